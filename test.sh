@@ -13,5 +13,8 @@ cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen
+# Scratch files of the tests stay inside this build, away from other runs on the machine.
+export TEST_TMPDIR="$PWD/$build/tmp"
+rm -rf "$TEST_TMPDIR" && mkdir -p "$TEST_TMPDIR"
 cd "$build"
 ctest --output-on-failure -j "$jobs" --timeout 600 "$@"

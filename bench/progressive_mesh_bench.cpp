@@ -1,0 +1,112 @@
+// Progressive-mesh build and extraction on smoothed carved-like meshes of about 100k and 1M
+// triangles (marching cubes of an ellipsoid body with a ball for a head and a notch cut out, border
+// cleared, 8 smoothing rounds). Build: input triangles per second. Extraction at 10 % and 1 % of the
+// vertices: input triangles per second.
+#include "geometry/marching_cubes.h"
+#include "geometry/mesh.h"
+#include "geometry/progressive_mesh.h"
+#include "geometry/smooth.h"
+#include "geometry/volume.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace {
+
+// Volume edge lengths giving about 100k and 1M triangles.
+constexpr int kSmall = 177;
+constexpr int kLarge = 557;
+
+V3dMesh* figure(int n)
+{
+    V3dVolume* volume = v3d_volume_new(V3D_STORAGE_RLE, n, n, n);
+    const VykVec3 extent = {2.0, 2.0, 2.0};
+    v3d_volume_set_extent(volume, &extent);
+    std::vector<uint8_t> row(static_cast<size_t>(n));
+    for (int z = 0; z < n; ++z)
+        for (int y = 0; y < n; ++y) {
+            for (int x = 0; x < n; ++x) {
+                const double u = (x + 0.5) / n * 2 - 1, v = (y + 0.5) / n * 2 - 1, w = (z + 0.5) / n * 2 - 1;
+                const double bu = u / 0.55, bv = v / 0.45, bw = (w + 0.2) / 0.6;
+                const bool body = bu * bu + bv * bv + bw * bw <= 1.0;
+                const double hv = v - 0.1, hw = w - 0.55;
+                const bool head = u * u + hv * hv + hw * hw <= 0.09;
+                const bool notch = u > 0.3 && w < -0.3;
+                row[static_cast<size_t>(x)] = (body || head) && !notch ? 1 : 0;
+            }
+            v3d_volume_set_row(volume, z, y, row.data());
+        }
+    v3d_volume_clear_border(volume);
+    V3dMesh* mesh = v3d_volume_marching_cubes(volume);
+    v3d_volume_free(volume);
+    v3d_mesh_smooth(mesh, 8, 0.9, 0.01, 2.0943951023931953, nullptr);
+    return mesh;
+}
+
+struct Progressive {
+    V3dMesh* source = nullptr; // as the mesh step leaves it
+    V3dMesh* ordered = nullptr; // after the build
+    V3dVertexMap* map = nullptr;
+};
+
+const Progressive& progressive_of(int n)
+{
+    static std::map<int, Progressive> cache;
+    Progressive& p = cache[n];
+    if (!p.source) {
+        p.source = figure(n);
+        p.ordered = v3d_mesh_duplicate(p.source);
+        p.map = v3d_pm_build(p.ordered, nullptr, nullptr);
+    }
+    return p;
+}
+
+void BM_PmBuild(benchmark::State& state)
+{
+    const Progressive& p = progressive_of(static_cast<int>(state.range(0)));
+    int64_t triangles = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        V3dMesh* mesh = v3d_mesh_duplicate(p.source);
+        state.ResumeTiming();
+        V3dVertexMap* map = v3d_pm_build(mesh, nullptr, nullptr);
+        benchmark::DoNotOptimize(map);
+        triangles += p.source->triangle_count;
+        state.PauseTiming();
+        v3d_vertexmap_free(map);
+        v3d_mesh_free(mesh);
+        state.ResumeTiming();
+    }
+    state.counters["triangles"] = p.source->triangle_count;
+    state.counters["triangles/s"] = benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PmBuild)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+
+// Arguments: volume size, kept vertices in per mille.
+void BM_PmExtract(benchmark::State& state)
+{
+    const Progressive& p = progressive_of(static_cast<int>(state.range(0)));
+    const int n = static_cast<int>(static_cast<int64_t>(p.ordered->vertex_count) * state.range(1) / 1000);
+    int64_t triangles = 0;
+    int kept = 0;
+    for (auto _ : state) {
+        V3dMesh* cut = v3d_pm_extract_mesh(p.ordered, p.map, n);
+        kept = cut->triangle_count;
+        triangles += p.ordered->triangle_count;
+        v3d_mesh_free(cut);
+    }
+    state.counters["triangles"] = p.ordered->triangle_count;
+    state.counters["kept"] = kept;
+    state.counters["triangles/s"] = benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PmExtract)
+    ->Args({kSmall, 100})
+    ->Args({kSmall, 10})
+    ->Args({kLarge, 100})
+    ->Args({kLarge, 10})
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace

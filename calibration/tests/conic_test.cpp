@@ -1,0 +1,301 @@
+#include "calibration/conic.h"
+
+#include "libvyk/random.h"
+#include "libvyk/stream.h"
+#include "libvyk/stream_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Difference of two axis angles, which are equal modulo pi.
+double angle_gap(double a, double b)
+{
+    const double d = std::fmod(std::fabs(a - b), M_PI);
+    return std::fmin(d, M_PI - d);
+}
+
+std::vector<VykVec2> points_on(const VykEllipse& e, int n, double t0 = 0.0, double span = 2 * M_PI)
+{
+    std::vector<VykVec2> p(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        vyk_ellipse_point_at(&p[i], &e, t0 + span * i / n);
+    return p;
+}
+
+// Distance to the curve by dense sampling, polished by golden-section search around the best sample.
+double sampled_distance(const VykEllipse& e, const VykVec2& q)
+{
+    auto dist = [&](double t) {
+        VykVec2 p;
+        vyk_ellipse_point_at(&p, &e, t);
+        return std::hypot(p.x - q.x, p.y - q.y);
+    };
+    const int n = 20000;
+    double best_t = 0.0, best = dist(0.0);
+    for (int i = 1; i < n; ++i) {
+        const double t = 2 * M_PI * i / n;
+        if (dist(t) < best) {
+            best = dist(t);
+            best_t = t;
+        }
+    }
+    double lo = best_t - 2 * M_PI / n, hi = best_t + 2 * M_PI / n;
+    for (int k = 0; k < 100; ++k) {
+        const double m1 = lo + (hi - lo) * 0.381966, m2 = hi - (hi - lo) * 0.381966;
+        if (dist(m1) < dist(m2))
+            hi = m2;
+        else
+            lo = m1;
+    }
+    return std::fmin(best, dist(0.5 * (lo + hi)));
+}
+
+} // namespace
+
+// Exact points of random ellipses, full turns and arcs: the fit recovers the generating ellipse and
+// agrees with scikit-image's EllipseModel to the latter's accuracy.
+TEST(Conic, FitMatchesReference)
+{
+    std::ifstream in(std::string(VYK_TEST_DATA) + "/ellipse_fit.txt");
+    ASSERT_TRUE(in.good());
+    int cases = 0;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream s(line);
+        int n = 0;
+        s >> n;
+        std::vector<VykVec2> points(static_cast<size_t>(n));
+        for (VykVec2& p : points)
+            s >> p.x >> p.y;
+        double truth[5], reference[5];
+        for (double& v : truth)
+            s >> v;
+        for (double& v : reference)
+            s >> v;
+        ASSERT_TRUE(s) << line;
+        VykEllipse e;
+        ASSERT_EQ(vyk_ellipse_fit(&e, n, points.data()), 1) << line;
+        const double a = truth[2];
+        EXPECT_NEAR(e.centre.x, truth[0], 1e-6 * a);
+        EXPECT_NEAR(e.centre.y, truth[1], 1e-6 * a);
+        EXPECT_NEAR(e.axes.x, truth[2], 1e-6 * a);
+        EXPECT_NEAR(e.axes.y, truth[3], 1e-6 * a);
+        EXPECT_LT(angle_gap(e.angle, truth[4]), 1e-6);
+        EXPECT_GE(e.angle, 0.0);
+        EXPECT_LT(e.angle, M_PI);
+        EXPECT_GE(e.axes.x, e.axes.y);
+        EXPECT_NEAR(e.centre.x, reference[0], 1e-3 * a);
+        EXPECT_NEAR(e.centre.y, reference[1], 1e-3 * a);
+        EXPECT_NEAR(e.axes.x, reference[2], 1e-3 * a);
+        EXPECT_NEAR(e.axes.y, reference[3], 1e-3 * a);
+        EXPECT_LT(angle_gap(e.angle, reference[4]), 1e-2);
+        ++cases;
+    }
+    EXPECT_GE(cases, 10);
+}
+
+TEST(Conic, FitNeedsFivePointsOfAnEllipse)
+{
+    const VykEllipse circle { { 10, 10 }, { 3, 4 }, 0 };
+    const std::vector<VykVec2> six = points_on(circle, 6);
+    VykEllipse e;
+    ASSERT_EQ(vyk_ellipse_fit(&e, 6, six.data()), 1);
+    EXPECT_NEAR(e.centre.x, 3, 1e-9);
+    EXPECT_NEAR(e.centre.y, 4, 1e-9);
+    EXPECT_NEAR(e.axes.x, 10, 1e-9);
+    EXPECT_NEAR(e.axes.y, 10, 1e-9);
+
+    const VykEllipse tilted { { 7, 3 }, { -2, 5 }, 0.7 };
+    const std::vector<VykVec2> five = points_on(tilted, 5, 0.3);
+    EXPECT_EQ(vyk_ellipse_fit(&e, 4, five.data()), 0);
+    EXPECT_EQ(vyk_ellipse_fit(&e, 0, nullptr), 0);
+    ASSERT_EQ(vyk_ellipse_fit(&e, 5, five.data()), 1);
+    EXPECT_NEAR(e.axes.x, 7, 1e-8);
+    EXPECT_NEAR(e.angle, 0.7, 1e-8);
+
+    double c5[5], c6[6];
+    EXPECT_EQ(vyk_conic_fit5(4, five.data(), c5), 0);
+    EXPECT_EQ(vyk_conic_fit6(4, five.data(), c6), 0);
+    ASSERT_EQ(vyk_conic_fit6(5, five.data(), c6), 1);
+    for (const VykVec2& p : five)
+        EXPECT_NEAR(vyk_conic_eval(c6, &p), 0.0, 1e-10);
+
+    // Coinciding points and points of a hyperbola (x y = 1) give no ellipse.
+    const std::vector<VykVec2> same(6, VykVec2 { 1, 1 });
+    EXPECT_EQ(vyk_ellipse_fit(&e, 6, same.data()), 0);
+    std::vector<VykVec2> hyperbola;
+    for (double x : { 0.5, 1.0, 2.0, 3.0, -1.0, -2.5, -4.0 })
+        hyperbola.push_back({ x, 1.0 / x });
+    EXPECT_EQ(vyk_ellipse_fit(&e, static_cast<int>(hyperbola.size()), hyperbola.data()), 0);
+}
+
+// The conversion accepts real ellipses only, whatever the overall sign of the coefficients.
+TEST(Conic, ConversionRejectsConicsWithoutRealEllipse)
+{
+    struct Case {
+        double c[6];
+        int real;
+    };
+    const Case cases[] = {
+        { { 1, 0, 1, 0, 0, -1 }, 1 }, // unit circle
+        { { -1, 0, -1, 0, 0, 1 }, 1 }, // the same, negated
+        { { 1, 0, 1, 0, 0, 1 }, 0 }, // x^2 + y^2 = -1: imaginary
+        { { -2, 0.5, -1, 0.3, 0.1, -4 }, 0 }, // negative definite with no real points
+        { { 1, 0, 1, -2, -4, 5 }, 0 }, // (x - 1)^2 + (y - 2)^2 = 0: a single point
+        { { 1, 0, -1, 0, 0, -1 }, 0 }, // hyperbola
+        { { 1, 2, 1, 0, 0, -1 }, 0 }, // parallel lines
+    };
+    for (const Case& c : cases) {
+        VykEllipse e;
+        EXPECT_EQ(vyk_conic_to_ellipse(&e, c.c), c.real) << c.c[0] << " " << c.c[5];
+    }
+}
+
+// The angle is the direction of the longer axis in [0, pi) for any orientation and either sign of
+// the conic, including orientations next to 0 and pi.
+TEST(Conic, AngleIsDirectionOfLongAxis)
+{
+    for (double angle : { 0.0, 1e-9, 0.3, M_PI / 2, 2.0, M_PI - 1e-9, 3.5, -0.4 }) {
+        const VykEllipse e { { 9, 4 }, { 12, -7 }, angle };
+        VykMat3 M;
+        vyk_ellipse_to_mat3(&M, &e);
+        double conic[6];
+        vyk_conic_from_mat3(conic, &M);
+        for (double sign : { 1.0, -1.0 }) {
+            double c[6];
+            for (int k = 0; k < 6; ++k)
+                c[k] = sign * conic[k];
+            VykEllipse r;
+            ASSERT_EQ(vyk_conic_to_ellipse(&r, c), 1) << angle;
+            EXPECT_NEAR(r.axes.x, 9, 1e-9);
+            EXPECT_NEAR(r.axes.y, 4, 1e-9);
+            EXPECT_NEAR(r.centre.x, 12, 1e-9);
+            EXPECT_NEAR(r.centre.y, -7, 1e-9);
+            EXPECT_LT(angle_gap(r.angle, angle), 1e-9) << angle;
+            EXPECT_GE(r.angle, 0.0);
+            EXPECT_LT(r.angle, M_PI);
+        }
+    }
+}
+
+// Points of a rotated, shifted ellipse lie on the conic of its matrix, and the conic matrix form
+// survives a round trip.
+TEST(Conic, MatrixFormsDescribeTheEllipse)
+{
+    const VykEllipse e { { 6, 2.5 }, { -3, 8 }, 1.1 };
+    VykMat3 M;
+    vyk_ellipse_to_mat3(&M, &e);
+    double conic[6];
+    vyk_conic_from_mat3(conic, &M);
+    for (const VykVec2& p : points_on(e, 12))
+        EXPECT_NEAR(vyk_conic_eval(conic, &p), 0.0, 1e-12);
+    const VykVec2 centre = e.centre;
+    EXPECT_GT(std::fabs(vyk_conic_eval(conic, &centre)), 1e-3);
+
+    VykMat3 N;
+    vyk_conic_to_mat3(&N, conic);
+    for (int k = 0; k < 9; ++k)
+        EXPECT_NEAR(std::fabs(N.m[k]), std::fabs(M.m[k]), 1e-12);
+}
+
+TEST(Conic, DistanceMatchesDenseSampling)
+{
+    const VykEllipse shapes[] = {
+        { { 5, 2 }, { 0, 0 }, 0 },
+        { { 30, 29 }, { 4, -2 }, 0.4 },
+        { { 80, 8 }, { -100, 50 }, 2.3 },
+        { { 10, 10 }, { 1, 1 }, 0 },
+    };
+    vyk_srand(7);
+    for (const VykEllipse& e : shapes) {
+        std::vector<VykVec2> queries = { e.centre };
+        for (double t : { 0.3, 2.0, M_PI }) {
+            VykVec2 on;
+            vyk_ellipse_point_at(&on, &e, t);
+            queries.push_back(on);
+        }
+        for (int i = 0; i < 30; ++i) {
+            const double r = (vyk_rand() / 32767.0) * 2.5 * e.axes.x;
+            const double t = (vyk_rand() / 32767.0) * 2 * M_PI;
+            queries.push_back({ e.centre.x + r * std::cos(t), e.centre.y + r * std::sin(t) });
+        }
+        for (const VykVec2& q : queries) {
+            const double d = vyk_ellipse_distance(&e, &q);
+            EXPECT_NEAR(d, sampled_distance(e, q), 1e-6 * e.axes.x) << q.x << " " << q.y;
+            EXPECT_NEAR(vyk_ellipse_distance_sq(&e, &q), d * d, 1e-9 * e.axes.x * e.axes.x);
+        }
+    }
+    const VykEllipse e { { 5, 2 }, { 0, 0 }, 0 };
+    for (VykVec2 q : { VykVec2 { 0, 4 }, VykVec2 { 7, 0 } })
+        EXPECT_NEAR(vyk_ellipse_distance(&e, &q), 2.0, 1e-12);
+}
+
+TEST(Conic, ContainsIsClosed)
+{
+    const VykEllipse e { { 4, 2 }, { 1, 1 }, 0 };
+    const VykVec2 on { 5, 1 }, in { 1, 2.9 }, out { 1, 3.1 };
+    EXPECT_EQ(vyk_ellipse_contains(&e, &on), 1);
+    EXPECT_EQ(vyk_ellipse_contains(&e, &in), 1);
+    EXPECT_EQ(vyk_ellipse_contains(&e, &out), 0);
+}
+
+// Four samples are the axis ends +a, +b, -a, -b; two numbers per point are drawn also without noise.
+TEST(Conic, SampleOrderAndRandomDraws)
+{
+    const VykEllipse e { { 4, 2 }, { 10, 20 }, M_PI / 2 };
+    vyk_srand(11);
+    VykVec2 p[4];
+    vyk_ellipse_sample(4, p, &e, 0.0);
+    const int after = vyk_rand();
+    const VykVec2 expected[4] = { { 10, 24 }, { 8, 20 }, { 10, 16 }, { 12, 20 } };
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(p[i].x, expected[i].x, 1e-12);
+        EXPECT_NEAR(p[i].y, expected[i].y, 1e-12);
+    }
+    vyk_srand(11);
+    for (int i = 0; i < 8; ++i)
+        vyk_rand();
+    EXPECT_EQ(after, vyk_rand());
+
+    vyk_srand(11);
+    vyk_ellipse_sample(4, p, &e, 0.5);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_LE(std::fabs(p[i].x - expected[i].x), 0.5);
+        EXPECT_LE(std::fabs(p[i].y - expected[i].y), 0.5);
+    }
+}
+
+TEST(Conic, TransferError)
+{
+    const VykEllipse circle { { 10, 10 }, { 0, 0 }, 0 };
+    const VykMat3 identity { { 1, 0, 0, 0, 1, 0, 0, 0, 1 } };
+    EXPECT_NEAR(vyk_ellipse_transfer_error(&identity, &circle, &circle), 0.0, 1e-20);
+    // A homography that scales by two maps the circle onto one of radius 20: every sample is 10 away.
+    const VykMat3 twice { { 2, 0, 0, 0, 2, 0, 0, 0, 1 } };
+    const VykEllipse small { { 10, 10 }, { 0, 0 }, 0 };
+    EXPECT_NEAR(vyk_ellipse_transfer_error(&twice, &small, &circle), 100.0, 1e-9);
+}
+
+TEST(Conic, BinaryFormRoundTrip)
+{
+    const VykEllipse e { { 6.5, 2.25 }, { -3.125, 8 }, 1.1 };
+    for (int order : { 1, 0 }) {
+        VykStream* s = vyk_memstream_new(nullptr, 0);
+        vyk_stream_set_byte_order(s, order);
+        ASSERT_EQ(vyk_ellipse_write(&e, s), 1);
+        EXPECT_EQ(vyk_memstream_get_size(s), 40);
+        vyk_stream_seek(s, 0, 0);
+        VykEllipse r {};
+        ASSERT_EQ(vyk_ellipse_read(&r, s), 1);
+        EXPECT_EQ(0, std::memcmp(&r, &e, sizeof e));
+        EXPECT_EQ(vyk_ellipse_read(&r, s), 0); // nothing left
+        vyk_memstream_free(s);
+    }
+}

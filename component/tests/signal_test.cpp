@@ -1,0 +1,243 @@
+#include "component/signal.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+struct Recorder : Vcom::Slots<> {
+    Recorder(Log& log, std::string tag)
+        : log(log)
+        , tag(std::move(tag))
+    {
+    }
+    void onValue(int value) { log.push_back(tag + std::to_string(value)); }
+
+    Log& log;
+    std::string tag;
+};
+
+TEST(Signal, CallsReceiversInConnectionOrderEveryTime)
+{
+    Log log;
+    Recorder a(log, "a"), b(log, "b"), c(log, "c");
+    Vcom::Signal<int> signal;
+    signal.connect(&a, &Recorder::onValue);
+    signal.connect(&b, &Recorder::onValue);
+    signal.connect(&c, &Recorder::onValue);
+    signal.emitSignal(1);
+    signal.emitSignal(2);
+    EXPECT_EQ(log, (Log { "a1", "b1", "c1", "a2", "b2", "c2" }));
+}
+
+TEST(Signal, ReceiverConnectedTwiceKeepsItsSecondConnectionUntilDestroyed)
+{
+    Log log;
+    Vcom::Signal<int> signal;
+    auto* twice = new Recorder(log, "t");
+    Recorder other(log, "o");
+    signal.connect(twice, &Recorder::onValue);
+    signal.connect(&other, &Recorder::onValue);
+    signal.connect(twice, &Recorder::onValue);
+    signal.emitSignal(1);
+    EXPECT_EQ(log, (Log { "t1", "o1", "t1" }));
+
+    // The oldest connection goes; the receiver still knows the signal through the other one.
+    signal.disconnect(twice);
+    log.clear();
+    signal.emitSignal(2);
+    EXPECT_EQ(log, (Log { "o2", "t2" }));
+
+    delete twice;
+    log.clear();
+    signal.emitSignal(3);
+    EXPECT_EQ(log, (Log { "o3" }));
+}
+
+// Destroys receivers from inside an emission.
+struct Destroyer : Vcom::Slots<> {
+    Destroyer(Log& log, Recorder*& victim)
+        : log(log)
+        , victim(victim)
+    {
+    }
+    void onValue(int value)
+    {
+        log.push_back("d" + std::to_string(value));
+        delete victim;
+        victim = nullptr;
+    }
+
+    Log& log;
+    Recorder*& victim;
+};
+
+struct SelfDestroyer : Vcom::Slots<> {
+    explicit SelfDestroyer(Log& log)
+        : log(log)
+    {
+    }
+    void onValue(int value)
+    {
+        log.push_back("s" + std::to_string(value));
+        delete this;
+    }
+
+    Log& log;
+};
+
+TEST(Signal, ReceiverDestroyingItselfDuringEmissionLetsTheRestRun)
+{
+    Log log;
+    Recorder first(log, "a"), last(log, "c");
+    Vcom::Signal<int> signal;
+    signal.connect(&first, &Recorder::onValue);
+    signal.connect(new SelfDestroyer(log), &SelfDestroyer::onValue);
+    signal.connect(&last, &Recorder::onValue);
+    signal.emitSignal(1);
+    signal.emitSignal(2);
+    EXPECT_EQ(log, (Log { "a1", "s1", "c1", "a2", "c2" }));
+}
+
+TEST(Signal, ReceiverDestroyedByAnEarlierOneIsNotCalled)
+{
+    Log log;
+    Recorder* victim = new Recorder(log, "v");
+    Destroyer destroyer(log, victim);
+    Recorder last(log, "c");
+    Vcom::Signal<int> signal;
+    signal.connect(&destroyer, &Destroyer::onValue);
+    signal.connect(victim, &Recorder::onValue);
+    signal.connect(&last, &Recorder::onValue);
+    signal.emitSignal(1);
+    EXPECT_EQ(log, (Log { "d1", "c1" }));
+    EXPECT_EQ(victim, nullptr);
+}
+
+struct Reemitter : Vcom::Slots<> {
+    Reemitter(Log& log, Vcom::Signal<int>& signal, Recorder& late)
+        : log(log)
+        , signal(signal)
+        , late(late)
+    {
+    }
+    void onValue(int value)
+    {
+        log.push_back("r" + std::to_string(value));
+        if (value == 1) {
+            signal.connect(&late, &Recorder::onValue);
+            signal.emitSignal(2);
+        }
+    }
+
+    Log& log;
+    Vcom::Signal<int>& signal;
+    Recorder& late;
+};
+
+TEST(Signal, NestedEmissionCompletesBeforeTheOuterWalkGoesOn)
+{
+    Log log;
+    Vcom::Signal<int> signal;
+    Recorder late(log, "l"), after(log, "a");
+    Reemitter reemitter(log, signal, late);
+    signal.connect(&reemitter, &Reemitter::onValue);
+    signal.connect(&after, &Recorder::onValue);
+    signal.emitSignal(1);
+    // The connection made during the outer emission is called by the nested one only.
+    EXPECT_EQ(log, (Log { "r1", "r2", "a2", "l2", "a1" }));
+}
+
+TEST(Signal, DestroyingEitherSideLeavesTheOtherWithoutAReference)
+{
+    Log log;
+    auto* kept = new Recorder(log, "k");
+    {
+        Vcom::Signal<int> shortLived;
+        shortLived.connect(kept, &Recorder::onValue);
+    }
+    // A stale sender entry would be used here; the sanitizer build reports it.
+    delete kept;
+
+    Vcom::Signal<int> first, second;
+    auto* receiver = new Recorder(log, "r");
+    first.connect(receiver, &Recorder::onValue);
+    second.connect(receiver, &Recorder::onValue);
+    delete receiver;
+    first.emitSignal(1);
+    second.emitSignal(2);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST(Signal, DuplicateReceiverCopiesEveryConnection)
+{
+    Log log;
+    Recorder original(log, "o");
+    Vcom::Signal<int> signal;
+    signal.connect(&original, &Recorder::onValue);
+    signal.connect(&original, &Recorder::onValue);
+    {
+        Recorder copy(log, "c");
+        signal.duplicateReceiver(&original, &copy);
+        signal.emitSignal(1);
+        EXPECT_EQ(log, (Log { "o1", "o1", "c1", "c1" }));
+    }
+    log.clear();
+    signal.emitSignal(2);
+    EXPECT_EQ(log, (Log { "o2", "o2" }));
+}
+
+TEST(Signal, DisconnectAllEmptiesTheReceiversSenderSets)
+{
+    Log log;
+    Vcom::Signal<int> signal;
+    auto* receiver = new Recorder(log, "r");
+    signal.connect(receiver, &Recorder::onValue);
+    signal.disconnectAll();
+    signal.emitSignal(1);
+    delete receiver;
+    EXPECT_TRUE(log.empty());
+}
+
+struct Counter : Vcom::Slots<> {
+    void onValue(int value) { total += value; }
+    long total = 0;
+};
+
+TEST(Signal, EmissionsFromTwoThreadsAreSerialised)
+{
+    Vcom::Signal<int> signal;
+    Counter counter;
+    signal.connect(&counter, &Counter::onValue);
+    auto emitMany = [&signal] {
+        for (int i = 0; i < 20000; ++i)
+            signal.emitSignal(1);
+    };
+    std::thread other(emitMany);
+    emitMany();
+    other.join();
+    EXPECT_EQ(counter.total, 40000);
+}
+
+TEST(SectionLock, CopyHasItsOwnUnlockedSection)
+{
+    Vcom::SectionLock original;
+    original.lock();
+    Vcom::SectionLock copy(original);
+    auto locked = std::async(std::launch::async, [&copy] {
+        copy.lock();
+        copy.unlock();
+        return true;
+    });
+    EXPECT_EQ(locked.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    original.unlock();
+}
+
+} // namespace

@@ -1,0 +1,471 @@
+#include "geometry/carve.h"
+
+#include "geometry/volume_projection.h"
+
+#include "libvyk/core.h"
+#include "libvyk/mem.h"
+#include "libvyk/progress.h"
+#include "libvyk/vec.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A mask as the kernels read it: its bytes, or a bitmap of the kernel's silhouette test made by
+// the carve (eight times smaller, so the masks of all images stay in the cache). An unusable mask
+// (null, no pixels, not one byte per pixel, empty) holds no silhouette pixel.
+struct Mask {
+    const uint8_t* pixels;
+    const uint64_t* bits; // null: read pixels; else bit x % 64 of word y * words + x / 64
+    size_t words;
+    int w, h;
+};
+
+Mask mask_of(const VykImage* image)
+{
+    if (!image || !image->pixels || image->width <= 0 || image->height <= 0 || (image->format >> 28) != 1)
+        return {nullptr, nullptr, 0, 0, 0};
+    return {image->pixels, nullptr, 0, image->width, image->height};
+}
+
+// Silhouette tests: bit 0 of the byte (4-wide and 2-wide rules) or any non-zero byte (plain rule).
+inline int mask_bit0(const Mask& m, size_t x, size_t y)
+{
+    if (m.bits)
+        return static_cast<int>((m.bits[y * m.words + (x >> 6)] >> (x & 63)) & 1);
+    return m.pixels[y * static_cast<size_t>(m.w) + x] & 1;
+}
+
+inline int mask_nonzero(const Mask& m, size_t x, size_t y)
+{
+    if (m.bits)
+        return static_cast<int>((m.bits[y * m.words + (x >> 6)] >> (x & 63)) & 1);
+    return m.pixels[y * static_cast<size_t>(m.w) + x] != 0;
+}
+
+// Packs a usable mask into a bitmap of the given test; on failure the mask stays as bytes.
+void pack_mask(Mask* m, std::vector<uint64_t>* storage, bool bit0)
+{
+    if (!m->pixels)
+        return;
+    const size_t w = static_cast<size_t>(m->w), words = (w + 63) / 64;
+    try {
+        storage->assign(words * static_cast<size_t>(m->h), 0);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    constexpr uint64_t kLow = 0x0101010101010101ull, kHigh7 = 0x7f7f7f7f7f7f7f7full;
+    for (size_t y = 0; y < static_cast<size_t>(m->h); ++y) {
+        const uint8_t* row = m->pixels + y * w;
+        uint64_t* out = storage->data() + y * words;
+        size_t x = 0;
+        for (; x + 8 <= w; x += 8) {
+            uint64_t b;
+            std::memcpy(&b, row + x, 8);
+            // One 0/1 per byte, then gathered into 8 bits (byte i to bit i).
+            b = bit0 ? b & kLow : ((((b & kHigh7) + kHigh7) | b) >> 7) & kLow;
+            out[x >> 6] |= ((b * 0x0102040810204080ull) >> 56) << (x & 63);
+        }
+        for (; x < w; ++x)
+            if (bit0 ? row[x] & 1 : row[x] != 0)
+                out[x >> 6] |= uint64_t{1} << (x & 63);
+    }
+    m->bits = storage->data();
+    m->words = words;
+}
+
+// Projections of the centres of the first and last voxel of row (z, y) and the step per voxel,
+// as (x', y', w') in double precision.
+struct RowProjection {
+    double p0[3];
+    double d[3];
+};
+
+RowProjection project_row(const V3dVolume* v, const VykMat4& m, int y, int z)
+{
+    VykVec3 c0, c1, q0, q1;
+    v3d_volume_voxel_position(v, 0, y, z, &c0);
+    v3d_volume_voxel_position(v, v->nx - 1, y, z, &c1);
+    vyk_vec3_transform(&q0, &m, &c0);
+    vyk_vec3_transform(&q1, &m, &c1);
+    RowProjection r{{q0.x, q0.y, q0.z}, {0.0, 0.0, 0.0}};
+    if (v->nx > 1) {
+        const double n = v->nx - 1;
+        r.d[0] = (q1.x - q0.x) / n;
+        r.d[1] = (q1.y - q0.y) / n;
+        r.d[2] = (q1.z - q0.z) / n;
+    }
+    return r;
+}
+
+// The plain rule: truncation, outside clears, a non-zero mask byte keeps.
+struct PlainRule {
+    static void row(uint8_t* voxels, int, int lo, int hi, const RowProjection& p, const Mask& mask)
+    {
+        const double W = mask.w, H = mask.h;
+        for (int x = lo; x <= hi; ++x) {
+            if (!voxels[x])
+                continue;
+            const double w = p.p0[2] + x * p.d[2];
+            const double qx = (p.p0[0] + x * p.d[0]) / w;
+            const double qy = (p.p0[1] + x * p.d[1]) / w;
+            // Truncation maps (-1, W) onto 0..W-1; NaN fails every comparison.
+            if (!(w > 0.0 && qx > -1.0 && qx < W && qy > -1.0 && qy < H)) {
+                voxels[x] = 0;
+                continue;
+            }
+            if (!mask_nonzero(mask, static_cast<size_t>(static_cast<int>(qx)), static_cast<size_t>(static_cast<int>(qy))))
+                voxels[x] = 0;
+        }
+    }
+};
+
+// The 4-wide rule: single precision, rounding to nearest (ties to even), clamping into the image,
+// voxel AND (mask byte AND 1). One voxel; the reference for the vector form below.
+inline uint8_t wide_voxel(uint8_t voxel, float x, float y, float w, const Mask& mask, float maxx, float maxy)
+{
+    float qx = x / w;
+    float qy = y / w;
+    if (!(w > 0.0f) || qx != qx || qy != qy)
+        return 0;
+    qx = qx < 0.0f ? 0.0f : (qx > maxx ? maxx : qx);
+    qy = qy < 0.0f ? 0.0f : (qy > maxy ? maxy : qy);
+    return voxel & mask_bit0(mask, static_cast<size_t>(std::nearbyint(qx)), static_cast<size_t>(std::nearbyint(qy)));
+}
+
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
+
+// Adding and removing 2^23 rounds a float of [0, 2^22] to the nearest integer, ties to even,
+// exactly as nearbyint does in the default rounding mode.
+constexpr float kRoundBias = 8388608.0f;
+constexpr int kMaxVectorSide = 1 << 22;
+
+struct WideRule {
+    static void row(uint8_t* voxels, int nx, int lo, int hi, const RowProjection& p, const Mask& mask)
+    {
+        const float p0x = static_cast<float>(p.p0[0]), p0y = static_cast<float>(p.p0[1]),
+                    p0w = static_cast<float>(p.p0[2]);
+        const float dx = static_cast<float>(p.d[0]), dy = static_cast<float>(p.d[1]),
+                    dw = static_cast<float>(p.d[2]);
+        const float maxx = static_cast<float>(mask.w - 1), maxy = static_cast<float>(mask.h - 1);
+        int x = lo;
+        if (nx % 4 == 0 && mask.w <= kMaxVectorSide && mask.h <= kMaxVectorSide) {
+            // Four voxels per step from the aligned group holding lo; the row holds a multiple of
+            // 4 voxels, so a group never passes its end.
+            const Float4 lane = {0.0f, 1.0f, 2.0f, 3.0f};
+            const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+            const Float4 bias = {kRoundBias, kRoundBias, kRoundBias, kRoundBias};
+            const Float4 vmaxx = {maxx, maxx, maxx, maxx}, vmaxy = {maxy, maxy, maxy, maxy};
+            for (x = lo & ~3; x <= hi; x += 4) {
+                uint32_t group;
+                std::memcpy(&group, voxels + x, 4);
+                if (!group)
+                    continue;
+                const Float4 fx = static_cast<float>(x) + lane;
+                const Float4 w = p0w + fx * dw;
+                Float4 qx = (p0x + fx * dx) / w;
+                Float4 qy = (p0y + fx * dy) / w;
+                const Int4 valid = (w > 0.0f) & (qx == qx) & (qy == qy);
+                qx = valid ? qx : zero;
+                qy = valid ? qy : zero;
+                qx = qx < zero ? zero : (qx > vmaxx ? vmaxx : qx);
+                qy = qy < zero ? zero : (qy > vmaxy ? vmaxy : qy);
+                const Int4 px = __builtin_convertvector((qx + bias) - bias, Int4);
+                const Int4 py = __builtin_convertvector((qy + bias) - bias, Int4);
+                for (int k = 0; k < 4; ++k) {
+                    uint8_t& v = voxels[x + k];
+                    if (v)
+                        v = valid[k] ? v & mask_bit0(mask, static_cast<size_t>(px[k]), static_cast<size_t>(py[k])) : 0;
+                }
+            }
+            return;
+        }
+        for (; x <= hi; ++x) {
+            if (!voxels[x])
+                continue;
+            const float fx = static_cast<float>(x);
+            voxels[x] = wide_voxel(voxels[x], p0x + fx * dx, p0y + fx * dy, p0w + fx * dw, mask, maxx, maxy);
+        }
+    }
+};
+
+// The 2-wide rule: single precision, truncation, a pixel outside reads pixel (0, 0),
+// voxel AND (mask byte AND 1).
+struct PairRule {
+    static void row(uint8_t* voxels, int, int lo, int hi, const RowProjection& p, const Mask& mask)
+    {
+        const float p0x = static_cast<float>(p.p0[0]), p0y = static_cast<float>(p.p0[1]),
+                    p0w = static_cast<float>(p.p0[2]);
+        const float dx = static_cast<float>(p.d[0]), dy = static_cast<float>(p.d[1]),
+                    dw = static_cast<float>(p.d[2]);
+        const float W = static_cast<float>(mask.w), H = static_cast<float>(mask.h);
+        for (int x = lo; x <= hi; ++x) {
+            if (!voxels[x])
+                continue;
+            const float fx = static_cast<float>(x);
+            const float w = p0w + fx * dw;
+            const float qx = (p0x + fx * dx) / w;
+            const float qy = (p0y + fx * dy) / w;
+            if (!(w > 0.0f) || qx != qx || qy != qy) {
+                voxels[x] = 0;
+                continue;
+            }
+            size_t px = 0, py = 0;
+            if (qx > -1.0f && qx < W && qy > -1.0f && qy < H) {
+                px = static_cast<size_t>(static_cast<int>(qx));
+                py = static_cast<size_t>(static_cast<int>(qy));
+            }
+            voxels[x] &= mask_bit0(mask, px, py);
+        }
+    }
+};
+
+// Applies the images in order to the slice, row by row over the span of each row that still holds
+// voxels; stops at the first image after which the slice is empty.
+template <class Rule>
+int carve_slice(const V3dVolume* v, uint8_t* slice, int count, const Mask* masks, const VykMat4* matrices,
+                int z)
+{
+    if (!v || !slice || count <= 0 || !masks || !matrices)
+        return 0;
+    const int nx = v->nx, ny = v->ny;
+    std::vector<std::pair<int, int>> spans(static_cast<size_t>(ny));
+    for (int y = 0; y < ny; ++y) {
+        const uint8_t* r = slice + static_cast<size_t>(y) * nx;
+        int lo = 0, hi = nx - 1;
+        while (lo <= hi && !r[lo])
+            ++lo;
+        while (hi >= lo && !r[hi])
+            --hi;
+        spans[static_cast<size_t>(y)] = {lo, hi};
+    }
+    for (int i = 0; i < count; ++i) {
+        const Mask& mask = masks[i];
+        bool any = false;
+        for (int y = 0; y < ny; ++y) {
+            auto& [lo, hi] = spans[static_cast<size_t>(y)];
+            if (lo > hi)
+                continue;
+            uint8_t* r = slice + static_cast<size_t>(y) * nx;
+            if (!mask.pixels) {
+                std::memset(r + lo, 0, static_cast<size_t>(hi - lo + 1));
+                lo = 1;
+                hi = 0;
+                continue;
+            }
+            Rule::row(r, nx, lo, hi, project_row(v, matrices[i], y, z), mask);
+            while (lo <= hi && !r[lo])
+                ++lo;
+            while (hi >= lo && !r[hi])
+                --hi;
+            any = any || lo <= hi;
+        }
+        if (!any)
+            return i;
+    }
+    return count;
+}
+
+template <class Rule>
+int carve_slice_bytes(const V3dVolume* v, uint8_t* slice, int count, const VykImage* const* masks,
+                      const VykMat4* matrices, int z)
+{
+    if (count <= 0 || !masks)
+        return 0;
+    std::vector<Mask> m(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        m[static_cast<size_t>(i)] = mask_of(masks[i]);
+    return carve_slice<Rule>(v, slice, count, m.data(), matrices, z);
+}
+
+// The masks of one carve, packed once for the kernel its slices use.
+struct PreparedMasks {
+    std::vector<Mask> masks;
+    std::vector<std::vector<uint64_t>> storage;
+    bool bit0 = true;
+};
+
+struct PackJob {
+    PreparedMasks* prepared;
+    int index;
+};
+
+int pack_job(void* argument)
+{
+    auto* job = static_cast<PackJob*>(argument);
+    const size_t i = static_cast<size_t>(job->index);
+    pack_mask(&job->prepared->masks[i], &job->prepared->storage[i], job->prepared->bit0);
+    return 0;
+}
+
+// The footprint test of one slice: a voxel stays while its footprint meets a silhouette pixel (a
+// footprint that is not all background) in every image so far.
+int footprint_slice(const V3dVolume* v, uint8_t* slice, int count, const VykImage* const* masks,
+                    const VykMat4* matrices, int z)
+{
+    if (count <= 0 || !masks || !matrices)
+        return 0;
+    for (int i = 0; i < count; ++i) {
+        bool any = false;
+        for (int y = 0; y < v->ny; ++y)
+            for (int x = 0; x < v->nx; ++x) {
+                uint8_t& voxel = slice[static_cast<size_t>(y) * v->nx + x];
+                if (!voxel)
+                    continue;
+                VykVec2 points[6];
+                const int n = v3d_volume_voxel_footprint(v, x, y, z, &matrices[i], points);
+                voxel = n > 0 && v3d_mask_polygon_value(masks[i], n, points) != 0 ? 1 : 0;
+                any = any || voxel;
+            }
+        if (!any)
+            return i;
+    }
+    return count;
+}
+
+bool multiple_of_4(const V3dVolume* v)
+{
+    return v->nx % 4 == 0 && v->ny % 4 == 0 && v->nz % 4 == 0;
+}
+
+} // namespace
+
+int v3d_carve_slice(const V3dVolume* volume, uint8_t* slice, int count, const VykImage* const* masks,
+                    const VykMat4* matrices, int z)
+{
+    return carve_slice_bytes<PlainRule>(volume, slice, count, masks, matrices, z);
+}
+
+int v3d_carve_slice_4x(const V3dVolume* volume, uint8_t* slice, int count,
+                       const VykImage* const* masks, const VykMat4* matrices, int z)
+{
+    return carve_slice_bytes<WideRule>(volume, slice, count, masks, matrices, z);
+}
+
+int v3d_carve_slice_2x(const V3dVolume* volume, uint8_t* slice, int count,
+                       const VykImage* const* masks, const VykMat4* matrices, int z)
+{
+    return carve_slice_bytes<PairRule>(volume, slice, count, masks, matrices, z);
+}
+
+int v3d_carve_slice_job(void* argument)
+{
+    auto* job = static_cast<V3dCarveJob*>(argument);
+    V3dCarveArgs* a = job->args;
+    V3dVolume* v = a->volume;
+    const size_t size = static_cast<size_t>(v->nx) * static_cast<size_t>(v->ny);
+    auto* slice = static_cast<uint8_t*>(vyk_mem_alloc(size ? size : 1));
+    if (!slice) {
+        // Nothing carved in this slice: the whole carve must not pass for a success.
+        a->cancelled.store(1);
+        job->result = -1;
+        return 0;
+    }
+    v3d_volume_get_slice(v, job->z, slice);
+    if (vyk_progress_is_cancelled(a->progress)) {
+        a->cancelled.store(1);
+        job->result = -1;
+        vyk_mem_free(slice);
+        return 0;
+    }
+    if (job->mode == V3D_CARVE_OCTREE) {
+        job->result = footprint_slice(v, slice, a->count, a->masks, a->matrices, job->z);
+    } else if (job->mode != V3D_CARVE_SLICES) {
+        job->result = -1;
+    } else if (multiple_of_4(v)) {
+        // Every x86-64 processor has SSE, so grids of multiples of 4 always follow the 4-wide rule.
+        job->result = a->prepared
+                          ? carve_slice<WideRule>(v, slice, a->count, static_cast<const Mask*>(a->prepared), a->matrices, job->z)
+                          : v3d_carve_slice_4x(v, slice, a->count, a->masks, a->matrices, job->z);
+    } else {
+        job->result = a->prepared
+                          ? carve_slice<PlainRule>(v, slice, a->count, static_cast<const Mask*>(a->prepared), a->matrices, job->z)
+                          : v3d_carve_slice(v, slice, a->count, a->masks, a->matrices, job->z);
+    }
+    if (vyk_progress_is_cancelled(a->progress))
+        a->cancelled.store(1);
+    else
+        v3d_volume_set_slice(v, job->z, slice);
+    vyk_mem_free(slice);
+    return 0;
+}
+
+int v3d_volume_carve(V3dVolume* volume, int mode, int count, const VykImage* const* masks,
+                     const VykMat4* matrices, VykProgress* progress)
+{
+    if (count <= 0)
+        return 0;
+    if (!volume || !masks || !matrices)
+        return -1;
+    if (mode == V3D_CARVE_OCTREE)
+        return v3d_carve_octree(volume, count, masks, matrices, progress);
+    const int nz = volume->nz;
+    if (nz <= 0)
+        return -1;
+
+    // The jobs carve a copy, which replaces the volume's voxels only when the carve succeeded.
+    V3dVolume* work = v3d_volume_convert(volume, volume->storage);
+    V3dCarveJob* jobs = static_cast<V3dCarveJob*>(vyk_mem_calloc(sizeof(V3dCarveJob) * static_cast<size_t>(nz)));
+    if (!work || !jobs) {
+        v3d_volume_free(work);
+        vyk_mem_free(jobs);
+        return -1;
+    }
+    V3dCarveArgs args;
+    args.volume = work;
+    args.count = count;
+    args.masks = masks;
+    args.matrices = matrices;
+    args.progress = progress;
+    args.prepared = nullptr;
+    args.cancelled.store(0);
+
+    // Pack the masks for the kernel the slices use, one job per image.
+    PreparedMasks prepared;
+    try {
+        prepared.masks.resize(static_cast<size_t>(count));
+        prepared.storage.resize(static_cast<size_t>(count));
+        std::vector<PackJob> packs(static_cast<size_t>(count));
+        prepared.bit0 = multiple_of_4(volume);
+        for (int i = 0; i < count; ++i) {
+            prepared.masks[static_cast<size_t>(i)] = mask_of(masks[i]);
+            packs[static_cast<size_t>(i)] = {&prepared, i};
+            vyk_parallel_submit(pack_job, &packs[static_cast<size_t>(i)]);
+        }
+        vyk_parallel_wait();
+        args.prepared = prepared.masks.data();
+    } catch (const std::bad_alloc&) {
+        vyk_parallel_wait();
+    }
+
+    bool stopped = false;
+    for (int z = 0; z < nz; ++z) {
+        jobs[z].mode = mode;
+        jobs[z].args = &args;
+        jobs[z].z = z;
+        jobs[z].result = -1;
+        vyk_parallel_submit(v3d_carve_slice_job, &jobs[z]);
+        vyk_progress_set(progress, static_cast<double>(z + 1) / nz);
+        if (vyk_progress_is_cancelled(progress)) {
+            stopped = true;
+            break;
+        }
+    }
+    vyk_parallel_wait();
+
+    int result = -1;
+    if (!stopped && !args.cancelled.load()) {
+        for (int z = 0; z < nz; ++z)
+            result = jobs[z].result > result ? jobs[z].result : result;
+    }
+    if (result >= 0)
+        std::swap(volume->data, work->data);
+    v3d_volume_free(work);
+    vyk_mem_free(jobs);
+    return result;
+}

@@ -1,0 +1,248 @@
+#include "geometry/rasterizer.h"
+
+#include "libvyk/progress.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// Error-free transformations: a + b = s + e and a * b = p + e exactly.
+inline void two_sum(double a, double b, double& s, double& e)
+{
+    s = a + b;
+    double bv = s - a;
+    double av = s - bv;
+    e = (a - av) + (b - bv);
+}
+
+inline void two_product(double a, double b, double& p, double& e)
+{
+    p = a * b;
+    e = std::fma(a, b, -p);
+}
+
+// Sign of the exact sum of n doubles, by growing a non-overlapping expansion; its last non-zero
+// component carries the sign of the sum.
+int exact_sum_sign(const double* terms, int n)
+{
+    double e[24];
+    int m = 0;
+    for (int t = 0; t < n; ++t) {
+        double q = terms[t];
+        int k = 0;
+        for (int i = 0; i < m; ++i) {
+            double s, h;
+            two_sum(q, e[i], s, h);
+            q = s;
+            if (h != 0.0)
+                e[k++] = h;
+        }
+        if (q != 0.0)
+            e[k++] = q;
+        m = k;
+    }
+    if (m == 0)
+        return 0;
+    return e[m - 1] > 0.0 ? 1 : -1;
+}
+
+// Sign of (a - c) x (b - c), exact for finite inputs. The double result decides unless it lies
+// within the rounding error bound; then the six products of the expanded form are summed exactly.
+int orient(const VykVec2& a, const VykVec2& b, const VykVec2& c)
+{
+    double l = (a.x - c.x) * (b.y - c.y);
+    double r = (a.y - c.y) * (b.x - c.x);
+    double det = l - r;
+    double bound = 3.3306690738754716e-16 * (std::fabs(l) + std::fabs(r));
+    if (det > bound)
+        return 1;
+    if (-det > bound)
+        return -1;
+    // ax by - ax cy - cx by - ay bx + ay cx + cy bx
+    double t[12];
+    two_product(a.x, b.y, t[0], t[1]);
+    two_product(-a.x, c.y, t[2], t[3]);
+    two_product(-c.x, b.y, t[4], t[5]);
+    two_product(-a.y, b.x, t[6], t[7]);
+    two_product(a.y, c.x, t[8], t[9]);
+    two_product(c.y, b.x, t[10], t[11]);
+    return exact_sum_sign(t, 12);
+}
+
+struct Triangle {
+    double min_x, min_y, max_x, max_y;
+    VykVec2 p0, p1, p2;
+    VykVec2 e1, e2;
+    int sign_d; // exact sign of D; 0 covers nothing
+};
+
+struct Raster {
+    const std::vector<Triangle>* tris;
+    V3dSampleFn sample_fn;
+    V3dPixelFn pixel_fn;
+    void* context;
+    double s; // supersampling factor
+    int flags;
+    VykProgress* progress;
+    std::vector<std::vector<int>> lists; // per-depth working lists, reused across siblings
+};
+
+bool finite(const VykVec2& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+void scan(Raster& r, int64_t x0, int64_t y0, int64_t x1, int64_t y1, const std::vector<int>& list)
+{
+    const std::vector<Triangle>& tris = *r.tris;
+    bool have_pixel = false;
+    int64_t px_cur = 0, py_cur = 0;
+    for (int64_t y = y0; y <= y1; ++y) {
+        for (int64_t x = x0; x <= x1; ++x) {
+            VykVec2 sample{(static_cast<double>(x) + 0.5) / r.s, (static_cast<double>(y) + 0.5) / r.s};
+            if (r.pixel_fn) {
+                int64_t px = static_cast<int64_t>(sample.x);
+                int64_t py = static_cast<int64_t>(sample.y);
+                if (have_pixel && (px != px_cur || py != py_cur))
+                    r.pixel_fn(static_cast<int>(px_cur), static_cast<int>(py_cur), r.context);
+                px_cur = px;
+                py_cur = py;
+                have_pixel = true;
+            }
+            for (int index : list) {
+                const Triangle& t = tris[index];
+                if (sample.x < t.min_x || sample.x > t.max_x || t.sign_d == 0)
+                    continue;
+                if (orient(t.p1, sample, t.p2) * t.sign_d < 0 ||
+                    orient(sample, t.p0, t.p2) * t.sign_d < 0 ||
+                    orient(t.p1, t.p0, sample) * t.sign_d < 0)
+                    continue;
+                double dx = sample.x - t.p2.x, dy = sample.y - t.p2.y;
+                double w[3];
+                w[0] = t.e1.x * dy - t.e1.y * dx;
+                w[1] = dx * t.e2.y - dy * t.e2.x;
+                w[2] = 1.0 - w[0] - w[1];
+                r.sample_fn(index, &sample, w, r.context);
+                if (r.flags & V3D_RASTER_FIRST_ONLY)
+                    break;
+            }
+        }
+    }
+    if (have_pixel)
+        r.pixel_fn(static_cast<int>(px_cur), static_cast<int>(py_cur), r.context);
+}
+
+int node(Raster& r, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int depth)
+{
+    const std::vector<int>& list = r.lists[static_cast<size_t>(depth)];
+    if (!list.empty()) {
+        if (x1 - x0 > 4 || y1 - y0 > 4) {
+            if (r.lists.size() <= static_cast<size_t>(depth) + 1)
+                r.lists.emplace_back();
+            int64_t xm = (x0 + x1) / 2, ym = (y0 + y1) / 2;
+            const int64_t quads[4][4] = {{x0, y0, xm, ym}, {xm + 1, y0, x1, ym}, {x0, ym + 1, xm, y1},
+                                         {xm + 1, ym + 1, x1, y1}};
+            for (const auto& q : quads) {
+                double qx0 = (static_cast<double>(q[0]) - 0.5) / r.s;
+                double qy0 = (static_cast<double>(q[1]) - 0.5) / r.s;
+                double qx1 = (static_cast<double>(q[2]) + 0.5) / r.s;
+                double qy1 = (static_cast<double>(q[3]) + 0.5) / r.s;
+                // The parent's list may move when lists grows; index it afresh.
+                const std::vector<int>& parent = r.lists[static_cast<size_t>(depth)];
+                std::vector<int>& child = r.lists[static_cast<size_t>(depth) + 1];
+                child.clear();
+                for (int index : parent) {
+                    const Triangle& t = (*r.tris)[index];
+                    if (t.sign_d < 0 && !(r.flags & V3D_RASTER_KEEP_BACK))
+                        continue;
+                    if (t.max_x >= qx0 && t.min_x <= qx1 && t.max_y >= qy0 && t.min_y <= qy1)
+                        child.push_back(index);
+                }
+                if (child.empty())
+                    continue;
+                if (!node(r, q[0], q[1], q[2], q[3], depth + 1))
+                    return 0;
+            }
+        } else {
+            scan(r, x0, y0, x1, y1, list);
+        }
+    }
+    if (depth == 2) {
+        if (vyk_progress_is_cancelled(r.progress))
+            return 0;
+        vyk_progress_advance(r.progress, 0.0625);
+    }
+    return 1;
+}
+
+} // namespace
+
+int v3d_rasterize(int vertex_count, int triangle_count, const VykVec2* points, const int* triangles,
+                  const VykRect* clip, V3dSampleFn sample_fn, V3dPixelFn pixel_fn, void* context,
+                  int context_size, int supersampling, int flags, VykProgress* progress)
+{
+    (void)context_size; // each job of a parallel split would get its own copy; nothing splits here
+    if (vertex_count <= 0 || triangle_count <= 0 || !points || !triangles || !clip || !sample_fn)
+        return 1;
+    const int s = supersampling > 0 ? supersampling : 1;
+
+    // Region: the points' bounds rounded outwards, limited to clip (both ends included).
+    double lo_x = INFINITY, lo_y = INFINITY, hi_x = -INFINITY, hi_y = -INFINITY;
+    for (int i = 0; i < vertex_count; ++i) {
+        if (!finite(points[i]))
+            continue;
+        lo_x = std::min(lo_x, points[i].x);
+        lo_y = std::min(lo_y, points[i].y);
+        hi_x = std::max(hi_x, points[i].x);
+        hi_y = std::max(hi_y, points[i].y);
+    }
+    if (lo_x > hi_x)
+        return 1;
+    const double cx0 = std::min(clip->x0, clip->x1), cx1 = std::max(clip->x0, clip->x1);
+    const double cy0 = std::min(clip->y0, clip->y1), cy1 = std::max(clip->y0, clip->y1);
+    const double rx0 = std::max(std::floor(lo_x), cx0), rx1 = std::min(std::ceil(hi_x), cx1);
+    const double ry0 = std::max(std::floor(lo_y), cy0), ry1 = std::min(std::ceil(hi_y), cy1);
+    if (rx0 > rx1 || ry0 > ry1)
+        return 1;
+
+    std::vector<Triangle> tris(static_cast<size_t>(triangle_count));
+    Raster r{&tris, sample_fn, pixel_fn, context, static_cast<double>(s), flags, progress, {}};
+    r.lists.emplace_back();
+    std::vector<int>& root = r.lists[0];
+    root.reserve(static_cast<size_t>(triangle_count));
+    for (int i = 0; i < triangle_count; ++i) {
+        Triangle& t = tris[static_cast<size_t>(i)];
+        t.sign_d = 0;
+        const int* v = triangles + 3 * static_cast<size_t>(i);
+        if (v[0] < 0 || v[0] >= vertex_count || v[1] < 0 || v[1] >= vertex_count || v[2] < 0 ||
+            v[2] >= vertex_count)
+            continue;
+        t.p0 = points[v[0]];
+        t.p1 = points[v[1]];
+        t.p2 = points[v[2]];
+        if (!finite(t.p0) || !finite(t.p1) || !finite(t.p2))
+            continue;
+        t.min_x = std::min({t.p0.x, t.p1.x, t.p2.x});
+        t.max_x = std::max({t.p0.x, t.p1.x, t.p2.x});
+        t.min_y = std::min({t.p0.y, t.p1.y, t.p2.y});
+        t.max_y = std::max({t.p0.y, t.p1.y, t.p2.y});
+        double ax = t.p1.x - t.p2.x, ay = t.p1.y - t.p2.y;
+        double bx = t.p0.x - t.p2.x, by = t.p0.y - t.p2.y;
+        double d = ax * by - ay * bx;
+        t.sign_d = orient(t.p1, t.p0, t.p2);
+        if (t.sign_d == 0 || d == 0.0) {
+            t.sign_d = 0;
+            continue;
+        }
+        t.e1 = {ax / d, ay / d};
+        t.e2 = {bx / d, by / d};
+        root.push_back(i);
+    }
+    // Every sample of the region's last pixel column and row is scanned, also with s > 1.
+    const int64_t x0 = static_cast<int64_t>(rx0) * s, x1 = static_cast<int64_t>(rx1) * s + s - 1;
+    const int64_t y0 = static_cast<int64_t>(ry0) * s, y1 = static_cast<int64_t>(ry1) * s + s - 1;
+    return node(r, x0, y0, x1, y1, 0);
+}

@@ -1,0 +1,541 @@
+#include "geometry/progressive_mesh.h"
+
+#include "geometry/tests/mesh_test_support.h"
+#include "geometry/tests/surface_distance.h"
+#include "geometry/smooth.h"
+#include "libvyk/chunk.h"
+#include "libvyk/progress.h"
+#include "libvyk/random.h"
+#include "libvyk/stream_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using MapPtr = std::unique_ptr<V3dVertexMap, decltype(&v3d_vertexmap_free)>;
+
+MapPtr own_map(V3dVertexMap* map)
+{
+    return MapPtr(map, &v3d_vertexmap_free);
+}
+
+MeshPtr mesh_of(const std::vector<VykVec3>& points, const std::vector<int>& corners)
+{
+    MeshPtr mesh = own(v3d_mesh_new(static_cast<int>(points.size()), 0, static_cast<int>(corners.size() / 3)));
+    for (const VykVec3& p : points)
+        v3d_mesh_add_vertex(mesh.get(), &p);
+    for (size_t k = 0; k < corners.size(); k += 3)
+        v3d_mesh_add_triangle(mesh.get(), corners[k], corners[k + 1], corners[k + 2], 0, 0, 0);
+    return mesh;
+}
+
+// Outward-facing tetrahedron around (cx, cy, cz).
+void add_tetrahedron(std::vector<VykVec3>& points, std::vector<int>& corners, double cx, double cy, double cz)
+{
+    const int b = static_cast<int>(points.size());
+    points.push_back({cx + 1, cy + 1, cz + 1});
+    points.push_back({cx + 1, cy - 1, cz - 1});
+    points.push_back({cx - 1, cy + 1, cz - 1});
+    points.push_back({cx - 1, cy - 1, cz + 1});
+    for (int t : {0, 1, 2, 0, 3, 1, 0, 2, 3, 1, 3, 2})
+        corners.push_back(b + t);
+}
+
+MeshPtr tetrahedron()
+{
+    std::vector<VykVec3> p;
+    std::vector<int> c;
+    add_tetrahedron(p, c, 0, 0, 0);
+    return mesh_of(p, c);
+}
+
+// Marching-cubes ball of the given radius in voxels, optionally smoothed as the mesh step does.
+MeshPtr ball(double radius, int smoothing)
+{
+    const int n = static_cast<int>(2 * radius) + 4;
+    const double c = (n - 1) / 2.0;
+    VolumePtr volume = make_volume(V3D_STORAGE_RAW, n, n, n, [&](int x, int y, int z) {
+        return (x - c) * (x - c) + (y - c) * (y - c) + (z - c) * (z - c) <= radius * radius;
+    });
+    MeshPtr mesh = own(v3d_volume_marching_cubes(volume.get()));
+    if (smoothing > 0)
+        v3d_mesh_smooth(mesh.get(), smoothing, 0.9, 0.01, 2.0943951023931953, nullptr);
+    return mesh;
+}
+
+// Open square grid of (n + 1)^2 vertices in the plane z = 0, facing +z.
+MeshPtr grid(int n)
+{
+    std::vector<VykVec3> p;
+    std::vector<int> c;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            p.push_back({1.0 * i, 1.0 * j, 0.0});
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const int a = j * (n + 1) + i;
+            for (int t : {a, a + 1, a + n + 2, a, a + n + 2, a + n + 1})
+                c.push_back(t);
+        }
+    return mesh_of(p, c);
+}
+
+// Two fans of k triangles closing a ring of k vertices: both apexes have k neighbours.
+MeshPtr bipyramid(int k)
+{
+    std::vector<VykVec3> p = {{0, 0, 1}, {0, 0, -1}};
+    std::vector<int> c;
+    for (int i = 0; i < k; ++i) {
+        const double a = 2 * M_PI * i / k;
+        p.push_back({std::cos(a), std::sin(a), 0.0});
+        const int r0 = 2 + i, r1 = 2 + (i + 1) % k;
+        for (int t : {0, r0, r1, 1, r1, r0})
+            c.push_back(t);
+    }
+    return mesh_of(p, c);
+}
+
+MeshPtr copy_of(const V3dMesh* mesh)
+{
+    return own(v3d_mesh_duplicate(mesh));
+}
+
+// map[0] = 0 and 0 <= map[i] < i.
+::testing::AssertionResult well_formed(const V3dVertexMap* map, int count)
+{
+    if (!map)
+        return ::testing::AssertionFailure() << "no map";
+    if (map->count != count)
+        return ::testing::AssertionFailure() << "count " << map->count << " != " << count;
+    if (count > 0 && map->map[0] != 0)
+        return ::testing::AssertionFailure() << "map[0] = " << map->map[0];
+    for (int i = 1; i < count; ++i)
+        if (map->map[i] < 0 || map->map[i] >= i)
+            return ::testing::AssertionFailure() << "map[" << i << "] = " << map->map[i];
+    return ::testing::AssertionSuccess();
+}
+
+bool same_point(const VykVec3& a, const VykVec3& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+// The built mesh holds the same triangles with the same corner order, its vertices permuted.
+::testing::AssertionResult same_triangles(const V3dMesh* before, const V3dMesh* after)
+{
+    if (before->vertex_count != after->vertex_count || before->triangle_count != after->triangle_count)
+        return ::testing::AssertionFailure() << "counts changed";
+    for (int k = 0; k < 3 * before->triangle_count; ++k)
+        if (!same_point(before->vertices[before->triangles[k]], after->vertices[after->triangles[k]]))
+            return ::testing::AssertionFailure() << "corner " << k << " moved";
+    std::vector<int> seen(static_cast<size_t>(after->vertex_count), 0);
+    for (int i = 0; i < after->vertex_count; ++i)
+        for (int j = 0; j < before->vertex_count; ++j)
+            if (same_point(after->vertices[i], before->vertices[j]))
+                seen[static_cast<size_t>(i)] = 1;
+    for (int s : seen)
+        if (!s)
+            return ::testing::AssertionFailure() << "a vertex is not one of the input's";
+    return ::testing::AssertionSuccess();
+}
+
+struct BuildCase {
+    const char* name;
+    MeshPtr (*make)();
+};
+
+MeshPtr two_tetrahedra()
+{
+    std::vector<VykVec3> p;
+    std::vector<int> c;
+    add_tetrahedron(p, c, 0, 0, 0);
+    add_tetrahedron(p, c, 10, 0, 0);
+    return mesh_of(p, c);
+}
+
+MeshPtr small_ball()
+{
+    return ball(4.5, 0);
+}
+
+MeshPtr open_grid()
+{
+    return grid(6);
+}
+
+MeshPtr wide_fans()
+{
+    return bipyramid(300);
+}
+
+MeshPtr with_degenerate_triangle()
+{
+    MeshPtr mesh = tetrahedron();
+    v3d_mesh_add_triangle(mesh.get(), 1, 1, 2, 0, 0, 0);
+    return mesh;
+}
+
+MeshPtr all_at_origin()
+{
+    return mesh_of({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {0, 1, 2, 0, 3, 1, 0, 2, 3, 1, 3, 2});
+}
+
+MeshPtr points_only()
+{
+    return mesh_of({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, {});
+}
+
+MeshPtr empty_mesh()
+{
+    return mesh_of({}, {});
+}
+
+TEST(ProgressiveMesh, BuildGivesAWellFormedMapAndKeepsTheTriangles)
+{
+    const BuildCase cases[] = {
+        {"tetrahedron", &tetrahedron},
+        {"two tetrahedra", &two_tetrahedra},
+        {"ball", &small_ball},
+        {"open grid", &open_grid},
+        {"300 neighbours", &wide_fans},
+        {"degenerate triangle", &with_degenerate_triangle},
+        {"all at the origin", &all_at_origin},
+        {"no triangles", &points_only},
+        {"empty", &empty_mesh},
+    };
+    for (const BuildCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeshPtr mesh = c.make();
+        MeshPtr before = copy_of(mesh.get());
+        MapPtr map = own_map(v3d_pm_build(mesh.get(), nullptr, nullptr));
+        ASSERT_TRUE(well_formed(map.get(), before->vertex_count));
+        EXPECT_TRUE(same_triangles(before.get(), mesh.get()));
+        // Cutting to every count gives triangles of kept vertices only, none collapsed to an edge.
+        for (int n = 0; n <= before->vertex_count; ++n) {
+            MeshPtr cut = own(v3d_pm_extract_mesh(mesh.get(), map.get(), n));
+            ASSERT_TRUE(cut);
+            EXPECT_LE(cut->vertex_count, std::max(n, 3));
+            std::vector<int> used(static_cast<size_t>(cut->vertex_count), 0);
+            for (int f = 0; f < cut->triangle_count; ++f) {
+                const int* t = cut->triangles + 3 * f;
+                EXPECT_TRUE(t[0] != t[1] && t[1] != t[2] && t[0] != t[2]);
+                for (int k = 0; k < 3; ++k)
+                    used[static_cast<size_t>(t[k])] = 1;
+            }
+            for (int u : used)
+                EXPECT_EQ(u, 1);
+        }
+    }
+}
+
+TEST(ProgressiveMesh, BuildRejectsBadInputAndLeavesTheMeshAlone)
+{
+    EXPECT_EQ(v3d_pm_build(nullptr, nullptr, nullptr), nullptr);
+    for (int bad : {-1, 4}) {
+        MeshPtr mesh = tetrahedron();
+        mesh->triangles[4] = bad;
+        MeshPtr before = copy_of(mesh.get());
+        EXPECT_EQ(v3d_pm_build(mesh.get(), nullptr, nullptr), nullptr);
+        EXPECT_EQ(0, std::memcmp(before->vertices, mesh->vertices, sizeof(VykVec3) * 4));
+        EXPECT_EQ(0, std::memcmp(before->triangles, mesh->triangles, sizeof(int) * 12));
+    }
+}
+
+TEST(ProgressiveMesh, SameSeedSameOrder)
+{
+    MeshPtr a = ball(4.5, 4);
+    MeshPtr b = copy_of(a.get());
+    vyk_srand(7);
+    MapPtr ma = own_map(v3d_pm_build(a.get(), nullptr, nullptr));
+    vyk_srand(7);
+    MapPtr mb = own_map(v3d_pm_build(b.get(), nullptr, nullptr));
+    ASSERT_TRUE(ma && mb);
+    ASSERT_EQ(ma->count, mb->count);
+    EXPECT_EQ(0, std::memcmp(ma->map, mb->map, sizeof(int) * ma->count));
+    EXPECT_EQ(0, std::memcmp(a->vertices, b->vertices, sizeof(VykVec3) * a->vertex_count));
+}
+
+// A closed ball cut to any count down to a tetrahedron stays a closed, manifold, outward-facing
+// sphere.
+TEST(ProgressiveMesh, CutBallStaysAClosedOutwardSphere)
+{
+    MeshPtr mesh = ball(6.5, 8);
+    ASSERT_EQ(topology(mesh.get()).non_manifold, 0);
+    MapPtr map = own_map(v3d_pm_build(mesh.get(), nullptr, nullptr));
+    ASSERT_TRUE(map);
+    const int nv = mesh->vertex_count;
+    for (int n : {nv, nv * 3 / 4, nv / 2, nv / 4, nv / 10, nv / 50, 20, 8, 5, 4}) {
+        SCOPED_TRACE(n);
+        MeshPtr cut = own(v3d_pm_extract_mesh(mesh.get(), map.get(), n));
+        ASSERT_TRUE(cut);
+        EXPECT_EQ(cut->vertex_count, n);
+        const Topology t = topology(cut.get());
+        EXPECT_TRUE(t.closed);
+        EXPECT_EQ(t.non_manifold, 0);
+        EXPECT_EQ(t.euler, 2);
+        EXPECT_GT(signed_volume(cut.get()), 0.0);
+    }
+}
+
+TEST(ProgressiveMesh, CutOpenGridKeepsItsBorderAndFacing)
+{
+    MeshPtr mesh = grid(12);
+    MapPtr map = own_map(v3d_pm_build(mesh.get(), nullptr, nullptr));
+    ASSERT_TRUE(map);
+    for (int n : {100, 40, 12, 6}) {
+        SCOPED_TRACE(n);
+        MeshPtr cut = own(v3d_pm_extract_mesh(mesh.get(), map.get(), n));
+        const Topology t = topology(cut.get());
+        EXPECT_FALSE(t.closed);
+        EXPECT_EQ(t.euler, 1); // still one disc
+        std::vector<VykVec3> normals(static_cast<size_t>(cut->triangle_count));
+        v3d_mesh_face_normals(cut.get(), normals.data());
+        double area = 0.0;
+        for (int f = 0; f < cut->triangle_count; ++f) {
+            EXPECT_GT(normals[static_cast<size_t>(f)].z, 0.99);
+            const VykVec3& a = cut->vertices[cut->triangles[3 * f]];
+            const VykVec3& b = cut->vertices[cut->triangles[3 * f + 1]];
+            const VykVec3& c = cut->vertices[cut->triangles[3 * f + 2]];
+            area += 0.5 * ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
+        }
+        // The border constraints keep the square's outline while there are vertices to spare.
+        if (n >= 40) {
+            EXPECT_NEAR(area, 144.0, 1e-9);
+        }
+    }
+}
+
+TEST(ProgressiveMesh, VerticesLeftAloneGoRightAfterTheirLastNeighbour)
+{
+    MeshPtr mesh = two_tetrahedra();
+    MapPtr map = own_map(v3d_pm_build(mesh.get(), nullptr, nullptr));
+    ASSERT_TRUE(well_formed(map.get(), 8));
+    // The tetrahedron without vertex 0 is used up first: its last collapse leaves its remaining
+    // vertices without neighbours, and they go at once, into nothing (0).
+    const bool left = mesh->vertices[0].x < 5;
+    int last_collapse = 8;
+    std::vector<int> alone;
+    for (int i = 1; i < 8; ++i) {
+        if ((mesh->vertices[i].x < 5) == left)
+            continue;
+        if (map->map[i] == 0)
+            alone.push_back(i);
+        else
+            last_collapse = std::min(last_collapse, i);
+    }
+    ASSERT_FALSE(alone.empty());
+    for (size_t k = 0; k < alone.size(); ++k)
+        EXPECT_EQ(alone[alone.size() - 1 - k], last_collapse - 1 - static_cast<int>(k));
+    // Cut to 4 vertices, only the tetrahedron of vertex 0 remains.
+    MeshPtr cut = own(v3d_pm_extract_mesh(mesh.get(), map.get(), 4));
+    for (int i = 0; i < cut->vertex_count; ++i)
+        EXPECT_EQ(cut->vertices[i].x < 5, left);
+}
+
+TEST(ProgressiveMesh, HeavyVerticesSurviveLonger)
+{
+    MeshPtr mesh = ball(6.5, 8);
+    const int nv = mesh->vertex_count;
+    std::vector<float> weights(static_cast<size_t>(nv));
+    for (int i = 0; i < nv; ++i)
+        weights[static_cast<size_t>(i)] = mesh->vertices[i].x > 7.0 ? 10000.0f : 1.0f;
+    MapPtr map = own_map(v3d_pm_build(mesh.get(), weights.data(), nullptr));
+    ASSERT_TRUE(map);
+    // The heavy half holds most of the vertices that survive a cut to a quarter.
+    int heavy = 0;
+    for (int i = 0; i < nv / 4; ++i)
+        heavy += mesh->vertices[i].x > 7.0 ? 1 : 0;
+    EXPECT_GT(heavy, 0.9 * (nv / 4));
+}
+
+struct CancelAt {
+    int polls = 0;
+    int cancel_at = 0;
+    std::vector<double> values;
+};
+
+TEST(ProgressiveMesh, CancellationLeavesTheMeshUnchanged)
+{
+    MeshPtr source = ball(12.5, 0); // about 4000 vertices: four polls
+    for (int cancel_at : {1, 2, 3}) {
+        SCOPED_TRACE(cancel_at);
+        CancelAt state;
+        state.cancel_at = cancel_at;
+        VykProgress* progress = vyk_progress_new(
+            &state, 0.0, nullptr,
+            [](void* u) {
+                auto* s = static_cast<CancelAt*>(u);
+                return ++s->polls >= s->cancel_at ? 1 : 0;
+            },
+            nullptr, [](void* u, double v) { static_cast<CancelAt*>(u)->values.push_back(v); }, nullptr, nullptr, 0);
+        MeshPtr mesh = copy_of(source.get());
+        EXPECT_EQ(v3d_pm_build(mesh.get(), nullptr, progress), nullptr);
+        EXPECT_EQ(state.polls, cancel_at);
+        EXPECT_EQ(0, std::memcmp(source->vertices, mesh->vertices, sizeof(VykVec3) * source->vertex_count));
+        EXPECT_EQ(0, std::memcmp(source->triangles, mesh->triangles, sizeof(int) * 3 * source->triangle_count));
+        vyk_progress_free(progress);
+    }
+}
+
+TEST(ProgressiveMesh, ExtractionEdgeCases)
+{
+    MeshPtr mesh = ball(4.5, 0);
+    MapPtr map = own_map(v3d_pm_build(mesh.get(), nullptr, nullptr));
+    const int nv = mesh->vertex_count;
+    // At or above the vertex count: every triangle, vertices in first-use order.
+    MeshPtr whole = own(v3d_pm_extract_mesh(mesh.get(), map.get(), nv + 5));
+    ASSERT_EQ(whole->triangle_count, mesh->triangle_count);
+    ASSERT_EQ(whole->vertex_count, nv);
+    int next = 0;
+    for (int k = 0; k < 3 * whole->triangle_count; ++k) {
+        const int id = whole->triangles[k];
+        EXPECT_LE(id, next);
+        next = std::max(next, id + 1);
+        EXPECT_TRUE(same_point(whole->vertices[id], mesh->vertices[mesh->triangles[k]]));
+    }
+    // Below 3 vertices: the mesh at 3.
+    MeshPtr three = own(v3d_pm_extract_mesh(mesh.get(), map.get(), 3));
+    for (int n : {-4, 0, 1, 2}) {
+        MeshPtr cut = own(v3d_pm_extract_mesh(mesh.get(), map.get(), n));
+        ASSERT_EQ(cut->vertex_count, three->vertex_count);
+        ASSERT_EQ(cut->triangle_count, three->triangle_count);
+        EXPECT_EQ(0, std::memcmp(cut->triangles, three->triangles, sizeof(int) * 3 * cut->triangle_count));
+    }
+    // A map of another, smaller mesh: triangles using vertices it does not cover are dropped.
+    MapPtr short_map = own_map(v3d_vertexmap_new(nv / 2));
+    std::memcpy(short_map->map, map->map, sizeof(int) * (nv / 2));
+    MeshPtr partial = own(v3d_pm_extract_mesh(mesh.get(), short_map.get(), nv));
+    int expected = 0;
+    for (int f = 0; f < mesh->triangle_count; ++f) {
+        const int* t = mesh->triangles + 3 * f;
+        expected += t[0] < nv / 2 && t[1] < nv / 2 && t[2] < nv / 2 ? 1 : 0;
+    }
+    EXPECT_EQ(partial->triangle_count, expected);
+    EXPECT_EQ(v3d_pm_extract_mesh(nullptr, map.get(), 10), nullptr);
+    EXPECT_EQ(v3d_pm_extract_mesh(mesh.get(), nullptr, 10), nullptr);
+}
+
+TEST(VertexMap, Resolve)
+{
+    MapPtr map = own_map(v3d_vertexmap_new(6));
+    const int entries[6] = {0, 0, 1, 1, 3, 2};
+    std::memcpy(map->map, entries, sizeof(entries));
+    struct Case {
+        int i, n, expected;
+    };
+    const Case cases[] = {
+        {5, 6, 5}, {5, 5, 2}, {5, 2, 1}, {5, 1, 0}, {4, 4, 3}, {4, 3, 1}, {4, 0, 0},
+        {0, 0, 0}, {6, 10, -1}, {7, 1, -1}, {2, 3, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(v3d_vertexmap_resolve(map.get(), c.i, c.n), c.expected) << c.i << " at " << c.n;
+    EXPECT_EQ(v3d_vertexmap_resolve(nullptr, 0, 1), -1);
+    EXPECT_EQ(v3d_vertexmap_new(-1), nullptr);
+}
+
+std::vector<uint8_t> chunk_bytes(const V3dVertexMap* map, int order)
+{
+    VykStream* out = vyk_memstream_new(nullptr, 0);
+    vyk_stream_set_byte_order(out, order);
+    EXPECT_EQ(v3d_vertexmap_write(map, out), 1);
+    const uint8_t* data = vyk_memstream_get_data(out);
+    std::vector<uint8_t> bytes(data, data + vyk_memstream_get_size(out));
+    vyk_memstream_free(out);
+    return bytes;
+}
+
+MapPtr read_bytes(std::vector<uint8_t> bytes, int order, int64_t* end = nullptr)
+{
+    VykStream* in = vyk_memstream_new(bytes.empty() ? nullptr : bytes.data(), static_cast<int64_t>(bytes.size()));
+    vyk_stream_set_byte_order(in, order);
+    MapPtr map = own_map(v3d_vertexmap_read(in));
+    if (end)
+        *end = vyk_stream_tell(in);
+    vyk_memstream_free(in);
+    return map;
+}
+
+void put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value, int order)
+{
+    for (int b = 0; b < 4; ++b)
+        bytes[at + static_cast<size_t>(b)] = static_cast<uint8_t>(value >> (order ? 8 * b : 24 - 8 * b));
+}
+
+TEST(VertexMap, ChunkRoundTripInBothByteOrders)
+{
+    MeshPtr mesh = ball(4.5, 0);
+    MapPtr map = own_map(v3d_pm_build(mesh.get(), nullptr, nullptr));
+    MapPtr empty = own_map(v3d_vertexmap_new(0));
+    for (const V3dVertexMap* m : {map.get(), empty.get()})
+        for (int order : {1, 0}) {
+            std::vector<uint8_t> bytes = chunk_bytes(m, order);
+            ASSERT_EQ(bytes.size(), 12 + 4 * static_cast<size_t>(m->count));
+            EXPECT_EQ(bytes[order ? 0 : 3], 0x20);
+            // A following chunk stays readable: the reader stops at the chunk's end.
+            bytes.insert(bytes.end(), {1, 2, 3, 4});
+            int64_t end = 0;
+            MapPtr back = read_bytes(bytes, order, &end);
+            ASSERT_TRUE(back);
+            EXPECT_EQ(end, static_cast<int64_t>(bytes.size()) - 4);
+            ASSERT_EQ(back->count, m->count);
+            EXPECT_EQ(0, std::memcmp(back->map, m->map, sizeof(int) * m->count));
+        }
+    EXPECT_EQ(v3d_vertexmap_write(nullptr, nullptr), 0);
+    EXPECT_EQ(v3d_vertexmap_read(nullptr), nullptr);
+    // A full fixed buffer makes the write fail.
+    uint8_t small[20];
+    VykStream* out = vyk_memstream_new(small, sizeof(small));
+    EXPECT_EQ(v3d_vertexmap_write(map.get(), out), 0);
+    vyk_memstream_free(out);
+}
+
+TEST(VertexMap, DamagedChunksAreRefused)
+{
+    MapPtr map = own_map(v3d_vertexmap_new(5));
+    const int entries[5] = {0, 0, 1, 0, 2};
+    std::memcpy(map->map, entries, sizeof(entries));
+    struct Damage {
+        const char* name;
+        size_t at;
+        uint32_t value;
+    };
+    const Damage damages[] = {
+        {"foreign tag", 0, 0x40400010u},
+        {"size one entry short", 4, 28},
+        {"size one entry long", 4, 36},
+        {"size below the header", 4, 4},
+        {"count one short", 8, 4},
+        {"count one long", 8, 6},
+        {"negative count", 8, 0xffffffffu},
+        {"huge count", 8, 0x7fffffffu},
+        {"map[0] not 0", 12, 1},
+        {"entry pointing at itself", 20, 2},
+        {"entry pointing upwards", 24, 4},
+        {"negative entry", 28, 0xfffffffeu},
+    };
+    for (int order : {1, 0}) {
+        const std::vector<uint8_t> good = chunk_bytes(map.get(), order);
+        ASSERT_TRUE(read_bytes(good, order));
+        for (const Damage& d : damages) {
+            SCOPED_TRACE(d.name);
+            std::vector<uint8_t> bad = good;
+            put32(bad, d.at, d.value, order);
+            EXPECT_FALSE(read_bytes(bad, order));
+        }
+        for (size_t cut = 0; cut < good.size(); ++cut)
+            EXPECT_FALSE(read_bytes(std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(cut)), order))
+                << "cut at " << cut;
+    }
+}
+
+} // namespace

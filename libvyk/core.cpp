@@ -1,0 +1,257 @@
+#include "libvyk/core.h"
+
+#include "libvyk/array.h"
+#include "libvyk/debug.h"
+#include "libvyk/hash.h"
+#include "libvyk/pool.h"
+#include "libvyk/sysinfo.h"
+#include "libvyk/thread.h"
+
+#include <atomic>
+#include <chrono>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// Process-wide state of the core. The flags are atomics so that the unlocked tests are well-defined.
+std::atomic<int> core_flag { 0 };
+std::atomic<int> module_flag { 0 };
+VykMutex* global_lock; // recursive
+VykPtrArray* pool_registry; // every pool made by vyk_pool_new_once, in order of creation
+VykHashTable* job_table; // calling thread's id -> its VykThreadPool
+
+// The first bring-up is serialised, so threads racing to a first use wait for one complete core.
+// The initialising thread itself passes straight through: the creation of the job table uses pools,
+// whose creation comes back here.
+std::mutex init_guard;
+thread_local bool initialising = false;
+
+void ensure_core()
+{
+    if (core_flag.load(std::memory_order_acquire) == 0 && !initialising)
+        vyk_base_init();
+}
+
+std::atomic_ref<VykPool*> slot_ref(VykPool** slot)
+{
+    return std::atomic_ref<VykPool*>(*slot);
+}
+
+// The process clock counts from static initialisation, which is as close to the start as we get.
+const auto process_start = std::chrono::steady_clock::now();
+
+void cleanup_hook()
+{
+    vyk_cleanup();
+}
+
+VykThreadPool* own_thread_pool(bool create)
+{
+    const unsigned id = vyk_thread_current_id();
+    vyk_mutex_lock(global_lock);
+    auto* pool = static_cast<VykThreadPool*>(vyk_hash_lookup(job_table, id));
+    if (!pool && create && job_table) {
+        pool = vyk_threadpool_new(0, 0);
+        vyk_trace(
+            "creating threadpool for thread 0x%X: 0x%" PRIXPTR "\n", id, reinterpret_cast<uintptr_t>(pool));
+        if (pool)
+            vyk_hash_insert(job_table, id, pool);
+    }
+    vyk_mutex_unlock(global_lock);
+    return pool;
+}
+
+int collect_pool(uint32_t, void* value, void* user)
+{
+    static_cast<std::vector<VykThreadPool*>*>(user)->push_back(static_cast<VykThreadPool*>(value));
+    return 1;
+}
+
+} // namespace
+
+int vyk_init(void)
+{
+    if (module_flag)
+        return module_flag;
+    module_flag = 1;
+    module_flag &= vyk_base_init();
+    vyk_atexit(cleanup_hook);
+    return module_flag;
+}
+
+int vyk_cleanup(void)
+{
+    const int former = module_flag;
+    if (former)
+        module_flag = 0;
+    return former;
+}
+
+int vyk_base_init(void)
+{
+    if (core_flag.load(std::memory_order_acquire) != 0 || initialising)
+        return 1;
+    std::lock_guard guard(init_guard);
+    if (core_flag.load(std::memory_order_acquire) != 0)
+        return core_flag;
+    initialising = true;
+    vyk_cpu_has_feature(0);
+    vyk_atexit(vyk_base_cleanup);
+    global_lock = vyk_mutex_new(1);
+    pool_registry = vyk_ptrarray_new_plain(100);
+    // Last: the table's header and entries come from pools, whose creation uses the lock and the
+    // registry.
+    job_table = vyk_hash_new();
+    initialising = false;
+    core_flag.store(1, std::memory_order_release);
+    return core_flag;
+}
+
+void vyk_base_cleanup(void)
+{
+    VykMutex* lock = global_lock;
+    // The thread pools are taken out under the lock but stopped without it: a job that is still
+    // running may need the lock (counters, pools) before it can return and be joined.
+    vyk_mutex_lock(lock);
+    VykHashTable* table = job_table;
+    job_table = nullptr;
+    vyk_mutex_unlock(lock);
+    if (table) {
+        std::vector<VykThreadPool*> pools;
+        vyk_hash_foreach(table, collect_pool, &pools);
+        for (VykThreadPool* pool : pools) {
+            vyk_trace("freeing threadpool 0x%" PRIXPTR "\n", reinterpret_cast<uintptr_t>(pool));
+            vyk_threadpool_free(pool);
+        }
+        vyk_hash_free(table);
+    }
+
+    vyk_mutex_lock(lock);
+    if (pool_registry) {
+        for (int i = 0; i < vyk_ptrarray_count(pool_registry); ++i)
+            vyk_pool_free(static_cast<VykPool*>(vyk_ptrarray_get(pool_registry, i)));
+        vyk_ptrarray_free_plain(pool_registry);
+        pool_registry = nullptr;
+    }
+    global_lock = nullptr;
+    vyk_mutex_unlock(lock);
+    vyk_mutex_free(lock);
+    core_flag = 0;
+}
+
+int vyk_atexit(void (*hook)(void))
+{
+    if (!hook)
+        return -1;
+    return std::atexit(hook) == 0 ? 0 : -1;
+}
+
+void vyk_lock(void)
+{
+    ensure_core();
+    vyk_mutex_lock(global_lock);
+}
+
+void vyk_unlock(void)
+{
+    ensure_core();
+    vyk_mutex_unlock(global_lock);
+}
+
+int vyk_trylock(void)
+{
+    ensure_core();
+    return vyk_mutex_trylock(global_lock);
+}
+
+int vyk_is_locked(void)
+{
+    ensure_core();
+    return vyk_mutex_is_locked(global_lock);
+}
+
+int vyk_atomic_inc(int* value)
+{
+    if (!value)
+        return 0;
+    ensure_core();
+    vyk_mutex_lock(global_lock);
+    const int result = ++*value;
+    vyk_mutex_unlock(global_lock);
+    return result;
+}
+
+int vyk_atomic_dec(int* value)
+{
+    if (!value)
+        return 0;
+    ensure_core();
+    vyk_mutex_lock(global_lock);
+    const int result = --*value;
+    vyk_mutex_unlock(global_lock);
+    return result;
+}
+
+void vyk_pool_new_once(VykPool** slot, unsigned atom_size, unsigned block_size)
+{
+    if (!slot || slot_ref(slot).load(std::memory_order_acquire))
+        return;
+    ensure_core();
+    vyk_mutex_lock(global_lock);
+    if (!slot_ref(slot).load(std::memory_order_relaxed)) {
+        // A pool that cannot be made or registered leaves the slot empty; the next call tries again.
+        VykPool* pool = vyk_pool_new(atom_size, block_size);
+        if (pool && vyk_ptrarray_append(pool_registry, pool)) {
+            slot_ref(slot).store(pool, std::memory_order_release);
+        } else {
+            vyk_pool_free(pool);
+        }
+    }
+    vyk_mutex_unlock(global_lock);
+}
+
+void vyk_parallel_submit(VykJobFunc job, void* argument)
+{
+    if (!job)
+        return;
+    ensure_core();
+    VykThreadPool* pool = own_thread_pool(true);
+    if (pool)
+        vyk_threadpool_submit(pool, job, argument);
+    else
+        job(argument); // no pool could be made: run in the caller
+}
+
+void vyk_parallel_wait(void)
+{
+    ensure_core();
+    if (VykThreadPool* pool = own_thread_pool(false))
+        vyk_threadpool_wait(pool);
+}
+
+void vyk_clock_start(double* timer)
+{
+    if (!timer)
+        return;
+    *timer
+        = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - process_start).count();
+}
+
+double vyk_clock_elapsed(const double* timer)
+{
+    if (!timer)
+        return 0.0;
+    double now = 0.0;
+    vyk_clock_start(&now);
+    return (now - *timer) * 0.001;
+}
+
+int vyk_host_is_little_endian(void)
+{
+    const int one = 1;
+    return *reinterpret_cast<const unsigned char*>(&one) == 1 ? 1 : 0;
+}

@@ -1,0 +1,52 @@
+// Process-wide core of the foundation library: initialisation and exit hooks, the global lock, the
+// locked counters, lazily created object pools, parallel jobs, a millisecond clock and a byte-order
+// probe.
+//
+// Every operation on the global lock, the counters, the pool slots and the parallel jobs brings the
+// core up first, so none needs vyk_init; threads racing to a first use wait for one bring-up. The core's
+// state lives until process exit (vyk_base_cleanup, registered with vyk_atexit by the first call): the thread
+// pools are stopped, then every pool made by vyk_pool_new_once is freed. Nothing of the library may be used
+// afterwards, that is from exit hooks registered before the core came up or from destructors of static
+// objects constructed before it. Pools made by vyk_pool_new_once belong to the core. All functions here are
+// safe from any thread.
+#pragma once
+
+#include "libvyk/thread_pool.h"
+
+struct VykPool;
+
+// Module initialiser of the foundation library: 1 when usable.
+int vyk_init(void);
+// Exit hook of the library module; returns the former flag.
+int vyk_cleanup(void);
+int vyk_base_init(void);
+void vyk_base_cleanup(void);
+// Adds a hook run at normal process exit, in reverse order of registration; 0 on success.
+int vyk_atexit(void (*hook)(void));
+
+// The global lock is recursive: the holder may lock again and unlocks as often.
+void vyk_lock(void);
+void vyk_unlock(void);
+int vyk_trylock(void);
+int vyk_is_locked(void);
+
+// Add or subtract 1 under the global lock; return the new value.
+int vyk_atomic_inc(int* value);
+int vyk_atomic_dec(int* value);
+
+// Creates the pool into the slot when the slot is empty; exactly one pool per slot even when
+// threads race. A pool that cannot be made leaves the slot empty.
+void vyk_pool_new_once(VykPool** slot, unsigned atom_size, unsigned block_size);
+
+// Runs the job on the calling thread's own thread pool (one worker per processor); blocks while
+// all its workers are busy. On one processor the job has run when the call returns.
+void vyk_parallel_submit(VykJobFunc job, void* argument);
+// Waits until every job the calling thread submitted has finished.
+void vyk_parallel_wait(void);
+
+// Stores the process clock (milliseconds, monotonic) into the timer; null is ignored.
+void vyk_clock_start(double* timer);
+// Seconds since vyk_clock_start on the timer; 0.0 for null.
+double vyk_clock_elapsed(const double* timer);
+
+int vyk_host_is_little_endian(void);

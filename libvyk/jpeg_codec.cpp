@@ -1,0 +1,413 @@
+#include "libvyk/jpeg_codec.h"
+
+#include "libvyk/codec_support.h"
+#include "libvyk/image_convert.h"
+#include "libvyk/image_file.h"
+#include "libvyk/stream.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <jerror.h>
+#include <jpeglib.h>
+#include <turbojpeg.h>
+
+// libjpeg leaves through longjmp: the functions that set its recovery point hold only plain data
+// and release by hand what they allocated.
+
+namespace {
+
+constexpr size_t kBufferSize = 4096;
+// A progressive file may repeat scans without end; each costs a pass over the whole image.
+constexpr int kMaxScans = 1000;
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    jmp_buf jump;
+};
+
+struct SourceManager {
+    jpeg_source_mgr pub;
+    VykStream* stream;
+    JOCTET buffer[kBufferSize];
+    boolean start_of_file;
+};
+
+struct DestinationManager {
+    jpeg_destination_mgr pub;
+    VykStream* stream;
+    JOCTET* buffer;
+};
+
+void vyk_jpeg_error_exit(j_common_ptr cinfo)
+{
+    (*cinfo->err->output_message)(cinfo);
+    longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+void vyk_jpeg_init_source(j_decompress_ptr cinfo)
+{
+    reinterpret_cast<SourceManager*>(cinfo->src)->start_of_file = TRUE;
+}
+
+boolean vyk_jpeg_fill_input_buffer(j_decompress_ptr cinfo)
+{
+    auto* src = reinterpret_cast<SourceManager*>(cinfo->src);
+    int64_t n = vyk_stream_read(src->stream, src->buffer, kBufferSize);
+    if (n <= 0) {
+        if (src->start_of_file)
+            ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        // An inserted end-of-image marker lets a truncated file decode to what is there.
+        src->buffer[0] = 0xff;
+        src->buffer[1] = JPEG_EOI;
+        n = 2;
+    }
+    src->pub.next_input_byte = src->buffer;
+    src->pub.bytes_in_buffer = static_cast<size_t>(n);
+    src->start_of_file = FALSE;
+    return TRUE;
+}
+
+void vyk_jpeg_skip_input_data(j_decompress_ptr cinfo, long count)
+{
+    if (count <= 0)
+        return;
+    jpeg_source_mgr* src = cinfo->src;
+    while (count > static_cast<long>(src->bytes_in_buffer)) {
+        count -= static_cast<long>(src->bytes_in_buffer);
+        vyk_jpeg_fill_input_buffer(cinfo);
+    }
+    src->next_input_byte += count;
+    src->bytes_in_buffer -= static_cast<size_t>(count);
+}
+
+void vyk_jpeg_term_source(j_decompress_ptr) { }
+
+void vyk_jpeg_stream_src(j_decompress_ptr cinfo, VykStream* stream)
+{
+    if (!cinfo->src)
+        cinfo->src = static_cast<jpeg_source_mgr*>((*cinfo->mem->alloc_small)(
+            reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(SourceManager)));
+    auto* src = reinterpret_cast<SourceManager*>(cinfo->src);
+    src->pub.init_source = vyk_jpeg_init_source;
+    src->pub.fill_input_buffer = vyk_jpeg_fill_input_buffer;
+    src->pub.skip_input_data = vyk_jpeg_skip_input_data;
+    src->pub.resync_to_restart = jpeg_resync_to_restart;
+    src->pub.term_source = vyk_jpeg_term_source;
+    src->stream = stream;
+    src->pub.bytes_in_buffer = 0;
+    src->pub.next_input_byte = nullptr;
+}
+
+void vyk_jpeg_init_destination(j_compress_ptr cinfo)
+{
+    auto* dest = reinterpret_cast<DestinationManager*>(cinfo->dest);
+    dest->buffer = static_cast<JOCTET*>(
+        (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, kBufferSize));
+    dest->pub.next_output_byte = dest->buffer;
+    dest->pub.free_in_buffer = kBufferSize;
+}
+
+boolean vyk_jpeg_empty_output_buffer(j_compress_ptr cinfo)
+{
+    auto* dest = reinterpret_cast<DestinationManager*>(cinfo->dest);
+    if (vyk_stream_write(dest->stream, dest->buffer, kBufferSize) != static_cast<int64_t>(kBufferSize))
+        ERREXIT(cinfo, JERR_FILE_WRITE);
+    dest->pub.next_output_byte = dest->buffer;
+    dest->pub.free_in_buffer = kBufferSize;
+    return TRUE;
+}
+
+void vyk_jpeg_term_destination(j_compress_ptr cinfo)
+{
+    auto* dest = reinterpret_cast<DestinationManager*>(cinfo->dest);
+    const int64_t used = static_cast<int64_t>(kBufferSize - dest->pub.free_in_buffer);
+    if (used > 0 && vyk_stream_write(dest->stream, dest->buffer, used) != used)
+        ERREXIT(cinfo, JERR_FILE_WRITE);
+    if (vyk_stream_error(dest->stream))
+        ERREXIT(cinfo, JERR_FILE_WRITE);
+}
+
+void vyk_jpeg_stream_dest(j_compress_ptr cinfo, VykStream* stream)
+{
+    if (!cinfo->dest)
+        cinfo->dest = static_cast<jpeg_destination_mgr*>((*cinfo->mem->alloc_small)(
+            reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(DestinationManager)));
+    auto* dest = reinterpret_cast<DestinationManager*>(cinfo->dest);
+    dest->pub.init_destination = vyk_jpeg_init_destination;
+    dest->pub.empty_output_buffer = vyk_jpeg_empty_output_buffer;
+    dest->pub.term_destination = vyk_jpeg_term_destination;
+    dest->stream = stream;
+}
+
+void limit_scans(j_common_ptr cinfo)
+{
+    if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans)
+        ERREXIT1(cinfo, JERR_BAD_SCAN_SCRIPT, kMaxScans);
+}
+
+// Decodes at 1/denominator (0: full size with progress and the default DCT). Plain data only.
+VykImage* read_jpeg(VykStream* stream, unsigned wanted_width, unsigned wanted_height, bool scaled)
+{
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+    jpeg_progress_mgr monitor;
+    VykImage* volatile image = nullptr;
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = vyk_jpeg_error_exit;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        vyk_image_free(image);
+        return nullptr;
+    }
+    jpeg_create_decompress(&cinfo);
+    monitor.progress_monitor = limit_scans;
+    cinfo.progress = &monitor;
+    vyk_jpeg_stream_src(&cinfo, stream);
+    jpeg_read_header(&cinfo, TRUE);
+    if (!vyk_image_size_allowed(cinfo.image_width, cinfo.image_height)) {
+        jpeg_destroy_decompress(&cinfo);
+        vyk_image_set_error(VYK_IMAGE_ERR_NO_MEMORY);
+        return nullptr;
+    }
+    cinfo.quantize_colors = FALSE;
+    if (scaled) {
+        unsigned d = 1;
+        while (2 * (cinfo.image_width / d) > wanted_width && 2 * (cinfo.image_height / d) > wanted_height
+            && d < 8)
+            d *= 2;
+        cinfo.scale_num = 1;
+        cinfo.scale_denom = d;
+        cinfo.dct_method = JDCT_IFAST;
+    }
+    jpeg_start_decompress(&cinfo);
+    const int components = cinfo.output_components;
+    if (components != 1 && components != 3) {
+        jpeg_destroy_decompress(&cinfo);
+        vyk_image_set_error(VYK_IMAGE_ERR_UNKNOWN_TYPE);
+        return nullptr;
+    }
+    const bool expand = scaled && components == 3;
+    const VykPixelFormat format = components == 1 ? VYK_PIXEL_GRAY8
+        : expand                                  ? VYK_PIXEL_RGBA32
+                                                  : VYK_PIXEL_RGB24;
+    const JDIMENSION width = cinfo.output_width, height = cinfo.output_height;
+    image = vyk_image_new(format, static_cast<int>(width), static_cast<int>(height));
+    if (!image) {
+        jpeg_destroy_decompress(&cinfo);
+        vyk_image_set_error(VYK_IMAGE_ERR_NO_MEMORY);
+        return nullptr;
+    }
+    const size_t row_bytes = static_cast<size_t>(width) * (format >> 28);
+    JSAMPARRAY buffer = expand
+        ? (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, width * 3, 1)
+        : nullptr;
+    while (cinfo.output_scanline < height) {
+        uint8_t* out = image->pixels + cinfo.output_scanline * row_bytes;
+        JSAMPROW row = expand ? buffer[0] : out;
+        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
+            break; // suspension cannot happen with a stream source; stop rather than spin
+        if (expand) {
+            const uint8_t* in = buffer[0];
+            for (JDIMENSION x = 0; x < width; ++x, in += 3, out += 4) {
+                out[0] = in[0];
+                out[1] = in[1];
+                out[2] = in[2];
+                out[3] = 0;
+            }
+        }
+        const JDIMENSION lines = cinfo.output_scanline;
+        if (!scaled && (lines & 64))
+            vyk_stream_progress_set(stream, static_cast<double>(lines + 1) / static_cast<double>(height));
+    }
+    if (cinfo.output_scanline < height) {
+        jpeg_destroy_decompress(&cinfo);
+        vyk_image_free(image);
+        return nullptr;
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return image;
+}
+
+int write_jpeg(const VykImage* image, VykStream* stream, int quality, J_COLOR_SPACE space, int components)
+{
+    jpeg_compress_struct cinfo;
+    ErrorManager err;
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = vyk_jpeg_error_exit;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return 0;
+    }
+    jpeg_create_compress(&cinfo);
+    vyk_jpeg_stream_dest(&cinfo, stream);
+    cinfo.image_width = static_cast<JDIMENSION>(image->width);
+    cinfo.image_height = static_cast<JDIMENSION>(image->height);
+    cinfo.input_components = components;
+    cinfo.in_color_space = space;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    const size_t row_bytes = static_cast<size_t>(image->width) * components;
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = image->pixels + cinfo.next_scanline * row_bytes;
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return 1;
+}
+
+} // namespace
+
+VykImage* vyk_image_read_jpeg(VykStream* stream)
+{
+    if (!stream)
+        return nullptr;
+    vyk_stream_progress_push(stream, 0.0, 1.0);
+    VykImage* image = read_jpeg(stream, 0, 0, false);
+    vyk_stream_progress_pop(stream);
+    return image;
+}
+
+VykImage* vyk_image_read_jpeg_scaled(VykStream* stream, unsigned wanted_width, unsigned wanted_height)
+{
+    if (!stream)
+        return nullptr;
+    return read_jpeg(stream, wanted_width, wanted_height, true);
+}
+
+int vyk_image_write_jpeg(const VykImage* image, VykStream* stream, int quality)
+{
+    if (!image || !stream || image->width <= 0 || image->height <= 0)
+        return 0;
+    quality = quality < 1 ? 1 : quality > 100 ? 100 : quality;
+    // libjpeg takes the RGB orders with and without a fourth byte directly; the result is the
+    // same as converting to RGB first, without the copy.
+    J_COLOR_SPACE space = JCS_UNKNOWN;
+    int components = 3;
+    switch (image->format) {
+    case VYK_PIXEL_GRAY8:
+        space = JCS_GRAYSCALE;
+        components = 1;
+        break;
+    case VYK_PIXEL_RGB24:
+        space = JCS_RGB;
+        break;
+    case VYK_PIXEL_YCBCR24:
+        space = JCS_YCbCr;
+        break;
+    case VYK_PIXEL_BGR24:
+        space = JCS_EXT_BGR;
+        break;
+    case VYK_PIXEL_RGBA32:
+        space = JCS_EXT_RGBX;
+        components = 4;
+        break;
+    case VYK_PIXEL_BGRA32:
+        space = JCS_EXT_BGRX;
+        components = 4;
+        break;
+    case VYK_PIXEL_INDEXED8:
+    case VYK_PIXEL_YCBCRA32: {
+        VykImage* rgb = vyk_image_convert(image, VYK_PIXEL_RGB24);
+        if (!rgb) {
+            vyk_image_set_error(VYK_IMAGE_ERR_NO_MEMORY);
+            return 0;
+        }
+        const int result = write_jpeg(rgb, stream, quality, JCS_RGB, 3);
+        vyk_image_free(rgb);
+        return result;
+    }
+    default:
+        vyk_image_set_error(VYK_IMAGE_ERR_UNKNOWN_TYPE);
+        return 0;
+    }
+    return write_jpeg(image, stream, quality, space, components);
+}
+
+int vyk_jpeg_transform_code(int code)
+{
+    switch (code) {
+    case 1:
+    case 6:
+        return TJXOP_ROT270;
+    case 2:
+    case 5:
+        return TJXOP_ROT180;
+    case 3:
+    case 4:
+        return TJXOP_ROT90;
+    case 7:
+        return TJXOP_HFLIP;
+    case 8:
+        return TJXOP_VFLIP;
+    case 9:
+        return TJXOP_TRANSPOSE;
+    case 10:
+        return TJXOP_TRANSVERSE;
+    default:
+        return TJXOP_NONE;
+    }
+}
+
+int vyk_jpeg_transform(VykStream* source, VykStream* destination, int code)
+{
+    if (!source || !destination)
+        return 0;
+    std::vector<unsigned char> input;
+    for (;;) {
+        const size_t have = input.size();
+        input.resize(have + 65536);
+        const int64_t n = vyk_stream_read(source, input.data() + have, 65536);
+        input.resize(have + static_cast<size_t>(n > 0 ? n : 0));
+        if (n <= 0)
+            break;
+    }
+    tjhandle handle = tjInitTransform();
+    if (!handle)
+        return 0;
+    int width = 0, height = 0, subsampling = 0, colorspace = 0;
+    int result = 0;
+    if (tjDecompressHeader3(handle, input.data(), input.size(), &width, &height, &subsampling, &colorspace)
+            == 0
+        && vyk_image_size_allowed(width, height)) {
+        tjtransform xform;
+        std::memset(&xform, 0, sizeof xform);
+        xform.op = vyk_jpeg_transform_code(code);
+        unsigned char* output = nullptr;
+        unsigned long output_size = 0;
+        if (tjTransform(handle, input.data(), input.size(), 1, &output, &output_size, &xform, 0) == 0) {
+            const int64_t size = static_cast<int64_t>(output_size);
+            result = vyk_stream_write(destination, output, size) == size && !vyk_stream_error(destination);
+        }
+        tjFree(output);
+    }
+    tjDestroy(handle);
+    return result;
+}
+
+VykImage* vyk_image_load_jpeg(const char* path)
+{
+    return vyk_codec::load_file(path, 0, [](VykStream* s) { return vyk_image_read_jpeg(s); });
+}
+
+VykImage* vyk_image_load_jpeg_preview(const char* path)
+{
+    return vyk_codec::load_file(
+        path, 0, [](VykStream* s) { return vyk_image_read_jpeg_scaled(s, 320, 240); });
+}
+
+int vyk_image_save_jpeg(const VykImage* image, const char* path, int quality)
+{
+    if (!image)
+        return 0;
+    return vyk_codec::save_file(path, [&](VykStream* s) { return vyk_image_write_jpeg(image, s, quality); })
+            > 0
+        ? 1
+        : 0;
+}

@@ -1,0 +1,510 @@
+#include "libvyk/mat3.h"
+
+#include "libvyk/debug.h"
+#include "libvyk/matrix.h"
+#include "libvyk/vec.h"
+
+#include <cmath>
+#include <memory>
+#include <utility>
+
+namespace {
+
+constexpr double kTiny = 1e-8;
+constexpr double kPi = 3.14159265358979323846;
+
+constexpr VykMat3 kIdentity = { { 1, 0, 0, 0, 1, 0, 0, 0, 1 } };
+
+constexpr double kInvSqrtSeries[10] = { 1.0, -0.5, 0.375, -0.3125, 0.2734375, -0.24609375, 0.2255859375,
+    -0.20947265625, 0.196380615234375, -0.1854705810546875 };
+
+// Rounding may push a cosine or sine computed from unit data just past ±1.
+double clamp_unit(double v)
+{
+    return v < -1.0 ? -1.0 : (v > 1.0 ? 1.0 : v);
+}
+
+void post_multiply(VykMat3* M, const double* r)
+{
+    VykMat3 r3;
+    for (int i = 0; i < 9; ++i)
+        r3.m[i] = r[i];
+    vyk_mat3_mul(M, M, &r3);
+}
+
+// The rotation of a quaternion, scaled by 2/|q|² so that non-unit quaternions are normalised
+// implicitly; a near-zero quaternion leaves only the identity part.
+void quat_rotation(const VykQuat* q, double* r)
+{
+    const double x = q->x, y = q->y, z = q->z, w = q->w;
+    const double n = x * x + y * y + z * z + w * w;
+    const double s = std::fabs(n) < kTiny ? 1.0 : 2.0 / n;
+    const double xx = s * x * x, yy = s * y * y, zz = s * z * z;
+    const double xy = s * x * y, xz = s * x * z, yz = s * y * z;
+    const double wx = s * w * x, wy = s * w * y, wz = s * w * z;
+    r[0] = 1 - (yy + zz);
+    r[1] = xy + wz;
+    r[2] = xz - wy;
+    r[3] = xy - wz;
+    r[4] = 1 - (xx + zz);
+    r[5] = yz + wx;
+    r[6] = xz + wy;
+    r[7] = yz - wx;
+    r[8] = 1 - (xx + yy);
+}
+
+struct MatrixDeleter {
+    void operator()(VykMatrix* A) const { vyk_matrix_free(A); }
+};
+using MatrixPtr = std::unique_ptr<VykMatrix, MatrixDeleter>;
+
+} // namespace
+
+void vyk_mat3_zero(VykMat3* M)
+{
+    *M = VykMat3 {};
+}
+
+void vyk_mat3_identity(VykMat3* M)
+{
+    *M = kIdentity;
+}
+
+void vyk_mat3_diagonal(VykMat3* M, const VykVec3* p)
+{
+    const VykVec3 d = *p;
+    *M = VykMat3 {};
+    M->m[0] = d.x;
+    M->m[4] = d.y;
+    M->m[8] = d.z;
+}
+
+void vyk_mat3_skew(VykMat3* M, const VykVec3* p)
+{
+    const VykVec3 v = *p;
+    *M = { { 0.0, v.z, -v.y, -v.z, 0.0, v.x, v.y, -v.x, 0.0 } };
+}
+
+void vyk_mat3_copy(VykMat3* out, const VykMat3* M)
+{
+    *out = *M;
+}
+
+void vyk_mat3_from_mat4(VykMat3* out, const VykMat4* M)
+{
+    const double* m = M->m;
+    *out = { { m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10] } };
+}
+
+void vyk_mat3_set_row(VykMat3* M, int k, const VykVec3* p)
+{
+    M->m[k] = p->x;
+    M->m[3 + k] = p->y;
+    M->m[6 + k] = p->z;
+}
+
+void vyk_mat3_set_column(VykMat3* M, int k, const VykVec3* p)
+{
+    M->m[3 * k] = p->x;
+    M->m[3 * k + 1] = p->y;
+    M->m[3 * k + 2] = p->z;
+}
+
+void vyk_mat3_set_row_vec2(VykMat3* M, int k, const VykVec2* e)
+{
+    M->m[k] = e->x;
+    M->m[3 + k] = e->y;
+    M->m[6 + k] = k == 2 ? 1.0 : 0.0;
+}
+
+void vyk_mat3_set_column_vec2(VykMat3* M, int k, const VykVec2* e)
+{
+    M->m[3 * k] = e->x;
+    M->m[3 * k + 1] = e->y;
+    M->m[3 * k + 2] = k == 2 ? 1.0 : 0.0;
+}
+
+void vyk_mat3_get_row(const VykMat3* M, int k, VykVec3* out)
+{
+    *out = { M->m[k], M->m[3 + k], M->m[6 + k] };
+}
+
+void vyk_mat3_get_column(const VykMat3* M, int k, VykVec3* out)
+{
+    *out = { M->m[3 * k], M->m[3 * k + 1], M->m[3 * k + 2] };
+}
+
+void vyk_mat3_get_row_vec2(const VykMat3* M, int k, VykVec2* out)
+{
+    *out = { M->m[k], M->m[3 + k] };
+}
+
+void vyk_mat3_get_column_vec2(const VykMat3* M, int k, VykVec2* out)
+{
+    *out = { M->m[3 * k], M->m[3 * k + 1] };
+}
+
+void vyk_mat3_frame(VykMat3* M, const VykVec3* a, const VykVec3* b, int k)
+{
+    const VykVec3 va = *a, vb = *b;
+    VykVec3 n, t;
+    vyk_vec3_cross(&n, &va, &vb);
+    vyk_vec3_normalize(&n);
+    vyk_vec3_cross(&t, &n, &va);
+    vyk_vec3_normalize(&t);
+    vyk_mat3_set_row(M, (k + 1) % 3, &va);
+    vyk_mat3_set_row(M, k, &n);
+    vyk_mat3_set_row(M, (k + 2) % 3, &t);
+}
+
+void vyk_mat3_transpose(VykMat3* M)
+{
+    std::swap(M->m[1], M->m[3]);
+    std::swap(M->m[2], M->m[6]);
+    std::swap(M->m[5], M->m[7]);
+}
+
+void vyk_mat3_mul(VykMat3* out, const VykMat3* a, const VykMat3* b)
+{
+    const double* x = a->m;
+    const double* y = b->m;
+    VykMat3 t;
+    for (int c = 0; c < 3; ++c) {
+        for (int r = 0; r < 3; ++r)
+            t.m[3 * c + r] = x[r] * y[3 * c] + x[3 + r] * y[3 * c + 1] + x[6 + r] * y[3 * c + 2];
+    }
+    *out = t;
+}
+
+void vyk_mat3_add(VykMat3* out, const VykMat3* a, const VykMat3* b)
+{
+    for (int i = 0; i < 9; ++i)
+        out->m[i] = a->m[i] + b->m[i];
+}
+
+void vyk_mat3_sub(VykMat3* out, const VykMat3* a, const VykMat3* b)
+{
+    for (int i = 0; i < 9; ++i)
+        out->m[i] = a->m[i] - b->m[i];
+}
+
+void vyk_mat3_scale(VykMat3* out, double s, const VykMat3* a)
+{
+    for (int i = 0; i < 9; ++i)
+        out->m[i] = s * a->m[i];
+}
+
+void vyk_mat3_add_outer(VykMat3* M, const VykVec3* a, const VykVec3* b)
+{
+    const double u[3] = { a->x, a->y, a->z };
+    const double v[3] = { b->x, b->y, b->z };
+    for (int c = 0; c < 3; ++c) {
+        for (int r = 0; r < 3; ++r)
+            M->m[3 * c + r] += u[r] * v[c];
+    }
+}
+
+void vyk_mat3_negate(VykMat3* M)
+{
+    for (double& e : M->m)
+        e = -e;
+}
+
+void vyk_mat3_abs(VykMat3* M)
+{
+    for (double& e : M->m)
+        e = std::fabs(e);
+}
+
+double vyk_mat3_norm(const VykMat3* M)
+{
+    double s = 0.0;
+    for (double e : M->m)
+        s += e * e;
+    return std::sqrt(s);
+}
+
+double vyk_mat3_distance_sq(const VykMat3* a, const VykMat3* b)
+{
+    double s = 0.0;
+    for (int i = 0; i < 9; ++i) {
+        const double d = a->m[i] - b->m[i];
+        s += d * d;
+    }
+    return s;
+}
+
+double vyk_mat3_distance(const VykMat3* a, const VykMat3* b)
+{
+    return std::sqrt(vyk_mat3_distance_sq(a, b));
+}
+
+double vyk_mat3_det(const VykMat3* M)
+{
+    const double* m = M->m;
+    return m[0] * (m[4] * m[8] - m[7] * m[5]) - m[3] * (m[1] * m[8] - m[7] * m[2])
+        + m[6] * (m[1] * m[5] - m[4] * m[2]);
+}
+
+void vyk_mat3_cofactor(VykMat3* M)
+{
+    const double* m = M->m;
+    VykMat3 c;
+    for (int col = 0; col < 3; ++col) {
+        const int c1 = (col + 1) % 3, c2 = (col + 2) % 3;
+        for (int row = 0; row < 3; ++row) {
+            const int r1 = (row + 1) % 3, r2 = (row + 2) % 3;
+            // The cyclic choice of the remaining rows and columns carries the sign (-1)^(r+c).
+            c.m[3 * col + row] = m[3 * c1 + r1] * m[3 * c2 + r2] - m[3 * c2 + r1] * m[3 * c1 + r2];
+        }
+    }
+    *M = c;
+}
+
+int vyk_mat3_invert(VykMat3* M)
+{
+    double* m = M->m;
+    auto a = [m](int i, int j) -> double& { return m[3 * i + j]; };
+    int p[3], q[3];
+    double det = 1.0;
+    for (int k = 0; k < 3; ++k) {
+        double pivot = a(k, k);
+        p[k] = k;
+        q[k] = k;
+        for (int i = k; i < 3; ++i) {
+            for (int j = k; j < 3; ++j) {
+                if (std::fabs(a(i, j)) > std::fabs(pivot)) {
+                    pivot = a(i, j);
+                    p[k] = i;
+                    q[k] = j;
+                }
+            }
+        }
+        det *= pivot;
+        if (!(std::fabs(det) >= 1e-16))
+            return 0;
+        if (p[k] != k) {
+            for (int j = 0; j < 3; ++j) {
+                const double t = a(k, j);
+                a(k, j) = a(p[k], j);
+                a(p[k], j) = -t;
+            }
+        }
+        if (q[k] != k) {
+            for (int i = 0; i < 3; ++i) {
+                const double t = a(i, k);
+                a(i, k) = a(i, q[k]);
+                a(i, q[k]) = -t;
+            }
+        }
+        for (int i = 0; i < 3; ++i) {
+            if (i != k)
+                a(i, k) /= -pivot;
+        }
+        for (int i = 0; i < 3; ++i) {
+            if (i == k)
+                continue;
+            for (int j = 0; j < 3; ++j) {
+                if (j != k)
+                    a(i, j) += a(i, k) * a(k, j);
+            }
+        }
+        for (int j = 0; j < 3; ++j) {
+            if (j != k)
+                a(k, j) /= pivot;
+        }
+        a(k, k) = 1.0 / pivot;
+    }
+    for (int k = 1; k >= 0; --k) {
+        if (q[k] != k) {
+            for (int j = 0; j < 3; ++j) {
+                const double t = a(k, j);
+                a(k, j) = -a(q[k], j);
+                a(q[k], j) = t;
+            }
+        }
+        if (p[k] != k) {
+            for (int i = 0; i < 3; ++i) {
+                const double t = a(i, k);
+                a(i, k) = -a(i, p[k]);
+                a(i, p[k]) = t;
+            }
+        }
+    }
+    return 1;
+}
+
+void vyk_mat3_orthonormalize(VykMat3* M, int n)
+{
+    if (n > 10)
+        n = 10;
+    if (n <= 1)
+        return;
+    VykMat3 X, S = kIdentity, T = kIdentity, Mt = *M;
+    vyk_mat3_transpose(&Mt);
+    vyk_mat3_mul(&X, &Mt, M);
+    for (int i = 0; i < 9; i += 4)
+        X.m[i] -= 1.0;
+    for (int i = 1; i < n; ++i) {
+        vyk_mat3_mul(&T, &T, &X);
+        for (int e = 0; e < 9; ++e)
+            S.m[e] += kInvSqrtSeries[i] * T.m[e];
+    }
+    vyk_mat3_mul(M, M, &S);
+}
+
+void vyk_mat3_print(const VykMat3* M)
+{
+    for (int r = 0; r < 3; ++r)
+        vyk_trace("%f %f %f\n", M->m[r], M->m[3 + r], M->m[6 + r]);
+}
+
+void vyk_mat3_scale_axes(VykMat3* M, double x, double y, double z)
+{
+    for (int r = 0; r < 3; ++r) {
+        M->m[r] *= x;
+        M->m[3 + r] *= y;
+        M->m[6 + r] *= z;
+    }
+}
+
+void vyk_mat3_scale_axes_vec3(VykMat3* M, const VykVec3* p)
+{
+    vyk_mat3_scale_axes(M, p->x, p->y, p->z);
+}
+
+void vyk_mat3_rotate_x(VykMat3* M, double angle)
+{
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double r[9] = { 1, 0, 0, 0, c, s, 0, -s, c };
+    post_multiply(M, r);
+}
+
+void vyk_mat3_rotate_y(VykMat3* M, double angle)
+{
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double r[9] = { c, 0, -s, 0, 1, 0, s, 0, c };
+    post_multiply(M, r);
+}
+
+void vyk_mat3_rotate_z(VykMat3* M, double angle)
+{
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double r[9] = { c, s, 0, -s, c, 0, 0, 0, 1 };
+    post_multiply(M, r);
+}
+
+void vyk_mat3_rotate_quat(VykMat3* M, const VykQuat* q)
+{
+    double r[9];
+    quat_rotation(q, r);
+    post_multiply(M, r);
+}
+
+void vyk_mat3_rotate_axis(VykMat3* M, const VykVec3* axis, double angle)
+{
+    const double c = std::cos(angle), s = std::sin(angle), t = 1.0 - c;
+    const double x = axis->x, y = axis->y, z = axis->z;
+    const double r[9] = { t * x * x + c, t * x * y + z * s, t * x * z - y * s, t * x * y - z * s,
+        t * y * y + c, t * y * z + x * s, t * x * z + y * s, t * y * z - x * s, t * z * z + c };
+    post_multiply(M, r);
+}
+
+void vyk_mat3_rotate_angles(VykMat3* M, const VykVec3* p)
+{
+    const double ca = std::cos(p->x), sa = std::sin(p->x);
+    const double cb = std::cos(p->y), sb = std::sin(p->y);
+    const double cc = std::cos(p->z), sc = std::sin(p->z);
+    const double r[9] = { cc * ca - sc * sb * sa, -sc * cb, cc * sa + sc * sb * ca, cc * sb * sa + sc * ca,
+        cc * cb, sc * sa - cc * sb * ca, -cb * sa, sb, cb * ca };
+    post_multiply(M, r);
+}
+
+void vyk_mat3_to_angles(const VykMat3* M, VykVec3* out)
+{
+    const double* m = M->m;
+    const double c0_length = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+    const double h = std::sqrt(m[6] * m[6] + m[8] * m[8]);
+    double azimuth, elevation, roll;
+    if (h >= kTiny) {
+        azimuth = m[8] > 0 ? -std::asin(clamp_unit(m[6] / h)) : std::asin(clamp_unit(m[6] / h)) + kPi;
+        if (azimuth < 0)
+            azimuth += 2 * kPi;
+        elevation = std::atan(m[7] / h);
+        const double d = std::cos(azimuth) * m[0] + std::sin(azimuth) * m[2];
+        roll = std::acos(clamp_unit(d / c0_length));
+        if (m[1] > 0)
+            roll = 2 * kPi - roll;
+    } else {
+        azimuth = 0.0;
+        roll = std::acos(clamp_unit(m[0] / c0_length));
+        if (m[7] > 0) {
+            elevation = kPi / 2;
+            if (m[2] < 0)
+                roll = 2 * kPi - roll;
+        } else {
+            elevation = -kPi / 2;
+            if (m[2] > 0)
+                roll = 2 * kPi - roll;
+        }
+    }
+    *out = { azimuth, elevation, roll };
+}
+
+void vyk_mat3_image_matrix(VykMat3* M, double width, double height)
+{
+    *M = kIdentity;
+    M->m[0] = height / 2;
+    M->m[4] = -height / 2;
+    M->m[6] = width / 2;
+    M->m[7] = height / 2;
+    M->m[8] = 1.0;
+}
+
+int vyk_mat3_svd(const VykMat3* M, VykMat3* P, VykVec3* sigma, VykMat3* Qt)
+{
+    MatrixPtr a(vyk_matrix_from_mat3(M));
+    MatrixPtr p(vyk_matrix_new(3, 3));
+    MatrixPtr qt(vyk_matrix_new(3, 3));
+    MatrixPtr s(vyk_vector_new(3));
+    if (a && p && qt && s && vyk_matrix_svd(a.get(), p.get(), s.get(), qt.get())) {
+        vyk_matrix_to_mat3(qt.get(), Qt);
+        vyk_matrix_to_mat3(p.get(), P);
+        *sigma = { s->data[0], s->data[1], s->data[2] };
+        return 1;
+    }
+    // Defined outputs after a failure, so that no caller reads what LAPACK left behind.
+    *P = kIdentity;
+    *Qt = kIdentity;
+    *sigma = { 0.0, 0.0, 0.0 };
+    return 0;
+}
+
+void vyk_mat3_svd_pseudo_inverse(
+    VykMat3* Pt, VykVec3* sigma_inv, VykMat3* Q, const VykMat3* P, const VykVec3* sigma, const VykMat3* Qt)
+{
+    const VykVec3 s = *sigma;
+    *Pt = *P;
+    vyk_mat3_transpose(Pt);
+    *Q = *Qt;
+    vyk_mat3_transpose(Q);
+    *sigma_inv
+        = { s.x > kTiny ? 1.0 / s.x : 0.0, s.y > kTiny ? 1.0 / s.y : 0.0, s.z > kTiny ? 1.0 / s.z : 0.0 };
+}
+
+VykVec3* vyk_vec3_rotate_quat(VykVec3* out, const VykQuat* q, const VykVec3* v)
+{
+    VykMat3 R;
+    quat_rotation(q, R.m);
+    return vyk_vec3_mul_mat3(out, &R, v);
+}
+
+VykVec3* vyk_vec3_solve_svd(VykVec3* out, const VykMat3* M, const VykVec3* v)
+{
+    VykMat3 P, Qt;
+    VykVec3 sigma;
+    if (!vyk_mat3_svd(M, &P, &sigma, &Qt))
+        return vyk_vec3_zero(out);
+    vyk_mat3_svd_pseudo_inverse(&P, &sigma, &Qt, &P, &sigma, &Qt);
+    return vyk_vec3_mul_factored(out, &P, &sigma, &Qt, v);
+}

@@ -1,0 +1,470 @@
+#include "libvyk/mat4.h"
+
+#include "libvyk/debug.h"
+#include "libvyk/vec.h"
+
+#include <cmath>
+#include <utility>
+
+namespace {
+
+constexpr double kTiny = 1e-8;
+
+constexpr VykMat4 kIdentity = { { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 } };
+
+// Coefficients of the binomial series of (1 + x)^(-1/2).
+constexpr double kInvSqrtSeries[10] = { 1.0, -0.5, 0.375, -0.3125, 0.2734375, -0.24609375, 0.2255859375,
+    -0.20947265625, 0.196380615234375, -0.1854705810546875 };
+
+// M = M · R for a rotation or linear map R given as its 3x3 columns r (index 3c + r): only the first
+// three columns of M change.
+void post_multiply_3x3(VykMat4* M, const double* r)
+{
+    double* m = M->m;
+    double out[12];
+    for (int c = 0; c < 3; ++c) {
+        for (int row = 0; row < 4; ++row)
+            out[4 * c + row] = m[row] * r[3 * c] + m[4 + row] * r[3 * c + 1] + m[8 + row] * r[3 * c + 2];
+    }
+    for (int i = 0; i < 12; ++i)
+        m[i] = out[i];
+}
+
+// Determinant of the 3x3 minor of M without row `skip_row` and column `skip_col`.
+double minor3(const double* m, int skip_row, int skip_col)
+{
+    int rows[3], cols[3];
+    for (int i = 0, r = 0, c = 0; i < 4; ++i) {
+        if (i != skip_row)
+            rows[r++] = i;
+        if (i != skip_col)
+            cols[c++] = i;
+    }
+    auto e = [&](int r, int c) { return m[4 * cols[c] + rows[r]]; };
+    return e(0, 0) * (e(1, 1) * e(2, 2) - e(2, 1) * e(1, 2))
+        - e(0, 1) * (e(1, 0) * e(2, 2) - e(2, 0) * e(1, 2))
+        + e(0, 2) * (e(1, 0) * e(2, 1) - e(2, 0) * e(1, 1));
+}
+
+} // namespace
+
+void vyk_mat4_zero(VykMat4* M)
+{
+    *M = VykMat4 {};
+}
+
+void vyk_mat4_identity(VykMat4* M)
+{
+    *M = kIdentity;
+}
+
+void vyk_mat4_diagonal(VykMat4* M, const VykVec4* h)
+{
+    *M = VykMat4 {};
+    M->m[0] = h->x;
+    M->m[5] = h->y;
+    M->m[10] = h->z;
+    M->m[15] = h->w;
+}
+
+void vyk_mat4_copy(VykMat4* out, const VykMat4* M)
+{
+    *out = *M;
+}
+
+void vyk_mat4_from_mat3(VykMat4* out, const VykMat3* a)
+{
+    const VykMat3 src = *a;
+    *out = kIdentity;
+    for (int c = 0; c < 3; ++c) {
+        for (int r = 0; r < 3; ++r)
+            out->m[4 * c + r] = src.m[3 * c + r];
+    }
+}
+
+void vyk_mat4_set_row_vec3(VykMat4* M, int k, const VykVec3* p)
+{
+    M->m[k] = p->x;
+    M->m[4 + k] = p->y;
+    M->m[8 + k] = p->z;
+    M->m[12 + k] = k == 3 ? 1.0 : 0.0;
+}
+
+void vyk_mat4_set_row(VykMat4* M, int k, const VykVec4* h)
+{
+    M->m[k] = h->x;
+    M->m[4 + k] = h->y;
+    M->m[8 + k] = h->z;
+    M->m[12 + k] = h->w;
+}
+
+void vyk_mat4_set_column_vec3(VykMat4* M, int k, const VykVec3* p)
+{
+    double* c = M->m + 4 * k;
+    c[0] = p->x;
+    c[1] = p->y;
+    c[2] = p->z;
+    c[3] = k == 3 ? 1.0 : 0.0;
+}
+
+void vyk_mat4_set_column(VykMat4* M, int k, const VykVec4* h)
+{
+    double* c = M->m + 4 * k;
+    c[0] = h->x;
+    c[1] = h->y;
+    c[2] = h->z;
+    c[3] = h->w;
+}
+
+void vyk_mat4_get_row_vec3(const VykMat4* M, int k, VykVec3* out)
+{
+    *out = { M->m[k], M->m[4 + k], M->m[8 + k] };
+}
+
+void vyk_mat4_get_row(const VykMat4* M, int k, VykVec4* out)
+{
+    *out = { M->m[k], M->m[4 + k], M->m[8 + k], M->m[12 + k] };
+}
+
+void vyk_mat4_get_column_vec3(const VykMat4* M, int k, VykVec3* out)
+{
+    const double* c = M->m + 4 * k;
+    *out = { c[0], c[1], c[2] };
+}
+
+void vyk_mat4_get_column(const VykMat4* M, int k, VykVec4* out)
+{
+    const double* c = M->m + 4 * k;
+    *out = { c[0], c[1], c[2], c[3] };
+}
+
+void vyk_mat4_transpose(VykMat4* M)
+{
+    for (int c = 1; c < 4; ++c) {
+        for (int r = 0; r < c; ++r)
+            std::swap(M->m[4 * c + r], M->m[4 * r + c]);
+    }
+}
+
+void vyk_mat4_mul(VykMat4* out, const VykMat4* a, const VykMat4* b)
+{
+    const double* x = a->m;
+    const double* y = b->m;
+    VykMat4 t;
+    for (int c = 0; c < 4; ++c) {
+        for (int r = 0; r < 4; ++r) {
+            t.m[4 * c + r] = x[r] * y[4 * c] + x[4 + r] * y[4 * c + 1] + x[8 + r] * y[4 * c + 2]
+                + x[12 + r] * y[4 * c + 3];
+        }
+    }
+    *out = t;
+}
+
+void vyk_mat4_add(VykMat4* out, const VykMat4* a, const VykMat4* b)
+{
+    for (int i = 0; i < 16; ++i)
+        out->m[i] = a->m[i] + b->m[i];
+}
+
+void vyk_mat4_sub(VykMat4* out, const VykMat4* a, const VykMat4* b)
+{
+    for (int i = 0; i < 16; ++i)
+        out->m[i] = a->m[i] - b->m[i];
+}
+
+void vyk_mat4_scale(VykMat4* out, double s, const VykMat4* a)
+{
+    for (int i = 0; i < 16; ++i)
+        out->m[i] = s * a->m[i];
+}
+
+void vyk_mat4_add_outer(VykMat4* M, const VykVec4* u, const VykVec4* v)
+{
+    const double uu[4] = { u->x, u->y, u->z, u->w };
+    const double vv[4] = { v->x, v->y, v->z, v->w };
+    for (int c = 0; c < 4; ++c) {
+        for (int r = 0; r < 4; ++r)
+            M->m[4 * c + r] += uu[r] * vv[c];
+    }
+}
+
+void vyk_mat4_negate(VykMat4* M)
+{
+    for (double& e : M->m)
+        e = -e;
+}
+
+void vyk_mat4_abs(VykMat4* M)
+{
+    for (double& e : M->m)
+        e = std::fabs(e);
+}
+
+double vyk_mat4_norm(const VykMat4* M)
+{
+    double s = 0.0;
+    for (double e : M->m)
+        s += e * e;
+    return std::sqrt(s);
+}
+
+double vyk_mat4_distance_sq(const VykMat4* a, const VykMat4* b)
+{
+    double s = 0.0;
+    for (int i = 0; i < 16; ++i) {
+        const double d = a->m[i] - b->m[i];
+        s += d * d;
+    }
+    return s;
+}
+
+double vyk_mat4_distance(const VykMat4* a, const VykMat4* b)
+{
+    return std::sqrt(vyk_mat4_distance_sq(a, b));
+}
+
+double vyk_mat4_det(const VykMat4* M)
+{
+    // Expansion along the first column.
+    double det = 0.0;
+    for (int r = 0; r < 4; ++r) {
+        const double cof = ((r & 1) ? -1.0 : 1.0) * minor3(M->m, r, 0);
+        det += M->m[r] * cof;
+    }
+    return det;
+}
+
+void vyk_mat4_adjugate(VykMat4* M)
+{
+    VykMat4 adj;
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            // adj(c, r) = cofactor(r, c).
+            adj.m[4 * r + c] = (((r + c) & 1) ? -1.0 : 1.0) * minor3(M->m, r, c);
+        }
+    }
+    *M = adj;
+}
+
+int vyk_mat4_invert(VykMat4* M)
+{
+    // a[i][j] is element 4i + j; the elimination is symmetric in i and j.
+    double* m = M->m;
+    auto a = [m](int i, int j) -> double& { return m[4 * i + j]; };
+    int p[4], q[4];
+    double det = 1.0;
+    for (int k = 0; k < 4; ++k) {
+        double pivot = a(k, k);
+        p[k] = k;
+        q[k] = k;
+        for (int i = k; i < 4; ++i) {
+            for (int j = k; j < 4; ++j) {
+                if (std::fabs(a(i, j)) > std::fabs(pivot)) {
+                    pivot = a(i, j);
+                    p[k] = i;
+                    q[k] = j;
+                }
+            }
+        }
+        det *= pivot;
+        if (!(std::fabs(det) >= kTiny))
+            return 0;
+        if (p[k] != k) {
+            for (int j = 0; j < 4; ++j) {
+                const double t = a(k, j);
+                a(k, j) = a(p[k], j);
+                a(p[k], j) = -t;
+            }
+        }
+        if (q[k] != k) {
+            for (int i = 0; i < 4; ++i) {
+                const double t = a(i, k);
+                a(i, k) = a(i, q[k]);
+                a(i, q[k]) = -t;
+            }
+        }
+        for (int i = 0; i < 4; ++i) {
+            if (i != k)
+                a(i, k) /= -pivot;
+        }
+        for (int i = 0; i < 4; ++i) {
+            if (i == k)
+                continue;
+            for (int j = 0; j < 4; ++j) {
+                if (j != k)
+                    a(i, j) += a(i, k) * a(k, j);
+            }
+        }
+        for (int j = 0; j < 4; ++j) {
+            if (j != k)
+                a(k, j) /= pivot;
+        }
+        a(k, k) = 1.0 / pivot;
+    }
+    for (int k = 2; k >= 0; --k) {
+        if (q[k] != k) {
+            for (int j = 0; j < 4; ++j) {
+                const double t = a(k, j);
+                a(k, j) = -a(q[k], j);
+                a(q[k], j) = t;
+            }
+        }
+        if (p[k] != k) {
+            for (int i = 0; i < 4; ++i) {
+                const double t = a(i, k);
+                a(i, k) = -a(i, p[k]);
+                a(i, p[k]) = t;
+            }
+        }
+    }
+    return 1;
+}
+
+void vyk_mat4_orthonormalize(VykMat4* M, int n)
+{
+    if (n > 10)
+        n = 10;
+    if (n <= 1)
+        return;
+    VykMat4 X, S = kIdentity, T = kIdentity, Mt = *M;
+    vyk_mat4_transpose(&Mt);
+    vyk_mat4_mul(&X, &Mt, M);
+    for (int i = 0; i < 16; i += 5)
+        X.m[i] -= 1.0;
+    for (int i = 1; i < n; ++i) {
+        vyk_mat4_mul(&T, &T, &X);
+        for (int e = 0; e < 16; ++e)
+            S.m[e] += kInvSqrtSeries[i] * T.m[e];
+    }
+    vyk_mat4_mul(M, M, &S);
+}
+
+void vyk_mat4_print(const VykMat4* M)
+{
+    for (int r = 0; r < 4; ++r)
+        vyk_trace("%f %f %f %f\n", M->m[r], M->m[4 + r], M->m[8 + r], M->m[12 + r]);
+}
+
+void vyk_mat4_translate(VykMat4* M, double x, double y, double z)
+{
+    // Only rows 0 to 2: the fourth row of the matrices this serves is (0, 0, 0, 1).
+    double* m = M->m;
+    for (int r = 0; r < 3; ++r)
+        m[12 + r] += x * m[r] + y * m[4 + r] + z * m[8 + r];
+}
+
+void vyk_mat4_translate_vec3(VykMat4* M, const VykVec3* p)
+{
+    vyk_mat4_translate(M, p->x, p->y, p->z);
+}
+
+void vyk_mat4_scale_axes(VykMat4* M, double x, double y, double z)
+{
+    for (int r = 0; r < 4; ++r) {
+        M->m[r] *= x;
+        M->m[4 + r] *= y;
+        M->m[8 + r] *= z;
+    }
+}
+
+void vyk_mat4_scale_axes_vec3(VykMat4* M, const VykVec3* p)
+{
+    vyk_mat4_scale_axes(M, p->x, p->y, p->z);
+}
+
+void vyk_mat4_rotate_x(VykMat4* M, double angle)
+{
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double r[9] = { 1, 0, 0, 0, c, s, 0, -s, c };
+    post_multiply_3x3(M, r);
+}
+
+void vyk_mat4_rotate_y(VykMat4* M, double angle)
+{
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double r[9] = { c, 0, -s, 0, 1, 0, s, 0, c };
+    post_multiply_3x3(M, r);
+}
+
+void vyk_mat4_rotate_z(VykMat4* M, double angle)
+{
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double r[9] = { c, s, 0, -s, c, 0, 0, 0, 1 };
+    post_multiply_3x3(M, r);
+}
+
+void vyk_mat4_rotate_quat(VykMat4* M, const VykQuat* q)
+{
+    const double x = q->x, y = q->y, z = q->z, w = q->w;
+    const double n = x * x + y * y + z * z + w * w;
+    const double s = std::fabs(n) < kTiny ? 1.0 : 2.0 / n;
+    const double xx = s * x * x, yy = s * y * y, zz = s * z * z;
+    const double xy = s * x * y, xz = s * x * z, yz = s * y * z;
+    const double wx = s * w * x, wy = s * w * y, wz = s * w * z;
+    const double r[9] = { 1 - (yy + zz), xy + wz, xz - wy, xy - wz, 1 - (xx + zz), yz + wx, xz + wy, yz - wx,
+        1 - (xx + yy) };
+    post_multiply_3x3(M, r);
+}
+
+void vyk_mat4_rotate_axis(VykMat4* M, const VykVec3* axis, double angle)
+{
+    const double c = std::cos(angle), s = std::sin(angle), t = 1.0 - c;
+    const double x = axis->x, y = axis->y, z = axis->z;
+    const double r[9] = { t * x * x + c, t * x * y + z * s, t * x * z - y * s, t * x * y - z * s,
+        t * y * y + c, t * y * z + x * s, t * x * z + y * s, t * y * z - x * s, t * z * z + c };
+    post_multiply_3x3(M, r);
+}
+
+void vyk_mat4_look_at(VykMat4* M, const VykVec3* eye, const VykVec3* target, double roll)
+{
+    const VykVec3 e = *eye;
+    VykVec3 f, s, u;
+    const VykVec3 up = { 0.0, 0.0, 1.0 };
+    vyk_vec3_sub(&f, target, &e);
+    vyk_vec3_normalize(&f);
+    vyk_vec3_cross(&s, &f, &up);
+    vyk_vec3_cross(&u, &s, &f);
+    vyk_vec3_normalize(&s);
+    vyk_vec3_normalize(&u);
+    VykMat4 B = kIdentity;
+    vyk_mat4_set_row_vec3(&B, 0, &s);
+    vyk_mat4_set_row_vec3(&B, 1, &f);
+    vyk_mat4_set_row_vec3(&B, 2, &u);
+    VykMat4 R = kIdentity;
+    vyk_mat4_rotate_y(&R, roll);
+    vyk_mat4_mul(M, &R, &B);
+    vyk_mat4_translate(M, -e.x, -e.y, -e.z);
+}
+
+void vyk_mat4_perspective(VykMat4* M, double fovy, double znear, double zfar, double aspect)
+{
+    const double h = std::tan(fovy / 2.0);
+    *M = VykMat4 {};
+    double* m = M->m;
+    if (std::fabs(znear) >= kTiny) {
+        const double top = znear * h, bottom = -top, right = aspect * top, left = -right;
+        m[0] = 2.0 * znear / (right - left);
+        m[5] = 2.0 * znear / (top - bottom);
+        m[8] = (right + left) / (right - left);
+        m[9] = (top + bottom) / (top - bottom);
+        m[10] = -(zfar + znear) / (zfar - znear);
+        m[11] = -1.0;
+        m[14] = -2.0 * zfar * znear / (zfar - znear);
+    } else {
+        m[0] = 1.0 / (h * aspect);
+        m[5] = 1.0 / h;
+        m[10] = -1.0;
+        m[11] = -1.0;
+    }
+}
+
+void vyk_mat4_viewport(VykMat4* M, double width, double height)
+{
+    *M = VykMat4 {};
+    M->m[0] = width / 2.0;
+    M->m[5] = -height / 2.0;
+    M->m[10] = 1.0;
+    M->m[12] = width / 2.0;
+    M->m[13] = height / 2.0;
+    M->m[15] = 1.0;
+}

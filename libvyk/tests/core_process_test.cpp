@@ -1,0 +1,165 @@
+// Behaviour at process exit and on a single processor, each observed in a child process so that
+// the parent's exit and processor set stay untouched.
+#include "libvyk/core.h"
+
+#include "libvyk/pool.h"
+#include "libvyk/sysinfo.h"
+#include "libvyk/thread.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+int report_fd = -1;
+VykPool* exit_slot = nullptr;
+
+void say(const char* text)
+{
+    if (write(report_fd, text, std::char_traits<char>::length(text)) < 0)
+        std::_Exit(90);
+}
+
+struct ChildResult {
+    bool exited = false;
+    int code = -1;
+    std::string output;
+};
+
+// Runs body in a child with its output pipe in report_fd; kills it after timeout_s seconds.
+template <class Body> ChildResult run_child(Body body, int timeout_s = 20)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        report_fd = fds[1];
+        body();
+        std::_Exit(91); // body must end the process itself
+    }
+    close(fds[1]);
+    ChildResult result;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            close(fds[0]);
+            return result;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    char buffer[256];
+    ssize_t got;
+    while ((got = read(fds[0], buffer, sizeof buffer)) > 0)
+        result.output.append(buffer, static_cast<size_t>(got));
+    close(fds[0]);
+    result.exited = WIFEXITED(status);
+    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+void registered_first()
+{
+    say("first;");
+}
+
+void registered_middle()
+{
+    say("middle;");
+}
+
+void registered_last()
+{
+    // Runs before the library's hooks, so the library still works here.
+    static int counter = 0;
+    say(vyk_atomic_inc(&counter) == 1 && vyk_pool_alloc(exit_slot) ? "last;" : "last:library-gone;");
+}
+
+TEST(CoreProcessTest, ExitHooksRunInReverseOrder)
+{
+    const ChildResult child = run_child([] {
+        vyk_atexit(registered_first); // before the core exists: runs after its clean-up
+        vyk_init();
+        vyk_atexit(registered_middle);
+        vyk_pool_new_once(&exit_slot, 16, 128);
+        vyk_atexit(registered_last);
+        std::exit(0);
+    });
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.code, 0);
+    EXPECT_EQ(child.output, "last;middle;first;");
+}
+
+int slow_counting_job(void* argument)
+{
+    vyk_sleep(200);
+    vyk_atomic_inc(static_cast<int*>(argument)); // needs the global lock while exit is under way
+    return 0;
+}
+
+TEST(CoreProcessTest, ExitWithJobsInFlightDoesNotHang)
+{
+    const ChildResult child = run_child(
+        [] {
+            static int counter = 0;
+            vyk_init();
+            for (int i = 0; i < 4; ++i)
+                vyk_parallel_submit(slow_counting_job, &counter);
+            std::exit(0);
+        },
+        20);
+    ASSERT_TRUE(child.exited) << "exit hung or crashed";
+    EXPECT_EQ(child.code, 0);
+}
+
+struct InlineProbe {
+    unsigned submitter;
+    bool ran = false;
+    bool same_thread = false;
+};
+
+int probe_job(void* argument)
+{
+    auto* probe = static_cast<InlineProbe*>(argument);
+    probe->ran = true;
+    probe->same_thread = vyk_thread_current_id() == probe->submitter;
+    return 0;
+}
+
+TEST(CoreProcessTest, OneProcessorRunsJobsInTheCaller)
+{
+    const ChildResult child = run_child([] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(0, &one);
+        if (sched_setaffinity(0, sizeof one, &one) != 0 || vyk_cpu_count() != 1)
+            std::_Exit(2);
+        vyk_init();
+        for (int i = 0; i < 3000; ++i) {
+            InlineProbe probe { vyk_thread_current_id() };
+            vyk_parallel_submit(probe_job, &probe);
+            if (!probe.ran || !probe.same_thread)
+                std::_Exit(3);
+        }
+        vyk_parallel_wait();
+        std::exit(0);
+    });
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.code, 0);
+}
+
+} // namespace

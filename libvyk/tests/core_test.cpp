@@ -1,0 +1,196 @@
+#include "libvyk/core.h"
+
+#include "libvyk/pool.h"
+#include "libvyk/thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <bit>
+#include <latch>
+#include <thread>
+#include <vector>
+
+namespace {
+
+template <class Fn> int on_other_thread(Fn fn)
+{
+    int result = -1;
+    std::thread other([&] { result = fn(); });
+    other.join();
+    return result;
+}
+
+TEST(CoreTest, InitialiserRunsOnceAndCleanupHookClearsItsFlag)
+{
+    EXPECT_EQ(vyk_init(), 1);
+    EXPECT_EQ(vyk_init(), 1);
+    EXPECT_EQ(vyk_base_init(), 1);
+    EXPECT_EQ(vyk_cleanup(), 1);
+    EXPECT_EQ(vyk_cleanup(), 0);
+    EXPECT_EQ(vyk_init(), 1);
+}
+
+TEST(CoreTest, CountersChangeUnderTheLock)
+{
+    struct Case {
+        int start;
+        bool increment;
+        int expected;
+    };
+    for (const Case c :
+        { Case { 0, true, 1 }, Case { 1, false, 0 }, Case { -1, true, 0 }, Case { 0, false, -1 } }) {
+        int value = c.start;
+        const int result = c.increment ? vyk_atomic_inc(&value) : vyk_atomic_dec(&value);
+        EXPECT_EQ(result, c.expected);
+        EXPECT_EQ(value, c.expected);
+    }
+    EXPECT_EQ(vyk_atomic_inc(nullptr), 0);
+
+    int shared = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 5000; ++i) {
+                vyk_atomic_inc(&shared);
+                vyk_atomic_inc(&shared);
+                vyk_atomic_dec(&shared);
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(shared, 40000);
+}
+
+TEST(CoreTest, GlobalLockIsRecursive)
+{
+    vyk_lock();
+    EXPECT_EQ(vyk_trylock(), 1);
+    EXPECT_EQ(vyk_is_locked(), 0);
+    EXPECT_EQ(on_other_thread([] { return vyk_is_locked(); }), 1);
+    vyk_unlock();
+    EXPECT_EQ(on_other_thread([] { return vyk_trylock(); }), 0);
+    vyk_unlock();
+    EXPECT_EQ(on_other_thread([] {
+        const int got = vyk_trylock();
+        if (got)
+            vyk_unlock();
+        return got;
+    }),
+        1);
+}
+
+TEST(CoreTest, RacingFirstUsesMakeOnePool)
+{
+    static VykPool* slot = nullptr;
+    constexpr int threads = 16;
+    std::latch start(threads);
+    std::vector<VykPool*> seen(threads);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            start.arrive_and_wait();
+            vyk_pool_new_once(&slot, 24, 512);
+            seen[t] = slot;
+            vyk_pool_dealloc(slot, vyk_pool_alloc(slot));
+        });
+    for (auto& worker : workers)
+        worker.join();
+    ASSERT_NE(slot, nullptr);
+    for (VykPool* pool : seen)
+        EXPECT_EQ(pool, slot);
+    EXPECT_EQ(slot->atom_size, 24u);
+    VykPool* before = slot;
+    vyk_pool_new_once(&slot, 64, 1024);
+    EXPECT_EQ(slot, before);
+}
+
+struct SumJob {
+    std::atomic<long long>* sum;
+    int index;
+    int* result;
+};
+
+int add_index(void* argument)
+{
+    auto* job = static_cast<SumJob*>(argument);
+    *job->sum += job->index;
+    *job->result = job->index * 2;
+    return 0;
+}
+
+// Submits n jobs from the calling thread and checks their results after waiting.
+void run_jobs(int n)
+{
+    std::atomic<long long> sum { 0 };
+    std::vector<int> results(n, -1);
+    std::vector<SumJob> jobs(n);
+    for (int i = 0; i < n; ++i) {
+        jobs[i] = { &sum, i, &results[i] };
+        vyk_parallel_submit(add_index, &jobs[i]);
+    }
+    vyk_parallel_wait();
+    EXPECT_EQ(sum.load(), static_cast<long long>(n) * (n - 1) / 2);
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(results[i], i * 2) << i;
+}
+
+TEST(CoreTest, ThousandsOfParallelJobsGiveTheRightResult)
+{
+    run_jobs(5000);
+    // Several submitting threads, each with its own pool and its own wait.
+    std::vector<std::thread> submitters;
+    for (int t = 0; t < 3; ++t)
+        submitters.emplace_back([] { run_jobs(2000); });
+    for (auto& submitter : submitters)
+        submitter.join();
+    // A thread that never submitted returns from the wait at once.
+    EXPECT_EQ(on_other_thread([] {
+        vyk_parallel_wait();
+        return 1;
+    }),
+        1);
+}
+
+int nested_jobs(void* argument)
+{
+    auto* total = static_cast<std::atomic<int>*>(argument);
+    std::atomic<long long> sum { 0 };
+    std::vector<int> results(50);
+    std::vector<SumJob> jobs(50);
+    for (int i = 0; i < 50; ++i) {
+        jobs[i] = { &sum, i, &results[i] };
+        vyk_parallel_submit(add_index, &jobs[i]);
+    }
+    vyk_parallel_wait();
+    *total += static_cast<int>(sum.load());
+    return 0;
+}
+
+TEST(CoreTest, JobsMaySubmitJobsOfTheirOwn)
+{
+    std::atomic<int> total { 0 };
+    for (int i = 0; i < 8; ++i)
+        vyk_parallel_submit(nested_jobs, &total);
+    vyk_parallel_wait();
+    EXPECT_EQ(total.load(), 8 * 1225);
+}
+
+TEST(CoreTest, ClockAndByteOrder)
+{
+    EXPECT_EQ(vyk_clock_elapsed(nullptr), 0.0);
+    vyk_clock_start(nullptr);
+    double timer = -1.0;
+    vyk_clock_start(&timer);
+    EXPECT_GE(timer, 0.0);
+    vyk_sleep(60);
+    const double elapsed = vyk_clock_elapsed(&timer);
+    EXPECT_GE(elapsed, 0.055);
+    EXPECT_LT(elapsed, 5.0);
+    const double fixed = timer - 1500.0;
+    EXPECT_NEAR(vyk_clock_elapsed(&fixed), 1.5 + elapsed, 0.5);
+
+    EXPECT_EQ(vyk_host_is_little_endian(), std::endian::native == std::endian::little ? 1 : 0);
+}
+
+} // namespace

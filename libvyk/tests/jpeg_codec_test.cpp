@@ -1,0 +1,250 @@
+#include "libvyk/jpeg_codec.h"
+
+#include "libvyk/image_file.h"
+#include "libvyk/tests/codec_test_support.h"
+
+using namespace codec_test;
+
+namespace {
+
+ImagePtr read_jpeg(const Bytes& bytes)
+{
+    return decode(bytes, vyk_image_read_jpeg);
+}
+
+Bytes write_jpeg(const VykImage* image, int quality, int* result = nullptr)
+{
+    return encode([&](VykStream* s) { return vyk_image_write_jpeg(image, s, quality); }, result);
+}
+
+// A gray image of smooth content, cheap to code.
+ImagePtr gradient(int width, int height)
+{
+    ImagePtr image(vyk_image_new(VYK_PIXEL_GRAY8, width, height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image->pixels[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>((x + 2 * y) & 255);
+    return image;
+}
+
+TEST(JpegCodec, ReadsFilesOfAnotherWriter)
+{
+    struct Case {
+        const char* file;
+        VykPixelFormat format;
+        Show show;
+    } cases[] = {
+        { "pil_rgb.jpg", VYK_PIXEL_RGB24, Show::Rgb },
+        { "pil_rgb_progressive.jpg", VYK_PIXEL_RGB24, Show::Rgb },
+        { "pil_l.jpg", VYK_PIXEL_GRAY8, Show::Gray },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ImagePtr image = read_jpeg(fixture(c.file));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->format, c.format);
+        // Pillow's decoding of the same file.
+        const Bytes want = fixture(std::string(c.file) + ".raw");
+        ASSERT_EQ(want.size(), size_t { kWidth } * kHeight * (c.show == Show::Gray ? 1 : 3));
+        int worst = 0;
+        for (size_t i = 0; i < want.size(); ++i)
+            worst = std::max(worst, std::abs(image->pixels[i] - want[i]));
+        EXPECT_LE(worst, 1);
+    }
+    vyk_image_set_error(0);
+    EXPECT_FALSE(read_jpeg(fixture("pil_cmyk.jpg")));
+    EXPECT_EQ(vyk_image_get_error(), VYK_IMAGE_ERR_UNKNOWN_TYPE);
+}
+
+TEST(JpegCodec, WritesEveryAcceptedFormat)
+{
+    ImagePtr rgb = make_pattern(VYK_PIXEL_RGB24);
+    const Bytes reference = write_jpeg(rgb.get(), 95);
+    ASSERT_FALSE(reference.empty());
+    // Every RGB order codes to the very bytes of the RGB image.
+    for (VykPixelFormat f : { VYK_PIXEL_BGR24, VYK_PIXEL_RGBA32, VYK_PIXEL_BGRA32 }) {
+        ImagePtr image = make_pattern(f);
+        EXPECT_EQ(write_jpeg(image.get(), 95), reference) << f;
+    }
+    // Colours survive on smooth content.
+    ImagePtr smooth(vyk_image_new(VYK_PIXEL_BGRA32, 32, 32));
+    for (int i = 0; i < 32 * 32; ++i) {
+        const uint8_t px[4]
+            = { static_cast<uint8_t>(40 + i % 32), 90, static_cast<uint8_t>(200 - i / 32), 255 };
+        std::memcpy(smooth->pixels + 4 * i, px, 4);
+    }
+    ImagePtr back = read_jpeg(write_jpeg(smooth.get(), 95));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->format, VYK_PIXEL_RGB24);
+    int worst = 0;
+    for (int i = 0; i < 32 * 32; ++i)
+        for (int c = 0; c < 3; ++c)
+            worst = std::max(worst, std::abs(back->pixels[3 * i + c] - smooth->pixels[4 * i + 2 - c]));
+    EXPECT_LE(worst, 4);
+
+    ImagePtr gray = make_pattern(VYK_PIXEL_GRAY8);
+    ImagePtr gray_back = read_jpeg(write_jpeg(gray.get(), 95));
+    ASSERT_TRUE(gray_back);
+    EXPECT_EQ(gray_back->format, VYK_PIXEL_GRAY8);
+    EXPECT_LE(pattern_distance(gray_back.get(), Show::Gray), 8);
+
+    for (VykPixelFormat f : { VYK_PIXEL_INDEXED8, VYK_PIXEL_YCBCR24, VYK_PIXEL_YCBCRA32 }) {
+        ImagePtr image = make_pattern(f);
+        ImagePtr decoded = read_jpeg(write_jpeg(image.get(), 95));
+        ASSERT_TRUE(decoded) << f;
+        EXPECT_EQ(decoded->format, VYK_PIXEL_RGB24);
+    }
+    for (VykPixelFormat f : { VYK_PIXEL_ARGB32, VYK_PIXEL_ABGR32, VYK_PIXEL_YCBCR24_FULL }) {
+        ImagePtr image = make_pattern(f);
+        vyk_image_set_error(0);
+        int result = -1;
+        EXPECT_TRUE(write_jpeg(image.get(), 95, &result).empty());
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(vyk_image_get_error(), VYK_IMAGE_ERR_UNKNOWN_TYPE) << f;
+    }
+}
+
+TEST(JpegCodec, QualityIsClamped)
+{
+    ImagePtr rgb = make_pattern(VYK_PIXEL_RGB24);
+    EXPECT_EQ(write_jpeg(rgb.get(), 0), write_jpeg(rgb.get(), 1));
+    EXPECT_EQ(write_jpeg(rgb.get(), 250), write_jpeg(rgb.get(), 100));
+    EXPECT_NE(write_jpeg(rgb.get(), 1), write_jpeg(rgb.get(), 100));
+}
+
+TEST(JpegCodec, ScaledReadingPicksTheLargestFittingDenominator)
+{
+    struct Case {
+        int width, height, out_width, out_height;
+    } cases[] = {
+        { 4000, 3000, 500, 375 },
+        { 2048, 1536, 256, 192 },
+        { 1000, 700, 125, 88 },
+        { 600, 400, 150, 100 },
+        { 640, 480, 160, 120 },
+        { 320, 240, 160, 120 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        ImagePtr source = gradient(c.width, c.height);
+        ImagePtr image = decode(write_jpeg(source.get(), 75),
+            [](VykStream* s) { return vyk_image_read_jpeg_scaled(s, 320, 240); });
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->format, VYK_PIXEL_GRAY8);
+        EXPECT_EQ(image->width, c.out_width);
+        EXPECT_EQ(image->height, c.out_height);
+    }
+    ImagePtr rgb = make_pattern(VYK_PIXEL_RGB24, 64, 48);
+    ImagePtr half = decode(
+        write_jpeg(rgb.get(), 95), [](VykStream* s) { return vyk_image_read_jpeg_scaled(s, 64, 48); });
+    ASSERT_TRUE(half);
+    EXPECT_EQ(half->format, VYK_PIXEL_RGBA32);
+    EXPECT_EQ(half->width, 32);
+    for (int i = 0; i < 32 * 24; ++i)
+        ASSERT_EQ(half->pixels[4 * i + 3], 0);
+}
+
+TEST(JpegCodec, EmptyCutAndFailingStreams)
+{
+    vyk_image_set_error(0);
+    EXPECT_FALSE(read_jpeg(Bytes()));
+    EXPECT_EQ(vyk_image_get_error(), 0);
+    const Bytes good = fixture("pil_rgb.jpg");
+    // Cut inside the headers: no image. Cut inside the coded data: the part present decodes.
+    EXPECT_FALSE(read_jpeg(Bytes(good.begin(), good.begin() + 100)));
+    ImagePtr cut = read_jpeg(Bytes(good.begin(), good.end() - 40));
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->width, kWidth);
+    for (size_t n = 0; n < good.size(); n += 13)
+        read_jpeg(Bytes(good.begin(), good.begin() + static_cast<long>(n)));
+    Bytes garbage = good;
+    for (size_t i = 200; i < garbage.size(); i += 3)
+        garbage[i] ^= 0x5a;
+    read_jpeg(garbage); // whatever comes out, without a fault
+
+    ImagePtr rgb = make_pattern(VYK_PIXEL_RGB24, 256, 256);
+    EXPECT_EQ(encode_into(5000, [&](VykStream* s) { return vyk_image_write_jpeg(rgb.get(), s, 95); }), 0);
+
+    const int64_t saved = vyk_image_get_max_pixels();
+    vyk_image_set_max_pixels(50);
+    vyk_image_set_error(0);
+    EXPECT_FALSE(read_jpeg(good));
+    EXPECT_EQ(vyk_image_get_error(), VYK_IMAGE_ERR_NO_MEMORY);
+    vyk_image_set_max_pixels(saved);
+}
+
+// Adds a comment marker behind the start-of-image marker.
+Bytes with_comment(const Bytes& jpeg, const std::string& text)
+{
+    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    const size_t length = text.size() + 2;
+    out.insert(out.end(), { 0xff, 0xfe, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length) });
+    out.insert(out.end(), text.begin(), text.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+TEST(JpegCodec, LosslessReorientationsKeepMarkers)
+{
+    // A gray 32 x 16 image: whole blocks, so every transformation is exact up to rounding.
+    constexpr int w = 32, h = 16;
+    ImagePtr source = gradient(w, h);
+    for (int i = 0; i < w * h; ++i)
+        source->pixels[i] = static_cast<uint8_t>((i * 7) % 200 + 20);
+    const Bytes jpeg = with_comment(write_jpeg(source.get(), 100), "kept marker");
+    ImagePtr original = read_jpeg(jpeg);
+    ASSERT_TRUE(original);
+    // For each code: whether width and height swap, and the source pixel of output (x, y).
+    using Map = std::function<std::pair<int, int>(int, int)>;
+    struct Case {
+        int code;
+        bool swap;
+        Map from;
+    } cases[] = {
+        { 1, true, [](int x, int y) { return std::pair(w - 1 - y, x); } }, // 90 counter-clockwise
+        { 6, true, [](int x, int y) { return std::pair(w - 1 - y, x); } },
+        { 2, false, [](int x, int y) { return std::pair(w - 1 - x, h - 1 - y); } },
+        { 3, true, [](int x, int y) { return std::pair(y, h - 1 - x); } }, // 90 clockwise
+        { 7, false, [](int x, int y) { return std::pair(w - 1 - x, y); } },
+        { 8, false, [](int x, int y) { return std::pair(x, h - 1 - y); } },
+        { 9, true, [](int x, int y) { return std::pair(y, x); } },
+        { 10, true, [](int x, int y) { return std::pair(w - 1 - y, h - 1 - x); } },
+        { 0, false, [](int x, int y) { return std::pair(x, y); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        int ok = 0;
+        const Bytes turned = encode(
+            [&](VykStream* out) {
+                Bytes copy = jpeg;
+                StreamPtr in(vyk_memstream_new(copy.data(), static_cast<int64_t>(copy.size())));
+                return vyk_jpeg_transform(in.get(), out, c.code);
+            },
+            &ok);
+        ASSERT_EQ(ok, 1);
+        const std::string text(turned.begin(), turned.end());
+        EXPECT_NE(text.find("kept marker"), std::string::npos);
+        ImagePtr image = read_jpeg(turned);
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->width, c.swap ? h : w);
+        int worst = 0;
+        for (int y = 0; y < image->height; ++y)
+            for (int x = 0; x < image->width; ++x) {
+                const auto [sx, sy] = c.from(x, y);
+                worst = std::max(
+                    worst, std::abs(image->pixels[y * image->width + x] - original->pixels[sy * w + sx]));
+            }
+        EXPECT_LE(worst, 2);
+    }
+    int ok = -1;
+    encode(
+        [&](VykStream* out) {
+            Bytes junk(100, 7);
+            StreamPtr in(vyk_memstream_new(junk.data(), 100));
+            return vyk_jpeg_transform(in.get(), out, 3);
+        },
+        &ok);
+    EXPECT_EQ(ok, 0);
+}
+
+} // namespace

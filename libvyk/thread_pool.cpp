@@ -1,0 +1,212 @@
+#include "libvyk/thread_pool.h"
+
+#include "libvyk/debug.h"
+#include "libvyk/sysinfo.h"
+#include "libvyk/thread.h"
+
+#include <atomic>
+#include <cinttypes>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <new>
+
+namespace {
+
+struct Worker {
+    int index = 0;
+    VykThreadPool* pool = nullptr;
+    int busy = 0; // guarded by mutex
+    VykThread* thread = nullptr;
+    VykMutex* mutex = nullptr; // kind 0; guards busy, job and argument
+    VykSemaphore* wake = nullptr;
+    int jobs_completed = 0;
+    VykJobFunc job = nullptr; // null is the exit signal
+    void* argument = nullptr;
+};
+
+} // namespace
+
+struct VykThreadPool {
+    int n = 0;
+    Worker* workers = nullptr; // absent in inline mode (n <= 1)
+    VykMutex* mutex = nullptr; // kind 0; lock order: pool mutex before a worker mutex
+    int stack_size = 0;
+    VykSemaphore* free_workers = nullptr; // one unit per worker ready for a job
+    std::atomic<int> busy_count { 0 }; // changed only under the pool mutex
+    std::mutex idle_guard; // wakes vyk_threadpool_wait when busy_count reaches 0
+    std::condition_variable idle;
+};
+
+namespace {
+
+uintptr_t address_of(const void* p)
+{
+    return reinterpret_cast<uintptr_t>(p);
+}
+
+int vyk_threadpool_worker(void* record)
+{
+    auto* worker = static_cast<Worker*>(record);
+    VykThreadPool* pool = worker->pool;
+    for (;;) {
+        vyk_semaphore_release(pool->free_workers, 1);
+        vyk_semaphore_wait(worker->wake, -1);
+        vyk_mutex_lock(worker->mutex);
+        const VykJobFunc job = worker->job;
+        void* argument = worker->argument;
+        vyk_mutex_unlock(worker->mutex);
+        if (!job) {
+            vyk_trace("thread 0x%" PRIXPTR " : %u got exit signal\n", address_of(pool),
+                static_cast<unsigned>(worker->index));
+            return 0;
+        }
+        job(argument);
+
+        vyk_mutex_lock(pool->mutex);
+        vyk_mutex_lock(worker->mutex);
+        ++worker->jobs_completed;
+        worker->busy = 0;
+        vyk_mutex_unlock(worker->mutex);
+        const bool idle = --pool->busy_count == 0;
+        vyk_mutex_unlock(pool->mutex);
+        if (idle) {
+            std::lock_guard lock(pool->idle_guard);
+            pool->idle.notify_all();
+        }
+    }
+}
+
+// Sends every worker that has a thread its exit signal, then joins them with no lock held, and
+// frees the workers' objects and the pool's own. Each worker ends once its current job returns.
+void stop_workers(VykThreadPool* pool, int made)
+{
+    vyk_mutex_lock(pool->mutex);
+    vyk_trace("statistics for threadpool 0x%" PRIXPTR ":\n", address_of(pool));
+    for (int i = 0; i < made; ++i) {
+        Worker& worker = pool->workers[i];
+        vyk_mutex_lock(worker.mutex);
+        worker.job = nullptr;
+        worker.argument = nullptr;
+        vyk_semaphore_release(worker.wake, 1);
+        vyk_mutex_unlock(worker.mutex);
+    }
+    vyk_mutex_unlock(pool->mutex);
+
+    for (int i = 0; i < made; ++i) {
+        Worker& worker = pool->workers[i];
+        vyk_thread_join(worker.thread, -1);
+        vyk_thread_free(worker.thread);
+        vyk_trace("thread %2u: %u jobs completed\n", static_cast<unsigned>(worker.index),
+            static_cast<unsigned>(worker.jobs_completed));
+        vyk_mutex_free(worker.mutex);
+        vyk_semaphore_free(worker.wake);
+    }
+    vyk_semaphore_free(pool->free_workers);
+    vyk_mutex_free(pool->mutex);
+    delete[] pool->workers;
+    pool->free_workers = nullptr;
+    pool->mutex = nullptr;
+    pool->workers = nullptr;
+}
+
+// Starts the n workers; false (with everything undone) when an object cannot be made.
+bool start_workers(VykThreadPool* pool, unsigned stack_size)
+{
+    pool->workers = new (std::nothrow) Worker[pool->n];
+    pool->mutex = vyk_mutex_new(0);
+    pool->free_workers = vyk_semaphore_new(pool->n, 0);
+    if (!pool->workers || !pool->mutex || !pool->free_workers) {
+        delete[] pool->workers;
+        vyk_mutex_free(pool->mutex);
+        vyk_semaphore_free(pool->free_workers);
+        pool->workers = nullptr;
+        pool->mutex = nullptr;
+        pool->free_workers = nullptr;
+        return false;
+    }
+    for (int i = 0; i < pool->n; ++i) {
+        Worker& worker = pool->workers[i];
+        worker.index = i;
+        worker.pool = pool;
+        worker.wake = vyk_semaphore_new(pool->n, 0);
+        worker.mutex = vyk_mutex_new(0);
+        worker.thread = worker.wake && worker.mutex
+            ? vyk_thread_new(vyk_threadpool_worker, &worker, stack_size)
+            : nullptr;
+        if (!worker.thread) {
+            vyk_mutex_free(worker.mutex);
+            vyk_semaphore_free(worker.wake);
+            stop_workers(pool, i);
+            return false;
+        }
+        vyk_thread_resume(worker.thread);
+    }
+    return true;
+}
+
+} // namespace
+
+VykThreadPool* vyk_threadpool_new(int n, int stack_size)
+{
+    auto* pool = new (std::nothrow) VykThreadPool;
+    if (!pool)
+        return nullptr;
+    pool->n = n == 0 ? vyk_cpu_count() : n;
+    if (pool->n <= 1)
+        return pool;
+    pool->stack_size = stack_size;
+    // Without its threads a pool still works, in the caller.
+    if (!start_workers(pool, stack_size > 0 ? static_cast<unsigned>(stack_size) : 0u))
+        pool->n = 1;
+    return pool;
+}
+
+void vyk_threadpool_submit(VykThreadPool* pool, VykJobFunc job, void* argument)
+{
+    if (!pool || !job)
+        return;
+    if (pool->n <= 1) {
+        job(argument);
+        return;
+    }
+    vyk_semaphore_wait(pool->free_workers, -1);
+    vyk_mutex_lock(pool->mutex);
+    for (int i = 0; i < pool->n; ++i) {
+        Worker& worker = pool->workers[i];
+        vyk_mutex_lock(worker.mutex);
+        if (!worker.busy) {
+            worker.job = job;
+            worker.argument = argument;
+            worker.busy = 1;
+            ++pool->busy_count;
+            vyk_semaphore_release(worker.wake, 1);
+            vyk_mutex_unlock(worker.mutex);
+            break;
+        }
+        vyk_mutex_unlock(worker.mutex);
+    }
+    vyk_mutex_unlock(pool->mutex);
+}
+
+void vyk_threadpool_wait(VykThreadPool* pool)
+{
+    if (!pool || pool->n <= 1)
+        return;
+    std::unique_lock lock(pool->idle_guard);
+    pool->idle.wait(lock, [pool] { return pool->busy_count.load() == 0; });
+}
+
+int vyk_threadpool_size(const VykThreadPool* pool)
+{
+    return pool ? pool->n : 0;
+}
+
+void vyk_threadpool_free(VykThreadPool* pool)
+{
+    if (!pool)
+        return;
+    if (pool->n > 1 && pool->workers)
+        stop_workers(pool, pool->n);
+    delete pool;
+}

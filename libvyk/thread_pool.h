@@ -1,0 +1,21 @@
+// A fixed set of worker threads running jobs (a function and one untyped argument).
+//
+// A submit blocks while every worker is busy; a pool of at most one worker has no threads and runs
+// each job in the caller. vyk_threadpool_free sends every worker its exit signal and joins it once
+// its current job has returned; no lock is held while joining. The pool belongs to the thread that
+// submits to it: submit, wait and free come from one thread at a time.
+#pragma once
+
+// A job; its result is ignored.
+typedef int (*VykJobFunc)(void* argument);
+
+struct VykThreadPool;
+
+// n 0 means one worker per processor; stack_size in bytes, 0 for the default. Null when the record
+// cannot be allocated.
+VykThreadPool* vyk_threadpool_new(int n, int stack_size);
+void vyk_threadpool_submit(VykThreadPool* pool, VykJobFunc job, void* argument);
+// Returns when every submitted job has finished.
+void vyk_threadpool_wait(VykThreadPool* pool);
+int vyk_threadpool_size(const VykThreadPool* pool);
+void vyk_threadpool_free(VykThreadPool* pool);
