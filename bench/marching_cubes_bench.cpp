@@ -2,7 +2,8 @@
 // with a spherical head and a notch cut out, border cleared, as the mesh step receives them), and
 // 48 rounds of crease-preserving smoothing on the resulting meshes, as the mesh step runs them.
 // triangles/s counts output triangles per second for marching cubes and triangles times rounds per
-// second for smoothing. bench/marching_cubes_reference.py times scikit-image on the same volumes.
+// second for smoothing, both by the wall clock (smoothing runs on the thread pool).
+// bench/marching_cubes_reference.py times scikit-image on the same volumes.
 #include "geometry/marching_cubes.h"
 #include "geometry/mesh.h"
 #include "geometry/smooth.h"
@@ -65,7 +66,7 @@ void BM_MarchingCubes(benchmark::State& state)
     state.counters["triangles/s"]
         = benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_MarchingCubes)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarchingCubes)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Smooth48(benchmark::State& state)
 {
@@ -87,6 +88,6 @@ void BM_Smooth48(benchmark::State& state)
         = benchmark::Counter(static_cast<double>(work), benchmark::Counter::kIsRate);
     v3d_mesh_free(source);
 }
-BENCHMARK(BM_Smooth48)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Smooth48)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -23,7 +23,7 @@ constexpr int kLarge = 557;
 V3dMesh* figure(int n)
 {
     V3dVolume* volume = v3d_volume_new(V3D_STORAGE_RLE, n, n, n);
-    const VykVec3 extent = {2.0, 2.0, 2.0};
+    const VykVec3 extent = { 2.0, 2.0, 2.0 };
     v3d_volume_set_extent(volume, &extent);
     std::vector<uint8_t> row(static_cast<size_t>(n));
     for (int z = 0; z < n; ++z)
@@ -81,7 +81,8 @@ void BM_PmBuild(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["triangles"] = p.source->triangle_count;
-    state.counters["triangles/s"] = benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsRate);
+    state.counters["triangles/s"]
+        = benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PmBuild)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 
@@ -100,13 +101,14 @@ void BM_PmExtract(benchmark::State& state)
     }
     state.counters["triangles"] = p.ordered->triangle_count;
     state.counters["kept"] = kept;
-    state.counters["triangles/s"] = benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsRate);
+    state.counters["triangles/s"]
+        = benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PmExtract)
-    ->Args({kSmall, 100})
-    ->Args({kSmall, 10})
-    ->Args({kLarge, 100})
-    ->Args({kLarge, 10})
+    ->Args({ kSmall, 100 })
+    ->Args({ kSmall, 10 })
+    ->Args({ kLarge, 100 })
+    ->Args({ kLarge, 10 })
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

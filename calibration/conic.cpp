@@ -90,11 +90,29 @@ double closest_on_ellipse(double px, double py, double A, double B, double C, co
     }
     for (int i = 0; i < 4; ++i)
         seeds[n++] = 0.5 * M_PI * i;
+    // Only the two seeds nearest to the point are polished: the foot point lies next to one of
+    // them, and the polish costs most of the time.
+    int first = -1, second = -1;
+    double d_first = std::numeric_limits<double>::infinity(), d_second = d_first;
+    for (int i = 0; i < n; ++i) {
+        const double d = distance(seeds[i]);
+        if (d < d_first) {
+            second = first;
+            d_second = d_first;
+            first = i;
+            d_first = d;
+        } else if (d < d_second) {
+            second = i;
+            d_second = d;
+        }
+    }
     const double ab = b * b - a * a;
     double best = std::numeric_limits<double>::infinity();
-    for (int i = 0; i < n; ++i) {
+    for (int i : { first, second }) {
+        if (i < 0)
+            continue;
         double t = seeds[i];
-        double d = distance(t);
+        double d = i == first ? d_first : d_second;
         for (int step = 0; step < 16; ++step) {
             // Zero of the derivative of half the squared distance.
             const double ct = std::cos(t), st = std::sin(t);

@@ -30,7 +30,10 @@ template <Op K> struct FloatRule {
     }
 };
 
-float to_float(long double v) { return static_cast<float>(v); }
+float to_float(long double v)
+{
+    return static_cast<float>(v);
+}
 
 void mat_copy_row(VykFloatMatrix* m, int to, int from)
 {
@@ -85,8 +88,10 @@ template <class M> VykFloatMatrix* laplacian(const M* m, float dx, float dy)
         return nullptr;
     scale(gx.get(), 1 / dx);
     scale(gy.get(), 1 / dy);
-    std::unique_ptr<VykFloatMatrix, void (*)(VykFloatMatrix*)> gxx(gradient(gx.get(), true), vyk_floatmat_free);
-    std::unique_ptr<VykFloatMatrix, void (*)(VykFloatMatrix*)> gyy(gradient(gy.get(), false), vyk_floatmat_free);
+    std::unique_ptr<VykFloatMatrix, void (*)(VykFloatMatrix*)> gxx(
+        gradient(gx.get(), true), vyk_floatmat_free);
+    std::unique_ptr<VykFloatMatrix, void (*)(VykFloatMatrix*)> gyy(
+        gradient(gy.get(), false), vyk_floatmat_free);
     if (!gxx || !gyy)
         return nullptr;
     scale(gxx.get(), 1 / dx);
@@ -97,7 +102,8 @@ template <class M> VykFloatMatrix* laplacian(const M* m, float dx, float dy)
 
 bool one_byte(const VykImage* image)
 {
-    return image && image->pixels && (image->format == VYK_PIXEL_GRAY8 || image->format == VYK_PIXEL_INDEXED8);
+    return image && image->pixels
+        && (image->format == VYK_PIXEL_GRAY8 || image->format == VYK_PIXEL_INDEXED8);
 }
 
 VykFloatMatrix* image_gradient(const VykImage* image, const float* weights, bool along_x)
@@ -122,10 +128,12 @@ VykFloatMatrix* image_gradient(const VykImage* image, const float* weights, bool
             const int hi = along_x ? std::min(x + 1, w - 1) : std::min(y + 1, h - 1);
             const int here = along_x ? x : y;
             const long double f = (lo < here && hi > here) ? 0.5L : 1.0L;
-            const uint8_t* a = along_x ? image->pixels + y * stride + static_cast<size_t>(lo) * c
-                                       : image->pixels + static_cast<size_t>(lo) * stride + static_cast<size_t>(x) * c;
-            const uint8_t* b = along_x ? image->pixels + y * stride + static_cast<size_t>(hi) * c
-                                       : image->pixels + static_cast<size_t>(hi) * stride + static_cast<size_t>(x) * c;
+            const uint8_t* a = along_x
+                ? image->pixels + y * stride + static_cast<size_t>(lo) * c
+                : image->pixels + static_cast<size_t>(lo) * stride + static_cast<size_t>(x) * c;
+            const uint8_t* b = along_x
+                ? image->pixels + y * stride + static_cast<size_t>(hi) * c
+                : image->pixels + static_cast<size_t>(hi) * stride + static_cast<size_t>(x) * c;
             long double s = 0;
             for (int k = 0; k < c; ++k)
                 s += weights[k] * f * (static_cast<int>(b[k]) - static_cast<int>(a[k]));
@@ -137,12 +145,30 @@ VykFloatMatrix* image_gradient(const VykImage* image, const float* weights, bool
 
 } // namespace
 
-VykFloatMatrix* vyk_floatmat_new(int width, int height) { return mat_new<VykFloatMatrix>(width, height); }
-void vyk_floatmat_free(VykFloatMatrix* matrix) { mat_free(matrix); }
-void vyk_floatmat_zero(VykFloatMatrix* matrix) { mat_fill(matrix, 0.0f); }
-void vyk_floatmat_fill(VykFloatMatrix* matrix, float value) { mat_fill(matrix, value); }
-void vyk_floatmat_copy(VykFloatMatrix* dst, const VykFloatMatrix* src) { mat_copy(dst, src); }
-VykFloatMatrix* vyk_floatmat_clone(const VykFloatMatrix* matrix) { return mat_clone(matrix); }
+VykFloatMatrix* vyk_floatmat_new(int width, int height)
+{
+    return mat_new<VykFloatMatrix>(width, height);
+}
+void vyk_floatmat_free(VykFloatMatrix* matrix)
+{
+    mat_free(matrix);
+}
+void vyk_floatmat_zero(VykFloatMatrix* matrix)
+{
+    mat_fill(matrix, 0.0f);
+}
+void vyk_floatmat_fill(VykFloatMatrix* matrix, float value)
+{
+    mat_fill(matrix, value);
+}
+void vyk_floatmat_copy(VykFloatMatrix* dst, const VykFloatMatrix* src)
+{
+    mat_copy(dst, src);
+}
+VykFloatMatrix* vyk_floatmat_clone(const VykFloatMatrix* matrix)
+{
+    return mat_clone(matrix);
+}
 
 VykFloatMatrix* vyk_floatmat_subview(const VykFloatMatrix* matrix, int x, int y, int w, int h)
 {
@@ -154,8 +180,14 @@ VykFloatMatrix* vyk_floatmat_wrap(float* block, int width, int height)
     return mat_wrap<VykFloatMatrix>(block, width, height);
 }
 
-void vyk_floatmat_minmax(const VykFloatMatrix* matrix, float* min, float* max) { mat_minmax(matrix, min, max); }
-void vyk_floatmat_clamp(VykFloatMatrix* matrix, float lo, float hi) { mat_clamp(matrix, lo, hi); }
+void vyk_floatmat_minmax(const VykFloatMatrix* matrix, float* min, float* max)
+{
+    mat_minmax(matrix, min, max);
+}
+void vyk_floatmat_clamp(VykFloatMatrix* matrix, float lo, float hi)
+{
+    mat_clamp(matrix, lo, hi);
+}
 
 void vyk_floatmat_normalize(VykFloatMatrix* matrix)
 {
@@ -167,20 +199,38 @@ void vyk_floatmat_normalize(VykFloatMatrix* matrix)
     inplace(matrix, [=](float v) { return (v - lo) * factor; });
 }
 
-double vyk_floatmat_sum(const VykFloatMatrix* matrix) { return static_cast<double>(mat_sum(matrix)); }
-double vyk_floatmat_mean(const VykFloatMatrix* matrix) { return mat_mean(matrix); }
-double vyk_floatmat_variance(const VykFloatMatrix* matrix, double mean) { return mat_variance(matrix, mean); }
+double vyk_floatmat_sum(const VykFloatMatrix* matrix)
+{
+    return static_cast<double>(mat_sum(matrix));
+}
+double vyk_floatmat_mean(const VykFloatMatrix* matrix)
+{
+    return mat_mean(matrix);
+}
+double vyk_floatmat_variance(const VykFloatMatrix* matrix, double mean)
+{
+    return mat_variance(matrix, mean);
+}
 
-double vyk_floatmat_correlation(const VykFloatMatrix* a, const VykFloatMatrix* b, double mean_a, double variance_a,
-    double mean_b, double variance_b)
+double vyk_floatmat_correlation(const VykFloatMatrix* a, const VykFloatMatrix* b, double mean_a,
+    double variance_a, double mean_b, double variance_b)
 {
     return mat_correlation(a, b, mean_a, variance_a, mean_b, variance_b);
 }
 
-double vyk_floatmat_ncc(const VykFloatMatrix* a, const VykFloatMatrix* b) { return mat_ncc(a, b); }
-double vyk_floatmat_msd(const VykFloatMatrix* a, const VykFloatMatrix* b) { return mat_msd(a, b); }
+double vyk_floatmat_ncc(const VykFloatMatrix* a, const VykFloatMatrix* b)
+{
+    return mat_ncc(a, b);
+}
+double vyk_floatmat_msd(const VykFloatMatrix* a, const VykFloatMatrix* b)
+{
+    return mat_msd(a, b);
+}
 
-float vyk_float_select(int n, float* values, int k) { return quickselect(n, values, k); }
+float vyk_float_select(int n, float* values, int k)
+{
+    return quickselect(n, values, k);
+}
 
 void vyk_floatmat_median(VykFloatMatrix* dst, const VykFloatMatrix* src, int k)
 {
@@ -192,10 +242,19 @@ VykFloatMatrix* vyk_floatmat_half(const VykFloatMatrix* matrix)
     return mat_half(matrix, [](float a, float b, float c, float d) { return 0.25f * (a + b + c + d); });
 }
 
-VykFloatMatrix* vyk_floatmat_double(const VykFloatMatrix* matrix) { return mat_double(matrix); }
+VykFloatMatrix* vyk_floatmat_double(const VykFloatMatrix* matrix)
+{
+    return mat_double(matrix);
+}
 
-VykResampleWeights* vyk_resample_weights_new(int taps, int n) { return weights_new(taps, n); }
-void vyk_resample_weights_free(VykResampleWeights* table) { weights_free(table); }
+VykResampleWeights* vyk_resample_weights_new(int taps, int n)
+{
+    return weights_new(taps, n);
+}
+void vyk_resample_weights_free(VykResampleWeights* table)
+{
+    weights_free(table);
+}
 
 VykResampleWeights* vyk_resample_weights(int n_out, int n_in, double scale, const VykFilter* filter)
 {
@@ -231,46 +290,166 @@ VykFloatMatrix* vyk_floatmat_resample(const VykFloatMatrix* matrix, int w, int h
     return mat_resample(matrix, w, h, filter, to_float);
 }
 
-void vyk_floatmat_add_ff(VykFloatMatrix* dst, const VykFloatMatrix* a, const VykFloatMatrix* b) { elementwise(dst, a, b, FloatRule<Op::add>()); }
-void vyk_floatmat_sub_ff(VykFloatMatrix* dst, const VykFloatMatrix* a, const VykFloatMatrix* b) { elementwise(dst, a, b, FloatRule<Op::sub>()); }
-void vyk_floatmat_mul_ff(VykFloatMatrix* dst, const VykFloatMatrix* a, const VykFloatMatrix* b) { elementwise(dst, a, b, FloatRule<Op::mul>()); }
-void vyk_floatmat_div_ff(VykFloatMatrix* dst, const VykFloatMatrix* a, const VykFloatMatrix* b) { elementwise(dst, a, b, FloatRule<Op::div>()); }
-void vyk_floatmat_add_bb(VykFloatMatrix* dst, const VykByteMatrix* a, const VykByteMatrix* b) { elementwise(dst, a, b, FloatRule<Op::add>()); }
-void vyk_floatmat_sub_bb(VykFloatMatrix* dst, const VykByteMatrix* a, const VykByteMatrix* b) { elementwise(dst, a, b, FloatRule<Op::sub>()); }
-void vyk_floatmat_mul_bb(VykFloatMatrix* dst, const VykByteMatrix* a, const VykByteMatrix* b) { elementwise(dst, a, b, FloatRule<Op::mul>()); }
-void vyk_floatmat_div_bb(VykFloatMatrix* dst, const VykByteMatrix* a, const VykByteMatrix* b) { elementwise(dst, a, b, FloatRule<Op::div>()); }
-void vyk_floatmat_add_ii(VykFloatMatrix* dst, const VykIntMatrix* a, const VykIntMatrix* b) { elementwise(dst, a, b, FloatRule<Op::add>()); }
-void vyk_floatmat_sub_ii(VykFloatMatrix* dst, const VykIntMatrix* a, const VykIntMatrix* b) { elementwise(dst, a, b, FloatRule<Op::sub>()); }
-void vyk_floatmat_mul_ii(VykFloatMatrix* dst, const VykIntMatrix* a, const VykIntMatrix* b) { elementwise(dst, a, b, FloatRule<Op::mul>()); }
-void vyk_floatmat_div_ii(VykFloatMatrix* dst, const VykIntMatrix* a, const VykIntMatrix* b) { elementwise(dst, a, b, FloatRule<Op::div>()); }
-void vyk_floatmat_add_fb(VykFloatMatrix* dst, const VykFloatMatrix* a, const VykByteMatrix* b) { elementwise(dst, a, b, FloatRule<Op::add>()); }
-void vyk_floatmat_sub_fb(VykFloatMatrix* dst, const VykFloatMatrix* a, const VykByteMatrix* b) { elementwise(dst, a, b, FloatRule<Op::sub>()); }
-void vyk_floatmat_mul_fb(VykFloatMatrix* dst, const VykFloatMatrix* a, const VykByteMatrix* b) { elementwise(dst, a, b, FloatRule<Op::mul>()); }
-void vyk_floatmat_div_fb(VykFloatMatrix* dst, const VykFloatMatrix* a, const VykByteMatrix* b) { elementwise(dst, a, b, FloatRule<Op::div>()); }
-void vyk_floatmat_add_bf(VykFloatMatrix* dst, const VykByteMatrix* a, const VykFloatMatrix* b) { elementwise(dst, a, b, FloatRule<Op::add>()); }
-void vyk_floatmat_sub_bf(VykFloatMatrix* dst, const VykByteMatrix* a, const VykFloatMatrix* b) { elementwise(dst, a, b, FloatRule<Op::sub>()); }
-void vyk_floatmat_mul_bf(VykFloatMatrix* dst, const VykByteMatrix* a, const VykFloatMatrix* b) { elementwise(dst, a, b, FloatRule<Op::mul>()); }
-void vyk_floatmat_div_bf(VykFloatMatrix* dst, const VykByteMatrix* a, const VykFloatMatrix* b) { elementwise(dst, a, b, FloatRule<Op::div>()); }
-void vyk_floatmat_add_fi(VykFloatMatrix* dst, const VykFloatMatrix* a, const VykIntMatrix* b) { elementwise(dst, a, b, FloatRule<Op::add>()); }
-void vyk_floatmat_sub_fi(VykFloatMatrix* dst, const VykFloatMatrix* a, const VykIntMatrix* b) { elementwise(dst, a, b, FloatRule<Op::sub>()); }
-void vyk_floatmat_mul_fi(VykFloatMatrix* dst, const VykFloatMatrix* a, const VykIntMatrix* b) { elementwise(dst, a, b, FloatRule<Op::mul>()); }
-void vyk_floatmat_div_fi(VykFloatMatrix* dst, const VykFloatMatrix* a, const VykIntMatrix* b) { elementwise(dst, a, b, FloatRule<Op::div>()); }
-void vyk_floatmat_add_if(VykFloatMatrix* dst, const VykIntMatrix* a, const VykFloatMatrix* b) { elementwise(dst, a, b, FloatRule<Op::add>()); }
-void vyk_floatmat_sub_if(VykFloatMatrix* dst, const VykIntMatrix* a, const VykFloatMatrix* b) { elementwise(dst, a, b, FloatRule<Op::sub>()); }
-void vyk_floatmat_mul_if(VykFloatMatrix* dst, const VykIntMatrix* a, const VykFloatMatrix* b) { elementwise(dst, a, b, FloatRule<Op::mul>()); }
-void vyk_floatmat_div_if(VykFloatMatrix* dst, const VykIntMatrix* a, const VykFloatMatrix* b) { elementwise(dst, a, b, FloatRule<Op::div>()); }
-void vyk_floatmat_add_bi(VykFloatMatrix* dst, const VykByteMatrix* a, const VykIntMatrix* b) { elementwise(dst, a, b, FloatRule<Op::add>()); }
-void vyk_floatmat_sub_bi(VykFloatMatrix* dst, const VykByteMatrix* a, const VykIntMatrix* b) { elementwise(dst, a, b, FloatRule<Op::sub>()); }
-void vyk_floatmat_mul_bi(VykFloatMatrix* dst, const VykByteMatrix* a, const VykIntMatrix* b) { elementwise(dst, a, b, FloatRule<Op::mul>()); }
-void vyk_floatmat_div_bi(VykFloatMatrix* dst, const VykByteMatrix* a, const VykIntMatrix* b) { elementwise(dst, a, b, FloatRule<Op::div>()); }
-void vyk_floatmat_add_ib(VykFloatMatrix* dst, const VykIntMatrix* a, const VykByteMatrix* b) { elementwise(dst, a, b, FloatRule<Op::add>()); }
-void vyk_floatmat_sub_ib(VykFloatMatrix* dst, const VykIntMatrix* a, const VykByteMatrix* b) { elementwise(dst, a, b, FloatRule<Op::sub>()); }
-void vyk_floatmat_mul_ib(VykFloatMatrix* dst, const VykIntMatrix* a, const VykByteMatrix* b) { elementwise(dst, a, b, FloatRule<Op::mul>()); }
-void vyk_floatmat_div_ib(VykFloatMatrix* dst, const VykIntMatrix* a, const VykByteMatrix* b) { elementwise(dst, a, b, FloatRule<Op::div>()); }
-void vyk_floatmat_add(VykFloatMatrix* dst, const VykFloatMatrix* a, const VykFloatMatrix* b) { vyk_floatmat_add_ff(dst, a, b); }
-void vyk_floatmat_sub(VykFloatMatrix* dst, const VykFloatMatrix* a, const VykFloatMatrix* b) { vyk_floatmat_sub_ff(dst, a, b); }
-void vyk_floatmat_mul(VykFloatMatrix* dst, const VykFloatMatrix* a, const VykFloatMatrix* b) { vyk_floatmat_mul_ff(dst, a, b); }
-void vyk_floatmat_div(VykFloatMatrix* dst, const VykFloatMatrix* a, const VykFloatMatrix* b) { vyk_floatmat_div_ff(dst, a, b); }
+void vyk_floatmat_add_ff(VykFloatMatrix* dst, const VykFloatMatrix* a, const VykFloatMatrix* b)
+{
+    elementwise(dst, a, b, FloatRule<Op::add>());
+}
+void vyk_floatmat_sub_ff(VykFloatMatrix* dst, const VykFloatMatrix* a, const VykFloatMatrix* b)
+{
+    elementwise(dst, a, b, FloatRule<Op::sub>());
+}
+void vyk_floatmat_mul_ff(VykFloatMatrix* dst, const VykFloatMatrix* a, const VykFloatMatrix* b)
+{
+    elementwise(dst, a, b, FloatRule<Op::mul>());
+}
+void vyk_floatmat_div_ff(VykFloatMatrix* dst, const VykFloatMatrix* a, const VykFloatMatrix* b)
+{
+    elementwise(dst, a, b, FloatRule<Op::div>());
+}
+void vyk_floatmat_add_bb(VykFloatMatrix* dst, const VykByteMatrix* a, const VykByteMatrix* b)
+{
+    elementwise(dst, a, b, FloatRule<Op::add>());
+}
+void vyk_floatmat_sub_bb(VykFloatMatrix* dst, const VykByteMatrix* a, const VykByteMatrix* b)
+{
+    elementwise(dst, a, b, FloatRule<Op::sub>());
+}
+void vyk_floatmat_mul_bb(VykFloatMatrix* dst, const VykByteMatrix* a, const VykByteMatrix* b)
+{
+    elementwise(dst, a, b, FloatRule<Op::mul>());
+}
+void vyk_floatmat_div_bb(VykFloatMatrix* dst, const VykByteMatrix* a, const VykByteMatrix* b)
+{
+    elementwise(dst, a, b, FloatRule<Op::div>());
+}
+void vyk_floatmat_add_ii(VykFloatMatrix* dst, const VykIntMatrix* a, const VykIntMatrix* b)
+{
+    elementwise(dst, a, b, FloatRule<Op::add>());
+}
+void vyk_floatmat_sub_ii(VykFloatMatrix* dst, const VykIntMatrix* a, const VykIntMatrix* b)
+{
+    elementwise(dst, a, b, FloatRule<Op::sub>());
+}
+void vyk_floatmat_mul_ii(VykFloatMatrix* dst, const VykIntMatrix* a, const VykIntMatrix* b)
+{
+    elementwise(dst, a, b, FloatRule<Op::mul>());
+}
+void vyk_floatmat_div_ii(VykFloatMatrix* dst, const VykIntMatrix* a, const VykIntMatrix* b)
+{
+    elementwise(dst, a, b, FloatRule<Op::div>());
+}
+void vyk_floatmat_add_fb(VykFloatMatrix* dst, const VykFloatMatrix* a, const VykByteMatrix* b)
+{
+    elementwise(dst, a, b, FloatRule<Op::add>());
+}
+void vyk_floatmat_sub_fb(VykFloatMatrix* dst, const VykFloatMatrix* a, const VykByteMatrix* b)
+{
+    elementwise(dst, a, b, FloatRule<Op::sub>());
+}
+void vyk_floatmat_mul_fb(VykFloatMatrix* dst, const VykFloatMatrix* a, const VykByteMatrix* b)
+{
+    elementwise(dst, a, b, FloatRule<Op::mul>());
+}
+void vyk_floatmat_div_fb(VykFloatMatrix* dst, const VykFloatMatrix* a, const VykByteMatrix* b)
+{
+    elementwise(dst, a, b, FloatRule<Op::div>());
+}
+void vyk_floatmat_add_bf(VykFloatMatrix* dst, const VykByteMatrix* a, const VykFloatMatrix* b)
+{
+    elementwise(dst, a, b, FloatRule<Op::add>());
+}
+void vyk_floatmat_sub_bf(VykFloatMatrix* dst, const VykByteMatrix* a, const VykFloatMatrix* b)
+{
+    elementwise(dst, a, b, FloatRule<Op::sub>());
+}
+void vyk_floatmat_mul_bf(VykFloatMatrix* dst, const VykByteMatrix* a, const VykFloatMatrix* b)
+{
+    elementwise(dst, a, b, FloatRule<Op::mul>());
+}
+void vyk_floatmat_div_bf(VykFloatMatrix* dst, const VykByteMatrix* a, const VykFloatMatrix* b)
+{
+    elementwise(dst, a, b, FloatRule<Op::div>());
+}
+void vyk_floatmat_add_fi(VykFloatMatrix* dst, const VykFloatMatrix* a, const VykIntMatrix* b)
+{
+    elementwise(dst, a, b, FloatRule<Op::add>());
+}
+void vyk_floatmat_sub_fi(VykFloatMatrix* dst, const VykFloatMatrix* a, const VykIntMatrix* b)
+{
+    elementwise(dst, a, b, FloatRule<Op::sub>());
+}
+void vyk_floatmat_mul_fi(VykFloatMatrix* dst, const VykFloatMatrix* a, const VykIntMatrix* b)
+{
+    elementwise(dst, a, b, FloatRule<Op::mul>());
+}
+void vyk_floatmat_div_fi(VykFloatMatrix* dst, const VykFloatMatrix* a, const VykIntMatrix* b)
+{
+    elementwise(dst, a, b, FloatRule<Op::div>());
+}
+void vyk_floatmat_add_if(VykFloatMatrix* dst, const VykIntMatrix* a, const VykFloatMatrix* b)
+{
+    elementwise(dst, a, b, FloatRule<Op::add>());
+}
+void vyk_floatmat_sub_if(VykFloatMatrix* dst, const VykIntMatrix* a, const VykFloatMatrix* b)
+{
+    elementwise(dst, a, b, FloatRule<Op::sub>());
+}
+void vyk_floatmat_mul_if(VykFloatMatrix* dst, const VykIntMatrix* a, const VykFloatMatrix* b)
+{
+    elementwise(dst, a, b, FloatRule<Op::mul>());
+}
+void vyk_floatmat_div_if(VykFloatMatrix* dst, const VykIntMatrix* a, const VykFloatMatrix* b)
+{
+    elementwise(dst, a, b, FloatRule<Op::div>());
+}
+void vyk_floatmat_add_bi(VykFloatMatrix* dst, const VykByteMatrix* a, const VykIntMatrix* b)
+{
+    elementwise(dst, a, b, FloatRule<Op::add>());
+}
+void vyk_floatmat_sub_bi(VykFloatMatrix* dst, const VykByteMatrix* a, const VykIntMatrix* b)
+{
+    elementwise(dst, a, b, FloatRule<Op::sub>());
+}
+void vyk_floatmat_mul_bi(VykFloatMatrix* dst, const VykByteMatrix* a, const VykIntMatrix* b)
+{
+    elementwise(dst, a, b, FloatRule<Op::mul>());
+}
+void vyk_floatmat_div_bi(VykFloatMatrix* dst, const VykByteMatrix* a, const VykIntMatrix* b)
+{
+    elementwise(dst, a, b, FloatRule<Op::div>());
+}
+void vyk_floatmat_add_ib(VykFloatMatrix* dst, const VykIntMatrix* a, const VykByteMatrix* b)
+{
+    elementwise(dst, a, b, FloatRule<Op::add>());
+}
+void vyk_floatmat_sub_ib(VykFloatMatrix* dst, const VykIntMatrix* a, const VykByteMatrix* b)
+{
+    elementwise(dst, a, b, FloatRule<Op::sub>());
+}
+void vyk_floatmat_mul_ib(VykFloatMatrix* dst, const VykIntMatrix* a, const VykByteMatrix* b)
+{
+    elementwise(dst, a, b, FloatRule<Op::mul>());
+}
+void vyk_floatmat_div_ib(VykFloatMatrix* dst, const VykIntMatrix* a, const VykByteMatrix* b)
+{
+    elementwise(dst, a, b, FloatRule<Op::div>());
+}
+void vyk_floatmat_add(VykFloatMatrix* dst, const VykFloatMatrix* a, const VykFloatMatrix* b)
+{
+    vyk_floatmat_add_ff(dst, a, b);
+}
+void vyk_floatmat_sub(VykFloatMatrix* dst, const VykFloatMatrix* a, const VykFloatMatrix* b)
+{
+    vyk_floatmat_sub_ff(dst, a, b);
+}
+void vyk_floatmat_mul(VykFloatMatrix* dst, const VykFloatMatrix* a, const VykFloatMatrix* b)
+{
+    vyk_floatmat_mul_ff(dst, a, b);
+}
+void vyk_floatmat_div(VykFloatMatrix* dst, const VykFloatMatrix* a, const VykFloatMatrix* b)
+{
+    vyk_floatmat_div_ff(dst, a, b);
+}
 
 void vyk_floatmat_abs(VykFloatMatrix* matrix)
 {
@@ -308,12 +487,30 @@ void vyk_floatmat_div_scalar(VykFloatMatrix* matrix, float s)
     inplace(matrix, [=](float v) { return inverse * v; });
 }
 
-VykFloatMatrix* vyk_floatmat_grad_x(const VykFloatMatrix* matrix) { return gradient(matrix, true); }
-VykFloatMatrix* vyk_floatmat_grad_y(const VykFloatMatrix* matrix) { return gradient(matrix, false); }
-VykFloatMatrix* vyk_floatmat_grad_x_bytemat(const VykByteMatrix* matrix) { return gradient(matrix, true); }
-VykFloatMatrix* vyk_floatmat_grad_y_bytemat(const VykByteMatrix* matrix) { return gradient(matrix, false); }
-VykFloatMatrix* vyk_floatmat_grad_x_intmat(const VykIntMatrix* matrix) { return gradient(matrix, true); }
-VykFloatMatrix* vyk_floatmat_grad_y_intmat(const VykIntMatrix* matrix) { return gradient(matrix, false); }
+VykFloatMatrix* vyk_floatmat_grad_x(const VykFloatMatrix* matrix)
+{
+    return gradient(matrix, true);
+}
+VykFloatMatrix* vyk_floatmat_grad_y(const VykFloatMatrix* matrix)
+{
+    return gradient(matrix, false);
+}
+VykFloatMatrix* vyk_floatmat_grad_x_bytemat(const VykByteMatrix* matrix)
+{
+    return gradient(matrix, true);
+}
+VykFloatMatrix* vyk_floatmat_grad_y_bytemat(const VykByteMatrix* matrix)
+{
+    return gradient(matrix, false);
+}
+VykFloatMatrix* vyk_floatmat_grad_x_intmat(const VykIntMatrix* matrix)
+{
+    return gradient(matrix, true);
+}
+VykFloatMatrix* vyk_floatmat_grad_y_intmat(const VykIntMatrix* matrix)
+{
+    return gradient(matrix, false);
+}
 
 VykFloatMatrix* vyk_floatmat_laplacian(const VykFloatMatrix* matrix, float dx, float dy)
 {
@@ -404,7 +601,8 @@ int vyk_floatmat_save(const VykFloatMatrix* matrix, const char* path)
 {
     if (!matrix || !path)
         return 0;
-    std::unique_ptr<VykFloatMatrix, void (*)(VykFloatMatrix*)> copy(vyk_floatmat_clone(matrix), vyk_floatmat_free);
+    std::unique_ptr<VykFloatMatrix, void (*)(VykFloatMatrix*)> copy(
+        vyk_floatmat_clone(matrix), vyk_floatmat_free);
     std::unique_ptr<VykImage, void (*)(VykImage*)> image(
         vyk_image_new(VYK_PIXEL_GRAY8, matrix->width, matrix->height), vyk_image_free);
     if (!copy || !image)
@@ -428,7 +626,8 @@ VykFloatMatrix* vyk_floatmat_colour_projection(const VykImage* image, const VykV
 {
     if (!image || !d || !o)
         return nullptr;
-    std::unique_ptr<VykImage, void (*)(VykImage*)> rgb(vyk_image_convert(image, VYK_PIXEL_RGB24), vyk_image_free);
+    std::unique_ptr<VykImage, void (*)(VykImage*)> rgb(
+        vyk_image_convert(image, VYK_PIXEL_RGB24), vyk_image_free);
     if (!rgb)
         return nullptr;
     VykFloatMatrix* m = vyk_floatmat_new(image->width, image->height);

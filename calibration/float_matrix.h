@@ -37,8 +37,8 @@ void vyk_floatmat_normalize(VykFloatMatrix* matrix);
 double vyk_floatmat_sum(const VykFloatMatrix* matrix);
 double vyk_floatmat_mean(const VykFloatMatrix* matrix);
 double vyk_floatmat_variance(const VykFloatMatrix* matrix, double mean);
-double vyk_floatmat_correlation(const VykFloatMatrix* a, const VykFloatMatrix* b, double mean_a, double variance_a,
-    double mean_b, double variance_b);
+double vyk_floatmat_correlation(const VykFloatMatrix* a, const VykFloatMatrix* b, double mean_a,
+    double variance_a, double mean_b, double variance_b);
 double vyk_floatmat_ncc(const VykFloatMatrix* a, const VykFloatMatrix* b);
 double vyk_floatmat_msd(const VykFloatMatrix* a, const VykFloatMatrix* b);
 
@@ -147,4 +147,5 @@ VykFloatMatrix* vyk_floatmat_image_grad_x(const VykImage* image, const float* we
 VykFloatMatrix* vyk_floatmat_image_grad_y(const VykImage* image, const float* weights);
 // ((R, G, B) - origin) . direction / |direction|^2 per pixel, clamped to [0, 1] (0 for a zero
 // direction).
-VykFloatMatrix* vyk_floatmat_colour_projection(const VykImage* image, const VykVec3* direction, const VykVec3* origin);
+VykFloatMatrix* vyk_floatmat_colour_projection(
+    const VykImage* image, const VykVec3* direction, const VykVec3* origin);

@@ -15,20 +15,25 @@ namespace {
 // Beyond this the kernel alone would take hundreds of megabytes.
 constexpr double kMaxSigma = 1 << 20;
 
-// One pass of the separable blur along a line of n values read with the given stride; the values
-// beyond both ends repeat the end values.
-void blur_line(const float* in, float* out, int n, const float* k, int m)
+// One horizontal pass over a row of n values, through a copy padded with m - 1 repeated edge values
+// on each side. The loops run over x innermost, so they vectorise, and every output still sums its
+// terms in the order k[0], k[1], ..., k[m - 1].
+void blur_line(const float* in, float* out, int n, const float* k, int m, std::vector<float>& padded)
 {
-    for (int x = 0; x < n; ++x) {
-        float s = k[0] * in[x];
-        if (x >= m - 1 && x + m - 1 < n) {
-            for (int j = 1; j < m; ++j)
-                s += k[j] * (in[x - j] + in[x + j]);
-        } else {
-            for (int j = 1; j < m; ++j)
-                s += k[j] * (in[std::max(x - j, 0)] + in[std::min(x + j, n - 1)]);
-        }
-        out[x] = s;
+    const int pad = m - 1;
+    padded.resize(static_cast<size_t>(n) + 2 * pad);
+    std::fill(padded.begin(), padded.begin() + pad, in[0]);
+    std::copy(in, in + n, padded.begin() + pad);
+    std::fill(padded.begin() + pad + n, padded.end(), in[n - 1]);
+    const float* p = padded.data() + pad;
+    for (int x = 0; x < n; ++x)
+        out[x] = k[0] * p[x];
+    for (int j = 1; j < m; ++j) {
+        const float kj = k[j];
+        const float* left = p - j;
+        const float* right = p + j;
+        for (int x = 0; x < n; ++x)
+            out[x] += kj * (left[x] + right[x]);
     }
 }
 
@@ -71,25 +76,24 @@ void vyk_floatmat_gauss_blur(VykFloatMatrix* matrix, double sigma)
     const double* kd = static_cast<const double*>(kernel->data);
     std::vector<float> k(kd, kd + m);
     const int w = matrix->width, h = matrix->height;
-    std::vector<float> scratch;
-    std::vector<float> column;
-    try {
-        scratch.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
-    } catch (const std::bad_alloc&) {
+    // Not value-initialised: every element is written by the horizontal pass before it is read.
+    const size_t cells = static_cast<size_t>(w) * static_cast<size_t>(h);
+    std::unique_ptr<float[]> scratch(new (std::nothrow) float[cells]);
+    if (!scratch)
         return;
-    }
+    std::vector<float> padded;
     for (int r = 0; r < h; ++r)
-        blur_line(matrix->rows[r], scratch.data() + static_cast<size_t>(r) * w, w, k.data(), m);
+        blur_line(matrix->rows[r], scratch.get() + static_cast<size_t>(r) * w, w, k.data(), m, padded);
     // Vertical pass row by row: each output row is a weighted sum of whole scratch rows, so the
     // inner loop runs along memory.
     for (int r = 0; r < h; ++r) {
         float* out = matrix->rows[r];
-        const float* centre = scratch.data() + static_cast<size_t>(r) * w;
+        const float* centre = scratch.get() + static_cast<size_t>(r) * w;
         for (int x = 0; x < w; ++x)
             out[x] = k[0] * centre[x];
         for (int j = 1; j < m; ++j) {
-            const float* up = scratch.data() + static_cast<size_t>(std::max(r - j, 0)) * w;
-            const float* down = scratch.data() + static_cast<size_t>(std::min(r + j, h - 1)) * w;
+            const float* up = scratch.get() + static_cast<size_t>(std::max(r - j, 0)) * w;
+            const float* down = scratch.get() + static_cast<size_t>(std::min(r + j, h - 1)) * w;
             const float kj = k[j];
             for (int x = 0; x < w; ++x)
                 out[x] += kj * (up[x] + down[x]);
@@ -97,7 +101,10 @@ void vyk_floatmat_gauss_blur(VykFloatMatrix* matrix, double sigma)
     }
 }
 
-void vyk_floatmat_gauss_blur_f(VykFloatMatrix* matrix, float sigma) { vyk_floatmat_gauss_blur(matrix, sigma); }
+void vyk_floatmat_gauss_blur_f(VykFloatMatrix* matrix, float sigma)
+{
+    vyk_floatmat_gauss_blur(matrix, sigma);
+}
 
 void vyk_image_gauss_blur(VykImage* image, float sigma)
 {
@@ -105,7 +112,8 @@ void vyk_image_gauss_blur(VykImage* image, float sigma)
         return;
     const int bpp = static_cast<int>(image->format >> 28);
     for (int c = 0; c < bpp; ++c) {
-        std::unique_ptr<VykImage, void (*)(VykImage*)> channel(vyk_image_extract_channel(image, c), vyk_image_free);
+        std::unique_ptr<VykImage, void (*)(VykImage*)> channel(
+            vyk_image_extract_channel(image, c), vyk_image_free);
         if (!channel)
             return;
         std::unique_ptr<VykFloatMatrix, void (*)(VykFloatMatrix*)> m(

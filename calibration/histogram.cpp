@@ -22,7 +22,10 @@ namespace {
 using HistPtr = std::unique_ptr<VykHistogram, void (*)(VykHistogram*)>;
 using ByteViewPtr = std::unique_ptr<VykByteMatrix, void (*)(VykByteMatrix*)>;
 
-VykHistogram* new_byte_hist() { return vyk_hist_new(256, 0, 255); }
+VykHistogram* new_byte_hist()
+{
+    return vyk_hist_new(256, 0, 255);
+}
 
 void add_region(VykHistogram* hist, const VykByteMatrix* matrix, int x, int y, int w, int h)
 {
@@ -167,7 +170,8 @@ VykHistogram* vyk_hist_new_bytemat_border(const VykByteMatrix* matrix, int a, in
     return h;
 }
 
-VykHistogram* vyk_hist_new_bytemat_masked(const VykByteMatrix* matrix, const VykByteMatrix* mask, uint8_t value)
+VykHistogram* vyk_hist_new_bytemat_masked(
+    const VykByteMatrix* matrix, const VykByteMatrix* mask, uint8_t value)
 {
     if (!matrix || !mask)
         return nullptr;
@@ -360,8 +364,8 @@ int vyk_bytemat_equalize(VykByteMatrix* matrix)
     return 1;
 }
 
-void vyk_bytemat_blend_luts(VykByteMatrix* block, int a, const uint8_t* tl, const uint8_t* tr, const uint8_t* bl,
-    const uint8_t* br)
+void vyk_bytemat_blend_luts(
+    VykByteMatrix* block, int a, const uint8_t* tl, const uint8_t* tr, const uint8_t* bl, const uint8_t* br)
 {
     if (!block || a < 1)
         return;
@@ -398,10 +402,12 @@ void vyk_bytemat_equalize_tiled(VykByteMatrix* matrix, int a)
     auto table = [&](int i, int j) { return &tables[(static_cast<size_t>(j) * nx + i) * 256]; };
     for (int j = 0; j + 2 < ny; ++j)
         for (int i = 0; i + 2 < nx; ++i) {
-            ByteViewPtr block(vyk_bytemat_subview(matrix, a / 2 + i * a, a / 2 + j * a, a, a), vyk_bytemat_free);
+            ByteViewPtr block(
+                vyk_bytemat_subview(matrix, a / 2 + i * a, a / 2 + j * a, a, a), vyk_bytemat_free);
             if (!block)
                 return;
-            vyk_bytemat_blend_luts(block.get(), a, table(i, j), table(i + 1, j), table(i, j + 1), table(i + 1, j + 1));
+            vyk_bytemat_blend_luts(
+                block.get(), a, table(i, j), table(i + 1, j), table(i, j + 1), table(i + 1, j + 1));
         }
 }
 

@@ -38,7 +38,8 @@ VykHistogram* vyk_hist_new_bytemat(const VykByteMatrix* matrix);
 // Without (inner) or only (border) a border of a columns left and right and b rows top and bottom.
 VykHistogram* vyk_hist_new_bytemat_inner(const VykByteMatrix* matrix, int a, int b);
 VykHistogram* vyk_hist_new_bytemat_border(const VykByteMatrix* matrix, int a, int b);
-VykHistogram* vyk_hist_new_bytemat_masked(const VykByteMatrix* matrix, const VykByteMatrix* mask, uint8_t value);
+VykHistogram* vyk_hist_new_bytemat_masked(
+    const VykByteMatrix* matrix, const VykByteMatrix* mask, uint8_t value);
 // Over the matrix's own [min, max]; a constant matrix gives one bin holding every element.
 VykHistogram* vyk_hist_new_intmat(const VykIntMatrix* matrix, int max_bins);
 VykHistogram* vyk_hist_new_floatmat(const VykFloatMatrix* matrix, int bins);
@@ -66,8 +67,8 @@ int vyk_bytemat_equalize(VykByteMatrix* matrix);
 void vyk_bytemat_equalize_tiled(VykByteMatrix* matrix, int a);
 // Bilinear blend of four tables over an a x a block (tables for its top-left, top-right,
 // bottom-left and bottom-right corners).
-void vyk_bytemat_blend_luts(VykByteMatrix* block, int a, const uint8_t* tl, const uint8_t* tr, const uint8_t* bl,
-    const uint8_t* br);
+void vyk_bytemat_blend_luts(
+    VykByteMatrix* block, int a, const uint8_t* tl, const uint8_t* tr, const uint8_t* bl, const uint8_t* br);
 // Table of 0 and 1: 1 from the threshold trunc((lo + hi) * x), clamped to 0 to 255, where lo and hi
 // are the grey levels below the 5 % and 95 % points.
 void vyk_bytemat_threshold_lut(const VykByteMatrix* matrix, uint8_t* table, double x);

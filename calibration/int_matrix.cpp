@@ -48,11 +48,15 @@ template <Op K> struct IntRule {
     }
 };
 
-int32_t to_int(long double v) { return trunc_int(v); }
+int32_t to_int(long double v)
+{
+    return trunc_int(v);
+}
 
 bool one_byte(const VykImage* image)
 {
-    return image && image->pixels && (image->format == VYK_PIXEL_GRAY8 || image->format == VYK_PIXEL_INDEXED8);
+    return image && image->pixels
+        && (image->format == VYK_PIXEL_GRAY8 || image->format == VYK_PIXEL_INDEXED8);
 }
 
 using IntMatrixPtr = std::unique_ptr<VykIntMatrix, void (*)(VykIntMatrix*)>;
@@ -75,12 +79,30 @@ constexpr uint32_t kMaxEmptyRows = 1 << 20;
 
 } // namespace
 
-VykIntMatrix* vyk_intmat_new(int width, int height) { return mat_new<VykIntMatrix>(width, height); }
-void vyk_intmat_free(VykIntMatrix* matrix) { mat_free(matrix); }
-void vyk_intmat_zero(VykIntMatrix* matrix) { mat_fill(matrix, 0); }
-void vyk_intmat_fill(VykIntMatrix* matrix, int32_t value) { mat_fill(matrix, value); }
-void vyk_intmat_copy(VykIntMatrix* dst, const VykIntMatrix* src) { mat_copy(dst, src); }
-VykIntMatrix* vyk_intmat_clone(const VykIntMatrix* matrix) { return mat_clone(matrix); }
+VykIntMatrix* vyk_intmat_new(int width, int height)
+{
+    return mat_new<VykIntMatrix>(width, height);
+}
+void vyk_intmat_free(VykIntMatrix* matrix)
+{
+    mat_free(matrix);
+}
+void vyk_intmat_zero(VykIntMatrix* matrix)
+{
+    mat_fill(matrix, 0);
+}
+void vyk_intmat_fill(VykIntMatrix* matrix, int32_t value)
+{
+    mat_fill(matrix, value);
+}
+void vyk_intmat_copy(VykIntMatrix* dst, const VykIntMatrix* src)
+{
+    mat_copy(dst, src);
+}
+VykIntMatrix* vyk_intmat_clone(const VykIntMatrix* matrix)
+{
+    return mat_clone(matrix);
+}
 
 VykIntMatrix* vyk_intmat_subview(const VykIntMatrix* matrix, int x, int y, int w, int h)
 {
@@ -92,8 +114,14 @@ VykIntMatrix* vyk_intmat_wrap(int32_t* block, int width, int height)
     return mat_wrap<VykIntMatrix>(block, width, height);
 }
 
-void vyk_intmat_minmax(const VykIntMatrix* matrix, int32_t* min, int32_t* max) { mat_minmax(matrix, min, max); }
-void vyk_intmat_clamp(VykIntMatrix* matrix, int32_t lo, int32_t hi) { mat_clamp(matrix, lo, hi); }
+void vyk_intmat_minmax(const VykIntMatrix* matrix, int32_t* min, int32_t* max)
+{
+    mat_minmax(matrix, min, max);
+}
+void vyk_intmat_clamp(VykIntMatrix* matrix, int32_t lo, int32_t hi)
+{
+    mat_clamp(matrix, lo, hi);
+}
 
 void vyk_intmat_normalize(VykIntMatrix* matrix)
 {
@@ -105,9 +133,18 @@ void vyk_intmat_normalize(VykIntMatrix* matrix)
     inplace(matrix, [=](int32_t v) { return trunc_int((static_cast<double>(v) - lo) * factor); });
 }
 
-double vyk_intmat_sum(const VykIntMatrix* matrix) { return static_cast<double>(mat_sum(matrix)); }
-double vyk_intmat_mean(const VykIntMatrix* matrix) { return mat_mean(matrix); }
-double vyk_intmat_variance(const VykIntMatrix* matrix, double mean) { return mat_variance(matrix, mean); }
+double vyk_intmat_sum(const VykIntMatrix* matrix)
+{
+    return static_cast<double>(mat_sum(matrix));
+}
+double vyk_intmat_mean(const VykIntMatrix* matrix)
+{
+    return mat_mean(matrix);
+}
+double vyk_intmat_variance(const VykIntMatrix* matrix, double mean)
+{
+    return mat_variance(matrix, mean);
+}
 
 double vyk_intmat_correlation(const VykIntMatrix* a, const VykIntMatrix* b, double mean_a, double variance_a,
     double mean_b, double variance_b)
@@ -115,10 +152,19 @@ double vyk_intmat_correlation(const VykIntMatrix* a, const VykIntMatrix* b, doub
     return mat_correlation(a, b, mean_a, variance_a, mean_b, variance_b);
 }
 
-double vyk_intmat_ncc(const VykIntMatrix* a, const VykIntMatrix* b) { return mat_ncc(a, b); }
-double vyk_intmat_msd(const VykIntMatrix* a, const VykIntMatrix* b) { return mat_msd(a, b); }
+double vyk_intmat_ncc(const VykIntMatrix* a, const VykIntMatrix* b)
+{
+    return mat_ncc(a, b);
+}
+double vyk_intmat_msd(const VykIntMatrix* a, const VykIntMatrix* b)
+{
+    return mat_msd(a, b);
+}
 
-int32_t vyk_int_select(int n, int32_t* values, int k) { return quickselect(n, values, k); }
+int32_t vyk_int_select(int n, int32_t* values, int k)
+{
+    return quickselect(n, values, k);
+}
 
 void vyk_intmat_median(VykIntMatrix* dst, const VykIntMatrix* src, int k)
 {
@@ -132,23 +178,34 @@ VykIntMatrix* vyk_intmat_half(const VykIntMatrix* matrix)
     });
 }
 
-VykIntMatrix* vyk_intmat_double(const VykIntMatrix* matrix) { return mat_double(matrix); }
+VykIntMatrix* vyk_intmat_double(const VykIntMatrix* matrix)
+{
+    return mat_double(matrix);
+}
 
-VykResampleWeights* vyk_intmat_weights_new(int taps, int n) { return weights_new(taps, n); }
-void vyk_intmat_weights_free(VykResampleWeights* table) { weights_free(table); }
+VykResampleWeights* vyk_intmat_weights_new(int taps, int n)
+{
+    return weights_new(taps, n);
+}
+void vyk_intmat_weights_free(VykResampleWeights* table)
+{
+    weights_free(table);
+}
 
 VykResampleWeights* vyk_intmat_weights(int n_out, int n_in, double scale, const VykFilter* filter)
 {
     return weights_make(n_out, n_in, scale, filter);
 }
 
-void vyk_intmat_resample_row(int row, const VykIntMatrix* src, VykIntMatrix* dst, const VykResampleWeights* table)
+void vyk_intmat_resample_row(
+    int row, const VykIntMatrix* src, VykIntMatrix* dst, const VykResampleWeights* table)
 {
     if (src && dst && table)
         mat_resample_row(row, src, dst, table, to_int);
 }
 
-void vyk_intmat_resample_col(int col, const VykIntMatrix* src, VykIntMatrix* dst, const VykResampleWeights* table)
+void vyk_intmat_resample_col(
+    int col, const VykIntMatrix* src, VykIntMatrix* dst, const VykResampleWeights* table)
 {
     if (src && dst && table)
         mat_resample_col(col, src, dst, table, to_int);
@@ -169,46 +226,166 @@ VykIntMatrix* vyk_intmat_resample(const VykIntMatrix* matrix, int w, int h, cons
     return mat_resample(matrix, w, h, filter, to_int);
 }
 
-void vyk_intmat_add_ii(VykIntMatrix* dst, const VykIntMatrix* a, const VykIntMatrix* b) { elementwise(dst, a, b, IntRule<Op::add>()); }
-void vyk_intmat_sub_ii(VykIntMatrix* dst, const VykIntMatrix* a, const VykIntMatrix* b) { elementwise(dst, a, b, IntRule<Op::sub>()); }
-void vyk_intmat_mul_ii(VykIntMatrix* dst, const VykIntMatrix* a, const VykIntMatrix* b) { elementwise(dst, a, b, IntRule<Op::mul>()); }
-void vyk_intmat_div_ii(VykIntMatrix* dst, const VykIntMatrix* a, const VykIntMatrix* b) { elementwise(dst, a, b, IntRule<Op::div>()); }
-void vyk_intmat_add_bb(VykIntMatrix* dst, const VykByteMatrix* a, const VykByteMatrix* b) { elementwise(dst, a, b, IntRule<Op::add>()); }
-void vyk_intmat_sub_bb(VykIntMatrix* dst, const VykByteMatrix* a, const VykByteMatrix* b) { elementwise(dst, a, b, IntRule<Op::sub>()); }
-void vyk_intmat_mul_bb(VykIntMatrix* dst, const VykByteMatrix* a, const VykByteMatrix* b) { elementwise(dst, a, b, IntRule<Op::mul>()); }
-void vyk_intmat_div_bb(VykIntMatrix* dst, const VykByteMatrix* a, const VykByteMatrix* b) { elementwise(dst, a, b, IntRule<Op::div>()); }
-void vyk_intmat_add_bi(VykIntMatrix* dst, const VykByteMatrix* a, const VykIntMatrix* b) { elementwise(dst, a, b, IntRule<Op::add>()); }
-void vyk_intmat_sub_bi(VykIntMatrix* dst, const VykByteMatrix* a, const VykIntMatrix* b) { elementwise(dst, a, b, IntRule<Op::sub>()); }
-void vyk_intmat_mul_bi(VykIntMatrix* dst, const VykByteMatrix* a, const VykIntMatrix* b) { elementwise(dst, a, b, IntRule<Op::mul>()); }
-void vyk_intmat_div_bi(VykIntMatrix* dst, const VykByteMatrix* a, const VykIntMatrix* b) { elementwise(dst, a, b, IntRule<Op::div>()); }
-void vyk_intmat_add_ib(VykIntMatrix* dst, const VykIntMatrix* a, const VykByteMatrix* b) { elementwise(dst, a, b, IntRule<Op::add>()); }
-void vyk_intmat_sub_ib(VykIntMatrix* dst, const VykIntMatrix* a, const VykByteMatrix* b) { elementwise(dst, a, b, IntRule<Op::sub>()); }
-void vyk_intmat_mul_ib(VykIntMatrix* dst, const VykIntMatrix* a, const VykByteMatrix* b) { elementwise(dst, a, b, IntRule<Op::mul>()); }
-void vyk_intmat_div_ib(VykIntMatrix* dst, const VykIntMatrix* a, const VykByteMatrix* b) { elementwise(dst, a, b, IntRule<Op::div>()); }
-void vyk_intmat_add_fb(VykIntMatrix* dst, const VykFloatMatrix* a, const VykByteMatrix* b) { elementwise(dst, a, b, IntRule<Op::add>()); }
-void vyk_intmat_sub_fb(VykIntMatrix* dst, const VykFloatMatrix* a, const VykByteMatrix* b) { elementwise(dst, a, b, IntRule<Op::sub>()); }
-void vyk_intmat_mul_fb(VykIntMatrix* dst, const VykFloatMatrix* a, const VykByteMatrix* b) { elementwise(dst, a, b, IntRule<Op::mul>()); }
-void vyk_intmat_div_fb(VykIntMatrix* dst, const VykFloatMatrix* a, const VykByteMatrix* b) { elementwise(dst, a, b, IntRule<Op::div>()); }
-void vyk_intmat_add_fi(VykIntMatrix* dst, const VykFloatMatrix* a, const VykIntMatrix* b) { elementwise(dst, a, b, IntRule<Op::add>()); }
-void vyk_intmat_sub_fi(VykIntMatrix* dst, const VykFloatMatrix* a, const VykIntMatrix* b) { elementwise(dst, a, b, IntRule<Op::sub>()); }
-void vyk_intmat_mul_fi(VykIntMatrix* dst, const VykFloatMatrix* a, const VykIntMatrix* b) { elementwise(dst, a, b, IntRule<Op::mul>()); }
-void vyk_intmat_div_fi(VykIntMatrix* dst, const VykFloatMatrix* a, const VykIntMatrix* b) { elementwise(dst, a, b, IntRule<Op::div>()); }
-void vyk_intmat_add_bf(VykIntMatrix* dst, const VykByteMatrix* a, const VykFloatMatrix* b) { elementwise(dst, a, b, IntRule<Op::add>()); }
-void vyk_intmat_sub_bf(VykIntMatrix* dst, const VykByteMatrix* a, const VykFloatMatrix* b) { elementwise(dst, a, b, IntRule<Op::sub>()); }
-void vyk_intmat_mul_bf(VykIntMatrix* dst, const VykByteMatrix* a, const VykFloatMatrix* b) { elementwise(dst, a, b, IntRule<Op::mul>()); }
-void vyk_intmat_div_bf(VykIntMatrix* dst, const VykByteMatrix* a, const VykFloatMatrix* b) { elementwise(dst, a, b, IntRule<Op::div>()); }
-void vyk_intmat_add_if(VykIntMatrix* dst, const VykIntMatrix* a, const VykFloatMatrix* b) { elementwise(dst, a, b, IntRule<Op::add>()); }
-void vyk_intmat_sub_if(VykIntMatrix* dst, const VykIntMatrix* a, const VykFloatMatrix* b) { elementwise(dst, a, b, IntRule<Op::sub>()); }
-void vyk_intmat_mul_if(VykIntMatrix* dst, const VykIntMatrix* a, const VykFloatMatrix* b) { elementwise(dst, a, b, IntRule<Op::mul>()); }
-void vyk_intmat_div_if(VykIntMatrix* dst, const VykIntMatrix* a, const VykFloatMatrix* b) { elementwise(dst, a, b, IntRule<Op::div>()); }
-void vyk_intmat_add_ff(VykIntMatrix* dst, const VykFloatMatrix* a, const VykFloatMatrix* b) { elementwise(dst, a, b, IntRule<Op::add>()); }
-void vyk_intmat_sub_ff(VykIntMatrix* dst, const VykFloatMatrix* a, const VykFloatMatrix* b) { elementwise(dst, a, b, IntRule<Op::sub>()); }
-void vyk_intmat_mul_ff(VykIntMatrix* dst, const VykFloatMatrix* a, const VykFloatMatrix* b) { elementwise(dst, a, b, IntRule<Op::mul>()); }
-void vyk_intmat_div_ff(VykIntMatrix* dst, const VykFloatMatrix* a, const VykFloatMatrix* b) { elementwise(dst, a, b, IntRule<Op::div>()); }
-void vyk_intmat_add(VykIntMatrix* dst, const VykIntMatrix* a, const VykIntMatrix* b) { vyk_intmat_add_ii(dst, a, b); }
-void vyk_intmat_sub(VykIntMatrix* dst, const VykIntMatrix* a, const VykIntMatrix* b) { vyk_intmat_sub_ii(dst, a, b); }
-void vyk_intmat_mul(VykIntMatrix* dst, const VykIntMatrix* a, const VykIntMatrix* b) { vyk_intmat_mul_ii(dst, a, b); }
-void vyk_intmat_div(VykIntMatrix* dst, const VykIntMatrix* a, const VykIntMatrix* b) { vyk_intmat_div_ii(dst, a, b); }
+void vyk_intmat_add_ii(VykIntMatrix* dst, const VykIntMatrix* a, const VykIntMatrix* b)
+{
+    elementwise(dst, a, b, IntRule<Op::add>());
+}
+void vyk_intmat_sub_ii(VykIntMatrix* dst, const VykIntMatrix* a, const VykIntMatrix* b)
+{
+    elementwise(dst, a, b, IntRule<Op::sub>());
+}
+void vyk_intmat_mul_ii(VykIntMatrix* dst, const VykIntMatrix* a, const VykIntMatrix* b)
+{
+    elementwise(dst, a, b, IntRule<Op::mul>());
+}
+void vyk_intmat_div_ii(VykIntMatrix* dst, const VykIntMatrix* a, const VykIntMatrix* b)
+{
+    elementwise(dst, a, b, IntRule<Op::div>());
+}
+void vyk_intmat_add_bb(VykIntMatrix* dst, const VykByteMatrix* a, const VykByteMatrix* b)
+{
+    elementwise(dst, a, b, IntRule<Op::add>());
+}
+void vyk_intmat_sub_bb(VykIntMatrix* dst, const VykByteMatrix* a, const VykByteMatrix* b)
+{
+    elementwise(dst, a, b, IntRule<Op::sub>());
+}
+void vyk_intmat_mul_bb(VykIntMatrix* dst, const VykByteMatrix* a, const VykByteMatrix* b)
+{
+    elementwise(dst, a, b, IntRule<Op::mul>());
+}
+void vyk_intmat_div_bb(VykIntMatrix* dst, const VykByteMatrix* a, const VykByteMatrix* b)
+{
+    elementwise(dst, a, b, IntRule<Op::div>());
+}
+void vyk_intmat_add_bi(VykIntMatrix* dst, const VykByteMatrix* a, const VykIntMatrix* b)
+{
+    elementwise(dst, a, b, IntRule<Op::add>());
+}
+void vyk_intmat_sub_bi(VykIntMatrix* dst, const VykByteMatrix* a, const VykIntMatrix* b)
+{
+    elementwise(dst, a, b, IntRule<Op::sub>());
+}
+void vyk_intmat_mul_bi(VykIntMatrix* dst, const VykByteMatrix* a, const VykIntMatrix* b)
+{
+    elementwise(dst, a, b, IntRule<Op::mul>());
+}
+void vyk_intmat_div_bi(VykIntMatrix* dst, const VykByteMatrix* a, const VykIntMatrix* b)
+{
+    elementwise(dst, a, b, IntRule<Op::div>());
+}
+void vyk_intmat_add_ib(VykIntMatrix* dst, const VykIntMatrix* a, const VykByteMatrix* b)
+{
+    elementwise(dst, a, b, IntRule<Op::add>());
+}
+void vyk_intmat_sub_ib(VykIntMatrix* dst, const VykIntMatrix* a, const VykByteMatrix* b)
+{
+    elementwise(dst, a, b, IntRule<Op::sub>());
+}
+void vyk_intmat_mul_ib(VykIntMatrix* dst, const VykIntMatrix* a, const VykByteMatrix* b)
+{
+    elementwise(dst, a, b, IntRule<Op::mul>());
+}
+void vyk_intmat_div_ib(VykIntMatrix* dst, const VykIntMatrix* a, const VykByteMatrix* b)
+{
+    elementwise(dst, a, b, IntRule<Op::div>());
+}
+void vyk_intmat_add_fb(VykIntMatrix* dst, const VykFloatMatrix* a, const VykByteMatrix* b)
+{
+    elementwise(dst, a, b, IntRule<Op::add>());
+}
+void vyk_intmat_sub_fb(VykIntMatrix* dst, const VykFloatMatrix* a, const VykByteMatrix* b)
+{
+    elementwise(dst, a, b, IntRule<Op::sub>());
+}
+void vyk_intmat_mul_fb(VykIntMatrix* dst, const VykFloatMatrix* a, const VykByteMatrix* b)
+{
+    elementwise(dst, a, b, IntRule<Op::mul>());
+}
+void vyk_intmat_div_fb(VykIntMatrix* dst, const VykFloatMatrix* a, const VykByteMatrix* b)
+{
+    elementwise(dst, a, b, IntRule<Op::div>());
+}
+void vyk_intmat_add_fi(VykIntMatrix* dst, const VykFloatMatrix* a, const VykIntMatrix* b)
+{
+    elementwise(dst, a, b, IntRule<Op::add>());
+}
+void vyk_intmat_sub_fi(VykIntMatrix* dst, const VykFloatMatrix* a, const VykIntMatrix* b)
+{
+    elementwise(dst, a, b, IntRule<Op::sub>());
+}
+void vyk_intmat_mul_fi(VykIntMatrix* dst, const VykFloatMatrix* a, const VykIntMatrix* b)
+{
+    elementwise(dst, a, b, IntRule<Op::mul>());
+}
+void vyk_intmat_div_fi(VykIntMatrix* dst, const VykFloatMatrix* a, const VykIntMatrix* b)
+{
+    elementwise(dst, a, b, IntRule<Op::div>());
+}
+void vyk_intmat_add_bf(VykIntMatrix* dst, const VykByteMatrix* a, const VykFloatMatrix* b)
+{
+    elementwise(dst, a, b, IntRule<Op::add>());
+}
+void vyk_intmat_sub_bf(VykIntMatrix* dst, const VykByteMatrix* a, const VykFloatMatrix* b)
+{
+    elementwise(dst, a, b, IntRule<Op::sub>());
+}
+void vyk_intmat_mul_bf(VykIntMatrix* dst, const VykByteMatrix* a, const VykFloatMatrix* b)
+{
+    elementwise(dst, a, b, IntRule<Op::mul>());
+}
+void vyk_intmat_div_bf(VykIntMatrix* dst, const VykByteMatrix* a, const VykFloatMatrix* b)
+{
+    elementwise(dst, a, b, IntRule<Op::div>());
+}
+void vyk_intmat_add_if(VykIntMatrix* dst, const VykIntMatrix* a, const VykFloatMatrix* b)
+{
+    elementwise(dst, a, b, IntRule<Op::add>());
+}
+void vyk_intmat_sub_if(VykIntMatrix* dst, const VykIntMatrix* a, const VykFloatMatrix* b)
+{
+    elementwise(dst, a, b, IntRule<Op::sub>());
+}
+void vyk_intmat_mul_if(VykIntMatrix* dst, const VykIntMatrix* a, const VykFloatMatrix* b)
+{
+    elementwise(dst, a, b, IntRule<Op::mul>());
+}
+void vyk_intmat_div_if(VykIntMatrix* dst, const VykIntMatrix* a, const VykFloatMatrix* b)
+{
+    elementwise(dst, a, b, IntRule<Op::div>());
+}
+void vyk_intmat_add_ff(VykIntMatrix* dst, const VykFloatMatrix* a, const VykFloatMatrix* b)
+{
+    elementwise(dst, a, b, IntRule<Op::add>());
+}
+void vyk_intmat_sub_ff(VykIntMatrix* dst, const VykFloatMatrix* a, const VykFloatMatrix* b)
+{
+    elementwise(dst, a, b, IntRule<Op::sub>());
+}
+void vyk_intmat_mul_ff(VykIntMatrix* dst, const VykFloatMatrix* a, const VykFloatMatrix* b)
+{
+    elementwise(dst, a, b, IntRule<Op::mul>());
+}
+void vyk_intmat_div_ff(VykIntMatrix* dst, const VykFloatMatrix* a, const VykFloatMatrix* b)
+{
+    elementwise(dst, a, b, IntRule<Op::div>());
+}
+void vyk_intmat_add(VykIntMatrix* dst, const VykIntMatrix* a, const VykIntMatrix* b)
+{
+    vyk_intmat_add_ii(dst, a, b);
+}
+void vyk_intmat_sub(VykIntMatrix* dst, const VykIntMatrix* a, const VykIntMatrix* b)
+{
+    vyk_intmat_sub_ii(dst, a, b);
+}
+void vyk_intmat_mul(VykIntMatrix* dst, const VykIntMatrix* a, const VykIntMatrix* b)
+{
+    vyk_intmat_mul_ii(dst, a, b);
+}
+void vyk_intmat_div(VykIntMatrix* dst, const VykIntMatrix* a, const VykIntMatrix* b)
+{
+    vyk_intmat_div_ii(dst, a, b);
+}
 
 void vyk_intmat_abs(VykIntMatrix* matrix)
 {

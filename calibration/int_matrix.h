@@ -53,8 +53,10 @@ VykIntMatrix* vyk_intmat_double(const VykIntMatrix* matrix);
 VykResampleWeights* vyk_intmat_weights_new(int taps, int n);
 void vyk_intmat_weights_free(VykResampleWeights* table);
 VykResampleWeights* vyk_intmat_weights(int n_out, int n_in, double scale, const VykFilter* filter);
-void vyk_intmat_resample_row(int row, const VykIntMatrix* src, VykIntMatrix* dst, const VykResampleWeights* table);
-void vyk_intmat_resample_col(int col, const VykIntMatrix* src, VykIntMatrix* dst, const VykResampleWeights* table);
+void vyk_intmat_resample_row(
+    int row, const VykIntMatrix* src, VykIntMatrix* dst, const VykResampleWeights* table);
+void vyk_intmat_resample_col(
+    int col, const VykIntMatrix* src, VykIntMatrix* dst, const VykResampleWeights* table);
 void vyk_intmat_resample_x(VykIntMatrix* dst, const VykIntMatrix* src, const VykFilter* filter);
 void vyk_intmat_resample_y(VykIntMatrix* dst, const VykIntMatrix* src, const VykFilter* filter);
 VykIntMatrix* vyk_intmat_resample(const VykIntMatrix* matrix, int w, int h, const VykFilter* filter);

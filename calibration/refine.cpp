@@ -8,6 +8,7 @@
 #include "libvyk/quat.h"
 #include "libvyk/vec.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -61,6 +62,49 @@ void run(VykLmProblem* problem, double* x)
     VykLmOptimizer optimizer {};
     vyk_lm_run(&optimizer, problem, x, problem->n);
     vyk_lm_free(&optimizer);
+}
+
+// Runs a pose problem on normalised quaternions. The quaternion penalty, 2e8 times the squared
+// deviation of |q|^2 from 1, is so stiff that the forward-difference Jacobian of lmdif carries an
+// error of about 8e8 q_j^2 h in every row even at |q| = 1, as large as the image terms, and the
+// refinement stalls a pixel away from the minimum. The drivers therefore evaluate the problem at
+// q / |q|: the penalty is then 0 at every evaluation, the radial direction of q leaves the
+// residuals unchanged, and the rotation is that of the problem's own decoding.
+class UnitQuaternionAdapter : public VykLmProblem
+{
+public:
+    explicit UnitQuaternionAdapter(VykLmProblem* inner)
+        : VykLmProblem(inner->n, inner->m, 0)
+        , inner(inner)
+    {
+    }
+
+    int residuals(const double* x, double* fvec) override
+    {
+        double y[8];
+        std::copy(x, x + n, y);
+        normalise(y);
+        return inner->residuals(y, fvec);
+    }
+
+    static void normalise(double* x)
+    {
+        VykQuat q { x[0], x[1], x[2], x[3] };
+        vyk_quat_normalize(&q);
+        x[0] = q.x;
+        x[1] = q.y;
+        x[2] = q.z;
+        x[3] = q.w;
+    }
+
+    VykLmProblem* inner;
+};
+
+void run_pose(VykLmProblem* problem, double* x)
+{
+    UnitQuaternionAdapter adapter(problem);
+    run(&adapter, x);
+    UnitQuaternionAdapter::normalise(x);
 }
 
 void columns_to_params(double* x, const VykVec3 m[3])
@@ -341,7 +385,7 @@ void refine_pose(VykMat3* R, VykVec3* t, double* focal, int n, const Model* mode
     double x[8];
     vyk_pose_pack_params(x, R0, t0, f0, free);
     Problem problem(n, model, image, &K1, f0, free);
-    run(&problem, x);
+    run_pose(&problem, x);
     problem.decode(x, R, t, focal);
 }
 
@@ -403,7 +447,7 @@ void vyk_plane_refine_pose_focal(VykMat3* H, VykMat3* R, VykVec3* t, VykVec2* fo
     VykPlanePoseProblem problem(n, pairs, K, focal->x);
     double x[8];
     vyk_plane_initial_params(&problem, x, start, K);
-    run(&problem, x);
+    run_pose(&problem, x);
     rotation_of(x, R);
     *t = { x[4], x[5], x[6] };
     *focal = { x[7], x[7] };

@@ -130,6 +130,8 @@ public:
 };
 
 // Refined R, t and focal length (f0 when not free, free_focal = 1 frees it) from the start R0, t0.
+// The pose drivers evaluate their problem at the normalised quaternion, where the quaternion
+// penalty vanishes: the penalty's stiffness spoils the optimiser's forward-difference Jacobian.
 void vyk_pose_refine_points(VykMat3* R, VykVec3* t, double* focal, int n, const VykVec3* model,
     const VykVec2* image, const VykMat3* K, const VykMat3* R0, const VykVec3* t0, double f0, int free_focal);
 void vyk_pose_refine_ellipses(VykMat3* R, VykVec3* t, double* focal, int n, const VykEllipse* model,
@@ -147,7 +149,9 @@ void vyk_plane_refine_pose_focal(VykMat3* H, VykMat3* R, VykVec3* t, VykVec2* fo
 // Quaternion, translation and focal length from a homography (8 values).
 void vyk_plane_initial_params(const VykPlanePoseProblem* problem, double* params, const VykMat3* H, const VykMat3* K);
 // The n points along their rays M (x, y, 1) whose pairwise distances match those of the given
-// points; start depths may be null. Returns 1.
+// points; start depths may be null. Returns 1. The depth problem declares an analytic Jacobian,
+// which vyk_lm_run does not minimise: the points are those of the start depths until the
+// optimiser gains an analytic path.
 int vyk_pose_depths(int n, VykVec3* out, const VykVec3* points, const VykVec2* image, const VykMat3* M,
     const double* start);
 // Quaternion of R, then t, then the focal length when the flag is set.

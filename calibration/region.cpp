@@ -8,15 +8,18 @@
 
 namespace {
 
-constexpr int kStep[9][2] = { { 1, 0 }, { 1, 1 }, { 0, 1 }, { -1, 1 }, { -1, 0 }, { -1, -1 }, { 0, -1 }, { 1, -1 },
-    { 0, 0 } };
+constexpr int kStep[9][2]
+    = { { 1, 0 }, { 1, 1 }, { 0, 1 }, { -1, 1 }, { -1, 0 }, { -1, -1 }, { 0, -1 }, { 1, -1 }, { 0, 0 } };
 
 VykRun* runs_of(const VykRegion* region)
 {
     return region && region->runs ? static_cast<VykRun*>(region->runs->data) : nullptr;
 }
 
-int count_of(const VykRegion* region) { return region && region->runs ? region->runs->count : 0; }
+int count_of(const VykRegion* region)
+{
+    return region && region->runs ? region->runs->count : 0;
+}
 
 // Binary search for row r: the number of its runs and, when there are some, the index of the
 // first; otherwise the index where a run of row r belongs.
@@ -24,8 +27,10 @@ int vyk_runs_find_row(const VykRegion* region, int r, int* index)
 {
     const VykRun* runs = runs_of(region);
     const int n = count_of(region);
-    const VykRun* first = std::lower_bound(runs, runs + n, r, [](const VykRun& a, int row) { return a.row < row; });
-    const VykRun* last = std::upper_bound(first, runs + n, r, [](int row, const VykRun& a) { return row < a.row; });
+    const VykRun* first
+        = std::lower_bound(runs, runs + n, r, [](const VykRun& a, int row) { return a.row < row; });
+    const VykRun* last
+        = std::upper_bound(first, runs + n, r, [](int row, const VykRun& a) { return row < a.row; });
     *index = static_cast<int>(first - runs);
     return static_cast<int>(last - first);
 }
@@ -148,9 +153,15 @@ void vyk_region_free(VykRegion* region)
     vyk_mem_free(region);
 }
 
-int vyk_region_size(const VykRegion* region) { return region ? region->size : 0; }
+int vyk_region_size(const VykRegion* region)
+{
+    return region ? region->size : 0;
+}
 
-int vyk_region_run_count(const VykRegion* region) { return count_of(region); }
+int vyk_region_run_count(const VykRegion* region)
+{
+    return count_of(region);
+}
 
 VykRun* vyk_region_run(const VykRegion* region, int index)
 {
@@ -391,7 +402,8 @@ void vyk_region_fill_labels(const VykRegion* region, VykIntMatrix* labels, int v
     }
 }
 
-void vyk_region_grey_stats(const VykRegion* region, const VykByteMatrix* matrix, double* mean, double* variance)
+void vyk_region_grey_stats(
+    const VykRegion* region, const VykByteMatrix* matrix, double* mean, double* variance)
 {
     // 64-bit sums: 32 bits overflow for regions above 66,051 bright pixels.
     uint64_t s = 0, q = 0;
@@ -472,13 +484,15 @@ VykContour* vyk_contour_new(const VykRegion* region)
         return nullptr;
     // A boundary walk passes each pixel at most four times; the bound only guards against a
     // region whose runs break the ordering rules.
-    trace(c, vyk_contour_region_test, const_cast<VykRegion*>(region), 4 * static_cast<int64_t>(region->size) + 16);
+    trace(c, vyk_contour_region_test, const_cast<VykRegion*>(region),
+        4 * static_cast<int64_t>(region->size) + 16);
     return c;
 }
 
 VykContour* vyk_contour_new_label(const int* start, const VykIntMatrix* labels)
 {
-    if (!start || !labels || start[0] < 0 || start[1] < 0 || start[0] >= labels->width || start[1] >= labels->height)
+    if (!start || !labels || start[0] < 0 || start[1] < 0 || start[0] >= labels->width
+        || start[1] >= labels->height)
         return nullptr;
     VykContour* c = contour_alloc(start[0], start[1], 0);
     if (!c)

@@ -82,7 +82,8 @@ void vyk_region_draw(const VykRegion* region, VykImage* image, uint32_t value, u
 // Writes value at the region's pixels that lie inside the matrix.
 void vyk_region_fill_labels(const VykRegion* region, VykIntMatrix* labels, int value);
 // Mean and population variance of the bytes at the region's pixels (0 and 0 for an empty region).
-void vyk_region_grey_stats(const VykRegion* region, const VykByteMatrix* matrix, double* mean, double* variance);
+void vyk_region_grey_stats(
+    const VykRegion* region, const VykByteMatrix* matrix, double* mean, double* variance);
 
 // The outer boundary of a non-empty region, traced from its start pixel; closed is 1.
 VykContour* vyk_contour_new(const VykRegion* region);

@@ -6,6 +6,7 @@
 #include "libvyk/image_convert.h"
 #include "libvyk/mem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <unordered_map>
@@ -120,6 +121,15 @@ VykRegions* vyk_regions_new(const VykByteMatrix* matrix)
     std::vector<LabelRun> runs;
     std::vector<int> parent;
     std::vector<int> row_start(static_cast<size_t>(h) + 1, 0);
+    // Counted first, so the run table is allocated once instead of growing by copies.
+    size_t run_count = 0;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = matrix->rows[y];
+        run_count += w > 0;
+        for (int x = 1; x < w; ++x)
+            run_count += row[x] != row[x - 1];
+    }
+    runs.reserve(run_count);
     for (int y = 0; y < h; ++y) {
         row_start[y] = static_cast<int>(runs.size());
         const uint8_t* row = matrix->rows[y];
@@ -149,19 +159,34 @@ VykRegions* vyk_regions_new(const VykByteMatrix* matrix)
                     unite_roots(parent, k, b);
         }
     }
+    // Regions are numbered in the raster order of their first run; each run array is made at its
+    // final size, so no array grows by copies.
     std::vector<int> index_of(runs.size(), -1);
+    std::vector<int> region_of(runs.size());
+    std::vector<int> run_total;
     for (size_t i = 0; i < runs.size(); ++i) {
         const int root = find_root(parent, static_cast<int>(i));
         if (index_of[root] < 0) {
-            VykRegion* region = vyk_region_new();
-            if (!region || !vyk_ptrarray_append(set->regions, region)) {
-                vyk_region_free(region);
-                vyk_regions_free(set);
-                return nullptr;
-            }
-            index_of[root] = vyk_ptrarray_count(set->regions) - 1;
+            index_of[root] = static_cast<int>(run_total.size());
+            run_total.push_back(0);
         }
-        const int index = index_of[root];
+        region_of[i] = index_of[root];
+        ++run_total[region_of[i]];
+    }
+    for (size_t r = 0; r < run_total.size(); ++r) {
+        VykRegion* region = static_cast<VykRegion*>(vyk_mem_alloc(sizeof(VykRegion)));
+        if (region) {
+            region->size = 0;
+            region->runs = vyk_array_new(sizeof(VykRun), std::max(run_total[r], 10));
+        }
+        if (!region || !region->runs || !vyk_ptrarray_append(set->regions, region)) {
+            vyk_region_free(region);
+            vyk_regions_free(set);
+            return nullptr;
+        }
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const int index = region_of[i];
         VykRegion* region = static_cast<VykRegion*>(vyk_ptrarray_get(set->regions, index));
         const VykRun run { runs[i].row, runs[i].x0, runs[i].x1 };
         vyk_array_append(region->runs, &run);
@@ -189,7 +214,11 @@ void vyk_regions_filter(VykRegions* set, unsigned minimum)
 {
     if (!set || !set->regions)
         return;
-    for (int i = 0; i < vyk_ptrarray_count(set->regions);) {
+    // Kept regions move down in one pass: removing them one at a time would shift the rest of the
+    // list each time, which is quadratic on a noisy photograph of hundreds of thousands of regions.
+    const int n = vyk_ptrarray_count(set->regions);
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
         VykRegion* region = vyk_regions_get(set, i);
         bool drop = static_cast<unsigned>(region->size) < minimum;
         if (!drop) {
@@ -197,13 +226,12 @@ void vyk_regions_filter(VykRegions* set, unsigned minimum)
             drop = !vyk_region_centroid(region, &c)
                 || !vyk_region_contains(region, static_cast<int>(c.x), static_cast<int>(c.y));
         }
-        if (drop) {
-            vyk_ptrarray_remove(set->regions, i);
+        if (drop)
             vyk_region_free(region);
-        } else {
-            ++i;
-        }
+        else
+            vyk_ptrarray_set(set->regions, kept++, region);
     }
+    set->regions->count = kept;
 }
 
 void vyk_regions_absorb_small(VykRegions* set, unsigned minimum)
@@ -281,7 +309,8 @@ void vyk_regions_merge_similar(
                 continue;
             }
             const double mean = (na * sa->x + nb * sb.x) / n;
-            const double variance = (na * (sa->y + sa->x * sa->x) + nb * (sb.y + sb.x * sb.x)) / n - mean * mean;
+            const double variance
+                = (na * (sa->y + sa->x * sa->x) + nb * (sb.y + sb.x * sb.x)) / n - mean * mean;
             sa->x = mean;
             sa->y = variance;
             vyk_region_fill_labels(b, set->labels, i);
@@ -311,7 +340,8 @@ void vyk_region_grow(VykRegion* region, int x, int y, const VykByteMatrix* matri
         return;
     // The fill addresses pixels through the callbacks' coordinates only; the header gives it the
     // size, and its pixel addresses stay inside the matrix's rows.
-    VykImage* image = vyk_image_new_wrap(VYK_PIXEL_GRAY8, matrix->width, matrix->height, matrix->rows[0], nullptr);
+    VykImage* image
+        = vyk_image_new_wrap(VYK_PIXEL_GRAY8, matrix->width, matrix->height, matrix->rows[0], nullptr);
     if (!image)
         return;
     GrowState g { matrix, labels, region, matrix->rows[y][x], y, x, x };
@@ -334,8 +364,8 @@ void vyk_region_fill_mark(void* pixel, int x, int y, void* user)
         f->mark(pixel, x, y, f->user);
 }
 
-int vyk_region_fill(
-    VykRegion* region, int x, int y, VykImage* image, VykRegionFillTest test, VykRegionFillMark mark, void* user)
+int vyk_region_fill(VykRegion* region, int x, int y, VykImage* image, VykRegionFillTest test,
+    VykRegionFillMark mark, void* user)
 {
     if (!region || !image || !test)
         return 0;

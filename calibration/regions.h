@@ -57,8 +57,8 @@ void vyk_region_grow(VykRegion* region, int x, int y, const VykByteMatrix* matri
 // each is added to the region and then passed to mark. Returns the number of pixels filled.
 typedef int (*VykRegionFillTest)(void* pixel, int x, int y, void* user);
 typedef void (*VykRegionFillMark)(void* pixel, int x, int y, void* user);
-int vyk_region_fill(
-    VykRegion* region, int x, int y, VykImage* image, VykRegionFillTest test, VykRegionFillMark mark, void* user);
+int vyk_region_fill(VykRegion* region, int x, int y, VykImage* image, VykRegionFillTest test,
+    VykRegionFillMark mark, void* user);
 // The fill callbacks behind vyk_region_fill (user: its internal record).
 int vyk_region_fill_test(void* pixel, int x, int y, void* user);
 void vyk_region_fill_mark(void* pixel, int x, int y, void* user);

@@ -28,7 +28,10 @@ std::vector<Offset> mask_offsets()
 }
 
 // Rounds half away from zero.
-int round_away(float v) { return static_cast<int>(v >= 0 ? v + 0.5f : v - 0.5f); }
+int round_away(float v)
+{
+    return static_cast<int>(v >= 0 ? v + 0.5f : v - 0.5f);
+}
 
 constexpr int kCornerMaxNo = 1850;
 constexpr int kCornerLimit = 15000;
@@ -43,7 +46,8 @@ bool contiguous_copy(const VykByteMatrix* m, std::vector<uint8_t>& out)
         return false;
     }
     for (int y = 0; y < m->height; ++y)
-        std::memcpy(out.data() + static_cast<size_t>(y) * m->width, m->rows[y], static_cast<size_t>(m->width));
+        std::memcpy(
+            out.data() + static_cast<size_t>(y) * m->width, m->rows[y], static_cast<size_t>(m->width));
     return true;
 }
 
@@ -178,8 +182,8 @@ VykArray* vyk_susan_corners(const VykByteMatrix* matrix, int threshold)
     return points;
 }
 
-void vyk_susan_edges_raw(const uint8_t* image, int* response, uint8_t* edge_type, const uint8_t* table, int max_no,
-    int width, int height)
+void vyk_susan_edges_raw(const uint8_t* image, int* response, uint8_t* edge_type, const uint8_t* table,
+    int max_no, int width, int height)
 {
     if (!image || !response || !edge_type || !table || width < 1 || height < 1)
         return;
@@ -280,8 +284,8 @@ VykArray* vyk_susan_edges(const VykByteMatrix* matrix, int threshold)
     }
     uint8_t table[513];
     vyk_susan_lut(6, table, threshold);
-    vyk_susan_edges_raw(image.data(), response.data(), edge_type.data(), table, kEdgeMaxNo, matrix->width,
-        matrix->height);
+    vyk_susan_edges_raw(
+        image.data(), response.data(), edge_type.data(), table, kEdgeMaxNo, matrix->width, matrix->height);
     VykArray* points = vyk_vec2array_new(16);
     if (!points)
         return nullptr;

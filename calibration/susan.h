@@ -33,8 +33,8 @@ int vyk_susan_corners_raw(int height, const uint8_t* image, int* response, const
 VykArray* vyk_susan_corners(const VykByteMatrix* matrix, int threshold);
 // Edge types 1 (direction from the centre of gravity) or 2 (from the second moments) are written
 // into edge_type, which the caller zeroes.
-void vyk_susan_edges_raw(const uint8_t* image, int* response, uint8_t* edge_type, const uint8_t* table, int max_no,
-    int width, int height);
+void vyk_susan_edges_raw(const uint8_t* image, int* response, uint8_t* edge_type, const uint8_t* table,
+    int max_no, int width, int height);
 // Edge pixels as VykVec2 (x = column, y = row) in raster order; empty when there are none, null
 // when the buffers cannot be had.
 VykArray* vyk_susan_edges(const VykByteMatrix* matrix, int threshold);

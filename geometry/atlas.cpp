@@ -1,6 +1,7 @@
 // Texture atlas: components, feature curves, chart growth and the build that ties them together.
 #include "geometry/atlas.h"
 
+#include "geometry/feature_edges.h"
 #include "geometry/half_edge.h"
 #include "geometry/mesh.h"
 #include "libvyk/array.h"
@@ -8,7 +9,6 @@
 #include "libvyk/heap.h"
 #include "libvyk/pool.h"
 #include "libvyk/progress.h"
-#include "libvyk/queue.h"
 #include "libvyk/vec.h"
 #include "libvyk/vec2.h"
 
@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int kQueueBlock = 65536;
 constexpr int kHeapCapacity = 65536;
 constexpr int kShortCurve = 15; // feature curves of fewer edges are dropped
 constexpr double kCompactnessNorm = 28.8;
@@ -51,15 +50,13 @@ using MeshArrayPtr = std::unique_ptr<VykPtrArray, MeshArrayDeleter>;
 
 VykVec2 sub(const VykVec2& a, const VykVec2& b)
 {
-    return {a.x - b.x, a.y - b.y};
+    return { a.x - b.x, a.y - b.y };
 }
 
 double cross(const VykVec2& a, const VykVec2& b)
 {
     return a.x * b.y - a.y * b.x;
 }
-
-// ---- feature curves -----------------------------------------------------------------------------
 
 // Visits every half-edge the ring iterator reports around v (the outgoing ones and, at a border,
 // the arriving border half-edge); f(h, neighbour).
@@ -82,284 +79,6 @@ template <typename F> void for_outgoing(const V3dHds* hds, int v, F f)
         f(h);
         h = next;
     } while (h != start);
-}
-
-int feature_count(const V3dHds* hds, const std::vector<uint8_t>& feature, int v)
-{
-    int n = 0;
-    for_ring(hds, v, [&](V3dHalfEdge* h, int) { n += feature[static_cast<size_t>(h->edge)]; });
-    return n;
-}
-
-// Angle between the vertex normals of the two vertices opposite each edge; pi on the border.
-std::vector<double> edge_angles(const V3dMesh* mesh, const V3dHds* hds)
-{
-    const int nv = mesh->vertex_count, nt = mesh->triangle_count;
-    std::vector<VykVec3> normals(static_cast<size_t>(nv), VykVec3{0.0, 0.0, 0.0});
-    for (int t = 0; t < nt; ++t) {
-        const int* c = mesh->triangles + 3 * t;
-        VykVec3 e1, e2, n;
-        vyk_vec3_sub(&e1, &mesh->vertices[c[1]], &mesh->vertices[c[0]]);
-        vyk_vec3_sub(&e2, &mesh->vertices[c[2]], &mesh->vertices[c[0]]);
-        vyk_vec3_cross(&n, &e1, &e2);
-        // A triangle without area has no direction and adds nothing.
-        const double length = vyk_vec3_length(&n);
-        if (!(length > 0.0))
-            continue;
-        vyk_vec3_scale(&n, 1.0 / length);
-        for (int k = 0; k < 3; ++k)
-            vyk_vec3_add(&normals[static_cast<size_t>(c[k])], &normals[static_cast<size_t>(c[k])], &n);
-    }
-    for (VykVec3& n : normals) {
-        const double sq = vyk_vec3_length_sq(&n);
-        if (sq <= 1e-16)
-            n = {0.0, 0.0, 0.0};
-        else
-            vyk_vec3_scale(&n, 1.0 / std::sqrt(sq));
-    }
-    std::vector<double> angles(static_cast<size_t>(hds->edge_count));
-    for (int e = 0; e < hds->edge_count; ++e) {
-        const V3dHalfEdge* h = hds->edges[e];
-        if (!h->mate) {
-            angles[static_cast<size_t>(e)] = M_PI;
-            continue;
-        }
-        const VykVec3& a = normals[static_cast<size_t>(h->prev->vertex)];
-        const VykVec3& b = normals[static_cast<size_t>(h->mate->prev->vertex)];
-        // Rounding can carry the dot product of unit vectors just past 1.
-        angles[static_cast<size_t>(e)] = std::acos(std::clamp(vyk_vec3_dot(&a, &b), -1.0, 1.0));
-    }
-    return angles;
-}
-
-void mark_by_hysteresis(const V3dHds* hds, const std::vector<double>& angles, double hard, double soft,
-                        std::vector<uint8_t>& feature)
-{
-    enum : uint8_t { kHard = 1, kSoft = 2 };
-    std::vector<uint8_t> mark(static_cast<size_t>(hds->vertex_count), 0);
-    const int ne = hds->edge_count;
-    auto ends = [&](int e, int& u, int& v) {
-        u = hds->edges[e]->vertex;
-        v = v3d_hds_end_vertex(hds->edges[e]);
-    };
-    for (int e = 0; e < ne; ++e) {
-        if (angles[static_cast<size_t>(e)] > hard) {
-            feature[static_cast<size_t>(e)] = 1;
-            int u, v;
-            ends(e, u, v);
-            mark[static_cast<size_t>(u)] |= kHard;
-            mark[static_cast<size_t>(v)] |= kHard;
-        }
-    }
-    for (int e = 0; e < ne; ++e) {
-        const double a = angles[static_cast<size_t>(e)];
-        if (!(a > soft && a <= hard))
-            continue;
-        int u, v;
-        ends(e, u, v);
-        if ((mark[static_cast<size_t>(u)] | mark[static_cast<size_t>(v)]) & kHard) {
-            feature[static_cast<size_t>(e)] = 1;
-            mark[static_cast<size_t>(u)] |= kSoft;
-            mark[static_cast<size_t>(v)] |= kSoft;
-        }
-    }
-    for (int e = 0; e < ne; ++e) {
-        int u, v;
-        ends(e, u, v);
-        if (!feature[static_cast<size_t>(e)] && mark[static_cast<size_t>(u)] && mark[static_cast<size_t>(v)])
-            feature[static_cast<size_t>(e)] = 1;
-    }
-}
-
-bool triangle_has_plain_edge(const V3dHalfEdge* h, const std::vector<uint8_t>& feature)
-{
-    return !feature[static_cast<size_t>(h->edge)] || !feature[static_cast<size_t>(h->next->edge)] ||
-           !feature[static_cast<size_t>(h->prev->edge)];
-}
-
-// Thins feature bands into curves one triangle at a time. False when memory runs out.
-bool thin(const V3dHds* hds, std::vector<uint8_t>& feature)
-{
-    std::unique_ptr<VykIntQueue, decltype(&vyk_intqueue_free)> queue(vyk_intqueue_new(kQueueBlock),
-                                                                      &vyk_intqueue_free);
-    if (!queue)
-        return false;
-    V3dHalfEdge* base = hds->halfedges;
-    auto index = [&](const V3dHalfEdge* h) { return static_cast<int>(h - base); };
-    for (;;) {
-        for (int e = 0; e < hds->edge_count; ++e) {
-            const V3dHalfEdge* h = hds->edges[e];
-            if (feature[static_cast<size_t>(e)] &&
-                (triangle_has_plain_edge(h, feature) || (h->mate && triangle_has_plain_edge(h->mate, feature))))
-                if (!vyk_intqueue_push(queue.get(), index(h)))
-                    return false;
-        }
-        int queued = 0;
-        auto clear_and_queue = [&](V3dHalfEdge* h, V3dHalfEdge* in) {
-            feature[static_cast<size_t>(h->edge)] = 0;
-            queued += 2;
-            return vyk_intqueue_push(queue.get(), index(in->next)) && vyk_intqueue_push(queue.get(), index(in->prev));
-        };
-        while (!vyk_intqueue_is_empty(queue.get())) {
-            V3dHalfEdge* h = base + vyk_intqueue_pop(queue.get());
-            if (!feature[static_cast<size_t>(h->edge)])
-                continue;
-            const int i = feature_count(hds, feature, h->vertex);
-            const int j = feature_count(hds, feature, v3d_hds_end_vertex(h));
-            bool ok = true;
-            if (i < 2 || j < 2) {
-                if (i >= 3)
-                    ok = clear_and_queue(h, h);
-                else if (h->mate && j >= 3)
-                    ok = clear_and_queue(h, h->mate);
-            } else {
-                V3dHalfEdge* m = h->mate;
-                if (feature[static_cast<size_t>(h->next->edge)] && feature[static_cast<size_t>(h->prev->edge)])
-                    ok = clear_and_queue(h, h);
-                else if (m && feature[static_cast<size_t>(m->next->edge)] && feature[static_cast<size_t>(m->prev->edge)])
-                    ok = clear_and_queue(h, m);
-            }
-            if (!ok)
-                return false;
-        }
-        if (queued == 0)
-            return true;
-    }
-}
-
-// Where more than two feature edges meet, keeps the straightest pair.
-void resolve_junctions(const V3dMesh* mesh, const V3dHds* hds, std::vector<uint8_t>& feature)
-{
-    std::vector<std::pair<int, VykVec3>> edges;
-    for (int v = 0; v < hds->vertex_count; ++v) {
-        edges.clear();
-        for_ring(hds, v, [&](V3dHalfEdge* h, int neighbour) {
-            if (!feature[static_cast<size_t>(h->edge)])
-                return;
-            VykVec3 d;
-            vyk_vec3_sub(&d, &mesh->vertices[neighbour], &mesh->vertices[v]);
-            vyk_vec3_normalize(&d);
-            edges.emplace_back(h->edge, d);
-        });
-        if (edges.size() <= 2)
-            continue;
-        size_t best_i = 0, best_j = 1;
-        double best = kInfinity;
-        for (size_t i = 0; i < edges.size(); ++i)
-            for (size_t j = i + 1; j < edges.size(); ++j) {
-                const double d = vyk_vec3_dot(&edges[i].second, &edges[j].second);
-                if (d < best) {
-                    best = d;
-                    best_i = i;
-                    best_j = j;
-                }
-            }
-        for (size_t i = 0; i < edges.size(); ++i)
-            if (i != best_i && i != best_j)
-                feature[static_cast<size_t>(edges[i].first)] = 0;
-    }
-}
-
-// A curve turning inside one triangle is moved to the triangle's third edge, and again across it.
-void cut_corners(const V3dHds* hds, std::vector<uint8_t>& feature)
-{
-    for (int t = 0; t < hds->face_count; ++t) {
-        int face = t;
-        while (face >= 0) {
-            V3dHalfEdge* h[3] = {hds->faces[face], hds->faces[face]->next, hds->faces[face]->prev};
-            int count = 0, plain = -1;
-            bool border = false;
-            for (int k = 0; k < 3; ++k) {
-                if (feature[static_cast<size_t>(h[k]->edge)])
-                    ++count;
-                else
-                    plain = k;
-                border = border || !h[k]->mate;
-            }
-            if (count != 2 || border)
-                break;
-            // The corner between the two feature edges lies opposite the plain edge.
-            if (feature_count(hds, feature, h[plain]->prev->vertex) > 2)
-                break;
-            for (int k = 0; k < 3; ++k)
-                feature[static_cast<size_t>(h[k]->edge)] ^= 1;
-            face = h[plain]->mate->face;
-        }
-    }
-}
-
-// Drops feature curves of fewer than kShortCurve edges. False when memory runs out.
-bool drop_short_curves(const V3dHds* hds, std::vector<uint8_t>& feature)
-{
-    const int ne = hds->edge_count;
-    std::vector<uint8_t> visited(static_cast<size_t>(ne));
-    for (int e = 0; e < ne; ++e)
-        visited[static_cast<size_t>(e)] = !feature[static_cast<size_t>(e)];
-    std::unique_ptr<VykIntQueue, decltype(&vyk_intqueue_free)> queue(vyk_intqueue_new(kQueueBlock),
-                                                                      &vyk_intqueue_free);
-    if (!queue)
-        return false;
-    std::vector<int> collected;
-    for (int e = 0; e < ne; ++e) {
-        if (visited[static_cast<size_t>(e)])
-            continue;
-        const V3dHalfEdge* h = hds->edges[e];
-        visited[static_cast<size_t>(e)] = 1;
-        visited[static_cast<size_t>(h->next->edge)] = 1;
-        collected.assign(1, e);
-        if (!vyk_intqueue_push(queue.get(), h->vertex) || !vyk_intqueue_push(queue.get(), v3d_hds_end_vertex(h)))
-            return false;
-        bool ok = true;
-        while (ok && !vyk_intqueue_is_empty(queue.get())) {
-            const int v = vyk_intqueue_pop(queue.get());
-            for_outgoing(hds, v, [&](V3dHalfEdge* s) {
-                if (!ok || visited[static_cast<size_t>(s->edge)])
-                    return;
-                visited[static_cast<size_t>(s->edge)] = 1;
-                collected.push_back(s->edge);
-                ok = vyk_intqueue_push(queue.get(), v3d_hds_end_vertex(s)) != 0;
-            });
-        }
-        if (!ok)
-            return false;
-        if (static_cast<int>(collected.size()) < kShortCurve)
-            for (int c : collected)
-                feature[static_cast<size_t>(c)] = 0;
-    }
-    return true;
-}
-
-// Layers of triangles around the feature edges: 0 next to them, -2 never reached.
-std::vector<int> feature_distances(const V3dHds* hds, const std::vector<uint8_t>& feature)
-{
-    std::vector<int> distance(static_cast<size_t>(hds->face_count), -2);
-    std::vector<V3dHalfEdge*> layer, next;
-    for (int e = 0; e < hds->edge_count; ++e) {
-        if (!feature[static_cast<size_t>(e)])
-            continue;
-        layer.push_back(hds->edges[e]);
-        if (hds->edges[e]->mate)
-            layer.push_back(hds->edges[e]->mate);
-    }
-    for (int n = 0; !layer.empty(); ++n) {
-        next.clear();
-        for (V3dHalfEdge* h : layer) {
-            for (int v : {h->vertex, h->next->vertex}) {
-                for_outgoing(hds, v, [&](V3dHalfEdge* s) {
-                    int& d = distance[static_cast<size_t>(s->face)];
-                    if (d < 0)
-                        d = n;
-                    V3dHalfEdge* across = s->next->mate;
-                    if (across && distance[static_cast<size_t>(across->face)] == -2) {
-                        distance[static_cast<size_t>(across->face)] = -1;
-                        next.push_back(across);
-                    }
-                });
-            }
-        }
-        layer.swap(next);
-    }
-    return distance;
 }
 
 // ---- chart growth -------------------------------------------------------------------------------
@@ -392,7 +111,7 @@ struct Limits {
 // Largest singular value or inverse smallest one of the map from the plane triangle to the 3-D
 // one; infinite for a plane triangle without area or a 3-D triangle flattened to a line.
 double stretch(const VykVec2& p1, const VykVec2& p2, const VykVec2& p3, const VykVec3& q1, const VykVec3& q2,
-               const VykVec3& q3)
+    const VykVec3& q3)
 {
     const double area2 = cross(sub(p2, p1), sub(p3, p1));
     if (area2 == 0.0 || !std::isfinite(area2))
@@ -400,10 +119,10 @@ double stretch(const VykVec2& p1, const VykVec2& p2, const VykVec2& p3, const Vy
     const double r = 1.0 / area2;
     const double s1 = (p2.y - p3.y) * r, s2 = (p3.y - p1.y) * r, s3 = (p1.y - p2.y) * r;
     const double t1 = (p2.x - p3.x) * r, t2 = (p3.x - p1.x) * r, t3 = (p1.x - p2.x) * r;
-    const VykVec3 ss = {q1.x * s1 + q2.x * s2 + q3.x * s3, q1.y * s1 + q2.y * s2 + q3.y * s3,
-                        q1.z * s1 + q2.z * s2 + q3.z * s3};
-    const VykVec3 st = {q1.x * t1 + q2.x * t2 + q3.x * t3, q1.y * t1 + q2.y * t2 + q3.y * t3,
-                        q1.z * t1 + q2.z * t2 + q3.z * t3};
+    const VykVec3 ss = { q1.x * s1 + q2.x * s2 + q3.x * s3, q1.y * s1 + q2.y * s2 + q3.y * s3,
+        q1.z * s1 + q2.z * s2 + q3.z * s3 };
+    const VykVec3 st = { q1.x * t1 + q2.x * t2 + q3.x * t3, q1.y * t1 + q2.y * t2 + q3.y * t3,
+        q1.z * t1 + q2.z * t2 + q3.z * t3 };
     const double a = vyk_vec3_dot(&ss, &ss), b = vyk_vec3_dot(&ss, &st), c = vyk_vec3_dot(&st, &st);
     const double root = std::sqrt((a - c) * (a - c) + 4.0 * b * b);
     const double big = std::sqrt(std::max(0.0, (a + c + root) / 2.0));
@@ -413,10 +132,14 @@ double stretch(const VykVec2& p1, const VykVec2& p2, const VykVec2& p3, const Vy
 }
 
 // Working state of the charts of one component.
-class ChartMaker {
+class ChartMaker
+{
 public:
     ChartMaker(const V3dMesh* mesh, const V3dHds* hds, const Limits& limits, VykProgress* progress)
-        : mesh_(mesh), hds_(hds), limits_(limits), progress_(progress)
+        : mesh_(mesh)
+        , hds_(hds)
+        , limits_(limits)
+        , progress_(progress)
     {
     }
     ~ChartMaker()
@@ -471,13 +194,13 @@ private:
     {
         V3dHalfEdge* h0 = hds_->faces[seed];
         const int v0 = h0->vertex, v1 = h0->next->vertex, v2 = h0->prev->vertex;
-        const VykVec2 q1 = {0.0, 0.0}, q2 = {vyk_vec3_distance(&p3(v2), &p3(v1)), 0.0};
+        const VykVec2 q1 = { 0.0, 0.0 }, q2 = { vyk_vec3_distance(&p3(v2), &p3(v1)), 0.0 };
         const VykVec2 q0 = unfold(v0, v1, v2, q1, q2);
         if (!add_vertex(v0, q0) || !add_vertex(v1, q1) || !add_vertex(v2, q2) || !add_triangle(seed))
             return false;
         perimeter_ = vyk_vec2_distance(&q0, &q1) + vyk_vec2_distance(&q1, &q2) + vyk_vec2_distance(&q2, &q0);
         area_ = cross(sub(q1, q0), sub(q2, q0)) / 2.0;
-        for (V3dHalfEdge* h : {h0, h0->next, h0->prev})
+        for (V3dHalfEdge* h : { h0, h0->next, h0->prev })
             if (h->mate && !is_taken(h->mate->face) && !update(h->mate->prev->vertex))
                 return false;
 
@@ -512,9 +235,9 @@ private:
         foot = e;
         vyk_vec3_scale(&foot, c);
         const double h = vyk_vec3_distance(&ta, &foot);
-        VykVec2 n = {-(b2.y - a2.y), b2.x - a2.x};
+        VykVec2 n = { -(b2.y - a2.y), b2.x - a2.x };
         vyk_vec2_normalize(&n);
-        return {a2.x + c * (b2.x - a2.x) + h * n.x, a2.y + c * (b2.y - a2.y) + h * n.y};
+        return { a2.x + c * (b2.x - a2.x) + h * n.x, a2.y + c * (b2.y - a2.y) + h * n.y };
     }
 
     bool add_vertex(int v, const VykVec2& position)
@@ -528,11 +251,11 @@ private:
     {
         V3dHalfEdge* h = hds_->faces[face];
         if (v3d_chart_add_triangle(chart_, face, local_[static_cast<size_t>(h->vertex)],
-                                   local_[static_cast<size_t>(h->next->vertex)],
-                                   local_[static_cast<size_t>(h->prev->vertex)]) < 0)
+                local_[static_cast<size_t>(h->next->vertex)], local_[static_cast<size_t>(h->prev->vertex)])
+            < 0)
             return false;
         taken_[static_cast<size_t>(face)] = 1;
-        for (V3dHalfEdge* s : {h, h->next, h->prev}) {
+        for (V3dHalfEdge* s : { h, h->next, h->prev }) {
             const int e = s->edge;
             int& slot = border_slot_[static_cast<size_t>(e)];
             if (slot >= 0) {
@@ -595,10 +318,11 @@ private:
             return true;
         wedges_.clear();
         for_outgoing(hds_, t, [&](V3dHalfEdge* s) {
-            if (is_taken(s->face) || !chart_edge_[static_cast<size_t>(s->next->edge)] ||
-                chart_edge_[static_cast<size_t>(s->edge)] || chart_edge_[static_cast<size_t>(s->prev->edge)])
+            if (is_taken(s->face) || !chart_edge_[static_cast<size_t>(s->next->edge)]
+                || chart_edge_[static_cast<size_t>(s->edge)]
+                || chart_edge_[static_cast<size_t>(s->prev->edge)])
                 return;
-            Wedge w{};
+            Wedge w {};
             w.t = t;
             w.a = s->next->vertex;
             w.b = s->prev->vertex;
@@ -608,7 +332,7 @@ private:
             wedges_.push_back(w);
         });
         auto* existing = static_cast<Candidate*>(vyk_hash_lookup(candidates_, static_cast<uint32_t>(t)));
-        Candidate c{};
+        Candidate c {};
         c.vertex = t;
         if (wedges_.empty() || !place(c)) {
             if (existing) {
@@ -647,7 +371,7 @@ private:
             c.position = wedges_[0].position;
         } else {
             double sum = 0.0;
-            VykVec2 mean = {0.0, 0.0};
+            VykVec2 mean = { 0.0, 0.0 };
             for (Wedge& w : wedges_) {
                 w.largest_stretch = 1.0;
                 for (const Wedge& o : wedges_)
@@ -662,7 +386,7 @@ private:
             }
             if (!(sum > 0.0))
                 return false;
-            c.position = {mean.x / sum, mean.y / sum};
+            c.position = { mean.x / sum, mean.y / sum };
         }
         c.stretch = 1.0;
         for (const Wedge& w : wedges_)
@@ -701,7 +425,8 @@ private:
             return false;
         c.far[0] = open_far[0];
         c.far[1] = open_far[1];
-        perimeter += vyk_vec2_distance(&c.position, &p2(c.far[0])) + vyk_vec2_distance(&c.position, &p2(c.far[1]));
+        perimeter
+            += vyk_vec2_distance(&c.position, &p2(c.far[0])) + vyk_vec2_distance(&c.position, &p2(c.far[1]));
         c.perimeter_change = perimeter;
         c.area_change = area;
         const double p = perimeter_ + perimeter;
@@ -725,7 +450,7 @@ private:
         border_.clear();
         for (int i = 0; i < chart_->triangle_count; ++i) {
             V3dHalfEdge* h = hds_->faces[chart_->tags[i]];
-            for (const V3dHalfEdge* s : {h, h->next, h->prev})
+            for (const V3dHalfEdge* s : { h, h->next, h->prev })
                 chart_edge_[static_cast<size_t>(s->edge)] = 0;
         }
         for (int v = 0; v < chart_->vertex_count; ++v)
@@ -751,8 +476,8 @@ private:
 };
 
 // The charts of one connected mesh; null when cancelled or out of memory.
-V3dChartList* make_charts(const V3dMesh* mesh, double hard, double soft, const Limits& limits,
-                          VykProgress* progress)
+V3dChartList* make_charts(
+    const V3dMesh* mesh, double hard, double soft, const Limits& limits, VykProgress* progress)
 {
     HdsPtr hds(v3d_mesh_hds(mesh), &v3d_hds_free);
     if (!hds)
@@ -761,17 +486,20 @@ V3dChartList* make_charts(const V3dMesh* mesh, double hard, double soft, const L
     if (!list)
         return nullptr;
     const int nt = mesh->triangle_count;
-    std::vector<int> distance;
+    std::vector<int> distance(static_cast<size_t>(nt));
     {
+        std::vector<double> angles(static_cast<size_t>(hds->edge_count));
         std::vector<uint8_t> feature(static_cast<size_t>(hds->edge_count), 0);
-        mark_by_hysteresis(hds.get(), edge_angles(mesh, hds.get()), hard, soft, feature);
-        if (!thin(hds.get(), feature))
+        if (!v3d_edges_angles(mesh, hds.get(), angles.data()))
             return nullptr;
-        resolve_junctions(mesh, hds.get(), feature);
-        cut_corners(hds.get(), feature);
-        if (!drop_short_curves(hds.get(), feature))
+        v3d_edges_hysteresis(hds.get(), angles.data(), hard, soft, feature.data());
+        if (!v3d_edges_thin(hds.get(), feature.data()))
             return nullptr;
-        distance = feature_distances(hds.get(), feature);
+        v3d_edges_resolve_junctions(hds.get(), mesh->vertices, feature.data());
+        v3d_edges_cut_corners(hds.get(), feature.data());
+        if (!v3d_edges_drop_short(hds.get(), feature.data(), kShortCurve)
+            || v3d_edges_triangle_distances(hds.get(), feature.data(), distance.data()) < 0)
+            return nullptr;
     }
 
     ChartMaker maker(mesh, hds.get(), limits, progress);
@@ -795,17 +523,28 @@ V3dChartList* make_charts(const V3dMesh* mesh, double hard, double soft, const L
     for (int t = 1; t < nt; ++t)
         if (distance[static_cast<size_t>(t)] > distance[static_cast<size_t>(seed)])
             seed = t;
+    // Later seeds: for every triangle in order, the triangle across its first edge; the one with
+    // the largest distance that is not in a chart yet, the first found on ties. Triangles only
+    // ever join charts, so one ordered pass over these candidates finds every next seed.
+    std::vector<std::pair<int, int>> across; // (-distance, triangle whose first edge it lies across)
+    across.reserve(static_cast<size_t>(nt));
+    for (int t = 0; t < nt; ++t) {
+        const V3dHalfEdge* mate = hds->faces[t]->mate;
+        if (mate && distance[static_cast<size_t>(mate->face)] >= 0)
+            across.emplace_back(-distance[static_cast<size_t>(mate->face)], t);
+    }
+    std::sort(across.begin(), across.end());
+    size_t next = 0;
     while (seed >= 0) {
         if (!grow(seed))
             return nullptr;
         seed = -1;
-        for (int t = 0; t < nt; ++t) {
-            const V3dHalfEdge* across = hds->faces[t]->mate;
-            if (!across || maker.is_taken(across->face))
-                continue;
-            const int d = distance[static_cast<size_t>(across->face)];
-            if (d >= 0 && (seed < 0 || d > distance[static_cast<size_t>(seed)]))
-                seed = across->face;
+        for (; next < across.size(); ++next) {
+            const int face = hds->faces[across[next].second]->mate->face;
+            if (!maker.is_taken(face)) {
+                seed = face;
+                break;
+            }
         }
     }
     for (int t = 0; t < nt; ++t)
@@ -853,40 +592,54 @@ VykPtrArray* v3d_mesh_split_components(const V3dMesh* mesh)
             }
             return result.release();
         }
-        std::vector<int> index(static_cast<size_t>(nv), -1);
-        std::vector<int> tc_index(textured ? static_cast<size_t>(mesh->texcoord_count) : 0, -1);
+        if (textured)
+            for (int64_t i = 0; i < 3 * static_cast<int64_t>(nt); ++i)
+                if (mesh->texcoord_triangles[i] < 0 || mesh->texcoord_triangles[i] >= mesh->texcoord_count)
+                    return nullptr;
+        std::vector<int> vertices_of(static_cast<size_t>(components), 0);
+        for (int v = 0; v < nv; ++v)
+            ++vertices_of[static_cast<size_t>(label[static_cast<size_t>(v)])];
+        std::vector<V3dMesh*> part_of(static_cast<size_t>(components), nullptr);
         for (int c = 0; c < components; ++c) {
-            if (triangles_of[static_cast<size_t>(c)] == 0)
+            const int n = vertices_of[static_cast<size_t>(c)], m = triangles_of[static_cast<size_t>(c)];
+            if (m == 0)
                 continue;
-            int count = 0;
-            for (int v = 0; v < nv; ++v)
-                count += label[static_cast<size_t>(v)] == c;
-            V3dMesh* part = v3d_mesh_new(count, textured ? count : 0, triangles_of[static_cast<size_t>(c)]);
+            V3dMesh* part = v3d_mesh_new(n, textured ? n : 0, m);
             if (!part || !vyk_ptrarray_append(result.get(), part)) {
                 v3d_mesh_free(part);
                 return nullptr;
             }
-            for (int v = 0; v < nv; ++v)
-                if (label[static_cast<size_t>(v)] == c)
-                    index[static_cast<size_t>(v)] = v3d_mesh_add_vertex(part, &mesh->vertices[v]);
-            for (int t = 0; t < nt; ++t) {
-                const int* tri = mesh->triangles + 3 * t;
-                if (label[static_cast<size_t>(tri[0])] != c)
-                    continue;
-                int tc[3] = {0, 0, 0};
-                if (textured)
-                    for (int k = 0; k < 3; ++k) {
-                        int& mapped = tc_index[static_cast<size_t>(mesh->texcoord_triangles[3 * t + k])];
-                        if (mapped < 0)
-                            mapped = v3d_mesh_add_texcoord(part, &mesh->texcoords[mesh->texcoord_triangles[3 * t + k]]);
-                        if (mapped < 0)
-                            return nullptr;
-                        tc[k] = mapped;
-                    }
-                if (v3d_mesh_add_triangle(part, index[static_cast<size_t>(tri[0])], index[static_cast<size_t>(tri[1])],
-                                          index[static_cast<size_t>(tri[2])], tc[0], tc[1], tc[2]) < 0)
+            part_of[static_cast<size_t>(c)] = part;
+        }
+        std::vector<int> index(static_cast<size_t>(nv), -1);
+        for (int v = 0; v < nv; ++v)
+            if (V3dMesh* part = part_of[static_cast<size_t>(label[static_cast<size_t>(v)])])
+                if ((index[static_cast<size_t>(v)] = v3d_mesh_add_vertex(part, &mesh->vertices[v])) < 0)
                     return nullptr;
+        // Texture coordinates are renumbered per component; one that two components share
+        // appears in both.
+        std::vector<int> tc_index(textured ? static_cast<size_t>(mesh->texcoord_count) : 0, -1);
+        std::vector<int> tc_owner(tc_index.size(), -1);
+        for (int t = 0; t < nt; ++t) {
+            const int* tri = mesh->triangles + 3 * t;
+            const int c = label[static_cast<size_t>(tri[0])];
+            V3dMesh* part = part_of[static_cast<size_t>(c)];
+            int tc[3] = { 0, 0, 0 };
+            for (int k = 0; textured && k < 3; ++k) {
+                const size_t source = static_cast<size_t>(mesh->texcoord_triangles[3 * t + k]);
+                if (tc_owner[source] != c) {
+                    tc_owner[source] = c;
+                    tc_index[source] = v3d_mesh_add_texcoord(part, &mesh->texcoords[source]);
+                    if (tc_index[source] < 0)
+                        return nullptr;
+                }
+                tc[k] = tc_index[source];
             }
+            if (v3d_mesh_add_triangle(part, index[static_cast<size_t>(tri[0])],
+                    index[static_cast<size_t>(tri[1])], index[static_cast<size_t>(tri[2])], tc[0], tc[1],
+                    tc[2])
+                < 0)
+                return nullptr;
         }
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -895,8 +648,7 @@ VykPtrArray* v3d_mesh_split_components(const V3dMesh* mesh)
 }
 
 V3dChartList* v3d_atlas_build(V3dMesh* mesh, double hard_angle, double soft_angle, double max_stretch,
-                              double max_compactness, int max_chart_vertices, int width, int height,
-                              VykProgress* progress)
+    double max_compactness, int max_chart_vertices, int width, int height, VykProgress* progress)
 {
     if (!mesh)
         return nullptr;
@@ -913,19 +665,20 @@ V3dChartList* v3d_atlas_build(V3dMesh* mesh, double hard_angle, double soft_angl
     ListPtr result(v3d_chartlist_new(0));
     if (!result)
         return nullptr;
-    const Limits limits = {max_stretch, max_compactness, max_chart_vertices};
+    const Limits limits = { max_stretch, max_compactness, max_chart_vertices };
     try {
         int vertex_offset = 0, triangle_offset = 0;
         for (int i = 0; i < count; ++i) {
             const auto* part = static_cast<const V3dMesh*>(vyk_ptrarray_get(parts.get(), i));
             const double t = static_cast<double>(total_triangles);
-            vyk_progress_push(progress, 0.95 * triangle_offset / t, 0.95 * (triangle_offset + part->triangle_count) / t);
+            vyk_progress_push(
+                progress, 0.95 * triangle_offset / t, 0.95 * (triangle_offset + part->triangle_count) / t);
             V3dChartList* charts = make_charts(part, hard_angle, soft_angle, limits, progress);
             vyk_progress_pop(progress);
             if (!charts)
                 return nullptr;
-            if (vyk_progress_is_cancelled(progress) ||
-                !v3d_chartlist_merge(result.get(), charts, vertex_offset, triangle_offset)) {
+            if (vyk_progress_is_cancelled(progress)
+                || !v3d_chartlist_merge(result.get(), charts, vertex_offset, triangle_offset)) {
                 v3d_chartlist_free_charts(charts);
                 v3d_chartlist_free(charts);
                 return nullptr;
@@ -948,7 +701,7 @@ V3dChartList* v3d_atlas_build(V3dMesh* mesh, double hard_angle, double soft_angl
             return nullptr;
         std::unique_ptr<V3dMesh, decltype(&v3d_mesh_free)> joined(
             v3d_mesh_new(static_cast<int>(total_vertices), std::max<int>(1, static_cast<int>(texcoords)),
-                         static_cast<int>(total_triangles)),
+                static_cast<int>(total_triangles)),
             &v3d_mesh_free);
         if (!joined)
             return nullptr;
@@ -960,7 +713,8 @@ V3dChartList* v3d_atlas_build(V3dMesh* mesh, double hard_angle, double soft_angl
                     return nullptr;
             for (int t = 0; t < part->triangle_count; ++t) {
                 const int* tri = part->triangles + 3 * t;
-                if (v3d_mesh_add_triangle(joined.get(), base + tri[0], base + tri[1], base + tri[2], 0, 0, 0) < 0)
+                if (v3d_mesh_add_triangle(joined.get(), base + tri[0], base + tri[1], base + tri[2], 0, 0, 0)
+                    < 0)
                     return nullptr;
             }
             base += part->vertex_count;

@@ -31,8 +31,7 @@ struct VykPtrArray;
 // texel per unit, or when memory runs out; then the mesh is unchanged. Angles are in radians;
 // max_chart_vertices 0 means no limit.
 V3dChartList* v3d_atlas_build(V3dMesh* mesh, double hard_angle, double soft_angle, double max_stretch,
-                              double max_compactness, int max_chart_vertices, int width, int height,
-                              VykProgress* progress);
+    double max_compactness, int max_chart_vertices, int width, int height, VykProgress* progress);
 
 // Orients, normalises, sorts (widest first) and places the charts of the list into a width x
 // height atlas; chart positions end in texels. 1 on success; 0 when they do not fit at one texel

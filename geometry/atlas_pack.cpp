@@ -30,14 +30,14 @@ int needed(double k, double extent)
 // Places every chart at scale k; corners receive each chart's texel corner. False when one does
 // not fit.
 bool place_all(const std::vector<VykVec2>& sizes, int k, int width, int height, std::vector<FreeRect>& free,
-               std::vector<Need>& need, std::vector<VykVec2>& corners)
+    std::vector<Need>& need, std::vector<VykVec2>& corners)
 {
     const size_t n = sizes.size();
     // Exact shortcuts: a chart larger than the atlas, or more chart area than atlas area, can
     // never be placed, so the greedy placement would fail at this scale as well.
     int64_t area = 0;
     for (size_t i = 0; i < n; ++i) {
-        need[i] = {needed(k, sizes[i].x), needed(k, sizes[i].y)};
+        need[i] = { needed(k, sizes[i].x), needed(k, sizes[i].y) };
         if (need[i].w > width || need[i].h > height)
             return false;
         area += static_cast<int64_t>(need[i].w) * need[i].h;
@@ -45,7 +45,7 @@ bool place_all(const std::vector<VykVec2>& sizes, int k, int width, int height, 
     if (area > static_cast<int64_t>(width) * height)
         return false;
     free.clear();
-    free.push_back({0, 0, width, height});
+    free.push_back({ 0, 0, width, height });
     for (size_t i = 0; i < n; ++i) {
         const int w = need[i].w, h = need[i].h;
         int best = -1;
@@ -63,7 +63,7 @@ bool place_all(const std::vector<VykVec2>& sizes, int k, int width, int height, 
         if (best < 0)
             return false;
         FreeRect& f = free[static_cast<size_t>(best)];
-        corners[i] = {static_cast<double>(f.x), static_cast<double>(f.y)};
+        corners[i] = { static_cast<double>(f.x), static_cast<double>(f.y) };
         if (f.w == w && f.h == h) {
             f = free.back();
             free.pop_back();
@@ -74,8 +74,8 @@ bool place_all(const std::vector<VykVec2>& sizes, int k, int width, int height, 
             f.x += w;
             f.w -= w;
         } else {
-            const FreeRect below = {f.x, f.y + h, f.w, f.h - h};
-            f = {f.x + w, f.y, f.w - w, h};
+            const FreeRect below = { f.x, f.y + h, f.w, f.h - h };
+            f = { f.x + w, f.y, f.w - w, h };
             free.push_back(below);
         }
     }
@@ -98,7 +98,7 @@ int v3d_atlas_pack(V3dChartList* list, int width, int height, VykProgress* progr
     for (int i = 0; i < n; ++i) {
         VykVec2 lo, hi;
         v3d_chart_bounds(list->charts[i], &lo, &hi);
-        s = std::max({s, hi.x - lo.x, hi.y - lo.y});
+        s = std::max({ s, hi.x - lo.x, hi.y - lo.y });
     }
     for (int i = 0; i < n; ++i) {
         V3dChart* chart = list->charts[i];
@@ -131,7 +131,7 @@ int v3d_atlas_pack(V3dChartList* list, int width, int height, VykProgress* progr
             list->charts[i] = order[static_cast<size_t>(i)].second;
             VykVec2 lo, hi;
             v3d_chart_bounds(list->charts[i], &lo, &hi);
-            sizes[static_cast<size_t>(i)] = {hi.x - lo.x, hi.y - lo.y};
+            sizes[static_cast<size_t>(i)] = { hi.x - lo.x, hi.y - lo.y };
         }
         need.resize(static_cast<size_t>(n));
         corners.resize(static_cast<size_t>(n));
@@ -153,7 +153,7 @@ int v3d_atlas_pack(V3dChartList* list, int width, int height, VykProgress* progr
         const VykVec2 c = corners[static_cast<size_t>(i)];
         for (int v = 0; v < chart->vertex_count; ++v) {
             VykVec2& p = chart->positions[v];
-            p = {c.x + kBorder + k * p.x, c.y + kBorder + k * p.y};
+            p = { c.x + kBorder + k * p.x, c.y + kBorder + k * p.y };
         }
     }
     vyk_progress_set(progress, 0.95);

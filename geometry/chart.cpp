@@ -103,18 +103,19 @@ void v3d_chart_free(V3dChart* chart)
 
 int v3d_chart_add_vertex(V3dChart* chart, int id, const VykVec2* position)
 {
-    if (!chart || !grow_pair(chart->positions, 1, chart->ids, chart->vertex_capacity, chart->vertex_count + 1))
+    if (!chart
+        || !grow_pair(chart->positions, 1, chart->ids, chart->vertex_capacity, chart->vertex_count + 1))
         return -1;
     const int i = chart->vertex_count++;
-    chart->positions[i] = position ? *position : VykVec2{0.0, 0.0};
+    chart->positions[i] = position ? *position : VykVec2 { 0.0, 0.0 };
     chart->ids[i] = id;
     return i;
 }
 
 int v3d_chart_add_triangle(V3dChart* chart, int tag, int c0, int c1, int c2)
 {
-    if (!chart ||
-        !grow_pair(chart->corners, 3, chart->tags, chart->triangle_capacity, chart->triangle_count + 1))
+    if (!chart
+        || !grow_pair(chart->corners, 3, chart->tags, chart->triangle_capacity, chart->triangle_count + 1))
         return -1;
     const int i = chart->triangle_count++;
     chart->corners[3 * i] = c0;
@@ -131,7 +132,8 @@ V3dChart* v3d_chart_duplicate(const V3dChart* chart)
     V3dChart* copy = v3d_chart_new(chart->vertex_capacity, chart->triangle_capacity);
     if (!copy)
         return nullptr;
-    const size_t nv = static_cast<size_t>(chart->vertex_count), nt = static_cast<size_t>(chart->triangle_count);
+    const size_t nv = static_cast<size_t>(chart->vertex_count),
+                 nt = static_cast<size_t>(chart->triangle_count);
     vyk_mem_copy(copy->corners, chart->corners, sizeof(int) * 3 * nt);
     vyk_mem_copy(copy->tags, chart->tags, sizeof(int) * nt);
     vyk_mem_copy(copy->positions, chart->positions, sizeof(VykVec2) * nv);
@@ -149,7 +151,7 @@ V3dChart* v3d_chart_from_arrays(int nv, int nt, const VykVec2* positions, const 
     if (!chart)
         return nullptr;
     for (int v = 0; v < nv; ++v) {
-        chart->positions[v] = positions ? positions[v] : VykVec2{0.0, 0.0};
+        chart->positions[v] = positions ? positions[v] : VykVec2 { 0.0, 0.0 };
         chart->ids[v] = v;
     }
     for (int t = 0; t < nt; ++t) {
@@ -207,7 +209,7 @@ void v3d_chart_orient(V3dChart* chart, int landscape)
     vyk_intarray_free(hull);
     const bool keep = landscape ? best_w >= best_h : best_h >= best_w;
     const double angle = keep ? best_angle : best_angle + M_PI / 2.0;
-    VykVec2 centre = {0.0, 0.0};
+    VykVec2 centre = { 0.0, 0.0 };
     for (int v = 0; v < chart->vertex_count; ++v) {
         centre.x += chart->positions[v].x;
         centre.y += chart->positions[v].y;
@@ -218,7 +220,7 @@ void v3d_chart_orient(V3dChart* chart, int landscape)
     for (int v = 0; v < chart->vertex_count; ++v) {
         VykVec2& p = chart->positions[v];
         const double x = p.x - centre.x, y = p.y - centre.y;
-        p = {centre.x + c * x - s * y, centre.y + s * x + c * y};
+        p = { centre.x + c * x - s * y, centre.y + s * x + c * y };
     }
 }
 
@@ -226,19 +228,20 @@ int v3d_chart_write(const V3dChart* chart, VykStream* stream)
 {
     if (!chart || !stream || chart->vertex_count < 0 || chart->triangle_count < 0)
         return 0;
-    VykChunk chunk{};
+    VykChunk chunk {};
     if (!vyk_chunk_begin(&chunk, V3D_CHART_CHUNK_TAG, stream))
         return 0;
-    int ok = vyk_stream_write_u32(stream, static_cast<uint32_t>(chart->vertex_count)) &&
-             vyk_stream_write_u32(stream, static_cast<uint32_t>(chart->triangle_count));
+    int ok = vyk_stream_write_u32(stream, static_cast<uint32_t>(chart->vertex_count))
+        && vyk_stream_write_u32(stream, static_cast<uint32_t>(chart->triangle_count));
     for (int v = 0; ok && v < chart->vertex_count; ++v)
         ok = vyk_stream_write_s32(stream, chart->ids[v]);
     for (int v = 0; ok && v < chart->vertex_count; ++v)
         ok = vyk_stream_write_vec2(stream, &chart->positions[v].x);
     for (int t = 0; ok && t < chart->triangle_count; ++t)
-        ok = vyk_stream_write_s32(stream, chart->tags[t]) && vyk_stream_write_s32(stream, chart->corners[3 * t]) &&
-             vyk_stream_write_s32(stream, chart->corners[3 * t + 1]) &&
-             vyk_stream_write_s32(stream, chart->corners[3 * t + 2]);
+        ok = vyk_stream_write_s32(stream, chart->tags[t])
+            && vyk_stream_write_s32(stream, chart->corners[3 * t])
+            && vyk_stream_write_s32(stream, chart->corners[3 * t + 1])
+            && vyk_stream_write_s32(stream, chart->corners[3 * t + 2]);
     return ok && vyk_chunk_end(&chunk, stream) && !vyk_stream_error(stream);
 }
 
@@ -246,7 +249,7 @@ V3dChart* v3d_chart_read(VykStream* stream)
 {
     if (!stream)
         return nullptr;
-    VykChunk chunk{};
+    VykChunk chunk {};
     if (!vyk_chunk_expect(&chunk, V3D_CHART_CHUNK_TAG, stream))
         return nullptr;
     const uint32_t nv = vyk_stream_read_u32(stream);
@@ -328,7 +331,8 @@ V3dChart* v3d_chartlist_remove(V3dChartList* list, int i)
     if (!list || i < 0 || i >= list->count)
         return nullptr;
     V3dChart* chart = list->charts[i];
-    vyk_mem_remove_item(static_cast<size_t>(list->count), list->charts, sizeof(V3dChart*), static_cast<size_t>(i));
+    vyk_mem_remove_item(
+        static_cast<size_t>(list->count), list->charts, sizeof(V3dChart*), static_cast<size_t>(i));
     --list->count;
     return chart;
 }
@@ -355,7 +359,7 @@ int v3d_chartlist_write(const V3dChartList* list, VykStream* stream)
 {
     if (!list || !stream)
         return 0;
-    VykChunk chunk{};
+    VykChunk chunk {};
     if (!vyk_chunk_begin(&chunk, V3D_CHARTLIST_CHUNK_TAG, stream))
         return 0;
     for (int i = 0; i < list->count; ++i)
@@ -368,7 +372,7 @@ V3dChartList* v3d_chartlist_read(VykStream* stream)
 {
     if (!stream)
         return nullptr;
-    VykChunk chunk{};
+    VykChunk chunk {};
     if (!vyk_chunk_expect(&chunk, V3D_CHARTLIST_CHUNK_TAG, stream))
         return nullptr;
     V3dChartList* list = v3d_chartlist_new(0);
@@ -444,8 +448,8 @@ V3dChartList* v3d_chart_split_components(const V3dMesh* mesh)
             for (int k = 0; ok && k < 3; ++k) {
                 const int tc = mesh->texcoord_triangles[3 * t + k];
                 if (local[static_cast<size_t>(tc)] < 0)
-                    local[static_cast<size_t>(tc)] =
-                        v3d_chart_add_vertex(chart, mesh->triangles[3 * t + k], &mesh->texcoords[tc]);
+                    local[static_cast<size_t>(tc)]
+                        = v3d_chart_add_vertex(chart, mesh->triangles[3 * t + k], &mesh->texcoords[tc]);
                 c[k] = local[static_cast<size_t>(tc)];
                 ok = c[k] >= 0;
             }

@@ -39,12 +39,12 @@ struct Vec {
 
 inline Vec sub(const Vec& a, const Vec& b)
 {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
+    return { a.x - b.x, a.y - b.y, a.z - b.z };
 }
 
 inline Vec cross(const Vec& a, const Vec& b)
 {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    return { a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x };
 }
 
 inline double dot(const Vec& a, const Vec& b)
@@ -57,9 +57,9 @@ inline Vec unit(const Vec& v)
 {
     const double q = dot(v, v);
     if (q <= kTinySquared)
-        return {0.0, 0.0, 0.0};
+        return { 0.0, 0.0, 0.0 };
     const double s = 1.0 / std::sqrt(q);
-    return {v.x * s, v.y * s, v.z * s};
+    return { v.x * s, v.y * s, v.z * s };
 }
 
 inline Vec triangle_normal(const Vec& a, const Vec& b, const Vec& c)
@@ -106,8 +106,8 @@ struct V3dQuadric {
 
     double evaluate(const Vec& p) const
     {
-        return q[0] * p.x * p.x + 2.0 * q[1] * p.x * p.y + 2.0 * q[2] * p.x * p.z + q[3] * p.y * p.y +
-               2.0 * q[4] * p.y * p.z + q[5] * p.z * p.z + q[6] * p.x + q[7] * p.y + q[8] * p.z + q[9];
+        return q[0] * p.x * p.x + 2.0 * q[1] * p.x * p.y + 2.0 * q[2] * p.x * p.z + q[3] * p.y * p.y
+            + 2.0 * q[4] * p.y * p.z + q[5] * p.z * p.z + q[6] * p.x + q[7] * p.y + q[8] * p.z + q[9];
     }
 };
 
@@ -135,14 +135,12 @@ struct V3dPmFace {
     V3dPmVertex* v[3];
     Vec normal;
 
-    bool contains(const V3dPmVertex* x) const
-    {
-        return v[0] == x || v[1] == x || v[2] == x;
-    }
+    bool contains(const V3dPmVertex* x) const { return v[0] == x || v[1] == x || v[2] == x; }
 };
 
 // The working records of one build; everything is released with it.
-class Build {
+class Build
+{
 public:
     ~Build()
     {
@@ -245,7 +243,7 @@ bool Build::set_up(const V3dMesh* mesh, const float* weights)
         const VykVec3& p = mesh->vertices[i];
         r.index = i;
         r.slot = 0;
-        r.position = {s * p.x, s * p.y, s * p.z};
+        r.position = { s * p.x, s * p.y, s * p.z };
         r.quadric.clear();
         r.weight = weights ? weights[i] : 1.0f;
         r.triangle_count = 0;
@@ -289,7 +287,7 @@ bool Build::set_up(const V3dMesh* mesh, const float* weights)
 // so that collapses do not pull the border inwards.
 bool Build::add_boundary_constraints()
 {
-    static constexpr int kEdges[3][2] = {{0, 1}, {1, 2}, {0, 2}};
+    static constexpr int kEdges[3][2] = { { 0, 1 }, { 1, 2 }, { 0, 2 } };
     for (V3dPmFace& f : faces_)
         for (const auto& e : kEdges) {
             V3dPmVertex* a = f.v[e[0]];
@@ -326,9 +324,12 @@ double Build::collapse_cost(const V3dPmVertex* u, const V3dPmVertex* v) const
         const double turn = dot(n, f->normal);
         if (turn < 0.0)
             return penalty + kFlipPenalty - 1000.0 * turn;
+        // Corner k looks along edge k to the next corner and back along edge k + 2 to the previous
+        // one; unit(-e) is exactly -unit(e), so each edge direction is computed once.
+        const Vec e[3] = { unit(sub(c[1]->position, c[0]->position)),
+            unit(sub(c[2]->position, c[1]->position)), unit(sub(c[0]->position, c[2]->position)) };
         for (int k = 0; k < 3; ++k) {
-            const Vec& p = c[k]->position;
-            const double g = dot(unit(sub(c[(k + 1) % 3]->position, p)), unit(sub(c[(k + 2) % 3]->position, p)));
+            const double g = -dot(e[k], e[(k + 2) % 3]);
             if (g < kWideCornerCosine)
                 return penalty + kWideCornerPenalty - 1000.0 * g;
         }
@@ -365,7 +366,7 @@ void Build::remove_face(V3dPmFace* f)
         remove(&x->triangles, f);
         x->triangle_count--;
     }
-    static constexpr int kPairs[3][2] = {{0, 1}, {1, 2}, {0, 2}};
+    static constexpr int kPairs[3][2] = { { 0, 1 }, { 1, 2 }, { 0, 2 } };
     for (const auto& p : kPairs) {
         V3dPmVertex* a = f->v[p[0]];
         V3dPmVertex* b = f->v[p[1]];
@@ -501,6 +502,7 @@ V3dVertexMap* Build::run(V3dMesh* mesh, const float* weights, VykProgress* progr
         mesh->vertex_capacity = nv;
     }
     if (corners > 0) {
+        // Renumbered in place first, so that a shrink that finds no memory still leaves the mesh whole.
         std::copy(renumbered.begin(), renumbered.end(), mesh->triangles);
         auto* block = static_cast<int*>(vyk_mem_alloc(sizeof(int) * static_cast<size_t>(corners)));
         if (block) {
@@ -606,8 +608,9 @@ int v3d_vertexmap_write(const V3dVertexMap* map, VykStream* stream)
 {
     if (!map || !stream)
         return 0;
-    VykChunk chunk{};
-    if (!vyk_chunk_begin(&chunk, V3D_VERTEXMAP_CHUNK_TAG, stream) || !vyk_stream_write_s32(stream, map->count))
+    VykChunk chunk {};
+    if (!vyk_chunk_begin(&chunk, V3D_VERTEXMAP_CHUNK_TAG, stream)
+        || !vyk_stream_write_s32(stream, map->count))
         return 0;
     for (int i = 0; i < map->count; ++i)
         if (!vyk_stream_write_s32(stream, map->map[i]))
@@ -619,12 +622,13 @@ V3dVertexMap* v3d_vertexmap_read(VykStream* stream)
 {
     if (!stream)
         return nullptr;
-    VykChunk chunk{};
+    VykChunk chunk {};
     if (!vyk_chunk_expect(&chunk, V3D_VERTEXMAP_CHUNK_TAG, stream))
         return nullptr;
     const int32_t count = vyk_stream_read_s32(stream);
     // The chunk was checked to lie inside the stream's data, so its size bounds the allocation.
-    if (vyk_stream_error(stream) || count < 0 || static_cast<int64_t>(chunk.size) != 12 + 4 * static_cast<int64_t>(count))
+    if (vyk_stream_error(stream) || count < 0
+        || static_cast<int64_t>(chunk.size) != 12 + 4 * static_cast<int64_t>(count))
         return nullptr;
     V3dVertexMap* map = v3d_vertexmap_new(count);
     if (!map)

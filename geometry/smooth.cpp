@@ -2,6 +2,7 @@
 
 #include "geometry/half_edge.h"
 #include "geometry/mesh.h"
+#include "libvyk/core.h"
 #include "libvyk/progress.h"
 #include "libvyk/vec.h"
 
@@ -53,13 +54,13 @@ bool build_rings(const V3dMesh* mesh, Rings& rings)
 }
 
 // target[j] = (1 - f) source[j] + (f / n) sum of source over the neighbours, for free vertices
-// with neighbours; the others copy source[j] (when target is another array) or keep it.
-void laplacian_pass(
-    const Rings& rings, const uint8_t* fixed, const VykVec3* source, VykVec3* target, double f, int count)
+// j in [begin, end) with neighbours; the others copy source[j].
+void laplacian_pass(const Rings& rings, const uint8_t* fixed, const VykVec3* source, VykVec3* target,
+    double f, int begin_vertex, int end_vertex)
 {
     const int* offset = rings.offset.data();
     const int* neighbour = rings.neighbour.data();
-    for (int j = 0; j < count; ++j) {
+    for (int j = begin_vertex; j < end_vertex; ++j) {
         const int begin = offset[j], end = offset[j + 1];
         if ((fixed && fixed[j]) || begin == end) {
             target[j] = source[j];
@@ -78,11 +79,10 @@ void laplacian_pass(
     }
 }
 
-// Marks every vertex (and its neighbours) whose one-ring holds two triangles whose normals make
-// an angle above crease_angle. A vertex found once stays marked, and since its whole one-ring is
-// then fixed its triangles keep their normals: it is not examined again.
-void mark_creases(const Rings& rings, const VykVec3* normals, double crease_angle, uint8_t* fixed,
-    uint8_t* examined_done, int count)
+// Sets found[j] for each vertex j in [begin, end) not yet known as a crease whose one-ring holds
+// two triangles with normals further apart than crease_angle.
+void find_creases(const Rings& rings, const VykVec3* normals, double crease_angle, const uint8_t* known,
+    uint8_t* found, int begin_vertex, int end_vertex)
 {
     // acos(d) > angle  <=>  d < cos(angle) for angles in [0, pi); clamping d keeps rounding beyond
     // +-1 on the right side.
@@ -96,9 +96,8 @@ void mark_creases(const Rings& rings, const VykVec3* normals, double crease_angl
     const double half_limit = always ? 2.0 : std::cos(0.5 * crease_angle) + 1e-9;
     const int* offset = rings.offset.data();
     const int* face = rings.face.data();
-    const int* neighbour = rings.neighbour.data();
-    for (int j = 0; j < count; ++j) {
-        if (examined_done[j])
+    for (int j = begin_vertex; j < end_vertex; ++j) {
+        if (known[j])
             continue;
         const int begin = offset[j], end = offset[j + 1];
         VykVec3 mean = { 0.0, 0.0, 0.0 };
@@ -124,13 +123,87 @@ void mark_creases(const Rings& rings, const VykVec3* normals, double crease_angl
                 }
             }
         }
-        if (!crease)
-            continue;
-        examined_done[j] = 1;
-        fixed[j] = 1;
-        for (int k = begin; k < end; ++k)
-            fixed[neighbour[k]] = 1;
+        found[j] = crease;
     }
+}
+
+// A crease vertex fixes itself and its neighbours for good. Since its whole one-ring then stays
+// put, its triangles keep their normals and it is not examined again.
+void fix_creases(const Rings& rings, uint8_t* known, const uint8_t* found, uint8_t* fixed, int count)
+{
+    for (int j = 0; j < count; ++j) {
+        if (!found[j] || known[j])
+            continue;
+        known[j] = 1;
+        fixed[j] = 1;
+        for (int k = rings.offset[j]; k < rings.offset[j + 1]; ++k)
+            fixed[rings.neighbour[k]] = 1;
+    }
+}
+
+// The work of one round, split into ranges of vertices (or triangles) that the foundation's thread
+// pool runs at once. Every range writes only its own elements, so the result does not depend on
+// the number of workers.
+struct Round {
+    enum Phase { kNormals, kCreases, kShrink, kInflate };
+    const Rings* rings;
+    V3dMesh* mesh;
+    VykVec3* normals;
+    VykVec3* copy;
+    uint8_t* fixed; // null without the crease test
+    uint8_t* known;
+    uint8_t* found;
+    double lambda, mu, crease_angle;
+    Phase phase;
+};
+
+struct Range {
+    const Round* round;
+    int begin, end;
+};
+
+// Ranges below this size are not worth a job of their own.
+constexpr int kRangeSize = 16384;
+
+int run_range(void* argument)
+{
+    const Range& r = *static_cast<const Range*>(argument);
+    const Round& w = *r.round;
+    switch (w.phase) {
+    case Round::kNormals: {
+        V3dMesh part = *w.mesh;
+        part.triangles += 3 * static_cast<size_t>(r.begin);
+        part.triangle_count = r.end - r.begin;
+        v3d_mesh_face_normals(&part, w.normals + r.begin);
+        break;
+    }
+    case Round::kCreases:
+        find_creases(*w.rings, w.normals, w.crease_angle, w.known, w.found, r.begin, r.end);
+        break;
+    case Round::kShrink:
+        laplacian_pass(*w.rings, w.fixed, w.mesh->vertices, w.copy, w.lambda, r.begin, r.end);
+        break;
+    case Round::kInflate:
+        laplacian_pass(*w.rings, w.fixed, w.copy, w.mesh->vertices, w.mu, r.begin, r.end);
+        break;
+    }
+    return 1;
+}
+
+void run_phase(Round& round, Round::Phase phase, int count, std::vector<Range>& ranges)
+{
+    round.phase = phase;
+    if (count <= kRangeSize) {
+        Range whole = { &round, 0, count };
+        run_range(&whole);
+        return;
+    }
+    ranges.clear();
+    for (int begin = 0; begin < count; begin += kRangeSize)
+        ranges.push_back({ &round, begin, std::min(count, begin + kRangeSize) });
+    for (Range& r : ranges)
+        vyk_parallel_submit(run_range, &r);
+    vyk_parallel_wait();
 }
 
 int smooth(V3dMesh* mesh, int iterations, double lambda, double pass_band, bool creases, double crease_angle,
@@ -143,29 +216,41 @@ int smooth(V3dMesh* mesh, int iterations, double lambda, double pass_band, bool 
     const int n = mesh->vertex_count;
     Rings rings;
     std::vector<VykVec3> copy, normals;
-    std::vector<uint8_t> fixed, done;
+    std::vector<uint8_t> fixed, known, found;
+    std::vector<Range> ranges;
     if (!build_rings(mesh, rings))
         return 0;
     try {
         copy.resize(static_cast<size_t>(n));
+        ranges.reserve(static_cast<size_t>(std::max(n, mesh->triangle_count) / kRangeSize + 1));
         if (creases) {
             normals.resize(static_cast<size_t>(mesh->triangle_count));
             fixed.assign(static_cast<size_t>(n), 0);
-            done.assign(static_cast<size_t>(n), 0);
+            known.assign(static_cast<size_t>(n), 0);
+            found.assign(static_cast<size_t>(n), 0);
         }
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    const double mu = 1.0 / (pass_band - 1.0 / lambda);
-    VykVec3* p = mesh->vertices;
-    uint8_t* fixed_flags = creases ? fixed.data() : nullptr;
+    Round round {};
+    round.rings = &rings;
+    round.mesh = mesh;
+    round.normals = normals.data();
+    round.copy = copy.data();
+    round.fixed = creases ? fixed.data() : nullptr;
+    round.known = known.data();
+    round.found = found.data();
+    round.lambda = lambda;
+    round.mu = 1.0 / (pass_band - 1.0 / lambda);
+    round.crease_angle = crease_angle;
     for (int it = 0; it < iterations; ++it) {
         if (creases) {
-            v3d_mesh_face_normals(mesh, normals.data());
-            mark_creases(rings, normals.data(), crease_angle, fixed_flags, done.data(), n);
+            run_phase(round, Round::kNormals, mesh->triangle_count, ranges);
+            run_phase(round, Round::kCreases, n, ranges);
+            fix_creases(rings, round.known, round.found, round.fixed, n);
         }
-        laplacian_pass(rings, fixed_flags, p, copy.data(), lambda, n);
-        laplacian_pass(rings, fixed_flags, copy.data(), p, mu, n);
+        run_phase(round, Round::kShrink, n, ranges);
+        run_phase(round, Round::kInflate, n, ranges);
         vyk_progress_set(progress, static_cast<double>(it + 1) / iterations);
         if (vyk_progress_is_cancelled(progress))
             return 0;

@@ -12,7 +12,9 @@
 // smoothing after the round that was running: the result is 0 and the positions keep the rounds
 // done. Working storage is released on every exit.
 //
-// Threads: re-entrant; the mesh must not be used elsewhere during the call.
+// Threads: re-entrant; the mesh must not be used elsewhere during the call. Large meshes are
+// smoothed in ranges on the calling thread's pool (vyk_parallel_submit), which the call waits for,
+// along with any job the caller submitted before; the result does not depend on the worker count.
 #pragma once
 
 struct V3dMesh;

@@ -14,7 +14,10 @@ namespace {
 
 int module_flag = 0;
 
-int pixel_bytes(VykPixelFormat format) { return static_cast<int>(format >> 28); }
+int pixel_bytes(VykPixelFormat format)
+{
+    return static_cast<int>(format >> 28);
+}
 
 bool is_one_byte_format(VykPixelFormat format)
 {
@@ -33,19 +36,40 @@ int vyk_bytemat_init(void)
     return module_flag;
 }
 
-void vyk_bytemat_cleanup(void) { module_flag = 0; }
+void vyk_bytemat_cleanup(void)
+{
+    module_flag = 0;
+}
 
-VykByteMatrix* vyk_bytemat_new(int width, int height) { return mat_new<VykByteMatrix>(width, height); }
+VykByteMatrix* vyk_bytemat_new(int width, int height)
+{
+    return mat_new<VykByteMatrix>(width, height);
+}
 
-void vyk_bytemat_free(VykByteMatrix* matrix) { mat_free(matrix); }
+void vyk_bytemat_free(VykByteMatrix* matrix)
+{
+    mat_free(matrix);
+}
 
-void vyk_bytemat_clear(VykByteMatrix* matrix) { mat_fill(matrix, uint8_t(0)); }
+void vyk_bytemat_clear(VykByteMatrix* matrix)
+{
+    mat_fill(matrix, uint8_t(0));
+}
 
-void vyk_bytemat_fill(VykByteMatrix* matrix, uint8_t value) { mat_fill(matrix, value); }
+void vyk_bytemat_fill(VykByteMatrix* matrix, uint8_t value)
+{
+    mat_fill(matrix, value);
+}
 
-void vyk_bytemat_copy(VykByteMatrix* dst, const VykByteMatrix* src) { mat_copy(dst, src); }
+void vyk_bytemat_copy(VykByteMatrix* dst, const VykByteMatrix* src)
+{
+    mat_copy(dst, src);
+}
 
-VykByteMatrix* vyk_bytemat_clone(const VykByteMatrix* matrix) { return mat_clone(matrix); }
+VykByteMatrix* vyk_bytemat_clone(const VykByteMatrix* matrix)
+{
+    return mat_clone(matrix);
+}
 
 VykByteMatrix* vyk_bytemat_subview(const VykByteMatrix* matrix, int x, int y, int w, int h)
 {
@@ -57,9 +81,15 @@ VykByteMatrix* vyk_bytemat_wrap(uint8_t* block, int width, int height)
     return mat_wrap<VykByteMatrix>(block, width, height);
 }
 
-void vyk_bytemat_minmax(const VykByteMatrix* matrix, uint8_t* min, uint8_t* max) { mat_minmax(matrix, min, max); }
+void vyk_bytemat_minmax(const VykByteMatrix* matrix, uint8_t* min, uint8_t* max)
+{
+    mat_minmax(matrix, min, max);
+}
 
-void vyk_bytemat_clamp(VykByteMatrix* matrix, uint8_t lo, uint8_t hi) { mat_clamp(matrix, lo, hi); }
+void vyk_bytemat_clamp(VykByteMatrix* matrix, uint8_t lo, uint8_t hi)
+{
+    mat_clamp(matrix, lo, hi);
+}
 
 void vyk_bytemat_normalize(VykByteMatrix* matrix)
 {
@@ -72,21 +102,36 @@ void vyk_bytemat_normalize(VykByteMatrix* matrix)
     inplace(matrix, [=](uint8_t v) { return static_cast<uint8_t>(static_cast<int>((v - lo) * scale)); });
 }
 
-double vyk_bytemat_sum(const VykByteMatrix* matrix) { return static_cast<double>(mat_sum(matrix)); }
+double vyk_bytemat_sum(const VykByteMatrix* matrix)
+{
+    return static_cast<double>(mat_sum(matrix));
+}
 
-double vyk_bytemat_mean(const VykByteMatrix* matrix) { return mat_mean(matrix); }
+double vyk_bytemat_mean(const VykByteMatrix* matrix)
+{
+    return mat_mean(matrix);
+}
 
-double vyk_bytemat_variance(const VykByteMatrix* matrix, double mean) { return mat_variance(matrix, mean); }
+double vyk_bytemat_variance(const VykByteMatrix* matrix, double mean)
+{
+    return mat_variance(matrix, mean);
+}
 
-double vyk_bytemat_correlation(const VykByteMatrix* a, const VykByteMatrix* b, double mean_a, double variance_a,
-    double mean_b, double variance_b)
+double vyk_bytemat_correlation(const VykByteMatrix* a, const VykByteMatrix* b, double mean_a,
+    double variance_a, double mean_b, double variance_b)
 {
     return mat_correlation(a, b, mean_a, variance_a, mean_b, variance_b);
 }
 
-double vyk_bytemat_ncc(const VykByteMatrix* a, const VykByteMatrix* b) { return mat_ncc(a, b); }
+double vyk_bytemat_ncc(const VykByteMatrix* a, const VykByteMatrix* b)
+{
+    return mat_ncc(a, b);
+}
 
-double vyk_bytemat_msd(const VykByteMatrix* a, const VykByteMatrix* b) { return mat_msd(a, b); }
+double vyk_bytemat_msd(const VykByteMatrix* a, const VykByteMatrix* b)
+{
+    return mat_msd(a, b);
+}
 
 void vyk_bytemat_equal_mask(VykByteMatrix* dst, const VykByteMatrix* src, uint8_t value)
 {
@@ -207,7 +252,10 @@ int vyk_bytemat_save(const VykByteMatrix* matrix, const char* path)
     return ok;
 }
 
-double vyk_filter_box(double x, double support) { return std::fabs(x) <= support ? 1.0 : 0.0; }
+double vyk_filter_box(double x, double support)
+{
+    return std::fabs(x) <= support ? 1.0 : 0.0;
+}
 
 double vyk_filter_tent(double x, double support)
 {
@@ -248,11 +296,17 @@ VykFilter* vyk_filter_new(double support, VykFilterKernel kernel)
     return f;
 }
 
-void vyk_filter_free(VykFilter* filter) { vyk_mem_free(filter); }
+void vyk_filter_free(VykFilter* filter)
+{
+    vyk_mem_free(filter);
+}
 
 double vyk_filter_eval(const VykFilter* filter, double x)
 {
     return filter && filter->kernel ? filter->kernel(x, filter->support) : 0.0;
 }
 
-double vyk_filter_support(const VykFilter* filter) { return filter ? filter->support : 0.0; }
+double vyk_filter_support(const VykFilter* filter)
+{
+    return filter ? filter->support : 0.0;
+}

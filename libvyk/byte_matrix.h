@@ -66,8 +66,8 @@ void vyk_bytemat_normalize(VykByteMatrix* matrix);
 double vyk_bytemat_sum(const VykByteMatrix* matrix);
 double vyk_bytemat_mean(const VykByteMatrix* matrix);
 double vyk_bytemat_variance(const VykByteMatrix* matrix, double mean);
-double vyk_bytemat_correlation(const VykByteMatrix* a, const VykByteMatrix* b, double mean_a, double variance_a,
-    double mean_b, double variance_b);
+double vyk_bytemat_correlation(const VykByteMatrix* a, const VykByteMatrix* b, double mean_a,
+    double variance_a, double mean_b, double variance_b);
 // Normalised cross-correlation, -1 to 1 (0 when either matrix is constant).
 double vyk_bytemat_ncc(const VykByteMatrix* a, const VykByteMatrix* b);
 // Mean squared difference.

@@ -22,9 +22,15 @@ struct ImageFree {
 using MatrixPtr = std::unique_ptr<VykByteMatrix, MatrixFree>;
 using ImagePtr = std::unique_ptr<VykImage, ImageFree>;
 
-int pixel_bytes(VykPixelFormat format) { return static_cast<int>(format >> 28); }
+int pixel_bytes(VykPixelFormat format)
+{
+    return static_cast<int>(format >> 28);
+}
 
-uint8_t select_bytes(uint8_t* values, int k, int n) { return vyk_byte_select(values, k, n); }
+uint8_t select_bytes(uint8_t* values, int k, int n)
+{
+    return vyk_byte_select(values, k, n);
+}
 
 inline void sort2(uint8_t& a, uint8_t& b)
 {
@@ -97,7 +103,8 @@ uint8_t cross_at(const VykByteMatrix* src, int x, int y, bool erode)
 
 void morphology(VykByteMatrix* dst, const VykByteMatrix* src, bool erode)
 {
-    if (!dst || !src || dst == src || dst->width != src->width || dst->height != src->height || src->width < 2)
+    if (!dst || !src || dst == src || dst->width != src->width || dst->height != src->height
+        || src->width < 2)
         return;
     const int w = src->width, h = src->height;
     for (int y = 0; y < h; ++y) {
@@ -136,7 +143,10 @@ int morphology_inplace(VykByteMatrix* matrix, bool erode)
     return 1;
 }
 
-uint8_t to_byte(long double v) { return low_byte(v); }
+uint8_t to_byte(long double v)
+{
+    return low_byte(v);
+}
 
 void unpack(int packed, int* dx, int* dy)
 {
@@ -227,13 +237,25 @@ VykByteMatrix* vyk_bytemat_convolved(const VykByteMatrix* src, const VykFloatMat
     return dst;
 }
 
-void vyk_bytemat_dilate(VykByteMatrix* dst, const VykByteMatrix* src) { morphology(dst, src, false); }
+void vyk_bytemat_dilate(VykByteMatrix* dst, const VykByteMatrix* src)
+{
+    morphology(dst, src, false);
+}
 
-void vyk_bytemat_erode(VykByteMatrix* dst, const VykByteMatrix* src) { morphology(dst, src, true); }
+void vyk_bytemat_erode(VykByteMatrix* dst, const VykByteMatrix* src)
+{
+    morphology(dst, src, true);
+}
 
-int vyk_bytemat_dilate_inplace(VykByteMatrix* matrix) { return morphology_inplace(matrix, false); }
+int vyk_bytemat_dilate_inplace(VykByteMatrix* matrix)
+{
+    return morphology_inplace(matrix, false);
+}
 
-int vyk_bytemat_erode_inplace(VykByteMatrix* matrix) { return morphology_inplace(matrix, true); }
+int vyk_bytemat_erode_inplace(VykByteMatrix* matrix)
+{
+    return morphology_inplace(matrix, true);
+}
 
 int vyk_bytemat_smooth2x2(VykByteMatrix* matrix)
 {
@@ -273,10 +295,14 @@ void vyk_image_smooth2x2(VykImage* image)
 
 VykByteMatrix* vyk_bytemat_half(const VykByteMatrix* matrix)
 {
-    return mat_half(matrix, [](int a, int b, int c, int d) { return static_cast<uint8_t>((a + b + c + d + 2) / 4); });
+    return mat_half(
+        matrix, [](int a, int b, int c, int d) { return static_cast<uint8_t>((a + b + c + d + 2) / 4); });
 }
 
-VykByteMatrix* vyk_bytemat_double(const VykByteMatrix* matrix) { return mat_double(matrix); }
+VykByteMatrix* vyk_bytemat_double(const VykByteMatrix* matrix)
+{
+    return mat_double(matrix);
+}
 
 namespace vykmat {
 
@@ -287,14 +313,15 @@ VykResampleWeights* weights_new(int taps, int n)
     const uint64_t cells = static_cast<uint64_t>(taps) * static_cast<uint64_t>(n);
     if (cells > (1ull << 32))
         return nullptr;
-    const uint64_t bytes
-        = sizeof(VykResampleWeights) + static_cast<uint64_t>(n) * sizeof(VykResampleEntry) + cells * sizeof(double);
+    const uint64_t bytes = sizeof(VykResampleWeights) + static_cast<uint64_t>(n) * sizeof(VykResampleEntry)
+        + cells * sizeof(double);
     uint8_t* block = static_cast<uint8_t*>(vyk_mem_alloc(static_cast<size_t>(bytes)));
     if (!block)
         return nullptr;
     VykResampleWeights* t = reinterpret_cast<VykResampleWeights*>(block);
     t->entries = reinterpret_cast<VykResampleEntry*>(block + sizeof(VykResampleWeights));
-    double* weights = reinterpret_cast<double*>(block + sizeof(VykResampleWeights) + n * sizeof(VykResampleEntry));
+    double* weights
+        = reinterpret_cast<double*>(block + sizeof(VykResampleWeights) + n * sizeof(VykResampleEntry));
     t->taps = taps;
     t->n = n;
     for (int i = 0; i < n; ++i)
@@ -302,7 +329,10 @@ VykResampleWeights* weights_new(int taps, int n)
     return t;
 }
 
-void weights_free(VykResampleWeights* table) { vyk_mem_free(table); }
+void weights_free(VykResampleWeights* table)
+{
+    vyk_mem_free(table);
+}
 
 VykResampleWeights* weights_make(int n_out, int n_in, double f, const VykFilter* filter)
 {
@@ -349,22 +379,30 @@ VykResampleWeights* weights_make(int n_out, int n_in, double f, const VykFilter*
 
 } // namespace vykmat
 
-VykResampleWeights* vyk_bytemat_weights_new(int taps, int n) { return weights_new(taps, n); }
+VykResampleWeights* vyk_bytemat_weights_new(int taps, int n)
+{
+    return weights_new(taps, n);
+}
 
-void vyk_bytemat_weights_free(VykResampleWeights* table) { weights_free(table); }
+void vyk_bytemat_weights_free(VykResampleWeights* table)
+{
+    weights_free(table);
+}
 
 VykResampleWeights* vyk_bytemat_weights(int n_out, int n_in, double scale, const VykFilter* filter)
 {
     return weights_make(n_out, n_in, scale, filter);
 }
 
-void vyk_bytemat_resample_row(int row, const VykByteMatrix* src, VykByteMatrix* dst, const VykResampleWeights* table)
+void vyk_bytemat_resample_row(
+    int row, const VykByteMatrix* src, VykByteMatrix* dst, const VykResampleWeights* table)
 {
     if (src && dst && table)
         mat_resample_row(row, src, dst, table, to_byte);
 }
 
-void vyk_bytemat_resample_col(int col, const VykByteMatrix* src, VykByteMatrix* dst, const VykResampleWeights* table)
+void vyk_bytemat_resample_col(
+    int col, const VykByteMatrix* src, VykByteMatrix* dst, const VykResampleWeights* table)
 {
     if (src && dst && table)
         mat_resample_col(col, src, dst, table, to_byte);
@@ -434,8 +472,8 @@ void vyk_circle_offset_unpack(int packed, int* dx, int* dy)
         *dy = b;
 }
 
-int vyk_bytemat_masked_median_at(
-    const VykByteMatrix* values, const VykByteMatrix* padded_mask, int x, int y, int r, const VykIntArray* offsets)
+int vyk_bytemat_masked_median_at(const VykByteMatrix* values, const VykByteMatrix* padded_mask, int x, int y,
+    int r, const VykIntArray* offsets)
 {
     if (!values || !padded_mask || !offsets)
         return 0;
@@ -454,7 +492,8 @@ int vyk_bytemat_masked_median_at(
     }
     if (keys.empty())
         return 0;
-    const int chosen = vyk_select_ints(static_cast<int>(keys.size()) / 2, static_cast<int>(keys.size()), keys.data());
+    const int chosen
+        = vyk_select_ints(static_cast<int>(keys.size()) / 2, static_cast<int>(keys.size()), keys.data());
     return packed[chosen & 0xFFFF];
 }
 
@@ -464,8 +503,8 @@ void vyk_bytemat_masked_median(VykByteMatrix* dst, const VykByteMatrix* /*unused
     if (!dst || !values || !mask || dst == values || bytes_per_pixel < 1 || r < 0 || r > 127)
         return;
     const int w = values->width, h = values->height;
-    if (mask->width < w || mask->height < h || static_cast<int64_t>(dst->width) < static_cast<int64_t>(w) * bytes_per_pixel
-        || dst->height < h)
+    if (mask->width < w || mask->height < h
+        || static_cast<int64_t>(dst->width) < static_cast<int64_t>(w) * bytes_per_pixel || dst->height < h)
         return;
     MatrixPtr padded(vyk_bytemat_new(w + 2 * r, h + 2 * r));
     MatrixPtr source(vyk_bytemat_clone(dst));
@@ -500,6 +539,7 @@ VykImage* vyk_image_masked_median(const VykImage* image, const VykImage* mask, i
     MatrixPtr mask_view(vyk_bytemat_from_image(mask, 0));
     if (!dst || !values || !mask_view)
         return nullptr;
-    vyk_bytemat_masked_median(dst.get(), nullptr, pixel_bytes(image->format), values.get(), mask_view.get(), r);
+    vyk_bytemat_masked_median(
+        dst.get(), nullptr, pixel_bytes(image->format), values.get(), mask_view.get(), r);
     return result.release();
 }

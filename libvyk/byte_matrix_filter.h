@@ -83,8 +83,8 @@ void vyk_circle_offset_unpack(int packed, int* dx, int* dy);
 // without any masked neighbour keeps its own bytes. Rows 0 to height - 1 and pixel columns 1 to
 // width - 2 are written; dst and values must not be the same matrix. `unused` is not read.
 // vyk_bytemat_masked_median_at returns the packed offset of the chosen neighbour (0 when none).
-int vyk_bytemat_masked_median_at(
-    const VykByteMatrix* values, const VykByteMatrix* padded_mask, int x, int y, int r, const VykIntArray* offsets);
+int vyk_bytemat_masked_median_at(const VykByteMatrix* values, const VykByteMatrix* padded_mask, int x, int y,
+    int r, const VykIntArray* offsets);
 void vyk_bytemat_masked_median(VykByteMatrix* dst, const VykByteMatrix* unused, int bytes_per_pixel,
     const VykByteMatrix* values, const VykByteMatrix* mask, int r);
 // A new image of the same format: the masked median of `image` under the gray-8 mask image.

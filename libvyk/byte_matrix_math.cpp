@@ -52,55 +52,175 @@ template <Op K> struct ByteRule {
 
 } // namespace
 
-void vyk_bytemat_add_bb(VykByteMatrix* dst, const VykByteMatrix* a, const VykByteMatrix* b) { elementwise(dst, a, b, ByteRule<Op::add>()); }
-void vyk_bytemat_sub_bb(VykByteMatrix* dst, const VykByteMatrix* a, const VykByteMatrix* b) { elementwise(dst, a, b, ByteRule<Op::sub>()); }
-void vyk_bytemat_mul_bb(VykByteMatrix* dst, const VykByteMatrix* a, const VykByteMatrix* b) { elementwise(dst, a, b, ByteRule<Op::mul>()); }
-void vyk_bytemat_div_bb(VykByteMatrix* dst, const VykByteMatrix* a, const VykByteMatrix* b) { elementwise(dst, a, b, ByteRule<Op::div>()); }
+void vyk_bytemat_add_bb(VykByteMatrix* dst, const VykByteMatrix* a, const VykByteMatrix* b)
+{
+    elementwise(dst, a, b, ByteRule<Op::add>());
+}
+void vyk_bytemat_sub_bb(VykByteMatrix* dst, const VykByteMatrix* a, const VykByteMatrix* b)
+{
+    elementwise(dst, a, b, ByteRule<Op::sub>());
+}
+void vyk_bytemat_mul_bb(VykByteMatrix* dst, const VykByteMatrix* a, const VykByteMatrix* b)
+{
+    elementwise(dst, a, b, ByteRule<Op::mul>());
+}
+void vyk_bytemat_div_bb(VykByteMatrix* dst, const VykByteMatrix* a, const VykByteMatrix* b)
+{
+    elementwise(dst, a, b, ByteRule<Op::div>());
+}
 
-void vyk_bytemat_add_ff(VykByteMatrix* dst, const VykFloatMatrix* a, const VykFloatMatrix* b) { elementwise(dst, a, b, ByteRule<Op::add>()); }
-void vyk_bytemat_sub_ff(VykByteMatrix* dst, const VykFloatMatrix* a, const VykFloatMatrix* b) { elementwise(dst, a, b, ByteRule<Op::sub>()); }
-void vyk_bytemat_mul_ff(VykByteMatrix* dst, const VykFloatMatrix* a, const VykFloatMatrix* b) { elementwise(dst, a, b, ByteRule<Op::mul>()); }
-void vyk_bytemat_div_ff(VykByteMatrix* dst, const VykFloatMatrix* a, const VykFloatMatrix* b) { elementwise(dst, a, b, ByteRule<Op::div>()); }
+void vyk_bytemat_add_ff(VykByteMatrix* dst, const VykFloatMatrix* a, const VykFloatMatrix* b)
+{
+    elementwise(dst, a, b, ByteRule<Op::add>());
+}
+void vyk_bytemat_sub_ff(VykByteMatrix* dst, const VykFloatMatrix* a, const VykFloatMatrix* b)
+{
+    elementwise(dst, a, b, ByteRule<Op::sub>());
+}
+void vyk_bytemat_mul_ff(VykByteMatrix* dst, const VykFloatMatrix* a, const VykFloatMatrix* b)
+{
+    elementwise(dst, a, b, ByteRule<Op::mul>());
+}
+void vyk_bytemat_div_ff(VykByteMatrix* dst, const VykFloatMatrix* a, const VykFloatMatrix* b)
+{
+    elementwise(dst, a, b, ByteRule<Op::div>());
+}
 
-void vyk_bytemat_add_ii(VykByteMatrix* dst, const VykIntMatrix* a, const VykIntMatrix* b) { elementwise(dst, a, b, ByteRule<Op::add>()); }
-void vyk_bytemat_sub_ii(VykByteMatrix* dst, const VykIntMatrix* a, const VykIntMatrix* b) { elementwise(dst, a, b, ByteRule<Op::sub>()); }
-void vyk_bytemat_mul_ii(VykByteMatrix* dst, const VykIntMatrix* a, const VykIntMatrix* b) { elementwise(dst, a, b, ByteRule<Op::mul>()); }
-void vyk_bytemat_div_ii(VykByteMatrix* dst, const VykIntMatrix* a, const VykIntMatrix* b) { elementwise(dst, a, b, ByteRule<Op::div>()); }
+void vyk_bytemat_add_ii(VykByteMatrix* dst, const VykIntMatrix* a, const VykIntMatrix* b)
+{
+    elementwise(dst, a, b, ByteRule<Op::add>());
+}
+void vyk_bytemat_sub_ii(VykByteMatrix* dst, const VykIntMatrix* a, const VykIntMatrix* b)
+{
+    elementwise(dst, a, b, ByteRule<Op::sub>());
+}
+void vyk_bytemat_mul_ii(VykByteMatrix* dst, const VykIntMatrix* a, const VykIntMatrix* b)
+{
+    elementwise(dst, a, b, ByteRule<Op::mul>());
+}
+void vyk_bytemat_div_ii(VykByteMatrix* dst, const VykIntMatrix* a, const VykIntMatrix* b)
+{
+    elementwise(dst, a, b, ByteRule<Op::div>());
+}
 
-void vyk_bytemat_add_fb(VykByteMatrix* dst, const VykFloatMatrix* a, const VykByteMatrix* b) { elementwise(dst, a, b, ByteRule<Op::add>()); }
-void vyk_bytemat_sub_fb(VykByteMatrix* dst, const VykFloatMatrix* a, const VykByteMatrix* b) { elementwise(dst, a, b, ByteRule<Op::sub>()); }
-void vyk_bytemat_mul_fb(VykByteMatrix* dst, const VykFloatMatrix* a, const VykByteMatrix* b) { elementwise(dst, a, b, ByteRule<Op::mul>()); }
-void vyk_bytemat_div_fb(VykByteMatrix* dst, const VykFloatMatrix* a, const VykByteMatrix* b) { elementwise(dst, a, b, ByteRule<Op::div>()); }
+void vyk_bytemat_add_fb(VykByteMatrix* dst, const VykFloatMatrix* a, const VykByteMatrix* b)
+{
+    elementwise(dst, a, b, ByteRule<Op::add>());
+}
+void vyk_bytemat_sub_fb(VykByteMatrix* dst, const VykFloatMatrix* a, const VykByteMatrix* b)
+{
+    elementwise(dst, a, b, ByteRule<Op::sub>());
+}
+void vyk_bytemat_mul_fb(VykByteMatrix* dst, const VykFloatMatrix* a, const VykByteMatrix* b)
+{
+    elementwise(dst, a, b, ByteRule<Op::mul>());
+}
+void vyk_bytemat_div_fb(VykByteMatrix* dst, const VykFloatMatrix* a, const VykByteMatrix* b)
+{
+    elementwise(dst, a, b, ByteRule<Op::div>());
+}
 
-void vyk_bytemat_add_bf(VykByteMatrix* dst, const VykByteMatrix* a, const VykFloatMatrix* b) { elementwise(dst, a, b, ByteRule<Op::add>()); }
-void vyk_bytemat_sub_bf(VykByteMatrix* dst, const VykByteMatrix* a, const VykFloatMatrix* b) { elementwise(dst, a, b, ByteRule<Op::sub>()); }
-void vyk_bytemat_mul_bf(VykByteMatrix* dst, const VykByteMatrix* a, const VykFloatMatrix* b) { elementwise(dst, a, b, ByteRule<Op::mul>()); }
-void vyk_bytemat_div_bf(VykByteMatrix* dst, const VykByteMatrix* a, const VykFloatMatrix* b) { elementwise(dst, a, b, ByteRule<Op::div>()); }
+void vyk_bytemat_add_bf(VykByteMatrix* dst, const VykByteMatrix* a, const VykFloatMatrix* b)
+{
+    elementwise(dst, a, b, ByteRule<Op::add>());
+}
+void vyk_bytemat_sub_bf(VykByteMatrix* dst, const VykByteMatrix* a, const VykFloatMatrix* b)
+{
+    elementwise(dst, a, b, ByteRule<Op::sub>());
+}
+void vyk_bytemat_mul_bf(VykByteMatrix* dst, const VykByteMatrix* a, const VykFloatMatrix* b)
+{
+    elementwise(dst, a, b, ByteRule<Op::mul>());
+}
+void vyk_bytemat_div_bf(VykByteMatrix* dst, const VykByteMatrix* a, const VykFloatMatrix* b)
+{
+    elementwise(dst, a, b, ByteRule<Op::div>());
+}
 
-void vyk_bytemat_add_fi(VykByteMatrix* dst, const VykFloatMatrix* a, const VykIntMatrix* b) { elementwise(dst, a, b, ByteRule<Op::add>()); }
-void vyk_bytemat_sub_fi(VykByteMatrix* dst, const VykFloatMatrix* a, const VykIntMatrix* b) { elementwise(dst, a, b, ByteRule<Op::sub>()); }
-void vyk_bytemat_mul_fi(VykByteMatrix* dst, const VykFloatMatrix* a, const VykIntMatrix* b) { elementwise(dst, a, b, ByteRule<Op::mul>()); }
-void vyk_bytemat_div_fi(VykByteMatrix* dst, const VykFloatMatrix* a, const VykIntMatrix* b) { elementwise(dst, a, b, ByteRule<Op::div>()); }
+void vyk_bytemat_add_fi(VykByteMatrix* dst, const VykFloatMatrix* a, const VykIntMatrix* b)
+{
+    elementwise(dst, a, b, ByteRule<Op::add>());
+}
+void vyk_bytemat_sub_fi(VykByteMatrix* dst, const VykFloatMatrix* a, const VykIntMatrix* b)
+{
+    elementwise(dst, a, b, ByteRule<Op::sub>());
+}
+void vyk_bytemat_mul_fi(VykByteMatrix* dst, const VykFloatMatrix* a, const VykIntMatrix* b)
+{
+    elementwise(dst, a, b, ByteRule<Op::mul>());
+}
+void vyk_bytemat_div_fi(VykByteMatrix* dst, const VykFloatMatrix* a, const VykIntMatrix* b)
+{
+    elementwise(dst, a, b, ByteRule<Op::div>());
+}
 
-void vyk_bytemat_add_if(VykByteMatrix* dst, const VykIntMatrix* a, const VykFloatMatrix* b) { elementwise(dst, a, b, ByteRule<Op::add>()); }
-void vyk_bytemat_sub_if(VykByteMatrix* dst, const VykIntMatrix* a, const VykFloatMatrix* b) { elementwise(dst, a, b, ByteRule<Op::sub>()); }
-void vyk_bytemat_mul_if(VykByteMatrix* dst, const VykIntMatrix* a, const VykFloatMatrix* b) { elementwise(dst, a, b, ByteRule<Op::mul>()); }
-void vyk_bytemat_div_if(VykByteMatrix* dst, const VykIntMatrix* a, const VykFloatMatrix* b) { elementwise(dst, a, b, ByteRule<Op::div>()); }
+void vyk_bytemat_add_if(VykByteMatrix* dst, const VykIntMatrix* a, const VykFloatMatrix* b)
+{
+    elementwise(dst, a, b, ByteRule<Op::add>());
+}
+void vyk_bytemat_sub_if(VykByteMatrix* dst, const VykIntMatrix* a, const VykFloatMatrix* b)
+{
+    elementwise(dst, a, b, ByteRule<Op::sub>());
+}
+void vyk_bytemat_mul_if(VykByteMatrix* dst, const VykIntMatrix* a, const VykFloatMatrix* b)
+{
+    elementwise(dst, a, b, ByteRule<Op::mul>());
+}
+void vyk_bytemat_div_if(VykByteMatrix* dst, const VykIntMatrix* a, const VykFloatMatrix* b)
+{
+    elementwise(dst, a, b, ByteRule<Op::div>());
+}
 
-void vyk_bytemat_add_bi(VykByteMatrix* dst, const VykByteMatrix* a, const VykIntMatrix* b) { elementwise(dst, a, b, ByteRule<Op::add>()); }
-void vyk_bytemat_sub_bi(VykByteMatrix* dst, const VykByteMatrix* a, const VykIntMatrix* b) { elementwise(dst, a, b, ByteRule<Op::sub>()); }
-void vyk_bytemat_mul_bi(VykByteMatrix* dst, const VykByteMatrix* a, const VykIntMatrix* b) { elementwise(dst, a, b, ByteRule<Op::mul>()); }
-void vyk_bytemat_div_bi(VykByteMatrix* dst, const VykByteMatrix* a, const VykIntMatrix* b) { elementwise(dst, a, b, ByteRule<Op::div>()); }
+void vyk_bytemat_add_bi(VykByteMatrix* dst, const VykByteMatrix* a, const VykIntMatrix* b)
+{
+    elementwise(dst, a, b, ByteRule<Op::add>());
+}
+void vyk_bytemat_sub_bi(VykByteMatrix* dst, const VykByteMatrix* a, const VykIntMatrix* b)
+{
+    elementwise(dst, a, b, ByteRule<Op::sub>());
+}
+void vyk_bytemat_mul_bi(VykByteMatrix* dst, const VykByteMatrix* a, const VykIntMatrix* b)
+{
+    elementwise(dst, a, b, ByteRule<Op::mul>());
+}
+void vyk_bytemat_div_bi(VykByteMatrix* dst, const VykByteMatrix* a, const VykIntMatrix* b)
+{
+    elementwise(dst, a, b, ByteRule<Op::div>());
+}
 
-void vyk_bytemat_add_ib(VykByteMatrix* dst, const VykIntMatrix* a, const VykByteMatrix* b) { elementwise(dst, a, b, ByteRule<Op::add>()); }
-void vyk_bytemat_sub_ib(VykByteMatrix* dst, const VykIntMatrix* a, const VykByteMatrix* b) { elementwise(dst, a, b, ByteRule<Op::sub>()); }
-void vyk_bytemat_mul_ib(VykByteMatrix* dst, const VykIntMatrix* a, const VykByteMatrix* b) { elementwise(dst, a, b, ByteRule<Op::mul>()); }
-void vyk_bytemat_div_ib(VykByteMatrix* dst, const VykIntMatrix* a, const VykByteMatrix* b) { elementwise(dst, a, b, ByteRule<Op::div>()); }
+void vyk_bytemat_add_ib(VykByteMatrix* dst, const VykIntMatrix* a, const VykByteMatrix* b)
+{
+    elementwise(dst, a, b, ByteRule<Op::add>());
+}
+void vyk_bytemat_sub_ib(VykByteMatrix* dst, const VykIntMatrix* a, const VykByteMatrix* b)
+{
+    elementwise(dst, a, b, ByteRule<Op::sub>());
+}
+void vyk_bytemat_mul_ib(VykByteMatrix* dst, const VykIntMatrix* a, const VykByteMatrix* b)
+{
+    elementwise(dst, a, b, ByteRule<Op::mul>());
+}
+void vyk_bytemat_div_ib(VykByteMatrix* dst, const VykIntMatrix* a, const VykByteMatrix* b)
+{
+    elementwise(dst, a, b, ByteRule<Op::div>());
+}
 
-void vyk_bytemat_add(VykByteMatrix* dst, const VykByteMatrix* a, const VykByteMatrix* b) { vyk_bytemat_add_bb(dst, a, b); }
-void vyk_bytemat_sub(VykByteMatrix* dst, const VykByteMatrix* a, const VykByteMatrix* b) { vyk_bytemat_sub_bb(dst, a, b); }
-void vyk_bytemat_mul(VykByteMatrix* dst, const VykByteMatrix* a, const VykByteMatrix* b) { vyk_bytemat_mul_bb(dst, a, b); }
-void vyk_bytemat_div(VykByteMatrix* dst, const VykByteMatrix* a, const VykByteMatrix* b) { vyk_bytemat_div_bb(dst, a, b); }
+void vyk_bytemat_add(VykByteMatrix* dst, const VykByteMatrix* a, const VykByteMatrix* b)
+{
+    vyk_bytemat_add_bb(dst, a, b);
+}
+void vyk_bytemat_sub(VykByteMatrix* dst, const VykByteMatrix* a, const VykByteMatrix* b)
+{
+    vyk_bytemat_sub_bb(dst, a, b);
+}
+void vyk_bytemat_mul(VykByteMatrix* dst, const VykByteMatrix* a, const VykByteMatrix* b)
+{
+    vyk_bytemat_mul_bb(dst, a, b);
+}
+void vyk_bytemat_div(VykByteMatrix* dst, const VykByteMatrix* a, const VykByteMatrix* b)
+{
+    vyk_bytemat_div_bb(dst, a, b);
+}
 
 void vyk_bytemat_abs(VykByteMatrix* matrix)
 {

@@ -88,8 +88,7 @@ int vyk_image_flood_fill(VykImage* image, int x, int y, VykFloodTest test, VykFl
                     f.push(row, x2 + 1, cx - 1, -s.dy);
             }
             skip_fill = false;
-            for (++cx; cx <= x2 && !f.accepts(cx, row); ++cx) {
-            }
+            for (++cx; cx <= x2 && !f.accepts(cx, row); ++cx) { }
             l = cx;
         } while (cx <= x2);
     }

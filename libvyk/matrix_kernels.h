@@ -57,9 +57,15 @@ template <class M> M* alloc_block(int width, int height, bool with_data)
     return m;
 }
 
-template <class M> M* mat_new(int width, int height) { return alloc_block<M>(width, height, true); }
+template <class M> M* mat_new(int width, int height)
+{
+    return alloc_block<M>(width, height, true);
+}
 
-template <class M> void mat_free(M* m) { vyk_mem_free(m); }
+template <class M> void mat_free(M* m)
+{
+    vyk_mem_free(m);
+}
 
 template <class M> M* mat_subview(const M* m, int x, int y, int w, int h)
 {
@@ -109,7 +115,10 @@ template <class M> M* mat_clone(const M* m)
     return c;
 }
 
-template <class M> bool mat_empty(const M* m) { return !m || m->width <= 0 || m->height <= 0; }
+template <class M> bool mat_empty(const M* m)
+{
+    return !m || m->width <= 0 || m->height <= 0;
+}
 
 template <class M> void mat_minmax(const M* m, Elem<M>* min, Elem<M>* max)
 {
@@ -396,7 +405,8 @@ void mat_resample_col(int col, const M* src, M* dst, const VykResampleWeights* t
     }
 }
 
-template <class M, class Convert> void mat_resample_x(M* dst, const M* src, const VykFilter* f, Convert convert)
+template <class M, class Convert>
+void mat_resample_x(M* dst, const M* src, const VykFilter* f, Convert convert)
 {
     if (!dst || !src || !f)
         return;
@@ -413,7 +423,8 @@ template <class M, class Convert> void mat_resample_x(M* dst, const M* src, cons
     weights_free(t);
 }
 
-template <class M, class Convert> void mat_resample_y(M* dst, const M* src, const VykFilter* f, Convert convert)
+template <class M, class Convert>
+void mat_resample_y(M* dst, const M* src, const VykFilter* f, Convert convert)
 {
     if (!dst || !src || !f)
         return;
@@ -430,7 +441,8 @@ template <class M, class Convert> void mat_resample_y(M* dst, const M* src, cons
     weights_free(t);
 }
 
-template <class M, class Convert> M* mat_resample(const M* src, int w, int h, const VykFilter* f, Convert convert)
+template <class M, class Convert>
+M* mat_resample(const M* src, int w, int h, const VykFilter* f, Convert convert)
 {
     if (!src || !f || w < 1 || h < 1 || src->width < 1 || src->height < 1)
         return nullptr;
@@ -495,9 +507,18 @@ inline uint8_t low_byte(long double v)
 
 // 32-bit integer arithmetic that wraps instead of overflowing; division and remainder by 0 give
 // 0, and INT32_MIN / -1 wraps to INT32_MIN.
-inline int32_t wrap_add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-inline int32_t wrap_sub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
-inline int32_t wrap_mul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
+inline int32_t wrap_add(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t wrap_sub(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+inline int32_t wrap_mul(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
 inline int32_t safe_div(int32_t a, int32_t b)
 {
     if (b == 0)

@@ -221,7 +221,7 @@ TEST(Conic, DistanceMatchesDenseSampling)
             vyk_ellipse_point_at(&on, &e, t);
             queries.push_back(on);
         }
-        for (int i = 0; i < 30; ++i) {
+        for (int i = 0; i < 100; ++i) {
             const double r = (vyk_rand() / 32767.0) * 2.5 * e.axes.x;
             const double t = (vyk_rand() / 32767.0) * 2 * M_PI;
             queries.push_back({ e.centre.x + r * std::cos(t), e.centre.y + r * std::sin(t) });

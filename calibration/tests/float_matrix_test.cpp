@@ -117,7 +117,8 @@ TEST(FloatMatrix, ImagesConvertWithClamping)
 
 TEST(FloatMatrix, ResampleConvolveHalfDouble)
 {
-    std::unique_ptr<VykFilter, decltype(&vyk_filter_free)> tent(vyk_filter_new(1, vyk_filter_tent), vyk_filter_free);
+    std::unique_ptr<VykFilter, decltype(&vyk_filter_free)> tent(
+        vyk_filter_new(1, vyk_filter_tent), vyk_filter_free);
     FloatPtr m = make(3, 2, { 1, 2, 3, 4, 5, 6 });
     FloatPtr same(vyk_floatmat_resample(m.get(), 3, 2, tent.get()), vyk_floatmat_free);
     EXPECT_EQ(values_of(same.get()), values_of(m.get()));

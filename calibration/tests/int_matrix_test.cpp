@@ -38,7 +38,8 @@ std::vector<uint8_t> written(const VykIntMatrix* m, int byte_order)
     VykStream* s = vyk_memstream_new(nullptr, 0);
     vyk_stream_set_byte_order(s, byte_order);
     EXPECT_EQ(vyk_intmat_write(m, s), 1);
-    std::vector<uint8_t> bytes(vyk_memstream_get_data(s), vyk_memstream_get_data(s) + vyk_memstream_get_size(s));
+    std::vector<uint8_t> bytes(
+        vyk_memstream_get_data(s), vyk_memstream_get_data(s) + vyk_memstream_get_size(s));
     vyk_memstream_free(s);
     return bytes;
 }
@@ -57,7 +58,8 @@ TEST(IntMatrix, FileFormatLayoutAndRoundTrip)
     IntPtr m = make(3, 2, { 0, 1, 65535, -1, 258, 40000 });
     const std::vector<uint8_t> le = written(m.get(), 1);
     ASSERT_EQ(le.size(), 20u);
-    EXPECT_EQ(std::vector<uint8_t>(le.begin(), le.begin() + 8), (std::vector<uint8_t> { 3, 0, 0, 0, 2, 0, 0, 0 }));
+    EXPECT_EQ(
+        std::vector<uint8_t>(le.begin(), le.begin() + 8), (std::vector<uint8_t> { 3, 0, 0, 0, 2, 0, 0, 0 }));
     // Elements are low byte first whatever the stream's order; -1 becomes FF FF.
     EXPECT_EQ(le[14], 0xFF);
     EXPECT_EQ(le[15], 0xFF);
@@ -68,7 +70,8 @@ TEST(IntMatrix, FileFormatLayoutAndRoundTrip)
     EXPECT_EQ(values_of(back.get()), (std::vector<int32_t> { 0, 1, 65535, 65535, 258, 40000 }));
 
     const std::vector<uint8_t> be = written(m.get(), 0);
-    EXPECT_EQ(std::vector<uint8_t>(be.begin(), be.begin() + 8), (std::vector<uint8_t> { 0, 0, 0, 3, 0, 0, 0, 2 }));
+    EXPECT_EQ(
+        std::vector<uint8_t>(be.begin(), be.begin() + 8), (std::vector<uint8_t> { 0, 0, 0, 3, 0, 0, 0, 2 }));
     EXPECT_EQ(std::vector<uint8_t>(be.begin() + 8, be.end()), std::vector<uint8_t>(le.begin() + 8, le.end()));
     IntPtr back_be = read_bytes(be, 0);
     ASSERT_NE(back_be, nullptr);
@@ -110,7 +113,8 @@ TEST(IntMatrix, SaveLoadAndGreyImage)
     const std::string png = testing::TempDir() + "int_matrix_grey.png";
     IntPtr two = make(2, 1, { 0, 255 });
     ASSERT_EQ(vyk_intmat_save_image(two.get(), png.c_str()), 1);
-    std::unique_ptr<VykImage, decltype(&vyk_image_free)> img(vyk_image_load(png.c_str(), VYK_PIXEL_GRAY8), vyk_image_free);
+    std::unique_ptr<VykImage, decltype(&vyk_image_free)> img(
+        vyk_image_load(png.c_str(), VYK_PIXEL_GRAY8), vyk_image_free);
     ASSERT_NE(img, nullptr);
     EXPECT_EQ(img->pixels[0], 2);
     EXPECT_EQ(img->pixels[1], 255);
@@ -162,7 +166,8 @@ TEST(IntMatrix, HalfMedianAndImages)
     IntPtr out(vyk_intmat_new(2, 2), vyk_intmat_free);
     vyk_intmat_median(out.get(), m.get(), 3);
     EXPECT_EQ(values_of(out.get()), std::vector<int32_t>(4, 3));
-    std::unique_ptr<VykImage, decltype(&vyk_image_free)> gray(vyk_image_new(VYK_PIXEL_GRAY8, 2, 2), vyk_image_free);
+    std::unique_ptr<VykImage, decltype(&vyk_image_free)> gray(
+        vyk_image_new(VYK_PIXEL_GRAY8, 2, 2), vyk_image_free);
     IntPtr wide = make(2, 2, { -5, 300, 17, 255 });
     ASSERT_EQ(vyk_intmat_to_image(wide.get(), gray.get()), 1);
     EXPECT_EQ(std::vector<int>(gray->pixels, gray->pixels + 4), (std::vector<int> { 0, 255, 17, 255 }));

@@ -16,7 +16,10 @@ using RegionPtr = std::unique_ptr<VykRegion, decltype(&vyk_region_free)>;
 using ContourPtr = std::unique_ptr<VykContour, decltype(&vyk_contour_free)>;
 using Runs = std::vector<std::tuple<int, int, int>>;
 
-RegionPtr region() { return RegionPtr(vyk_region_new(), vyk_region_free); }
+RegionPtr region()
+{
+    return RegionPtr(vyk_region_new(), vyk_region_free);
+}
 
 Runs runs_of(const VykRegion* r)
 {
@@ -197,7 +200,8 @@ TEST(Region, ContourPointsMatchReference)
         int w, h, n;
         in >> w >> h >> n;
         RegionPtr r = region();
-        std::unique_ptr<VykIntMatrix, decltype(&vyk_intmat_free)> labels(vyk_intmat_new(w, h), vyk_intmat_free);
+        std::unique_ptr<VykIntMatrix, decltype(&vyk_intmat_free)> labels(
+            vyk_intmat_new(w, h), vyk_intmat_free);
         int first[2] = { -1, -1 };
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
@@ -221,7 +225,8 @@ TEST(Region, ContourPointsMatchReference)
                 vyk_contour_free);
             ASSERT_NE(c, nullptr);
             EXPECT_EQ(c->closed, 1) << "shape " << k;
-            std::unique_ptr<VykArray, decltype(&vyk_array_free)> points(vyk_contour_points(c.get()), vyk_array_free);
+            std::unique_ptr<VykArray, decltype(&vyk_array_free)> points(
+                vyk_contour_points(c.get()), vyk_array_free);
             std::set<std::pair<int, int>> got;
             for (int i = 0; i < points->count; ++i) {
                 const int* p = static_cast<const int*>(vyk_array_at(points.get(), i));

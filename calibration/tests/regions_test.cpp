@@ -45,7 +45,10 @@ Picture from_text(const std::vector<std::string>& lines)
     return Picture(static_cast<int>(lines[0].size()), static_cast<int>(lines.size()), v);
 }
 
-int count(const VykRegions* s) { return vyk_ptrarray_count(s->regions); }
+int count(const VykRegions* s)
+{
+    return vyk_ptrarray_count(s->regions);
+}
 
 // Labels and centroids against scikit-image's label/regionprops (make_region_fixtures.py).
 TEST(Regions, LabellingMatchesReference)
@@ -173,7 +176,8 @@ TEST(Regions, MergeSimilarJoinsAdjacentSmallRegions)
         set->labels->rows[0][2 * i] = set->labels->rows[0][2 * i + 1] = i;
     }
     int calls = 0;
-    vyk_regions_merge_similar(set.get(), 0, stats.get(),
+    vyk_regions_merge_similar(
+        set.get(), 0, stats.get(),
         [](VykRegions*, int kept, int absorbed, void* user) {
             EXPECT_EQ(kept, 0);
             EXPECT_EQ(absorbed, 1);
@@ -204,7 +208,8 @@ TEST(Regions, GrowingOverEqualValuesAndColours)
     vyk_region_grow(none.get(), 0, 0, &checker.m, labels.get());
     EXPECT_EQ(vyk_region_size(none.get()), 0);
 
-    std::unique_ptr<VykImage, decltype(&vyk_image_free)> rgb(vyk_image_new(VYK_PIXEL_RGB24, 4, 2), vyk_image_free);
+    std::unique_ptr<VykImage, decltype(&vyk_image_free)> rgb(
+        vyk_image_new(VYK_PIXEL_RGB24, 4, 2), vyk_image_free);
     for (int i = 0; i < 24; ++i)
         rgb->pixels[i] = static_cast<uint8_t>(i * 10);
     RegionPtr seed(vyk_region_new(), vyk_region_free);

@@ -17,9 +17,13 @@ inline AtlasMeshPtr own_mesh(V3dMesh* mesh)
 }
 
 // Builds a mesh from quads or triangles given as callbacks over a grid, welding equal points.
-class MeshBuilder {
+class MeshBuilder
+{
 public:
-    MeshBuilder() : mesh_(v3d_mesh_new(0, 0, 0), &v3d_mesh_free) {}
+    MeshBuilder()
+        : mesh_(v3d_mesh_new(0, 0, 0), &v3d_mesh_free)
+    {
+    }
     int vertex(double x, double y, double z)
     {
         // Points made by different faces agree to rounding; weld on a fine lattice.
@@ -27,7 +31,7 @@ public:
         auto it = index_.find(key);
         if (it != index_.end())
             return it->second;
-        const VykVec3 p = {x, y, z};
+        const VykVec3 p = { x, y, z };
         const int i = v3d_mesh_add_vertex(mesh_.get(), &p);
         index_[key] = i;
         return i;
@@ -55,9 +59,9 @@ inline AtlasMeshPtr make_cube(int n)
 {
     MeshBuilder b;
     // Each face: the outward axis and two in-plane axes whose cross product is the outward one.
-    const int faces[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}};
+    const int faces[6][3] = { { 0, 1, 2 }, { 1, 2, 0 }, { 2, 0, 1 } };
     for (int f = 0; f < 3; ++f)
-        for (double side : {-1.0, 1.0}) {
+        for (double side : { -1.0, 1.0 }) {
             const int axis = faces[f][0], u = faces[f][1], v = faces[f][2];
             std::vector<int> grid;
             for (int j = 0; j <= n; ++j)
@@ -105,7 +109,8 @@ inline AtlasMeshPtr make_torus(double R, double r, int nu, int nv)
     MeshBuilder b;
     auto at = [&](int i, int j) {
         const double u = 2.0 * M_PI * (i % nu) / nu, v = 2.0 * M_PI * (j % nv) / nv;
-        return b.vertex((R + r * std::cos(v)) * std::cos(u), (R + r * std::cos(v)) * std::sin(u), r * std::sin(v));
+        return b.vertex(
+            (R + r * std::cos(v)) * std::cos(u), (R + r * std::cos(v)) * std::sin(u), r * std::sin(v));
     };
     for (int i = 0; i < nu; ++i)
         for (int j = 0; j < nv; ++j)
@@ -143,7 +148,7 @@ inline void two_sum(double a, double b, double& x, double& y)
 inline int orient(const VykVec2& a, const VykVec2& b, const VykVec2& c)
 {
     double d[4][2];
-    const double in[4][2] = {{b.x, a.x}, {c.y, a.y}, {b.y, a.y}, {c.x, a.x}};
+    const double in[4][2] = { { b.x, a.x }, { c.y, a.y }, { b.y, a.y }, { c.x, a.x } };
     for (int k = 0; k < 4; ++k)
         two_sum(in[k][0], -in[k][1], d[k][0], d[k][1]);
     std::vector<double> terms;
@@ -185,11 +190,11 @@ inline bool segments_meet(const VykVec2& p1, const VykVec2& p2, const VykVec2& q
     if (a * b < 0 && c * d < 0)
         return true;
     auto on = [](const VykVec2& s, const VykVec2& t, const VykVec2& p) {
-        return std::min(s.x, t.x) <= p.x && p.x <= std::max(s.x, t.x) && std::min(s.y, t.y) <= p.y &&
-               p.y <= std::max(s.y, t.y);
+        return std::min(s.x, t.x) <= p.x && p.x <= std::max(s.x, t.x) && std::min(s.y, t.y) <= p.y
+            && p.y <= std::max(s.y, t.y);
     };
-    return (a == 0 && on(p1, p2, q1)) || (b == 0 && on(p1, p2, q2)) || (c == 0 && on(q1, q2, p1)) ||
-           (d == 0 && on(q1, q2, p2));
+    return (a == 0 && on(p1, p2, q1)) || (b == 0 && on(p1, p2, q2)) || (c == 0 && on(q1, q2, p1))
+        || (d == 0 && on(q1, q2, p2));
 }
 
 // p lies in the closed triangle.

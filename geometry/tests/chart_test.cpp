@@ -26,7 +26,8 @@ using StreamPtr = std::unique_ptr<VykStream, decltype(&vyk_memstream_free)>;
 StreamPtr memstream(std::vector<uint8_t>* bytes = nullptr)
 {
     if (bytes)
-        return StreamPtr(vyk_memstream_new(bytes->data(), static_cast<int64_t>(bytes->size())), &vyk_memstream_free);
+        return StreamPtr(
+            vyk_memstream_new(bytes->data(), static_cast<int64_t>(bytes->size())), &vyk_memstream_free);
     return StreamPtr(vyk_memstream_new(nullptr, 0), &vyk_memstream_free);
 }
 
@@ -38,22 +39,22 @@ std::vector<uint8_t> contents(VykStream* stream)
 
 bool same_chart(const V3dChart* a, const V3dChart* b)
 {
-    return a->vertex_count == b->vertex_count && a->triangle_count == b->triangle_count &&
-           std::memcmp(a->ids, b->ids, sizeof(int) * a->vertex_count) == 0 &&
-           std::memcmp(a->positions, b->positions, sizeof(VykVec2) * a->vertex_count) == 0 &&
-           std::memcmp(a->tags, b->tags, sizeof(int) * a->triangle_count) == 0 &&
-           std::memcmp(a->corners, b->corners, sizeof(int) * 3 * a->triangle_count) == 0;
+    return a->vertex_count == b->vertex_count && a->triangle_count == b->triangle_count
+        && std::memcmp(a->ids, b->ids, sizeof(int) * a->vertex_count) == 0
+        && std::memcmp(a->positions, b->positions, sizeof(VykVec2) * a->vertex_count) == 0
+        && std::memcmp(a->tags, b->tags, sizeof(int) * a->triangle_count) == 0
+        && std::memcmp(a->corners, b->corners, sizeof(int) * 3 * a->triangle_count) == 0;
 }
 
 // Two charts: a quad split in two, and a single triangle with ids and tags of its own.
 ListPtr sample_list()
 {
     ListPtr list(v3d_chartlist_new(0));
-    const VykVec2 quad[4] = {{0, 0}, {1.5, 0}, {1.5, 2.25}, {0, 2.25}};
-    const int corners[6] = {0, 1, 2, 0, 2, 3};
+    const VykVec2 quad[4] = { { 0, 0 }, { 1.5, 0 }, { 1.5, 2.25 }, { 0, 2.25 } };
+    const int corners[6] = { 0, 1, 2, 0, 2, 3 };
     v3d_chartlist_append(list.get(), v3d_chart_from_arrays(4, 2, quad, corners));
     V3dChart* tri = v3d_chart_new(0, 0);
-    const VykVec2 p[3] = {{-1, 0.5}, {3, 0.5}, {1, 7}};
+    const VykVec2 p[3] = { { -1, 0.5 }, { 3, 0.5 }, { 1, 7 } };
     for (int k = 0; k < 3; ++k)
         v3d_chart_add_vertex(tri, 10 + k, &p[k]);
     v3d_chart_add_triangle(tri, 7, 2, 0, 1);
@@ -66,7 +67,7 @@ TEST(Chart, ArraysGrowByDoublingAndKeepTheirContents)
     V3dChart* chart = v3d_chart_new(1, 1);
     ASSERT_NE(chart, nullptr);
     for (int v = 0; v < 200; ++v) {
-        const VykVec2 p = {1.0 * v, -1.0 * v};
+        const VykVec2 p = { 1.0 * v, -1.0 * v };
         ASSERT_EQ(v3d_chart_add_vertex(chart, 1000 + v, &p), v);
     }
     for (int t = 0; t < 150; ++t)
@@ -111,7 +112,7 @@ TEST(ChartList, RemoveAndMergeKeepOrderAndShiftIdsAndTags)
 
 TEST(ChartList, WrittenAndReadBackEqualInBothByteOrders)
 {
-    for (int order : {1, 0}) {
+    for (int order : { 1, 0 }) {
         ListPtr list = sample_list();
         StreamPtr out = memstream();
         vyk_stream_set_byte_order(out.get(), order);
@@ -135,7 +136,7 @@ TEST(ChartList, ReaderSkipsForeignChildren)
 {
     ListPtr list = sample_list();
     StreamPtr out = memstream();
-    VykChunk chunk{};
+    VykChunk chunk {};
     vyk_chunk_begin(&chunk, V3D_CHARTLIST_CHUNK_TAG, out.get());
     vyk_chunk_write_u32(0x123, 77, out.get());
     v3d_chart_write(list->charts[1], out.get());
@@ -166,16 +167,17 @@ TEST(ChartList, DamagedDataIsRefusedCleanly)
         const char* what;
         std::function<void(std::vector<uint8_t>&)> damage;
     } cases[] = {
-        {"foreign container tag", [](auto& b) { put_u32(b, 0, 0x80400051u); }},
-        {"chart size not 16 + 20 nv + 16 nt", [&](auto& b) { put_u32(b, chart0 + 4, 16 + 80 + 32 + 4); }},
-        {"vertex count disagreeing with the size", [&](auto& b) { put_u32(b, chart0 + 8, 5); }},
+        { "foreign container tag", [](auto& b) { put_u32(b, 0, 0x80400051u); } },
+        { "chart size not 16 + 20 nv + 16 nt", [&](auto& b) { put_u32(b, chart0 + 4, 16 + 80 + 32 + 4); } },
+        { "vertex count disagreeing with the size", [&](auto& b) { put_u32(b, chart0 + 8, 5); } },
         // 16 + 20 nv + 16 nt equals the true size modulo 2^32: only a 64-bit check refuses it.
-        {"counts whose size wraps in 32 bits", [&](auto& b) { put_u32(b, chart0 + 8, 0x40000004u); }},
-        {"corner beyond the vertices", [&](auto& b) { put_u32(b, tri0 + 8, 4); }},
-        {"negative corner", [&](auto& b) { put_u32(b, tri0 + 12, 0xFFFFFFFFu); }},
-        {"container longer than the data", [](auto& b) { put_u32(b, 4, static_cast<uint32_t>(b.size() + 16)); }},
-        {"truncated", [](auto& b) { b.resize(b.size() - 5); }},
-        {"child running past the container", [&](auto& b) { put_u32(b, 4, 8 + 20); }},
+        { "counts whose size wraps in 32 bits", [&](auto& b) { put_u32(b, chart0 + 8, 0x40000004u); } },
+        { "corner beyond the vertices", [&](auto& b) { put_u32(b, tri0 + 8, 4); } },
+        { "negative corner", [&](auto& b) { put_u32(b, tri0 + 12, 0xFFFFFFFFu); } },
+        { "container longer than the data",
+            [](auto& b) { put_u32(b, 4, static_cast<uint32_t>(b.size() + 16)); } },
+        { "truncated", [](auto& b) { b.resize(b.size() - 5); } },
+        { "child running past the container", [&](auto& b) { put_u32(b, 4, 8 + 20); } },
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> bytes = good;
@@ -213,11 +215,11 @@ TEST(Chart, OrientTurnsTheSmallestBoxUpright)
 {
     // A 4 x 1 rectangle turned by 30 degrees about a far point.
     const double a = M_PI / 6;
-    VykVec2 p[4] = {{0, 0}, {4, 0}, {4, 1}, {0, 1}};
+    VykVec2 p[4] = { { 0, 0 }, { 4, 0 }, { 4, 1 }, { 0, 1 } };
     for (VykVec2& q : p)
-        q = {10 + std::cos(a) * q.x - std::sin(a) * q.y, -3 + std::sin(a) * q.x + std::cos(a) * q.y};
-    const int corners[6] = {0, 1, 2, 0, 2, 3};
-    for (int landscape : {1, 0}) {
+        q = { 10 + std::cos(a) * q.x - std::sin(a) * q.y, -3 + std::sin(a) * q.x + std::cos(a) * q.y };
+    const int corners[6] = { 0, 1, 2, 0, 2, 3 };
+    for (int landscape : { 1, 0 }) {
         V3dChart* chart = v3d_chart_from_arrays(4, 2, p, corners);
         v3d_chart_orient(chart, landscape);
         VykVec2 lo, hi;
@@ -239,11 +241,11 @@ TEST(Chart, SplitComponentsFollowsTheTextureSeams)
     // texture edge with the second.
     AtlasMeshPtr mesh = own_mesh(v3d_mesh_new(0, 8, 0));
     for (int v = 0; v < 5; ++v) {
-        const VykVec3 p = {1.0 * v, 0.5 * (v % 2), 0};
+        const VykVec3 p = { 1.0 * v, 0.5 * (v % 2), 0 };
         v3d_mesh_add_vertex(mesh.get(), &p);
     }
     for (int t = 0; t < 7; ++t) {
-        const VykVec2 uv = {0.1 * t, 0.2 * t};
+        const VykVec2 uv = { 0.1 * t, 0.2 * t };
         v3d_mesh_add_texcoord(mesh.get(), &uv);
     }
     v3d_mesh_add_triangle(mesh.get(), 0, 1, 2, 0, 1, 2);

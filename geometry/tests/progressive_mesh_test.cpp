@@ -1,8 +1,8 @@
 #include "geometry/progressive_mesh.h"
 
+#include "geometry/smooth.h"
 #include "geometry/tests/mesh_test_support.h"
 #include "geometry/tests/surface_distance.h"
-#include "geometry/smooth.h"
 #include "libvyk/chunk.h"
 #include "libvyk/progress.h"
 #include "libvyk/random.h"
@@ -16,7 +16,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -31,7 +30,8 @@ MapPtr own_map(V3dVertexMap* map)
 
 MeshPtr mesh_of(const std::vector<VykVec3>& points, const std::vector<int>& corners)
 {
-    MeshPtr mesh = own(v3d_mesh_new(static_cast<int>(points.size()), 0, static_cast<int>(corners.size() / 3)));
+    MeshPtr mesh
+        = own(v3d_mesh_new(static_cast<int>(points.size()), 0, static_cast<int>(corners.size() / 3)));
     for (const VykVec3& p : points)
         v3d_mesh_add_vertex(mesh.get(), &p);
     for (size_t k = 0; k < corners.size(); k += 3)
@@ -43,11 +43,11 @@ MeshPtr mesh_of(const std::vector<VykVec3>& points, const std::vector<int>& corn
 void add_tetrahedron(std::vector<VykVec3>& points, std::vector<int>& corners, double cx, double cy, double cz)
 {
     const int b = static_cast<int>(points.size());
-    points.push_back({cx + 1, cy + 1, cz + 1});
-    points.push_back({cx + 1, cy - 1, cz - 1});
-    points.push_back({cx - 1, cy + 1, cz - 1});
-    points.push_back({cx - 1, cy - 1, cz + 1});
-    for (int t : {0, 1, 2, 0, 3, 1, 0, 2, 3, 1, 3, 2})
+    points.push_back({ cx + 1, cy + 1, cz + 1 });
+    points.push_back({ cx + 1, cy - 1, cz - 1 });
+    points.push_back({ cx - 1, cy + 1, cz - 1 });
+    points.push_back({ cx - 1, cy - 1, cz + 1 });
+    for (int t : { 0, 1, 2, 0, 3, 1, 0, 2, 3, 1, 3, 2 })
         corners.push_back(b + t);
 }
 
@@ -80,26 +80,38 @@ MeshPtr grid(int n)
     std::vector<int> c;
     for (int j = 0; j <= n; ++j)
         for (int i = 0; i <= n; ++i)
-            p.push_back({1.0 * i, 1.0 * j, 0.0});
+            p.push_back({ 1.0 * i, 1.0 * j, 0.0 });
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i) {
             const int a = j * (n + 1) + i;
-            for (int t : {a, a + 1, a + n + 2, a, a + n + 2, a + n + 1})
+            for (int t : { a, a + 1, a + n + 2, a, a + n + 2, a + n + 1 })
                 c.push_back(t);
         }
     return mesh_of(p, c);
 }
 
+// The grid with every vertex moved by up to a third of a cell in x and y, so that one-rings are
+// uneven and many collapses would turn a triangle over.
+MeshPtr jittered_grid(int n)
+{
+    MeshPtr mesh = grid(n);
+    for (int i = 0; i < mesh->vertex_count; ++i) {
+        mesh->vertices[i].x += 0.33 * std::sin(12.9898 * i);
+        mesh->vertices[i].y += 0.33 * std::cos(78.233 * i);
+    }
+    return mesh;
+}
+
 // Two fans of k triangles closing a ring of k vertices: both apexes have k neighbours.
 MeshPtr bipyramid(int k)
 {
-    std::vector<VykVec3> p = {{0, 0, 1}, {0, 0, -1}};
+    std::vector<VykVec3> p = { { 0, 0, 1 }, { 0, 0, -1 } };
     std::vector<int> c;
     for (int i = 0; i < k; ++i) {
         const double a = 2 * M_PI * i / k;
-        p.push_back({std::cos(a), std::sin(a), 0.0});
+        p.push_back({ std::cos(a), std::sin(a), 0.0 });
         const int r0 = 2 + i, r1 = 2 + (i + 1) % k;
-        for (int t : {0, r0, r1, 1, r1, r0})
+        for (int t : { 0, r0, r1, 1, r1, r0 })
             c.push_back(t);
     }
     return mesh_of(p, c);
@@ -187,12 +199,13 @@ MeshPtr with_degenerate_triangle()
 
 MeshPtr all_at_origin()
 {
-    return mesh_of({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {0, 1, 2, 0, 3, 1, 0, 2, 3, 1, 3, 2});
+    return mesh_of(
+        { { 0, 0, 0 }, { 0, 0, 0 }, { 0, 0, 0 }, { 0, 0, 0 } }, { 0, 1, 2, 0, 3, 1, 0, 2, 3, 1, 3, 2 });
 }
 
 MeshPtr points_only()
 {
-    return mesh_of({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, {});
+    return mesh_of({ { 1, 2, 3 }, { 4, 5, 6 }, { 7, 8, 9 } }, {});
 }
 
 MeshPtr empty_mesh()
@@ -203,15 +216,15 @@ MeshPtr empty_mesh()
 TEST(ProgressiveMesh, BuildGivesAWellFormedMapAndKeepsTheTriangles)
 {
     const BuildCase cases[] = {
-        {"tetrahedron", &tetrahedron},
-        {"two tetrahedra", &two_tetrahedra},
-        {"ball", &small_ball},
-        {"open grid", &open_grid},
-        {"300 neighbours", &wide_fans},
-        {"degenerate triangle", &with_degenerate_triangle},
-        {"all at the origin", &all_at_origin},
-        {"no triangles", &points_only},
-        {"empty", &empty_mesh},
+        { "tetrahedron", &tetrahedron },
+        { "two tetrahedra", &two_tetrahedra },
+        { "ball", &small_ball },
+        { "open grid", &open_grid },
+        { "300 neighbours", &wide_fans },
+        { "degenerate triangle", &with_degenerate_triangle },
+        { "all at the origin", &all_at_origin },
+        { "no triangles", &points_only },
+        { "empty", &empty_mesh },
     };
     for (const BuildCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -241,7 +254,7 @@ TEST(ProgressiveMesh, BuildGivesAWellFormedMapAndKeepsTheTriangles)
 TEST(ProgressiveMesh, BuildRejectsBadInputAndLeavesTheMeshAlone)
 {
     EXPECT_EQ(v3d_pm_build(nullptr, nullptr, nullptr), nullptr);
-    for (int bad : {-1, 4}) {
+    for (int bad : { -1, 4 }) {
         MeshPtr mesh = tetrahedron();
         mesh->triangles[4] = bad;
         MeshPtr before = copy_of(mesh.get());
@@ -251,7 +264,7 @@ TEST(ProgressiveMesh, BuildRejectsBadInputAndLeavesTheMeshAlone)
     }
 }
 
-TEST(ProgressiveMesh, SameSeedSameOrder)
+TEST(ProgressiveMesh, TiesFollowTheGeneratorSequence)
 {
     MeshPtr a = ball(4.5, 4);
     MeshPtr b = copy_of(a.get());
@@ -263,6 +276,14 @@ TEST(ProgressiveMesh, SameSeedSameOrder)
     ASSERT_EQ(ma->count, mb->count);
     EXPECT_EQ(0, std::memcmp(ma->map, mb->map, sizeof(int) * ma->count));
     EXPECT_EQ(0, std::memcmp(a->vertices, b->vertices, sizeof(VykVec3) * a->vertex_count));
+    // On a plane most costs tie; the generator's sequence decides among them.
+    MeshPtr c = grid(12);
+    MeshPtr d = copy_of(c.get());
+    vyk_srand(7);
+    MapPtr mc = own_map(v3d_pm_build(c.get(), nullptr, nullptr));
+    vyk_srand(8);
+    MapPtr md = own_map(v3d_pm_build(d.get(), nullptr, nullptr));
+    EXPECT_NE(0, std::memcmp(c->vertices, d->vertices, sizeof(VykVec3) * c->vertex_count));
 }
 
 // A closed ball cut to any count down to a tetrahedron stays a closed, manifold, outward-facing
@@ -274,7 +295,7 @@ TEST(ProgressiveMesh, CutBallStaysAClosedOutwardSphere)
     MapPtr map = own_map(v3d_pm_build(mesh.get(), nullptr, nullptr));
     ASSERT_TRUE(map);
     const int nv = mesh->vertex_count;
-    for (int n : {nv, nv * 3 / 4, nv / 2, nv / 4, nv / 10, nv / 50, 20, 8, 5, 4}) {
+    for (int n : { nv, nv * 3 / 4, nv / 2, nv / 4, nv / 10, nv / 50, 20, 8, 5, 4 }) {
         SCOPED_TRACE(n);
         MeshPtr cut = own(v3d_pm_extract_mesh(mesh.get(), map.get(), n));
         ASSERT_TRUE(cut);
@@ -292,7 +313,7 @@ TEST(ProgressiveMesh, CutOpenGridKeepsItsBorderAndFacing)
     MeshPtr mesh = grid(12);
     MapPtr map = own_map(v3d_pm_build(mesh.get(), nullptr, nullptr));
     ASSERT_TRUE(map);
-    for (int n : {100, 40, 12, 6}) {
+    for (int n : { 100, 40, 12, 6 }) {
         SCOPED_TRACE(n);
         MeshPtr cut = own(v3d_pm_extract_mesh(mesh.get(), map.get(), n));
         const Topology t = topology(cut.get());
@@ -312,6 +333,24 @@ TEST(ProgressiveMesh, CutOpenGridKeepsItsBorderAndFacing)
         if (n >= 40) {
             EXPECT_NEAR(area, 144.0, 1e-9);
         }
+    }
+}
+
+// On a plane every collapse costs nothing but its penalties, so only the penalty keeps triangles
+// from turning over.
+TEST(ProgressiveMesh, CutPlaneNeverTurnsATriangleOver)
+{
+    MeshPtr mesh = jittered_grid(24);
+    MapPtr map = own_map(v3d_pm_build(mesh.get(), nullptr, nullptr));
+    ASSERT_TRUE(map);
+    for (int n = mesh->vertex_count; n >= 10; n = n * 4 / 5) {
+        MeshPtr cut = own(v3d_pm_extract_mesh(mesh.get(), map.get(), n));
+        std::vector<VykVec3> normals(static_cast<size_t>(cut->triangle_count));
+        v3d_mesh_face_normals(cut.get(), normals.data());
+        int over = 0;
+        for (const VykVec3& normal : normals)
+            over += normal.z < 0.0 ? 1 : 0;
+        EXPECT_EQ(over, 0) << "at " << n << " vertices";
     }
 }
 
@@ -367,7 +406,7 @@ struct CancelAt {
 TEST(ProgressiveMesh, CancellationLeavesTheMeshUnchanged)
 {
     MeshPtr source = ball(12.5, 0); // about 4000 vertices: four polls
-    for (int cancel_at : {1, 2, 3}) {
+    for (int cancel_at : { 1, 2, 3 }) {
         SCOPED_TRACE(cancel_at);
         CancelAt state;
         state.cancel_at = cancel_at;
@@ -377,12 +416,14 @@ TEST(ProgressiveMesh, CancellationLeavesTheMeshUnchanged)
                 auto* s = static_cast<CancelAt*>(u);
                 return ++s->polls >= s->cancel_at ? 1 : 0;
             },
-            nullptr, [](void* u, double v) { static_cast<CancelAt*>(u)->values.push_back(v); }, nullptr, nullptr, 0);
+            nullptr, [](void* u, double v) { static_cast<CancelAt*>(u)->values.push_back(v); }, nullptr,
+            nullptr, 0);
         MeshPtr mesh = copy_of(source.get());
         EXPECT_EQ(v3d_pm_build(mesh.get(), nullptr, progress), nullptr);
         EXPECT_EQ(state.polls, cancel_at);
         EXPECT_EQ(0, std::memcmp(source->vertices, mesh->vertices, sizeof(VykVec3) * source->vertex_count));
-        EXPECT_EQ(0, std::memcmp(source->triangles, mesh->triangles, sizeof(int) * 3 * source->triangle_count));
+        EXPECT_EQ(
+            0, std::memcmp(source->triangles, mesh->triangles, sizeof(int) * 3 * source->triangle_count));
         vyk_progress_free(progress);
     }
 }
@@ -405,7 +446,7 @@ TEST(ProgressiveMesh, ExtractionEdgeCases)
     }
     // Below 3 vertices: the mesh at 3.
     MeshPtr three = own(v3d_pm_extract_mesh(mesh.get(), map.get(), 3));
-    for (int n : {-4, 0, 1, 2}) {
+    for (int n : { -4, 0, 1, 2 }) {
         MeshPtr cut = own(v3d_pm_extract_mesh(mesh.get(), map.get(), n));
         ASSERT_EQ(cut->vertex_count, three->vertex_count);
         ASSERT_EQ(cut->triangle_count, three->triangle_count);
@@ -425,17 +466,70 @@ TEST(ProgressiveMesh, ExtractionEdgeCases)
     EXPECT_EQ(v3d_pm_extract_mesh(mesh.get(), nullptr, 10), nullptr);
 }
 
+// At 50 %, 10 % and 2 % of the vertices of a smoothed carved figure, the cut mesh stays near
+// the full one: within small factors of what a standard quadric decimation with optimal placement
+// achieves (tests/data/make_progressive_mesh_reference.cpp). Collapsing onto existing vertices
+// cannot reach that placement, so the factors are not 1.
+TEST(ProgressiveMesh, CutFigureStaysCloseToTheFullOne)
+{
+    std::ifstream in(std::string(VYK_TEST_DATA) + "/progressive_mesh_reference.txt");
+    ASSERT_TRUE(in) << "missing reference figures";
+    std::string word;
+    int volume = 0, rounds = 0, vertices = 0, triangles = 0;
+    std::map<int, std::pair<double, double>> reference; // percent -> (Hausdorff, mean)
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (line.rfind("figure", 0) == 0) {
+            std::sscanf(line.c_str(), "figure %d %d %d %d", &volume, &rounds, &vertices, &triangles);
+            continue;
+        }
+        int percent = 0, kept = 0;
+        double h = 0, m = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%d %d %lf %lf", &percent, &kept, &h, &m), 4) << line;
+        reference[percent] = { h, m };
+    }
+    ASSERT_EQ(reference.size(), 3u);
+
+    MeshPtr full = own(surface_distance::smoothed_carved_figure(volume, rounds));
+    ASSERT_EQ(full->vertex_count, vertices) << "the figure changed; make the reference figures again";
+    ASSERT_EQ(full->triangle_count, triangles);
+    MeshPtr ordered = copy_of(full.get());
+    vyk_srand(1);
+    MapPtr map = own_map(v3d_pm_build(ordered.get(), nullptr, nullptr));
+    ASSERT_TRUE(map);
+    for (const auto& [percent, figures] : reference) {
+        SCOPED_TRACE(percent);
+        const int n = vertices * percent / 100;
+        MeshPtr cut = own(v3d_pm_extract_mesh(ordered.get(), map.get(), n));
+        EXPECT_EQ(cut->vertex_count, n);
+        EXPECT_EQ(topology(cut.get()).non_manifold, 0);
+        const surface_distance::Figures ours = surface_distance::compare(full.get(), cut.get());
+        EXPECT_LT(ours.hausdorff, 5.0 * figures.first);
+        EXPECT_LT(ours.mean, 3.0 * figures.second);
+    }
+}
+
 TEST(VertexMap, Resolve)
 {
     MapPtr map = own_map(v3d_vertexmap_new(6));
-    const int entries[6] = {0, 0, 1, 1, 3, 2};
+    const int entries[6] = { 0, 0, 1, 1, 3, 2 };
     std::memcpy(map->map, entries, sizeof(entries));
     struct Case {
         int i, n, expected;
     };
     const Case cases[] = {
-        {5, 6, 5}, {5, 5, 2}, {5, 2, 1}, {5, 1, 0}, {4, 4, 3}, {4, 3, 1}, {4, 0, 0},
-        {0, 0, 0}, {6, 10, -1}, {7, 1, -1}, {2, 3, 2},
+        { 5, 6, 5 },
+        { 5, 5, 2 },
+        { 5, 2, 1 },
+        { 5, 1, 0 },
+        { 4, 4, 3 },
+        { 4, 3, 1 },
+        { 4, 0, 0 },
+        { 0, 0, 0 },
+        { 6, 10, -1 },
+        { 7, 1, -1 },
+        { 2, 3, 2 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(v3d_vertexmap_resolve(map.get(), c.i, c.n), c.expected) << c.i << " at " << c.n;
@@ -456,7 +550,8 @@ std::vector<uint8_t> chunk_bytes(const V3dVertexMap* map, int order)
 
 MapPtr read_bytes(std::vector<uint8_t> bytes, int order, int64_t* end = nullptr)
 {
-    VykStream* in = vyk_memstream_new(bytes.empty() ? nullptr : bytes.data(), static_cast<int64_t>(bytes.size()));
+    VykStream* in
+        = vyk_memstream_new(bytes.empty() ? nullptr : bytes.data(), static_cast<int64_t>(bytes.size()));
     vyk_stream_set_byte_order(in, order);
     MapPtr map = own_map(v3d_vertexmap_read(in));
     if (end)
@@ -476,13 +571,13 @@ TEST(VertexMap, ChunkRoundTripInBothByteOrders)
     MeshPtr mesh = ball(4.5, 0);
     MapPtr map = own_map(v3d_pm_build(mesh.get(), nullptr, nullptr));
     MapPtr empty = own_map(v3d_vertexmap_new(0));
-    for (const V3dVertexMap* m : {map.get(), empty.get()})
-        for (int order : {1, 0}) {
+    for (const V3dVertexMap* m : { map.get(), empty.get() })
+        for (int order : { 1, 0 }) {
             std::vector<uint8_t> bytes = chunk_bytes(m, order);
             ASSERT_EQ(bytes.size(), 12 + 4 * static_cast<size_t>(m->count));
             EXPECT_EQ(bytes[order ? 0 : 3], 0x20);
             // A following chunk stays readable: the reader stops at the chunk's end.
-            bytes.insert(bytes.end(), {1, 2, 3, 4});
+            bytes.insert(bytes.end(), { 1, 2, 3, 4 });
             int64_t end = 0;
             MapPtr back = read_bytes(bytes, order, &end);
             ASSERT_TRUE(back);
@@ -502,7 +597,7 @@ TEST(VertexMap, ChunkRoundTripInBothByteOrders)
 TEST(VertexMap, DamagedChunksAreRefused)
 {
     MapPtr map = own_map(v3d_vertexmap_new(5));
-    const int entries[5] = {0, 0, 1, 0, 2};
+    const int entries[5] = { 0, 0, 1, 0, 2 };
     std::memcpy(map->map, entries, sizeof(entries));
     struct Damage {
         const char* name;
@@ -510,20 +605,20 @@ TEST(VertexMap, DamagedChunksAreRefused)
         uint32_t value;
     };
     const Damage damages[] = {
-        {"foreign tag", 0, 0x40400010u},
-        {"size one entry short", 4, 28},
-        {"size one entry long", 4, 36},
-        {"size below the header", 4, 4},
-        {"count one short", 8, 4},
-        {"count one long", 8, 6},
-        {"negative count", 8, 0xffffffffu},
-        {"huge count", 8, 0x7fffffffu},
-        {"map[0] not 0", 12, 1},
-        {"entry pointing at itself", 20, 2},
-        {"entry pointing upwards", 24, 4},
-        {"negative entry", 28, 0xfffffffeu},
+        { "foreign tag", 0, 0x40400010u },
+        { "size one entry short", 4, 28 },
+        { "size one entry long", 4, 36 },
+        { "size below the header", 4, 4 },
+        { "count one short", 8, 4 },
+        { "count one long", 8, 6 },
+        { "negative count", 8, 0xffffffffu },
+        { "huge count", 8, 0x7fffffffu },
+        { "map[0] not 0", 12, 1 },
+        { "entry pointing at itself", 20, 2 },
+        { "entry pointing upwards", 24, 4 },
+        { "negative entry", 28, 0xfffffffeu },
     };
-    for (int order : {1, 0}) {
+    for (int order : { 1, 0 }) {
         const std::vector<uint8_t> good = chunk_bytes(map.get(), order);
         ASSERT_TRUE(read_bytes(good, order));
         for (const Damage& d : damages) {
@@ -533,7 +628,8 @@ TEST(VertexMap, DamagedChunksAreRefused)
             EXPECT_FALSE(read_bytes(bad, order));
         }
         for (size_t cut = 0; cut < good.size(); ++cut)
-            EXPECT_FALSE(read_bytes(std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(cut)), order))
+            EXPECT_FALSE(
+                read_bytes(std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(cut)), order))
                 << "cut at " << cut;
     }
 }

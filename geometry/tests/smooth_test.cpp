@@ -166,6 +166,38 @@ TEST(Smooth, FlatGridKeepsItsInterior)
     EXPECT_EQ(mesh->vertices[isolated].x, 50.0);
 }
 
+TEST(Smooth, LargeMeshesGiveTheSameResultAsSmallOnes)
+{
+    // Large meshes are smoothed in ranges on several threads; forty identical copies of a small mesh
+    // (spike included) must each end exactly where the small mesh alone does.
+    MeshPtr small = sphere_mesh();
+    ASSERT_TRUE(small);
+    small->vertices[0].z += 12.0;
+    const int copies = 40, nv = small->vertex_count, nt = small->triangle_count;
+    ASSERT_GT(copies * nv, 2 * 16384); // several ranges
+    MeshPtr large = own(v3d_mesh_new(copies * nv, 0, copies * nt));
+    for (int c = 0; c < copies; ++c) {
+        for (int v = 0; v < nv; ++v)
+            v3d_mesh_add_vertex(large.get(), &small->vertices[v]);
+        for (int f = 0; f < nt; ++f) {
+            const int* t = small->triangles + 3 * f;
+            v3d_mesh_add_triangle(large.get(), t[0] + c * nv, t[1] + c * nv, t[2] + c * nv, 0, 0, 0);
+        }
+    }
+    MeshPtr large_taubin = own(v3d_mesh_duplicate(large.get()));
+    MeshPtr small_taubin = own(v3d_mesh_duplicate(small.get()));
+    ASSERT_EQ(v3d_mesh_smooth(small.get(), 6, kLambda, kPassBand, kCrease, nullptr), 1);
+    ASSERT_EQ(v3d_mesh_smooth(large.get(), 6, kLambda, kPassBand, kCrease, nullptr), 1);
+    ASSERT_EQ(v3d_mesh_smooth_taubin(small_taubin.get(), 6, kLambda, kPassBand, nullptr), 1);
+    ASSERT_EQ(v3d_mesh_smooth_taubin(large_taubin.get(), 6, kLambda, kPassBand, nullptr), 1);
+    for (int c = 0; c < copies; ++c) {
+        EXPECT_EQ(0, std::memcmp(large->vertices + c * nv, small->vertices, sizeof(VykVec3) * nv)) << c;
+        EXPECT_EQ(
+            0, std::memcmp(large_taubin->vertices + c * nv, small_taubin->vertices, sizeof(VykVec3) * nv))
+            << c;
+    }
+}
+
 struct CancelAfter {
     int calls = 0;
     int limit = 0;

@@ -159,7 +159,8 @@ TEST(ByteMatrixFilter, ConvolutionRenormalisesAtBorders)
 
 TEST(ByteMatrixFilter, ResamplingCopiesEqualSizesAndKeepsConstants)
 {
-    std::unique_ptr<VykFilter, decltype(&vyk_filter_free)> tent(vyk_filter_new(1, vyk_filter_tent), vyk_filter_free);
+    std::unique_ptr<VykFilter, decltype(&vyk_filter_free)> tent(
+        vyk_filter_new(1, vyk_filter_tent), vyk_filter_free);
     MatrixPtr m = make(4, 2, { 1, 50, 200, 3, 9, 8, 7, 6 });
     MatrixPtr same(vyk_bytemat_resample(m.get(), 4, 2, tent.get()), vyk_bytemat_free);
     EXPECT_EQ(values_of(same.get()), values_of(m.get()));
@@ -204,7 +205,8 @@ TEST(ByteMatrixFilter, ImageMedianPicksWholeNeighbourPixel)
 
 TEST(ByteMatrixFilter, CircleOffsetsAndMaskedMedian)
 {
-    std::unique_ptr<VykIntArray, decltype(&vyk_intarray_free)> offsets(vyk_circle_offsets(1), vyk_intarray_free);
+    std::unique_ptr<VykIntArray, decltype(&vyk_intarray_free)> offsets(
+        vyk_circle_offsets(1), vyk_intarray_free);
     ASSERT_EQ(vyk_intarray_count(offsets.get()), 5);
     const int expected[5][2] = { { 0, -1 }, { -1, 0 }, { 0, 0 }, { 1, 0 }, { 0, 1 } };
     for (int i = 0; i < 5; ++i) {

@@ -111,7 +111,8 @@ TEST(ByteMatrixMath, ConversionsKeepTheLowByte)
     int32_t* irows[1] = { ints };
     VykIntMatrix im { 3, 1, irows };
     MatrixPtr a(vyk_bytemat_from_intmat(&im), vyk_bytemat_free);
-    EXPECT_EQ((std::vector<int> { a->rows[0][0], a->rows[0][1], a->rows[0][2] }), (std::vector<int> { 255, 0, 232 }));
+    EXPECT_EQ((std::vector<int> { a->rows[0][0], a->rows[0][1], a->rows[0][2] }),
+        (std::vector<int> { 255, 0, 232 }));
     float floats[4] = { 255.9f, 256.0f, -1.5f, 1e20f };
     float* frows[1] = { floats };
     VykFloatMatrix fm { 4, 1, frows };

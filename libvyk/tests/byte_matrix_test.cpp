@@ -143,7 +143,8 @@ TEST(ByteMatrix, GainOffsetFitAndLookupTable)
 
 TEST(ByteMatrix, ImagesViewsCopiesAndFormats)
 {
-    std::unique_ptr<VykImage, decltype(&vyk_image_free)> rgb(vyk_image_new(VYK_PIXEL_RGB24, 10, 4), vyk_image_free);
+    std::unique_ptr<VykImage, decltype(&vyk_image_free)> rgb(
+        vyk_image_new(VYK_PIXEL_RGB24, 10, 4), vyk_image_free);
     for (int i = 0; i < 120; ++i)
         rgb->pixels[i] = static_cast<uint8_t>(i);
     MatrixPtr view(vyk_bytemat_from_image(rgb.get(), 0), vyk_bytemat_free);
@@ -164,7 +165,8 @@ TEST(ByteMatrix, ImagesViewsCopiesAndFormats)
     EXPECT_EQ(vyk_bytemat_to_image(small.get(), rgb.get()), 0);
     EXPECT_EQ(std::vector<uint8_t>(rgb->pixels, rgb->pixels + 120), before);
 
-    std::unique_ptr<VykImage, decltype(&vyk_image_free)> gray(vyk_image_new(VYK_PIXEL_GRAY8, 10, 4), vyk_image_free);
+    std::unique_ptr<VykImage, decltype(&vyk_image_free)> gray(
+        vyk_image_new(VYK_PIXEL_GRAY8, 10, 4), vyk_image_free);
     EXPECT_EQ(vyk_bytemat_to_image(small.get(), gray.get()), 1);
     EXPECT_EQ(gray->pixels[39], 1);
     MatrixPtr wrong(vyk_bytemat_new(10, 3), vyk_bytemat_free);
@@ -207,7 +209,8 @@ TEST(ByteMatrix, FilterKernels)
         { vyk_filter_blackman, 2, 2, 0.42 - 0.5 + 0.08 },
     };
     for (const KernelCase& c : cases) {
-        std::unique_ptr<VykFilter, decltype(&vyk_filter_free)> f(vyk_filter_new(c.support, c.kernel), vyk_filter_free);
+        std::unique_ptr<VykFilter, decltype(&vyk_filter_free)> f(
+            vyk_filter_new(c.support, c.kernel), vyk_filter_free);
         EXPECT_NEAR(vyk_filter_eval(f.get(), c.x), c.expected, 1e-12) << c.x;
         EXPECT_EQ(vyk_filter_support(f.get()), c.support);
     }

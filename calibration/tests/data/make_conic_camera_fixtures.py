@@ -60,7 +60,9 @@ def ellipse_cases():
 
 
 def random_rotation(spread):
-    return cv2.Rodrigues(rng.uniform(-spread, spread, 3))[0]
+    # Turned over about x so that the camera centre lies on the positive side of the pattern
+    # plane, where the calibration expects it.
+    return cv2.Rodrigues(rng.uniform(-spread, spread, 3))[0] @ np.diag([1.0, -1.0, -1.0])
 
 
 def pattern_points():

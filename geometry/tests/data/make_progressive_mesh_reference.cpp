@@ -2,9 +2,9 @@
 // edge collapse with Garland-Heckbert plane quadrics and optimal placement) moves the smoothed
 // carved figure of surface_distance.h at 50 %, 10 % and 2 % of its vertices, measured with the
 // same distance code the progressive-mesh test uses. Not built by the project; run once by hand
-// after installing libcgal-dev, from the project root:
+// after installing libcgal-dev and libeigen3-dev, from the project root:
 //
-//   g++ -O2 -std=c++20 -I. geometry/tests/data/make_progressive_mesh_reference.cpp \
+//   g++ -O2 -std=c++20 -I. -I/usr/include/eigen3 geometry/tests/data/make_progressive_mesh_reference.cpp \
 //       <build>/geometry/libvykgeom.a <build>/libvyk/libvyk.a -lgmp -lmpfr -lpthread \
 //       -o /tmp/pm_reference && /tmp/pm_reference > geometry/tests/data/progressive_mesh_reference.txt
 //
@@ -14,6 +14,7 @@
 #include "geometry/progressive_mesh.h"
 #include "geometry/tests/surface_distance.h"
 
+#include <CGAL/Polygon_mesh_processing/distance.h>
 #include <CGAL/Simple_cartesian.h>
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/Surface_mesh_simplification/Policies/Edge_collapse/Count_stop_predicate.h>
@@ -31,7 +32,7 @@ using Surface = CGAL::Surface_mesh<Kernel::Point_3>;
 // Must match the test.
 constexpr int kVolume = 40;
 constexpr int kRounds = 20;
-constexpr int kPercents[] = {50, 10, 2};
+constexpr int kPercents[] = { 50, 10, 2 };
 
 int main()
 {
@@ -41,7 +42,8 @@ int main()
     Surface full;
     std::vector<Surface::Vertex_index> ids;
     for (int i = 0; i < figure->vertex_count; ++i)
-        ids.push_back(full.add_vertex({figure->vertices[i].x, figure->vertices[i].y, figure->vertices[i].z}));
+        ids.push_back(
+            full.add_vertex({ figure->vertices[i].x, figure->vertices[i].y, figure->vertices[i].z }));
     for (int f = 0; f < figure->triangle_count; ++f) {
         const int* t = figure->triangles + 3 * f;
         if (full.add_face(ids[t[0]], ids[t[1]], ids[t[2]]) == Surface::null_face()) {
@@ -49,9 +51,10 @@ int main()
             return 1;
         }
     }
-    const long euler = static_cast<long>(full.number_of_vertices()) - static_cast<long>(full.number_of_edges()) +
-                       static_cast<long>(full.number_of_faces());
-    std::printf("# Reference figures of a quadric-error decimation; written by make_progressive_mesh_reference.cpp.\n");
+    const long euler = static_cast<long>(full.number_of_vertices())
+        - static_cast<long>(full.number_of_edges()) + static_cast<long>(full.number_of_faces());
+    std::printf("# Reference figures of a quadric-error decimation; written by "
+                "make_progressive_mesh_reference.cpp.\n");
     std::printf("# figure <volume> <smoothing rounds> <vertices> <triangles>\n");
     std::printf("figure %d %d %d %d\n", kVolume, kRounds, figure->vertex_count, figure->triangle_count);
     std::printf("# <percent of vertices> <vertices kept> <symmetric Hausdorff distance> <mean distance>\n");
@@ -62,14 +65,14 @@ int main()
         SMS::Count_stop_predicate<Surface> stop(static_cast<std::size_t>(3 * (target - euler) + 1));
         SMS::GarlandHeckbert_plane_policies<Surface, Kernel> policies(mesh);
         SMS::edge_collapse(mesh, stop,
-                           CGAL::parameters::get_cost(policies.get_cost()).get_placement(policies.get_placement()));
+            CGAL::parameters::get_cost(policies.get_cost()).get_placement(policies.get_placement()));
         mesh.collect_garbage();
         std::vector<surface_distance::P> points;
         std::map<Surface::Vertex_index, int> index;
         for (Surface::Vertex_index v : mesh.vertices()) {
             index[v] = static_cast<int>(points.size());
             const auto& p = mesh.point(v);
-            points.push_back({p.x(), p.y(), p.z()});
+            points.push_back({ p.x(), p.y(), p.z() });
         }
         std::vector<int> corners;
         for (Surface::Face_index f : mesh.faces())
@@ -77,19 +80,26 @@ int main()
                 corners.push_back(index[v]);
         std::vector<surface_distance::P> full_points;
         for (int i = 0; i < figure->vertex_count; ++i)
-            full_points.push_back({figure->vertices[i].x, figure->vertices[i].y, figure->vertices[i].z});
-        const surface_distance::Figures f = surface_distance::compare(
-            full_points, std::vector<int>(figure->triangles, figure->triangles + 3 * figure->triangle_count), points,
+            full_points.push_back({ figure->vertices[i].x, figure->vertices[i].y, figure->vertices[i].z });
+        const surface_distance::Figures f = surface_distance::compare(full_points,
+            std::vector<int>(figure->triangles, figure->triangles + 3 * figure->triangle_count), points,
             corners);
         std::printf("%d %zu %.6g %.6g\n", percent, points.size(), f.hausdorff, f.mean);
+        // CGAL's own estimate of the same Hausdorff distance, as a check of the distance code.
+        const double cgal_hausdorff
+            = CGAL::Polygon_mesh_processing::approximate_symmetric_Hausdorff_distance<CGAL::Sequential_tag>(
+                full, mesh, CGAL::parameters::number_of_points_per_area_unit(20000.0),
+                CGAL::parameters::number_of_points_per_area_unit(20000.0));
+        std::fprintf(stderr, "%d%%: CGAL's sampled Hausdorff estimate %.6g\n", percent, cgal_hausdorff);
 
         // Our own figures, for the record only.
         V3dMesh* ordered = v3d_mesh_duplicate(figure);
         V3dVertexMap* map = v3d_pm_build(ordered, nullptr, nullptr);
         V3dMesh* cut = v3d_pm_extract_mesh(ordered, map, static_cast<int>(target));
         const surface_distance::Figures ours = surface_distance::compare(figure, cut);
-        std::fprintf(stderr, "%d%%: reference %zu vertices H %.6g mean %.6g; progressive %d vertices H %.6g mean %.6g\n",
-                     percent, points.size(), f.hausdorff, f.mean, cut->vertex_count, ours.hausdorff, ours.mean);
+        std::fprintf(stderr,
+            "%d%%: reference %zu vertices H %.6g mean %.6g; progressive %d vertices H %.6g mean %.6g\n",
+            percent, points.size(), f.hausdorff, f.mean, cut->vertex_count, ours.hausdorff, ours.mean);
         v3d_mesh_free(cut);
         v3d_vertexmap_free(map);
         v3d_mesh_free(ordered);

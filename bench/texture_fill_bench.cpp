@@ -1,0 +1,293 @@
+// Filling a 1024 x 1024 texture atlas from 24 photographs of 1024 x 768 (a sphere of about 33 000
+// triangles laid out over the whole atlas), with one worker and with one worker per processor;
+// also the depth images, the dilation and rendering the textured model into a 1024 x 768 image.
+// The checksum counter shows that both worker counts give the same texture.
+#include "geometry/mesh.h"
+#include "geometry/mesh_render.h"
+#include "geometry/texture_fill.h"
+#include "libvyk/byte_matrix_filter.h"
+#include "libvyk/image.h"
+#include "libvyk/image_ops.h"
+#include "libvyk/mat3.h"
+#include "libvyk/mat4.h"
+#include "libvyk/quat.h"
+#include "libvyk/view.h"
+
+#include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <sched.h>
+
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kViews = 24;
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+constexpr int kAtlas = 1024;
+constexpr double kRadius = 100.0;
+
+VykView* camera(double azimuth, double elevation)
+{
+    const double d = 400.0;
+    const VykVec3 eye = { d * std::cos(elevation) * std::cos(azimuth),
+        d * std::cos(elevation) * std::sin(azimuth), d * std::sin(elevation) };
+    const VykVec3 f = { -eye.x / d, -eye.y / d, -eye.z / d };
+    VykVec3 s = { f.y, -f.x, 0.0 };
+    const double sl = std::hypot(s.x, s.y);
+    s = { s.x / sl, s.y / sl, 0.0 };
+    const VykVec3 u = { s.y * f.z - s.z * f.y, s.z * f.x - s.x * f.z, s.x * f.y - s.y * f.x };
+    VykMat3 R = { { s.x, u.x, -f.x, s.y, u.y, -f.y, s.z, u.z, -f.z } };
+    VykQuat q;
+    vyk_quat_from_mat3(&q, &R);
+    const VykVec3 t = { -(s.x * eye.x + s.y * eye.y + s.z * eye.z),
+        -(u.x * eye.x + u.y * eye.y + u.z * eye.z), f.x * eye.x + f.y * eye.y + f.z * eye.z };
+    VykView* view = vyk_view_new();
+    vyk_view_set_rotation(view, &q);
+    vyk_view_set_translation(view, &t);
+    vyk_view_set_fovy(view, 0.6);
+    vyk_view_set_clip(view, 0.0, 20000.0);
+    return view;
+}
+
+struct Scene {
+    V3dMesh* mesh = nullptr; // texture coordinates in texels
+    std::vector<VykImage*> photos, weights;
+    std::vector<std::vector<float>> depth;
+    std::vector<VykMat4> pixel, view;
+    std::vector<VykMat3> rotation;
+    std::vector<VykView*> views;
+    std::vector<double> colours;
+    std::vector<VykVec3> vertex_normals, triangle_normals;
+
+    Scene()
+    {
+        // Latitude-longitude sphere over the whole atlas, wound outwards.
+        const int rings = 96, segments = 176;
+        mesh = v3d_mesh_new(0, 16, 0);
+        for (int r = 0; r <= rings; ++r)
+            for (int s = 0; s <= segments; ++s) {
+                const double theta = M_PI * (r + 0.5) / (rings + 1), phi = 2 * M_PI * s / segments;
+                const VykVec3 p = { kRadius * std::sin(theta) * std::cos(phi),
+                    kRadius * std::sin(theta) * std::sin(phi), kRadius * std::cos(theta) };
+                const VykVec2 t = { 2.0 + (kAtlas - 4.0) * s / segments, 2.0 + (kAtlas - 4.0) * r / rings };
+                v3d_mesh_add_vertex(mesh, &p);
+                v3d_mesh_add_texcoord(mesh, &t);
+            }
+        for (int r = 0; r < rings; ++r)
+            for (int s = 0; s < segments; ++s) {
+                const int a = r * (segments + 1) + s, b = a + 1, c = a + segments + 2, d = a + segments + 1;
+                v3d_mesh_add_triangle(mesh, a, c, b, a, c, b);
+                v3d_mesh_add_triangle(mesh, a, d, c, a, d, c);
+            }
+        for (int j = 0; j < kViews; ++j) {
+            VykView* v = camera(2 * M_PI * (j % 8) / 8 + 0.3 * (j / 8), (j / 8 - 1) * 0.5);
+            views.push_back(v);
+            VykMat4 P, V;
+            vyk_view_get_pixel_matrix(v, kWidth, kHeight, &P);
+            vyk_view_get_modelview(v, &V);
+            VykMat3 R;
+            vyk_mat3_from_mat4(&R, &V);
+            pixel.push_back(P);
+            view.push_back(V);
+            rotation.push_back(R);
+            VykImage* photo = vyk_image_new(VYK_PIXEL_BGRA32, kWidth, kHeight);
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x) {
+                    uint8_t* p = photo->pixels + 4 * (static_cast<size_t>(y) * kWidth + x);
+                    p[0] = static_cast<uint8_t>(x ^ y);
+                    p[1] = static_cast<uint8_t>(x + 3 * j);
+                    p[2] = static_cast<uint8_t>(y * 2);
+                    p[3] = 1;
+                }
+            photos.push_back(photo);
+            VykImage* weight = vyk_image_new(VYK_PIXEL_GRAY8, kWidth, kHeight);
+            v3d_mask_from_flags(photo, weight, 1);
+            for (int k = 0; k < 4; ++k)
+                vyk_image_smooth2x2(weight);
+            v3d_mask_from_flags(photo, weight, 0);
+            weights.push_back(weight);
+            depth.emplace_back(static_cast<size_t>(kWidth) * kHeight);
+            v3d_mesh_render_depth(mesh->vertex_count, mesh->triangle_count, mesh->vertices, mesh->triangles,
+                &P, kWidth, kHeight, depth.back().data(), nullptr);
+        }
+        colours.resize(4 * static_cast<size_t>(mesh->vertex_count));
+        vertex_normals.resize(static_cast<size_t>(mesh->vertex_count));
+        triangle_normals.resize(static_cast<size_t>(mesh->triangle_count));
+        std::vector<const VykImage*> list(photos.begin(), photos.end());
+        v3d_mesh_sample_colours(mesh->vertex_count, mesh->triangle_count, mesh->vertices, mesh->triangles,
+            colours.data(), vertex_normals.data(), triangle_normals.data(), kViews, list.data(), pixel.data(),
+            view.data(), rotation.data());
+    }
+    ~Scene()
+    {
+        for (VykImage* p : photos)
+            vyk_image_free(p);
+        for (VykImage* w : weights)
+            vyk_image_free(w);
+        for (VykView* v : views)
+            vyk_view_free(v);
+        v3d_mesh_free(mesh);
+    }
+
+    void fill(VykImage* texture, int supersampling) const
+    {
+        std::vector<const VykImage*> p(photos.begin(), photos.end()), w(weights.begin(), weights.end());
+        std::vector<const float*> d;
+        for (const auto& image : depth)
+            d.push_back(image.data());
+        vyk_image_clear(texture);
+        v3d_atlas_render_texture(mesh->texcoord_count, mesh->triangle_count, mesh->texcoords,
+            mesh->texcoord_triangles, mesh->vertices, mesh->triangles, colours.data(), vertex_normals.data(),
+            triangle_normals.data(), kViews, p.data(), pixel.data(), view.data(), rotation.data(), d.data(),
+            w.data(), texture, supersampling, nullptr);
+    }
+};
+
+const Scene& scene()
+{
+    static Scene s;
+    return s;
+}
+
+// A long-lived thread whose parallel jobs go to its own pool, sized by its processor affinity.
+class Runner
+{
+public:
+    explicit Runner(bool single)
+        : thread_([this, single] { loop(single); })
+    {
+    }
+    ~Runner()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+    void run(const std::function<void()>& task)
+    {
+        std::unique_lock lock(mutex_);
+        task_ = &task;
+        cv_.notify_all();
+        cv_.wait(lock, [this] { return task_ == nullptr; });
+    }
+
+private:
+    void loop(bool single)
+    {
+        if (single) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            CPU_SET(sched_getcpu(), &set);
+            pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+        }
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            cv_.wait(lock, [this] { return quit_ || task_ != nullptr; });
+            if (quit_)
+                return;
+            (*task_)();
+            task_ = nullptr;
+            cv_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    const std::function<void()>* task_ = nullptr;
+    bool quit_ = false;
+    std::thread thread_;
+};
+
+Runner& runner(bool single)
+{
+    static Runner one(true);
+    static Runner all(false);
+    return single ? one : all;
+}
+
+// args: supersampling, one worker (1) or one per processor (0).
+void BM_AtlasRenderTexture(benchmark::State& state)
+{
+    const Scene& s = scene();
+    const int supersampling = static_cast<int>(state.range(0));
+    VykImage* texture = vyk_image_new(VYK_PIXEL_BGRA32, kAtlas, kAtlas);
+    const std::function<void()> task = [&] { s.fill(texture, supersampling); };
+    Runner& r = runner(state.range(1) != 0);
+    for (auto _ : state)
+        r.run(task);
+    uint32_t sum = 0;
+    for (size_t i = 0; i < static_cast<size_t>(kAtlas) * kAtlas * 4; ++i)
+        sum = sum * 31 + texture->pixels[i];
+    state.counters["checksum"] = sum % 1000000;
+    state.counters["texels/s"]
+        = benchmark::Counter(double(kAtlas) * kAtlas * state.iterations(), benchmark::Counter::kIsRate);
+    vyk_image_free(texture);
+}
+BENCHMARK(BM_AtlasRenderTexture)
+    ->ArgNames({ "ss", "single" })
+    ->Args({ 1, 1 })
+    ->Args({ 1, 0 })
+    ->Args({ 2, 0 })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_MeshRenderDepth(benchmark::State& state)
+{
+    const Scene& s = scene();
+    std::vector<float> depth(static_cast<size_t>(kWidth) * kHeight);
+    for (auto _ : state)
+        v3d_mesh_render_depth(s.mesh->vertex_count, s.mesh->triangle_count, s.mesh->vertices,
+            s.mesh->triangles, &s.pixel[0], kWidth, kHeight, depth.data(), nullptr);
+}
+BENCHMARK(BM_MeshRenderDepth)->Unit(benchmark::kMillisecond);
+
+void BM_TextureDilate(benchmark::State& state)
+{
+    const Scene& s = scene();
+    VykImage* texture = vyk_image_new(VYK_PIXEL_BGRA32, kAtlas, kAtlas);
+    s.fill(texture, 1);
+    std::vector<uint8_t> filled(texture->pixels, texture->pixels + static_cast<size_t>(kAtlas) * kAtlas * 4);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(texture->pixels, filled.data(), filled.size());
+        state.ResumeTiming();
+        v3d_texture_dilate(texture, 0, 2, 4, nullptr);
+    }
+    vyk_image_free(texture);
+}
+BENCHMARK(BM_TextureDilate)->Unit(benchmark::kMillisecond);
+
+void BM_MeshRenderImage(benchmark::State& state)
+{
+    const Scene& s = scene();
+    VykImage* texture = vyk_image_new(VYK_PIXEL_BGRA32, kAtlas, kAtlas);
+    s.fill(texture, 1);
+    V3dMesh* mesh = v3d_mesh_duplicate(s.mesh);
+    for (int i = 0; i < mesh->texcoord_count; ++i) {
+        mesh->texcoords[i].x /= kAtlas;
+        mesh->texcoords[i].y /= kAtlas;
+    }
+    const VykVec3 background = { 0, 0, 0 }, light = { 0.3, -1, 0.2 }, colour = { 1, 1, 1 };
+    for (auto _ : state) {
+        VykImage* image = v3d_mesh_render_image(
+            mesh, texture, kWidth, kHeight, s.views[0], &light, &colour, &background, nullptr);
+        benchmark::DoNotOptimize(image);
+        vyk_image_free(image);
+    }
+    v3d_mesh_free(mesh);
+    vyk_image_free(texture);
+}
+BENCHMARK(BM_MeshRenderImage)->Unit(benchmark::kMillisecond);
+
+} // namespace

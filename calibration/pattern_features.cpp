@@ -1,0 +1,311 @@
+#include "calibration/pattern_features.h"
+
+#include "calibration/histogram.h"
+#include "calibration/pattern_model.h"
+#include "calibration/region.h"
+#include "calibration/regions.h"
+#include "calibration/robust.h"
+#include "calibration/susan.h"
+
+#include "libvyk/array.h"
+#include "libvyk/byte_matrix.h"
+#include "libvyk/byte_matrix_filter.h"
+#include "libvyk/image.h"
+#include "libvyk/image_convert.h"
+#include "libvyk/image_ops.h"
+#include "libvyk/mem.h"
+#include "libvyk/progress.h"
+#include "libvyk/rect.h"
+#include "libvyk/vec2.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr double kFirstThreshold = 0.3333333333333333;
+constexpr double kThresholdFactor = 1.1;
+constexpr double kLastThreshold = 0.99;
+constexpr int kFinderIterations = 4000;
+
+struct ImageDeleter {
+    void operator()(VykImage* image) const { vyk_image_free(image); }
+};
+struct MatrixDeleter {
+    void operator()(VykByteMatrix* matrix) const { vyk_bytemat_free(matrix); }
+};
+struct RegionsDeleter {
+    void operator()(VykRegions* set) const { vyk_regions_free(set); }
+};
+using ImagePtr = std::unique_ptr<VykImage, ImageDeleter>;
+using MatrixPtr = std::unique_ptr<VykByteMatrix, MatrixDeleter>;
+using RegionsPtr = std::unique_ptr<VykRegions, RegionsDeleter>;
+
+double detection_tolerance(int width, int height)
+{
+    return std::min(width, height) / 256.0;
+}
+
+// Labels the binary matrix, keeps the plausible regions and fits their ellipses. Null when the
+// labelling fails; with keep_empty 0 also when no region is left.
+VykArray* ellipses_of_binary(
+    const VykByteMatrix* binary, int width, int height, double tolerance, bool keep_empty)
+{
+    RegionsPtr set(vyk_regions_new(binary));
+    if (!set)
+        return nullptr;
+    vyk_regions_filter(set.get(), static_cast<unsigned>(std::min(width, height) / 6));
+    const int count = vyk_ptrarray_count(set->regions);
+    if (count == 0 && !keep_empty)
+        return nullptr;
+    return vyk_calib_ellipses_from_regions(
+        count, reinterpret_cast<VykRegion* const*>(set->regions->items), tolerance, 0);
+}
+
+} // namespace
+
+int vyk_ellipse_fit_with(int n, const VykVec2* points, VykEllipse* out, VykRobustEstimator* estimator)
+{
+    if (!points || !out || !estimator || n <= 0)
+        return 0;
+    VykRobustModel* model = vyk_ellipse_model_new(1, n, points);
+    if (!model)
+        return 0;
+    int result = 0;
+    VykIntArray* inliers = vyk_robust_run(estimator, model, nullptr);
+    if (inliers && vyk_intarray_count(inliers) > 0) {
+        auto* gathered = static_cast<VykVec2*>(vyk_intarray_gather(inliers, sizeof(VykVec2), points));
+        if (gathered) {
+            result = vyk_ellipse_fit(out, vyk_intarray_count(inliers), gathered);
+            vyk_mem_free(gathered);
+        }
+    }
+    vyk_robust_model_free(model);
+    return result;
+}
+
+int vyk_ellipse_fit_ransac(VykEllipse* out, int n, const VykVec2* points, double tolerance)
+{
+    VykRobustEstimator* estimator = vyk_robust_ransac_new(vyk_robust_trials(5, 0.3, 0.99), tolerance, 0.5);
+    if (!estimator)
+        return 0;
+    const int result = vyk_ellipse_fit_with(n, points, out, estimator);
+    vyk_robust_estimator_free(estimator);
+    return result;
+}
+
+int vyk_ellipse_fit_lmeds(VykEllipse* out, int n, const VykVec2* points)
+{
+    VykRobustEstimator* estimator = vyk_robust_lmeds_new(std::min(vyk_robust_trials(5, 0.4, 0.99), 400), 0.5);
+    if (!estimator)
+        return 0;
+    const int result = vyk_ellipse_fit_with(n, points, out, estimator);
+    vyk_robust_estimator_free(estimator);
+    return result;
+}
+
+int vyk_ellipse_fit_robust(VykEllipse* out, int n, const VykVec2* points, double tolerance)
+{
+    return tolerance > 1e-8 ? vyk_ellipse_fit_ransac(out, n, points, tolerance)
+                            : vyk_ellipse_fit_lmeds(out, n, points);
+}
+
+int vyk_calib_ellipse_from_region(VykEllipse* out, const VykRegion* region, double tolerance)
+{
+    if (!out || !region)
+        return 0;
+    VykVec2 c;
+    if (!vyk_region_centroid(region, &c))
+        return 0;
+    if (!vyk_region_contains(region, static_cast<int>(c.x + 0.5), static_cast<int>(c.y + 0.5)))
+        return 0;
+    VykContour* contour = vyk_contour_new(region);
+    if (!contour)
+        return 0;
+    VykArray* boundary = vyk_contour_points(contour);
+    vyk_contour_free(contour);
+    if (!boundary)
+        return 0;
+    const int n = vyk_array_count(boundary);
+    int result = 0;
+    if (n >= 6) {
+        std::vector<VykVec2> points(static_cast<size_t>(n));
+        const int* xy = static_cast<const int*>(boundary->data);
+        for (int i = 0; i < n; ++i)
+            points[i] = { xy[2 * i] + 0.5, xy[2 * i + 1] + 0.5 };
+        VykEllipse e;
+        if (vyk_ellipse_fit_robust(&e, n, points.data(), tolerance)
+            && vyk_vec2_distance_sq(&c, &e.centre) < 2.0 * tolerance) {
+            *out = e;
+            result = 1;
+        }
+    }
+    vyk_array_free(boundary);
+    return result;
+}
+
+VykArray* vyk_calib_ellipses_from_regions(int count, VykRegion* const* regions, double tolerance, int flag)
+{
+    (void)flag;
+    VykArray* out = vyk_array_new(sizeof(VykEllipse), std::max(count, 1));
+    if (!out)
+        return nullptr;
+    for (int i = 0; i < count; ++i) {
+        VykEllipse e;
+        if (vyk_calib_ellipse_from_region(&e, regions[i], tolerance))
+            vyk_array_append(out, &e);
+    }
+    return out;
+}
+
+VykArray* vyk_calib_ellipses_at(const VykImage* image, double t, double tolerance)
+{
+    if (!image)
+        return nullptr;
+    ImagePtr grey(vyk_image_convert(image, VYK_PIXEL_GRAY8));
+    if (!grey)
+        return nullptr;
+    MatrixPtr matrix(vyk_bytemat_from_image(grey.get(), 0));
+    if (!matrix)
+        return nullptr;
+    vyk_bytemat_smooth2x2(matrix.get());
+    vyk_bytemat_threshold_relative(matrix.get(), t);
+    return ellipses_of_binary(matrix.get(), image->width, image->height, tolerance, true);
+}
+
+VykArray* vyk_calib_detect_features(const VykImage* image, VykProgress* progress)
+{
+    if (!image)
+        return nullptr;
+    ImagePtr grey(vyk_image_convert(image, VYK_PIXEL_GRAY8));
+    if (!grey)
+        return nullptr;
+    const double tolerance = detection_tolerance(image->width, image->height);
+    vyk_progress_push(progress, 0.0, 1.0);
+    VykArray* ellipses = nullptr;
+    double t = kFirstThreshold;
+    while (!vyk_progress_is_cancelled(progress)) {
+        vyk_array_free(ellipses);
+        ellipses = vyk_calib_ellipses_at(grey.get(), t, tolerance);
+        int code = 0;
+        const int m = ellipses ? vyk_array_count(ellipses) : 0;
+        if (m > 0) {
+            std::vector<VykVec2> centres(static_cast<size_t>(m));
+            vyk_ellipse_centres(m, centres.data(), static_cast<const VykEllipse*>(ellipses->data));
+            VykMarkFinder finder(tolerance, kFinderIterations);
+            code = finder.run(m, centres.data());
+        }
+        t *= kThresholdFactor;
+        vyk_progress_set(progress, t / kLastThreshold);
+        if (code != 0 || !(t < kLastThreshold))
+            break;
+    }
+    vyk_progress_pop(progress);
+    return ellipses;
+}
+
+VykArray* vyk_calib_detect_ellipses(const VykImage* image)
+{
+    if (!image)
+        return nullptr;
+    // Always a copy: binarising must never touch the caller's picture.
+    ImagePtr grey(vyk_image_convert(image, VYK_PIXEL_GRAY8));
+    if (!grey)
+        return nullptr;
+    MatrixPtr matrix(vyk_bytemat_from_image(grey.get(), 0));
+    if (!matrix)
+        return nullptr;
+    vyk_bytemat_threshold_relative(matrix.get(), 0.5);
+    const double tolerance = std::max(detection_tolerance(image->width, image->height), 0.5);
+    return ellipses_of_binary(matrix.get(), image->width, image->height, tolerance, false);
+}
+
+int vyk_calib_find_ellipse(VykEllipse* out, const VykImage* image, const VykVec2* point, const VykRect* rect)
+{
+    if (!out || !image || !point || !rect)
+        return 0;
+    VykRect r;
+    vyk_rect_normalize(&r, rect);
+    ImagePtr crop(vyk_image_crop(image, &r));
+    if (!crop)
+        return 0;
+    const VykVec2 p { point->x - r.x0, point->y - r.y0 };
+    VykArray* found = vyk_calib_detect_ellipses(crop.get());
+    int best = -1;
+    double best_distance = 0.0;
+    if (found) {
+        const auto* e = static_cast<const VykEllipse*>(found->data);
+        for (int i = 0; i < found->count; ++i) {
+            if (!vyk_ellipse_contains(&e[i], &p))
+                continue;
+            const double d = vyk_vec2_distance_sq(&e[i].centre, &p);
+            if (best < 0 || d < best_distance) {
+                best = i;
+                best_distance = d;
+            }
+        }
+        if (best >= 0) {
+            *out = e[best];
+            out->centre.x += r.x0;
+            out->centre.y += r.y0;
+        }
+        vyk_array_free(found);
+    }
+    if (best >= 0)
+        return 1;
+    if (crop->width <= 32 || crop->height <= 32)
+        return 0;
+    ImagePtr half(vyk_image_half(crop.get()));
+    if (!half)
+        return 0;
+    const VykVec2 hp { p.x * 0.5, p.y * 0.5 };
+    const VykRect whole { 0, 0, half->width, half->height };
+    const int result = vyk_calib_find_ellipse(out, half.get(), &hp, &whole);
+    if (result) {
+        vyk_ellipse_scale(out, 2.0);
+        out->centre.x += r.x0;
+        out->centre.y += r.y0;
+    }
+    return result;
+}
+
+int vyk_calib_ellipse_from_edges(
+    VykEllipse* out, const VykImage* image, const VykVec2* point, const VykRect* rect)
+{
+    if (!out || !image || !point || !rect)
+        return 0;
+    VykRect r;
+    vyk_rect_normalize(&r, rect);
+    ImagePtr crop(vyk_image_crop(image, &r));
+    if (!crop)
+        return 0;
+    ImagePtr grey(vyk_image_convert(crop.get(), VYK_PIXEL_GRAY8));
+    if (!grey)
+        return 0;
+    MatrixPtr matrix(vyk_bytemat_from_image(grey.get(), 0));
+    if (!matrix)
+        return 0;
+    vyk_bytemat_smooth2x2(matrix.get());
+    vyk_bytemat_smooth2x2(matrix.get());
+    vyk_bytemat_equalize(matrix.get());
+    VykArray* edges = vyk_susan_edges(matrix.get(), 20);
+    if (!edges)
+        return 0;
+    const double tolerance = detection_tolerance(crop->width, crop->height);
+    const int n = vyk_array_count(edges);
+    const auto* points = static_cast<const VykVec2*>(edges->data);
+    int result;
+    if (tolerance > 1e-8) {
+        VykRobustEstimator* estimator
+            = vyk_robust_ransac_new(vyk_robust_trials(5, 0.3, 0.99), tolerance, 0.5);
+        result = estimator ? vyk_ellipse_fit_with(n, points, out, estimator) : 0;
+        vyk_robust_estimator_free(estimator);
+    } else {
+        result = vyk_ellipse_fit_lmeds(out, n, points);
+    }
+    vyk_array_free(edges);
+    out->centre.x += r.x0;
+    out->centre.y += r.y0;
+    return vyk_ellipse_contains(out, point) ? result : 0;
+}
