@@ -8,6 +8,8 @@
 #include "geometry/smooth.h"
 #include "geometry/volume.h"
 
+#include "bench/bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -17,30 +19,9 @@
 
 namespace {
 
-bool occupied(int x, int y, int z, int n)
-{
-    const double u = (x + 0.5) / n * 2 - 1, v = (y + 0.5) / n * 2 - 1, w = (z + 0.5) / n * 2 - 1;
-    const double bu = u / 0.55, bv = v / 0.45, bw = (w + 0.2) / 0.6;
-    const bool body = bu * bu + bv * bv + bw * bw <= 1.0;
-    const double hu = u, hv = v - 0.1, hw = w - 0.55;
-    const bool head = hu * hu + hv * hv + hw * hw <= 0.09;
-    const bool notch = u > 0.3 && w < -0.3;
-    return (body || head) && !notch;
-}
-
 V3dMesh* carved_mesh(int n)
 {
-    V3dVolume* volume = v3d_volume_new(V3D_STORAGE_RLE, n, n, n);
-    const VykVec3 extent = { 2.0, 2.0, 2.0 };
-    v3d_volume_set_extent(volume, &extent);
-    std::vector<uint8_t> row(static_cast<size_t>(n));
-    for (int z = 0; z < n; ++z)
-        for (int y = 0; y < n; ++y) {
-            for (int x = 0; x < n; ++x)
-                row[static_cast<size_t>(x)] = occupied(x, y, z, n) ? 1 : 0;
-            v3d_volume_set_row(volume, z, y, row.data());
-        }
-    v3d_volume_clear_border(volume);
+    V3dVolume* volume = bench_support::carved_figure_volume(n);
     V3dMesh* mesh = v3d_volume_marching_cubes(volume);
     v3d_volume_free(volume);
     v3d_mesh_smooth_taubin(mesh, 24, 0.6, 0.1, nullptr);

@@ -3,16 +3,13 @@
 // voxel_views/s counts voxels times images per second of the whole carve.
 #include "geometry/carve.h"
 
+#include "bench/bench_support.h"
+
 #include <benchmark/benchmark.h>
-#include <pthread.h>
-#include <sched.h>
 
 #include <cmath>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -99,64 +96,7 @@ const Views& views()
     return v;
 }
 
-// A long-lived thread that runs tasks for the benchmark; its parallel jobs go to its own thread
-// pool, whose size follows the thread's processor affinity (one processor: jobs run inline).
-class Runner {
-public:
-    explicit Runner(bool single)
-        : thread_([this, single] { loop(single); })
-    {
-    }
-    ~Runner()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            quit_ = true;
-        }
-        cv_.notify_all();
-        thread_.join();
-    }
-    void run(const std::function<void()>& task)
-    {
-        std::unique_lock lock(mutex_);
-        task_ = &task;
-        cv_.notify_all();
-        cv_.wait(lock, [this] { return task_ == nullptr; });
-    }
-
-private:
-    void loop(bool single)
-    {
-        if (single) {
-            cpu_set_t set;
-            CPU_ZERO(&set);
-            CPU_SET(sched_getcpu(), &set);
-            pthread_setaffinity_np(pthread_self(), sizeof set, &set);
-        }
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            cv_.wait(lock, [this] { return quit_ || task_ != nullptr; });
-            if (quit_)
-                return;
-            (*task_)();
-            task_ = nullptr;
-            cv_.notify_all();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    const std::function<void()>* task_ = nullptr;
-    bool quit_ = false;
-    std::thread thread_;
-};
-
-Runner& runner(bool single)
-{
-    static Runner one(true);
-    static Runner all(false);
-    return single ? one : all;
-}
+using bench_support::runner;
 
 void BM_Carve(benchmark::State& state)
 {

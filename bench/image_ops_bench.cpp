@@ -2,35 +2,21 @@
 // source and the destination buffers.
 #include "libvyk/image_ops.h"
 
+#include "bench/bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <malloc.h>
-#include <random>
 
 namespace {
 
-// Blocks of this size are normally mapped fresh from the system for every allocation, so each run
-// would mostly time the first touch of new pages. Keeping them in the heap measures the pixel loops,
-// as an application that converts image after image sees them.
-const bool kHeapKept = [] {
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    return true;
-}();
+const bool kHeapKept = bench_support::keep_large_blocks_in_heap();
 
 constexpr int kWidth = 6000, kHeight = 4000;
 
 VykImage* photo(VykPixelFormat format)
 {
-    VykImage* image = vyk_image_new(format, kWidth, kHeight);
-    std::mt19937 rng(1);
-    const size_t n = static_cast<size_t>(kWidth) * kHeight * (format >> 28);
-    for (size_t i = 0; i < n; i += 4) {
-        const uint32_t v = rng();
-        std::memcpy(image->pixels + i, &v, std::min<size_t>(4, n - i));
-    }
-    return image;
+    return bench_support::random_image(format, kWidth, kHeight);
 }
 
 int64_t bytes(int w, int h, VykPixelFormat format)

@@ -4,38 +4,19 @@
 #include "libvyk/png_codec.h"
 #include "libvyk/stream_memory.h"
 
+#include "bench/bench_support.h"
+
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <vector>
 
 namespace {
 
 constexpr int kWidth = 4000, kHeight = 3000;
 
-VykImage* photograph()
-{
-    VykImage* image = vyk_image_new(VYK_PIXEL_RGBA32, kWidth, kHeight);
-    uint32_t state = 1;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            state = state * 214013u + 2531011u;
-            const int noise = static_cast<int>((state >> 16) & 15) - 8;
-            const double s = std::sin(x * 0.004) * std::cos(y * 0.006);
-            const bool edge = ((x / 400) + (y / 300)) & 1;
-            uint8_t* p = image->pixels + (static_cast<size_t>(y) * kWidth + x) * 4;
-            for (int c = 0; c < 3; ++c) {
-                const int v = static_cast<int>(128 + 90 * s * (c + 1) / 3 + (edge ? 30 : -30) + noise);
-                p[c] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-            }
-            p[3] = edge ? 255 : 0; // a mask byte
-        }
-    return image;
-}
-
 const VykImage* the_photo()
 {
-    static VykImage* image = photograph();
+    static VykImage* image = bench_support::photograph(VYK_PIXEL_RGBA32, kWidth, kHeight);
     return image;
 }
 

@@ -13,17 +13,14 @@
 #include "libvyk/quat.h"
 #include "libvyk/view.h"
 
+#include "bench/bench_support.h"
+
 #include <benchmark/benchmark.h>
-#include <pthread.h>
-#include <sched.h>
 
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -157,64 +154,8 @@ const Scene& scene()
     return s;
 }
 
-// A long-lived thread whose parallel jobs go to its own pool, sized by its processor affinity.
-class Runner
-{
-public:
-    explicit Runner(bool single)
-        : thread_([this, single] { loop(single); })
-    {
-    }
-    ~Runner()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            quit_ = true;
-        }
-        cv_.notify_all();
-        thread_.join();
-    }
-    void run(const std::function<void()>& task)
-    {
-        std::unique_lock lock(mutex_);
-        task_ = &task;
-        cv_.notify_all();
-        cv_.wait(lock, [this] { return task_ == nullptr; });
-    }
-
-private:
-    void loop(bool single)
-    {
-        if (single) {
-            cpu_set_t set;
-            CPU_ZERO(&set);
-            CPU_SET(sched_getcpu(), &set);
-            pthread_setaffinity_np(pthread_self(), sizeof set, &set);
-        }
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            cv_.wait(lock, [this] { return quit_ || task_ != nullptr; });
-            if (quit_)
-                return;
-            (*task_)();
-            task_ = nullptr;
-            cv_.notify_all();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    const std::function<void()>* task_ = nullptr;
-    bool quit_ = false;
-    std::thread thread_;
-};
-
-Runner& runner(bool single)
-{
-    static Runner one(true);
-    static Runner all(false);
-    return single ? one : all;
-}
+using bench_support::runner;
+using bench_support::Runner;
 
 // args: supersampling, one worker (1) or one per processor (0).
 void BM_AtlasRenderTexture(benchmark::State& state)
@@ -289,5 +230,33 @@ void BM_MeshRenderImage(benchmark::State& state)
     vyk_image_free(texture);
 }
 BENCHMARK(BM_MeshRenderImage)->Unit(benchmark::kMillisecond);
+
+// The same texture built one photograph at a time, depth images included, with one worker per
+// processor; the checksum differs from the one-go fill only where a mean differs by one.
+void BM_TexBuilder(benchmark::State& state)
+{
+    const Scene& s = scene();
+    VykImage* texture = nullptr;
+    const std::function<void()> task = [&] {
+        V3dTexBuilder* b = v3d_texbuilder_new(s.mesh->vertex_count, s.mesh->triangle_count, s.mesh->vertices,
+            s.mesh->triangles, s.mesh->texcoord_count, s.mesh->texcoords, s.mesh->texcoord_triangles, kAtlas,
+            kAtlas, 1);
+        for (int j = 0; j < kViews; ++j)
+            v3d_texbuilder_add_image(
+                b, s.photos[j], &s.pixel[j], &s.view[j], &s.rotation[j], s.weights[j], nullptr);
+        vyk_image_free(texture);
+        texture = v3d_texbuilder_finish(b, VYK_PIXEL_BGRA32, nullptr);
+        v3d_texbuilder_free(b);
+    };
+    Runner& r = runner(false);
+    for (auto _ : state)
+        r.run(task);
+    uint32_t sum = 0;
+    for (size_t i = 0; i < static_cast<size_t>(kAtlas) * kAtlas * 4; ++i)
+        sum = sum * 31 + texture->pixels[i];
+    state.counters["checksum"] = sum % 1000000;
+    vyk_image_free(texture);
+}
+BENCHMARK(BM_TexBuilder)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -58,7 +58,7 @@ double reprojection_distance(const VykMat4& P, const VykVec4& X, const VykVec2& 
 {
     VykVec4 h;
     vyk_vec4_transform(&h, &P, &X);
-    VykVec3 p{h.x, h.y, h.z};
+    VykVec3 p { h.x, h.y, h.z };
     vyk_vec3_dehomogenize(&p);
     return std::hypot(p.x - observed.x, p.y - observed.y);
 }
@@ -112,7 +112,7 @@ int vyk_markerset_add_view(VykMarkerSet* set, int id, const VykMat4* matrix)
 {
     if (!set || !matrix)
         return 0;
-    const VykMarkerView view{id, *matrix};
+    const VykMarkerView view { id, *matrix };
     return vyk_array_append(set->views, &view) ? 1 : 0;
 }
 
@@ -135,7 +135,7 @@ int vyk_markerset_add_observation(VykMarkerSet* set, const char* name, int view,
         if (!key)
             return 0;
         std::memcpy(key, name, length);
-        const VykVec4 placeholder{double(index), double(index), double(index), double(index)};
+        const VykVec4 placeholder { double(index), double(index), double(index), double(index) };
         if (!vyk_vec4array_append(set->positions, &placeholder)) {
             vyk_mem_free(key);
             return 0;
@@ -152,7 +152,7 @@ int vyk_markerset_add_observation(VykMarkerSet* set, const char* name, int view,
             return 0;
         }
     }
-    const VykMarkerObservation observation{index, view, *point};
+    const VykMarkerObservation observation { index, view, *point };
     if (!vyk_array_append(set->observations, &observation))
         return 0;
     ++*static_cast<int*>(vyk_array_at(set->counts, index - 1));
@@ -216,7 +216,7 @@ void vyk_markerset_triangulate(VykMarkerSet* set)
             continue;
         // The right singular vector of the smallest singular value: the last row of V^T.
         VykVec4* position = static_cast<VykVec4*>(vyk_array_at(set->positions, marker - 1));
-        *position = {Vt->data[3 + 0 * 4], Vt->data[3 + 1 * 4], Vt->data[3 + 2 * 4], Vt->data[3 + 3 * 4]};
+        *position = { Vt->data[3 + 0 * 4], Vt->data[3 + 1 * 4], Vt->data[3 + 2 * 4], Vt->data[3 + 3 * 4] };
     }
 }
 
@@ -328,19 +328,20 @@ int vyk_markerset_align(const VykMarkerSet* a, const VykMarkerSet* b, const VykP
 {
     if (!out)
         return 0;
-    *out = VykMat4{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    *out = VykMat4 { { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 } };
     if (!a || !b || !names || vyk_ptrarray_count(names) == 0)
         return 0;
     std::vector<VykVec3> from, to;
     for (int i = 0; i < vyk_ptrarray_count(names); ++i) {
         const char* name = static_cast<const char*>(vyk_ptrarray_get(names, i));
         VykVec4 pa, pb;
-        if (vyk_markerset_marker_position(a, name, &pa) != 1 || vyk_markerset_marker_position(b, name, &pb) != 1)
+        if (vyk_markerset_marker_position(a, name, &pa) != 1
+            || vyk_markerset_marker_position(b, name, &pb) != 1)
             continue;
         if (!vyk_vec4_dehomogenize(&pa) || !vyk_vec4_dehomogenize(&pb))
             continue;
-        from.push_back({pa.x, pa.y, pa.z});
-        to.push_back({pb.x, pb.y, pb.z});
+        from.push_back({ pa.x, pa.y, pa.z });
+        to.push_back({ pb.x, pb.y, pb.z });
     }
     if (from.size() <= 2)
         return 0;

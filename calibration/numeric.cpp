@@ -144,13 +144,16 @@ void vyk_solve_quartic(double a, double b, double c, double d, double e, int* co
         return;
     w = 2.0 * std::sqrt(std::max(w, 0.0));
     const double A = 3.0 * b * b / 4.0 - 2.0 * c;
-    if (A + w >= kRootZero) {
-        const double D = std::sqrt(A + w);
+    // A value within the rounding of A and w is a double root, not a missing pair: x^4 - 4x^2 has
+    // A - w = 0 exactly and must keep its root 0.
+    const double zero = std::max(kRootZero, 1e-12 * (std::fabs(A) + w));
+    if (A + w > -zero) {
+        const double D = std::sqrt(std::max(A + w, 0.0));
         out[(*count)++] = shift + D / 2.0;
         out[(*count)++] = shift - D / 2.0;
     }
-    if (A - w >= kRootZero) {
-        const double E = std::sqrt(A - w);
+    if (A - w > -zero) {
+        const double E = std::sqrt(std::max(A - w, 0.0));
         out[(*count)++] = shift + E / 2.0;
         out[(*count)++] = shift - E / 2.0;
     }

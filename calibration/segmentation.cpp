@@ -43,11 +43,12 @@ VykUniverse* vyk_universe_new(int n)
 {
     if (n < 0)
         return nullptr;
-    VykUniverse* u = static_cast<VykUniverse*>(vyk_mem_alloc(sizeof(VykUniverse) * static_cast<size_t>(n ? n : 1)));
+    VykUniverse* u
+        = static_cast<VykUniverse*>(vyk_mem_alloc(sizeof(VykUniverse) * static_cast<size_t>(n ? n : 1)));
     if (!u)
         return nullptr;
     for (int i = 0; i < n; ++i)
-        u[i] = VykUniverse{&u[i], 0, 0.0f, 1};
+        u[i] = VykUniverse { &u[i], 0, 0.0f, 1 };
     return u;
 }
 
@@ -126,7 +127,8 @@ VykSegEdge* vyk_segment_build_graph(int* edge_count, const VykImage* gray)
     const int64_t count = h * (4 * w - 3) - 3 * w + 2;
     if (count > INT_MAX)
         return nullptr;
-    VykSegEdge* edges = static_cast<VykSegEdge*>(vyk_mem_alloc(sizeof(VykSegEdge) * static_cast<size_t>(count ? count : 1)));
+    VykSegEdge* edges = static_cast<VykSegEdge*>(
+        vyk_mem_alloc(sizeof(VykSegEdge) * static_cast<size_t>(count ? count : 1)));
     if (!edges)
         return nullptr;
     const int16_t right = 1, down = static_cast<int16_t>(w), diag = static_cast<int16_t>(w + 1),
@@ -135,16 +137,16 @@ VykSegEdge* vyk_segment_build_graph(int* edge_count, const VykImage* gray)
     for (int64_t y = 0; y + 1 < h; ++y) {
         const int32_t row = static_cast<int32_t>(y * w);
         for (int32_t x = 0; x + 1 < w; ++x) {
-            *e++ = {row + x, right, 0};
-            *e++ = {row + x, down, 0};
-            *e++ = {row + x, diag, 0};
-            *e++ = {row + x + 1, anti, 0};
+            *e++ = { row + x, right, 0 };
+            *e++ = { row + x, down, 0 };
+            *e++ = { row + x, diag, 0 };
+            *e++ = { row + x + 1, anti, 0 };
         }
-        *e++ = {row + static_cast<int32_t>(w) - 1, down, 0};
+        *e++ = { row + static_cast<int32_t>(w) - 1, down, 0 };
     }
     const int32_t last = static_cast<int32_t>((h - 1) * w);
     for (int32_t x = 0; x + 1 < w; ++x)
-        *e++ = {last + x, right, 0};
+        *e++ = { last + x, right, 0 };
     *edge_count = static_cast<int>(count);
     vyk_segment_set_weights(*edge_count, edges, gray);
     return edges;
@@ -289,7 +291,15 @@ VykRegions* vyk_image_segment_graph(const VykImage* image, double k)
                 stored = vyk_ptrarray_count(set->regions);
             }
             row[x] = stored - 1;
-            vyk_region_add_pixel(static_cast<VykRegion*>(vyk_ptrarray_get(set->regions, stored - 1)), x, y);
+        }
+        // Each stretch of one label goes in as one run: the same pixels as adding them one by
+        // one, without searching the region's runs for every pixel.
+        for (int x0 = 0; x0 < w;) {
+            int x1 = x0 + 1;
+            while (x1 < w && row[x1] == row[x0])
+                ++x1;
+            vyk_region_add_run(static_cast<VykRegion*>(vyk_ptrarray_get(set->regions, row[x0])), y, x0, x1);
+            x0 = x1;
         }
         vyk_trace("scanline %i\n", y);
     }

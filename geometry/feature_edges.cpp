@@ -1,6 +1,7 @@
 #include "geometry/feature_edges.h"
 
 #include "geometry/half_edge.h"
+#include "geometry/hds_ring_detail.h"
 #include "geometry/mesh.h"
 #include "libvyk/array.h"
 #include "libvyk/queue.h"
@@ -19,28 +20,8 @@ namespace {
 constexpr int kQueueBlock = 65536;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-// Visits every half-edge the ring iterator reports around v (the outgoing ones and, at a border,
-// the arriving border half-edge); f(h, neighbour).
-template <typename F> void for_ring(const V3dHds* hds, int v, F f)
-{
-    V3dHdsRing ring;
-    for (V3dHalfEdge* h = v3d_hds_ring_first(&ring, hds->vertices[v]); h; h = v3d_hds_ring_next(&ring))
-        f(h, ring.neighbour);
-}
-
-// Visits the half-edges leaving v, without the arriving border half-edge.
-template <typename F> void for_outgoing(const V3dHds* hds, int v, F f)
-{
-    V3dHalfEdge* start = hds->vertices[v];
-    if (!start)
-        return;
-    V3dHalfEdge* h = start;
-    do {
-        V3dHalfEdge* next = h->ring_next;
-        f(h);
-        h = next;
-    } while (h != start);
-}
+using v3d_detail::for_outgoing;
+using v3d_detail::for_ring;
 
 int feature_count(const V3dHds* hds, const uint8_t* feature, int v)
 {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -190,9 +191,10 @@ void fill_sample(int local, const VykVec2* sample, const double* w, void* contex
     }
 }
 
-uint8_t mean_byte(double sum, double weight)
+// The truncated quotient, clamped to a byte. slack widens the quotient by that fraction first.
+uint8_t mean_byte(double sum, double weight, double slack = 0.0)
 {
-    const double v = sum / weight;
+    const double v = sum / weight * (1.0 + slack);
     if (!(v > 0.0))
         return 0;
     return v >= 255.0 ? 255 : static_cast<uint8_t>(v);
@@ -437,12 +439,18 @@ struct TexelLayout {
     int bytes, red, green, blue, alpha; // alpha < 0: the format has none
 };
 
-void put_texel(const TexelLayout& l, size_t texel, double red, double green, double blue, double weight)
+// Float sums of texel contributions are off by a few parts in 10^7 per photograph added, so a mean
+// that is a whole number (a plain colour) may come out just below it and truncate one lower.
+// Widening such means by 1e-5 keeps them whole for hundreds of photographs.
+constexpr double kFloatSlack = 1e-5;
+
+void put_texel(
+    const TexelLayout& l, size_t texel, double red, double green, double blue, double weight, double slack)
 {
     uint8_t* p = l.pixels + static_cast<size_t>(l.bytes) * texel;
-    p[l.red] = mean_byte(red, weight);
-    p[l.green] = mean_byte(green, weight);
-    p[l.blue] = mean_byte(blue, weight);
+    p[l.red] = mean_byte(red, weight, slack);
+    p[l.green] = mean_byte(green, weight, slack);
+    p[l.blue] = mean_byte(blue, weight, slack);
     if (l.alpha >= 0)
         p[l.alpha] = 1;
 }
@@ -457,7 +465,7 @@ void write_fallback(const FillShared& s, int y0, int y1, const double* sums)
             const double* acc = sums + 4 * (static_cast<size_t>(y - y0) * s.width + x);
             if (l.photo_sums[4 * texel + 3] != 0.0f || !(acc[3] > 1e-8))
                 continue;
-            put_texel(l, texel, acc[0], acc[1], acc[2], acc[3]);
+            put_texel(l, texel, acc[0], acc[1], acc[2], acc[3], 0.0);
         }
 }
 
@@ -671,8 +679,8 @@ void start_fill(FillShared& s, const V3dTexBuilder& b, VykProgress* progress)
 } // namespace
 
 V3dTexBuilder* v3d_texbuilder_new(int vertex_count, int triangle_count, const VykVec3* vertices,
-    const int* triangles, int texcoord_count, const VykVec2* texcoords, const int* texcoord_triangles, int width,
-    int height, int supersampling)
+    const int* triangles, int texcoord_count, const VykVec2* texcoords, const int* texcoord_triangles,
+    int width, int height, int supersampling)
 {
     if (vertex_count < 0 || triangle_count < 0 || texcoord_count < 0 || width < 1 || height < 1)
         return nullptr;
@@ -690,7 +698,8 @@ V3dTexBuilder* v3d_texbuilder_new(int vertex_count, int triangle_count, const Vy
         b->vertices.assign(vertices, vertices + vertex_count);
         b->triangles.assign(triangles, triangles + 3 * static_cast<size_t>(triangle_count));
         b->texcoords.assign(texcoords, texcoords + texcoord_count);
-        b->texcoord_triangles.assign(texcoord_triangles, texcoord_triangles + 3 * static_cast<size_t>(triangle_count));
+        b->texcoord_triangles.assign(
+            texcoord_triangles, texcoord_triangles + 3 * static_cast<size_t>(triangle_count));
         b->vertex_normals.resize(static_cast<size_t>(vertex_count));
         b->triangle_normals.resize(static_cast<size_t>(triangle_count));
         compute_normals(vertex_count, triangle_count, b->vertices.data(), b->triangles.data(),
@@ -709,7 +718,8 @@ int v3d_texbuilder_add_image(V3dTexBuilder* builder, const VykImage* photograph,
     const VykMat4* view_matrix, const VykMat3* rotation, const VykImage* weight_image, VykProgress* progress)
 {
     if (!builder || !four_bytes(photograph) || !one_byte(weight_image) || !pixel_matrix || !view_matrix
-        || !rotation || weight_image->width != photograph->width || weight_image->height != photograph->height)
+        || !rotation || weight_image->width != photograph->width
+        || weight_image->height != photograph->height)
         return 0;
     V3dTexBuilder& b = *builder;
     try {
@@ -731,6 +741,13 @@ int v3d_texbuilder_add_image(V3dTexBuilder* builder, const VykImage* photograph,
         s.cameras.push_back({ pixel_matrix->m, view_matrix->m, rotation->m, photograph->pixels, depth.data(),
             weight_image->pixels, photograph->width, photograph->height });
         set_visibility(s, b.triangle_count, b.triangle_normals.data());
+        // Triangles the camera does not face add nothing: scan only the others.
+        std::vector<std::vector<int>> seen(b.bands.size());
+        for (size_t band = 0; band < seen.size(); ++band)
+            for (int k : b.bands[band])
+                if (s.visible[static_cast<size_t>(k)])
+                    seen[band].push_back(k);
+        s.band_triangles = &seen;
         vyk_progress_push(progress, 0.5, 1.0);
         const bool done = run_fill(s);
         vyk_progress_pop(progress);
@@ -763,15 +780,14 @@ VykImage* v3d_texbuilder_finish(const V3dTexBuilder* builder, VykPixelFormat for
             vyk_image_new(format, b.width, b.height), &vyk_image_free);
         if (!image)
             return nullptr;
-        const TexelLayout layout
-            = { image->pixels, b.texel_sums.data(), static_cast<int>(format >> 28), red, green, blue,
-                  alpha == 15 ? -1 : alpha };
+        TexelLayout layout = { image->pixels, b.texel_sums.data(), static_cast<int>(format >> 28), red, green,
+            blue, alpha == 15 ? -1 : alpha };
         const size_t texels = static_cast<size_t>(b.width) * b.height;
         std::memset(image->pixels, 0, static_cast<size_t>(layout.bytes) * texels);
         for (size_t t = 0; t < texels; ++t) {
             const float* acc = b.texel_sums.data() + 4 * t;
-            if (acc[3] > 1e-8f)
-                put_texel(layout, t, acc[0], acc[1], acc[2], acc[3]);
+            if (acc[3] > 1e-8)
+                put_texel(layout, t, acc[0], acc[1], acc[2], acc[3], kFloatSlack);
         }
 
         std::vector<double> colours(b.vertex_sums);
@@ -781,8 +797,7 @@ VykImage* v3d_texbuilder_finish(const V3dTexBuilder* builder, VykPixelFormat for
         s.colours = colours.data();
         s.fallback = true;
         s.sink = write_fallback;
-        s.target = const_cast<TexelLayout*>(&layout);
-        set_visibility(s, b.triangle_count, b.triangle_normals.data());
+        s.target = &layout;
         if (!run_fill(s))
             return nullptr;
         return image.release();

@@ -82,20 +82,23 @@ int v3d_texture_dilate(VykImage* texture, int all, int passes, int extra_passes,
 //
 // The texture of v3d_atlas_render_texture built one photograph at a time, so that only one
 // photograph, its weight image and its depth image need to be in memory at once. Every texel
-// keeps 4 floats (red, green, blue, weight summed over the photographs) and every vertex the
-// sums of its fallback colour. A texel that some photograph gives weight becomes the mean of the
-// photographs alone; only a texel none gives weight takes the interpolated vertex colours. Fed
-// the same photographs in the same order, the texture equals the whole-texture one up to the
-// float sums, except in texels whose samples are seen in part (supersampling above 1), which the
-// whole-texture fill mixes with the vertex colours.
+// keeps 4 floats (red, green, blue, weight summed over the photographs; while a photograph is
+// added, 4 more hold its own sums, so that a cancel can drop them) and every vertex the sums of its
+// fallback colour. A texel that some photograph gives weight becomes the mean of the photographs
+// alone; only a texel none gives weight takes the interpolated vertex colours. Fed the same
+// photographs in the same order, the builder fills the texels the whole-texture fill fills, in the
+// same colours or one more: its means are widened by 1e-5 before truncation, so that the float
+// sums do not drop a whole-number mean (a plain colour) by one, where the whole-texture fill's
+// double means sometimes do. Texels whose samples are seen only in part (supersampling above 1)
+// differ more: the whole-texture fill mixes the vertex colours of their unseen samples in.
 
 // A builder for a texture of width x height texels over the mesh (triangle k of
 // texcoord_triangles, in texels, stands for triangle k of triangles); computes the normals.
 // supersampling: samples per texel along each axis (<= 0 counts as 1). Null for negative counts,
 // a size below 1, a missing array or no memory.
 V3dTexBuilder* v3d_texbuilder_new(int vertex_count, int triangle_count, const VykVec3* vertices,
-    const int* triangles, int texcoord_count, const VykVec2* texcoords, const int* texcoord_triangles, int width,
-    int height, int supersampling);
+    const int* triangles, int texcoord_count, const VykVec2* texcoords, const int* texcoord_triangles,
+    int width, int height, int supersampling);
 
 // Renders the photograph's depth image and adds the photograph's vertex-colour sums and texel
 // contributions, with the tests and weights of v3d_mesh_sample_colours and

@@ -1,6 +1,7 @@
 #include "libvyk/mat3.h"
 
 #include "libvyk/debug.h"
+#include "libvyk/matrix_detail.h"
 #include "libvyk/matrix.h"
 #include "libvyk/vec.h"
 
@@ -15,9 +16,6 @@ constexpr double kPi = 3.14159265358979323846;
 
 constexpr VykMat3 kIdentity = { { 1, 0, 0, 0, 1, 0, 0, 0, 1 } };
 
-constexpr double kInvSqrtSeries[10] = { 1.0, -0.5, 0.375, -0.3125, 0.2734375, -0.24609375, 0.2255859375,
-    -0.20947265625, 0.196380615234375, -0.1854705810546875 };
-
 // Rounding may push a cosine or sine computed from unit data just past ±1.
 double clamp_unit(double v)
 {
@@ -30,27 +28,6 @@ void post_multiply(VykMat3* M, const double* r)
     for (int i = 0; i < 9; ++i)
         r3.m[i] = r[i];
     vyk_mat3_mul(M, M, &r3);
-}
-
-// The rotation of a quaternion, scaled by 2/|q|² so that non-unit quaternions are normalised
-// implicitly; a near-zero quaternion leaves only the identity part.
-void quat_rotation(const VykQuat* q, double* r)
-{
-    const double x = q->x, y = q->y, z = q->z, w = q->w;
-    const double n = x * x + y * y + z * z + w * w;
-    const double s = std::fabs(n) < kTiny ? 1.0 : 2.0 / n;
-    const double xx = s * x * x, yy = s * y * y, zz = s * z * z;
-    const double xy = s * x * y, xz = s * x * z, yz = s * y * z;
-    const double wx = s * w * x, wy = s * w * y, wz = s * w * z;
-    r[0] = 1 - (yy + zz);
-    r[1] = xy + wz;
-    r[2] = xz - wy;
-    r[3] = xy - wz;
-    r[4] = 1 - (xx + zz);
-    r[5] = yz + wx;
-    r[6] = xz + wy;
-    r[7] = yz - wx;
-    r[8] = 1 - (xx + yy);
 }
 
 struct MatrixDeleter {
@@ -263,94 +240,12 @@ void vyk_mat3_cofactor(VykMat3* M)
 
 int vyk_mat3_invert(VykMat3* M)
 {
-    double* m = M->m;
-    auto a = [m](int i, int j) -> double& { return m[3 * i + j]; };
-    int p[3], q[3];
-    double det = 1.0;
-    for (int k = 0; k < 3; ++k) {
-        double pivot = a(k, k);
-        p[k] = k;
-        q[k] = k;
-        for (int i = k; i < 3; ++i) {
-            for (int j = k; j < 3; ++j) {
-                if (std::fabs(a(i, j)) > std::fabs(pivot)) {
-                    pivot = a(i, j);
-                    p[k] = i;
-                    q[k] = j;
-                }
-            }
-        }
-        det *= pivot;
-        if (!(std::fabs(det) >= 1e-16))
-            return 0;
-        if (p[k] != k) {
-            for (int j = 0; j < 3; ++j) {
-                const double t = a(k, j);
-                a(k, j) = a(p[k], j);
-                a(p[k], j) = -t;
-            }
-        }
-        if (q[k] != k) {
-            for (int i = 0; i < 3; ++i) {
-                const double t = a(i, k);
-                a(i, k) = a(i, q[k]);
-                a(i, q[k]) = -t;
-            }
-        }
-        for (int i = 0; i < 3; ++i) {
-            if (i != k)
-                a(i, k) /= -pivot;
-        }
-        for (int i = 0; i < 3; ++i) {
-            if (i == k)
-                continue;
-            for (int j = 0; j < 3; ++j) {
-                if (j != k)
-                    a(i, j) += a(i, k) * a(k, j);
-            }
-        }
-        for (int j = 0; j < 3; ++j) {
-            if (j != k)
-                a(k, j) /= pivot;
-        }
-        a(k, k) = 1.0 / pivot;
-    }
-    for (int k = 1; k >= 0; --k) {
-        if (q[k] != k) {
-            for (int j = 0; j < 3; ++j) {
-                const double t = a(k, j);
-                a(k, j) = -a(q[k], j);
-                a(q[k], j) = t;
-            }
-        }
-        if (p[k] != k) {
-            for (int i = 0; i < 3; ++i) {
-                const double t = a(i, k);
-                a(i, k) = -a(i, p[k]);
-                a(i, p[k]) = t;
-            }
-        }
-    }
-    return 1;
+    return vyk_detail::invert_in_place<3>(M->m, 1e-16);
 }
 
 void vyk_mat3_orthonormalize(VykMat3* M, int n)
 {
-    if (n > 10)
-        n = 10;
-    if (n <= 1)
-        return;
-    VykMat3 X, S = kIdentity, T = kIdentity, Mt = *M;
-    vyk_mat3_transpose(&Mt);
-    vyk_mat3_mul(&X, &Mt, M);
-    for (int i = 0; i < 9; i += 4)
-        X.m[i] -= 1.0;
-    for (int i = 1; i < n; ++i) {
-        vyk_mat3_mul(&T, &T, &X);
-        for (int e = 0; e < 9; ++e)
-            S.m[e] += kInvSqrtSeries[i] * T.m[e];
-    }
-    vyk_mat3_mul(M, M, &S);
+    vyk_detail::orthonormalize<3>(M, n, kIdentity, vyk_mat3_mul, vyk_mat3_transpose);
 }
 
 void vyk_mat3_print(const VykMat3* M)
@@ -397,16 +292,14 @@ void vyk_mat3_rotate_z(VykMat3* M, double angle)
 void vyk_mat3_rotate_quat(VykMat3* M, const VykQuat* q)
 {
     double r[9];
-    quat_rotation(q, r);
+    vyk_detail::quat_rotation(q, kTiny, r);
     post_multiply(M, r);
 }
 
 void vyk_mat3_rotate_axis(VykMat3* M, const VykVec3* axis, double angle)
 {
-    const double c = std::cos(angle), s = std::sin(angle), t = 1.0 - c;
-    const double x = axis->x, y = axis->y, z = axis->z;
-    const double r[9] = { t * x * x + c, t * x * y + z * s, t * x * z - y * s, t * x * y - z * s,
-        t * y * y + c, t * y * z + x * s, t * x * z + y * s, t * y * z - x * s, t * z * z + c };
+    double r[9];
+    vyk_detail::axis_rotation(axis, angle, r);
     post_multiply(M, r);
 }
 
@@ -495,7 +388,7 @@ void vyk_mat3_svd_pseudo_inverse(
 VykVec3* vyk_vec3_rotate_quat(VykVec3* out, const VykQuat* q, const VykVec3* v)
 {
     VykMat3 R;
-    quat_rotation(q, R.m);
+    vyk_detail::quat_rotation(q, kTiny, R.m);
     return vyk_vec3_mul_mat3(out, &R, v);
 }
 

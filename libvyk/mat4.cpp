@@ -1,6 +1,7 @@
 #include "libvyk/mat4.h"
 
 #include "libvyk/debug.h"
+#include "libvyk/matrix_detail.h"
 #include "libvyk/vec.h"
 
 #include <cmath>
@@ -11,10 +12,6 @@ namespace {
 constexpr double kTiny = 1e-8;
 
 constexpr VykMat4 kIdentity = { { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 } };
-
-// Coefficients of the binomial series of (1 + x)^(-1/2).
-constexpr double kInvSqrtSeries[10] = { 1.0, -0.5, 0.375, -0.3125, 0.2734375, -0.24609375, 0.2255859375,
-    -0.20947265625, 0.196380615234375, -0.1854705810546875 };
 
 // M = M · R for a rotation or linear map R given as its 3x3 columns r (index 3c + r): only the first
 // three columns of M change.
@@ -248,95 +245,12 @@ void vyk_mat4_adjugate(VykMat4* M)
 
 int vyk_mat4_invert(VykMat4* M)
 {
-    // a[i][j] is element 4i + j; the elimination is symmetric in i and j.
-    double* m = M->m;
-    auto a = [m](int i, int j) -> double& { return m[4 * i + j]; };
-    int p[4], q[4];
-    double det = 1.0;
-    for (int k = 0; k < 4; ++k) {
-        double pivot = a(k, k);
-        p[k] = k;
-        q[k] = k;
-        for (int i = k; i < 4; ++i) {
-            for (int j = k; j < 4; ++j) {
-                if (std::fabs(a(i, j)) > std::fabs(pivot)) {
-                    pivot = a(i, j);
-                    p[k] = i;
-                    q[k] = j;
-                }
-            }
-        }
-        det *= pivot;
-        if (!(std::fabs(det) >= kTiny))
-            return 0;
-        if (p[k] != k) {
-            for (int j = 0; j < 4; ++j) {
-                const double t = a(k, j);
-                a(k, j) = a(p[k], j);
-                a(p[k], j) = -t;
-            }
-        }
-        if (q[k] != k) {
-            for (int i = 0; i < 4; ++i) {
-                const double t = a(i, k);
-                a(i, k) = a(i, q[k]);
-                a(i, q[k]) = -t;
-            }
-        }
-        for (int i = 0; i < 4; ++i) {
-            if (i != k)
-                a(i, k) /= -pivot;
-        }
-        for (int i = 0; i < 4; ++i) {
-            if (i == k)
-                continue;
-            for (int j = 0; j < 4; ++j) {
-                if (j != k)
-                    a(i, j) += a(i, k) * a(k, j);
-            }
-        }
-        for (int j = 0; j < 4; ++j) {
-            if (j != k)
-                a(k, j) /= pivot;
-        }
-        a(k, k) = 1.0 / pivot;
-    }
-    for (int k = 2; k >= 0; --k) {
-        if (q[k] != k) {
-            for (int j = 0; j < 4; ++j) {
-                const double t = a(k, j);
-                a(k, j) = -a(q[k], j);
-                a(q[k], j) = t;
-            }
-        }
-        if (p[k] != k) {
-            for (int i = 0; i < 4; ++i) {
-                const double t = a(i, k);
-                a(i, k) = -a(i, p[k]);
-                a(i, p[k]) = t;
-            }
-        }
-    }
-    return 1;
+    return vyk_detail::invert_in_place<4>(M->m, kTiny);
 }
 
 void vyk_mat4_orthonormalize(VykMat4* M, int n)
 {
-    if (n > 10)
-        n = 10;
-    if (n <= 1)
-        return;
-    VykMat4 X, S = kIdentity, T = kIdentity, Mt = *M;
-    vyk_mat4_transpose(&Mt);
-    vyk_mat4_mul(&X, &Mt, M);
-    for (int i = 0; i < 16; i += 5)
-        X.m[i] -= 1.0;
-    for (int i = 1; i < n; ++i) {
-        vyk_mat4_mul(&T, &T, &X);
-        for (int e = 0; e < 16; ++e)
-            S.m[e] += kInvSqrtSeries[i] * T.m[e];
-    }
-    vyk_mat4_mul(M, M, &S);
+    vyk_detail::orthonormalize<4>(M, n, kIdentity, vyk_mat4_mul, vyk_mat4_transpose);
 }
 
 void vyk_mat4_print(const VykMat4* M)
@@ -395,23 +309,15 @@ void vyk_mat4_rotate_z(VykMat4* M, double angle)
 
 void vyk_mat4_rotate_quat(VykMat4* M, const VykQuat* q)
 {
-    const double x = q->x, y = q->y, z = q->z, w = q->w;
-    const double n = x * x + y * y + z * z + w * w;
-    const double s = std::fabs(n) < kTiny ? 1.0 : 2.0 / n;
-    const double xx = s * x * x, yy = s * y * y, zz = s * z * z;
-    const double xy = s * x * y, xz = s * x * z, yz = s * y * z;
-    const double wx = s * w * x, wy = s * w * y, wz = s * w * z;
-    const double r[9] = { 1 - (yy + zz), xy + wz, xz - wy, xy - wz, 1 - (xx + zz), yz + wx, xz + wy, yz - wx,
-        1 - (xx + yy) };
+    double r[9];
+    vyk_detail::quat_rotation(q, kTiny, r);
     post_multiply_3x3(M, r);
 }
 
 void vyk_mat4_rotate_axis(VykMat4* M, const VykVec3* axis, double angle)
 {
-    const double c = std::cos(angle), s = std::sin(angle), t = 1.0 - c;
-    const double x = axis->x, y = axis->y, z = axis->z;
-    const double r[9] = { t * x * x + c, t * x * y + z * s, t * x * z - y * s, t * x * y - z * s,
-        t * y * y + c, t * y * z + x * s, t * x * z + y * s, t * y * z - x * s, t * z * z + c };
+    double r[9];
+    vyk_detail::axis_rotation(axis, angle, r);
     post_multiply_3x3(M, r);
 }
 

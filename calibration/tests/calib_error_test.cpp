@@ -10,6 +10,8 @@
 #include "libvyk/random.h"
 #include "libvyk/vec.h"
 
+#include "calibration/tests/camera_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,20 +24,11 @@ struct CalibDeleter {
 };
 using CalibPtr = std::unique_ptr<VykCalib, CalibDeleter>;
 
-// Image of an ellipse of the plane under the homography: the conic H^-T C H^-1.
+// Image of an ellipse of the plane under the homography.
 VykEllipse map_ellipse(const VykMat3& H, const VykEllipse& e)
 {
-    VykMat3 C, Hi = H, Hit;
-    vyk_ellipse_to_mat3(&C, &e);
-    vyk_mat3_invert(&Hi);
-    Hit = Hi;
-    vyk_mat3_transpose(&Hit);
-    vyk_mat3_mul(&C, &Hit, &C);
-    vyk_mat3_mul(&C, &C, &Hi);
-    double conic[6];
-    vyk_conic_from_mat3(conic, &C);
     VykEllipse out {};
-    EXPECT_EQ(vyk_conic_to_ellipse(&out, conic), 1);
+    EXPECT_EQ(camera_test::map_ellipse(H, e, &out), 1);
     return out;
 }
 

@@ -80,6 +80,7 @@ TEST(Roots, CubicAndQuarticKeepTheirRootOrder)
         { { 2, -20, 70, -100, 48 }, true, { 4, 1, 3, 2 } }, // a != 1
         { { 1, 0, 1, 0, 1 }, true, {} }, // no real root
         { { 1, 0, -5, 0, 4 }, true, { 2, -2, 1, -1 } },
+        { { 1, 0, -4, 0, 0 }, true, { 2, -2, 0, 0 } }, // the double root 0 is kept
     };
     for (const Case& c : cases) {
         int count = -1;

@@ -8,6 +8,8 @@
 #include "libvyk/quat.h"
 #include "libvyk/vec.h"
 
+#include "calibration/tests/camera_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -66,17 +68,8 @@ double rotation_gap(const VykMat3& a, const VykMat3& b)
 
 VykEllipse map_ellipse(const VykMat3& H, const VykEllipse& e)
 {
-    VykMat3 C, Hi = H, Hit;
-    vyk_ellipse_to_mat3(&C, &e);
-    vyk_mat3_invert(&Hi);
-    Hit = Hi;
-    vyk_mat3_transpose(&Hit);
-    vyk_mat3_mul(&C, &Hit, &C);
-    vyk_mat3_mul(&C, &C, &Hi);
-    double conic[6];
-    vyk_conic_from_mat3(conic, &C);
     VykEllipse out {};
-    vyk_conic_to_ellipse(&out, conic);
+    camera_test::map_ellipse(H, e, &out);
     return out;
 }
 

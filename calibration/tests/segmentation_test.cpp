@@ -63,13 +63,14 @@ void expect_consistent(const VykRegions* set)
             const int label = set->labels->rows[y][x];
             ASSERT_GE(label, 0);
             ASSERT_LT(label, n);
-            EXPECT_TRUE(vyk_region_contains(static_cast<VykRegion*>(vyk_ptrarray_get(set->regions, label)), x, y));
+            EXPECT_TRUE(
+                vyk_region_contains(static_cast<VykRegion*>(vyk_ptrarray_get(set->regions, label)), x, y));
         }
 }
 
 TEST(Segmentation, GraphHoldsEveryNeighbourPairOnce)
 {
-    const std::pair<int, int> sizes[] = {{3, 2}, {1, 1}, {1, 5}, {6, 1}, {4, 4}, {7, 3}};
+    const std::pair<int, int> sizes[] = { { 3, 2 }, { 1, 1 }, { 1, 5 }, { 6, 1 }, { 4, 4 }, { 7, 3 } };
     for (auto [w, h] : sizes) {
         SCOPED_TRACE(testing::Message() << w << "x" << h);
         std::vector<int> values(static_cast<size_t>(w * h));
@@ -86,7 +87,7 @@ TEST(Segmentation, GraphHoldsEveryNeighbourPairOnce)
             ASSERT_TRUE(a >= 0 && b < w * h);
             const int dx = b % w - a % w, dy = b / w - a / w;
             EXPECT_TRUE(std::abs(dx) <= 1 && dy >= 0 && dy <= 1 && (dx != 0 || dy != 0)) << a << "-" << b;
-            EXPECT_TRUE(seen.insert({std::min(a, b), std::max(a, b)}).second) << a << "-" << b;
+            EXPECT_TRUE(seen.insert({ std::min(a, b), std::max(a, b) }).second) << a << "-" << b;
             EXPECT_EQ(edges.get()[i].weight, std::abs(values[a] - values[b]));
         }
         // Every 8-neighbour pair: horizontal, vertical and both diagonals.
@@ -97,14 +98,15 @@ TEST(Segmentation, GraphHoldsEveryNeighbourPairOnce)
 
 TEST(Segmentation, GraphOrderOfOneRow)
 {
-    ImagePtr image = gray(3, 2, {0, 0, 0, 0, 0, 0});
+    ImagePtr image = gray(3, 2, { 0, 0, 0, 0, 0, 0 });
     int count = 0;
     EdgesPtr edges(vyk_segment_build_graph(&count, image.get()));
     ASSERT_EQ(count, 11);
-    const std::pair<int, int> expected[] = {
-        {0, 1}, {0, 3}, {0, 4}, {1, 3}, {1, 2}, {1, 4}, {1, 5}, {2, 4}, {2, 5}, {3, 4}, {4, 5}};
+    const std::pair<int, int> expected[] = { { 0, 1 }, { 0, 3 }, { 0, 4 }, { 1, 3 }, { 1, 2 }, { 1, 4 },
+        { 1, 5 }, { 2, 4 }, { 2, 5 }, { 3, 4 }, { 4, 5 } };
     for (int i = 0; i < count; ++i)
-        EXPECT_EQ(std::make_pair(edges.get()[i].a, edges.get()[i].a + edges.get()[i].offset), expected[i]) << i;
+        EXPECT_EQ(std::make_pair(edges.get()[i].a, edges.get()[i].a + edges.get()[i].offset), expected[i])
+            << i;
 }
 
 TEST(Segmentation, GraphRefusesWhatItCannotHold)
@@ -129,11 +131,11 @@ TEST(Segmentation, GraphRefusesWhatItCannotHold)
 TEST(Segmentation, SortIsStableByWeight)
 {
     std::vector<VykSegEdge> edges;
-    const int weights[] = {5, 0, 255, 5, 3, 0, 5, 255, 1};
+    const int weights[] = { 5, 0, 255, 5, 3, 0, 5, 255, 1 };
     for (int i = 0; i < 9; ++i)
-        edges.push_back({i, 1, static_cast<int16_t>(weights[i])});
+        edges.push_back({ i, 1, static_cast<int16_t>(weights[i]) });
     vyk_segment_sort_edges(static_cast<int>(edges.size()), edges.data());
-    const int order[] = {1, 5, 8, 4, 0, 3, 6, 2, 7};
+    const int order[] = { 1, 5, 8, 4, 0, 3, 6, 2, 7 };
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(edges[i].a, order[i]) << i;
 }
@@ -210,9 +212,8 @@ TEST(Segmentation, ThresholdGrowsWithK)
         const VykImage* image;
         double k;
         int components;
-    } const cases[] = {
-        {steps.get(), 300.0, 2}, {steps.get(), 999.0, 2}, {steps.get(), 1000.0, 1}, {steps.get(), 2000.0, 1},
-        {flat.get(), 0.001, 1}, {flat.get(), 1e6, 1}};
+    } const cases[] = { { steps.get(), 300.0, 2 }, { steps.get(), 999.0, 2 }, { steps.get(), 1000.0, 1 },
+        { steps.get(), 2000.0, 1 }, { flat.get(), 0.001, 1 }, { flat.get(), 1e6, 1 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "k " << c.k);
         RegionsPtr set(vyk_image_segment_graph(c.image, c.k));
@@ -254,14 +255,15 @@ TEST(Segmentation, PreviewPaintsEverySegmentInOneColour)
 {
     struct Case {
         int w, h, pw, ph;
-    } const cases[] = {{640, 480, 320, 240}, {100, 400, 80, 320}, {50, 50, 320, 320}};
+    } const cases[] = { { 640, 480, 320, 240 }, { 100, 400, 80, 320 }, { 50, 50, 320, 320 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
         // Left half dark, right half bright: two segments after the reduction.
         ImagePtr image(vyk_image_new(VYK_PIXEL_RGB24, c.w, c.h));
         for (int y = 0; y < c.h; ++y)
             for (int x = 0; x < c.w; ++x)
-                std::fill_n(image->pixels + 3 * (static_cast<size_t>(y) * c.w + x), 3, x < c.w / 2 ? 20 : 230);
+                std::fill_n(
+                    image->pixels + 3 * (static_cast<size_t>(y) * c.w + x), 3, x < c.w / 2 ? 20 : 230);
         ImagePtr preview(vyk_image_segment_preview(image.get()));
         ASSERT_TRUE(preview);
         EXPECT_EQ(preview->width, c.pw);

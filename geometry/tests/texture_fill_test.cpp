@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -588,6 +589,375 @@ TEST(TextureDilate, AllRecomputesPaintedTexelsAndCancelStopsAfterAPass)
     vyk_progress_free(progress);
     EXPECT_EQ(u->pixels[4 * (9 * 21 + 9) + 3], 1);
     EXPECT_EQ(u->pixels[4 * (8 * 21 + 8) + 3], 0);
+}
+
+// ---- incremental texture ----
+
+using BuilderPtr = std::unique_ptr<V3dTexBuilder, decltype(&v3d_texbuilder_free)>;
+
+struct Shot {
+    ImagePtr photo, weight;
+    Camera cam;
+};
+
+// A mesh with its atlas and the photographs that paint it.
+struct BuildScene {
+    std::vector<VykVec3> vertices;
+    std::vector<int> triangles;
+    std::vector<VykVec2> texcoords;
+    std::vector<int> texcoord_triangles;
+    int width = 0, height = 0;
+    std::vector<Shot> shots;
+
+    // A 160 x 160 photograph from eye towards target whose colours change sharply from pixel to
+    // pixel, so that a texel taking the wrong pixel or the interpolated vertex colours shows.
+    void photograph(const VykVec3& eye, const VykVec3& target, bool half_weight = false)
+    {
+        const int j = static_cast<int>(shots.size());
+        ViewPtr view = look_at(eye, target, { 0, 1, 0 }, 2 * std::atan(0.4));
+        Shot shot { new_image(VYK_PIXEL_BGRA32, 160, 160), new_image(VYK_PIXEL_GRAY8, 160, 160),
+            camera_of(view.get(), 160, 160) };
+        for (int y = 0; y < 160; ++y)
+            for (int x = 0; x < 160; ++x) {
+                uint8_t* p = shot.photo->pixels + 4 * (y * 160 + x);
+                p[0] = static_cast<uint8_t>((x + y) * 11);
+                p[1] = static_cast<uint8_t>(y * 53);
+                p[2] = static_cast<uint8_t>(x * 37 + j * 50);
+                p[3] = 1;
+                // Texture on (255) over the left half, off (0) over the right half.
+                shot.weight->pixels[y * 160 + x] = half_weight ? (x < 80 ? 255 : 0) : 1;
+            }
+        shots.push_back(std::move(shot));
+    }
+};
+
+// The 64 x 64 square of the fill tests over a texture of texels x texels, seen straight on.
+BuildScene square_scene(int texels)
+{
+    BuildScene s;
+    s.vertices = { { 0, 0, 0 }, { 64, 0, 0 }, { 64, 64, 0 }, { 0, 64, 0 } };
+    s.triangles = { 0, 1, 2, 0, 2, 3 };
+    const double t = texels;
+    s.texcoords = { { 0, t }, { t, t }, { t, 0 }, { 0, 0 } };
+    s.texcoord_triangles = s.triangles;
+    s.width = s.height = texels;
+    s.photograph({ 32, 32, 100 }, { 32, 32, 0 });
+    return s;
+}
+
+// The square (texels [0, 32) x [0, 32)) with a smaller square 30 units in front of its middle
+// (texels [32, 44) x [24, 36)) and a flap hanging from its lower edge that faces away from both
+// cameras (texels [32, 64) x [0, 20)), so its texels take the vertex colours that the ring
+// neighbours pass on. One camera looks straight on, the other from the side with a weight image
+// of 255 and 0. Texels outside the three charts stay empty.
+BuildScene occluded_scene()
+{
+    BuildScene s;
+    s.vertices = { { 0, 0, 0 }, { 64, 0, 0 }, { 64, 64, 0 }, { 0, 64, 0 }, { 20, 20, 30 }, { 44, 20, 30 },
+        { 44, 44, 30 }, { 20, 44, 30 }, { 64, 0, -40 }, { 0, 0, -40 } };
+    s.triangles = { 0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7, 0, 8, 1, 0, 9, 8 };
+    for (const VykVec3& v : s.vertices)
+        if (v.z == 0)
+            s.texcoords.push_back({ v.x / 2, 32 - v.y / 2 });
+        else
+            s.texcoords.push_back({ 32 + (v.x - 20) / 2, 24 + (44 - v.y) / 2 });
+    // The flap's own corners: x across, z down.
+    for (const VykVec3& v : { s.vertices[0], s.vertices[1], s.vertices[8], s.vertices[9] })
+        s.texcoords.push_back({ 32 + v.x / 2, -v.z / 2 });
+    s.texcoord_triangles = { 0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7, 10, 12, 11, 10, 13, 12 };
+    s.width = 64;
+    s.height = 48;
+    s.photograph({ 32, 32, 100 }, { 32, 32, 0 });
+    s.photograph({ 100, 32, 90 }, { 32, 32, 0 }, true);
+    return s;
+}
+
+// The texture as the worker makes it in one go; without depth_test every depth image is empty.
+ImagePtr whole_texture(const BuildScene& s, int supersampling, bool depth_test = true)
+{
+    const int nv = static_cast<int>(s.vertices.size()), nt = static_cast<int>(s.triangles.size() / 3);
+    std::vector<std::vector<float>> depth;
+    std::vector<const VykImage*> photos, weights;
+    std::vector<const float*> depths;
+    std::vector<VykMat4> pixel, view;
+    std::vector<VykMat3> rotation;
+    for (const Shot& shot : s.shots) {
+        depth.emplace_back(160 * 160, 1e20f);
+        if (depth_test) {
+            EXPECT_EQ(v3d_mesh_render_depth(nv, nt, s.vertices.data(), s.triangles.data(), &shot.cam.pixel,
+                          160, 160, depth.back().data(), nullptr),
+                1);
+        }
+        photos.push_back(shot.photo.get());
+        weights.push_back(shot.weight.get());
+        pixel.push_back(shot.cam.pixel);
+        view.push_back(shot.cam.view);
+        rotation.push_back(shot.cam.rotation);
+    }
+    for (const auto& d : depth)
+        depths.push_back(d.data());
+    const int n = static_cast<int>(s.shots.size());
+    std::vector<double> colours(4 * static_cast<size_t>(nv));
+    std::vector<VykVec3> vn(static_cast<size_t>(nv)), tn(static_cast<size_t>(nt));
+    v3d_mesh_sample_colours(nv, nt, s.vertices.data(), s.triangles.data(), colours.data(), vn.data(),
+        tn.data(), n, photos.data(), pixel.data(), view.data(), rotation.data());
+    ImagePtr texture = new_image(VYK_PIXEL_BGRA32, s.width, s.height);
+    EXPECT_EQ(v3d_atlas_render_texture(static_cast<int>(s.texcoords.size()), nt, s.texcoords.data(),
+                  s.texcoord_triangles.data(), s.vertices.data(), s.triangles.data(), colours.data(),
+                  vn.data(), tn.data(), n, photos.data(), pixel.data(), view.data(), rotation.data(),
+                  depths.data(), weights.data(), texture.get(), supersampling, nullptr),
+        1);
+    return texture;
+}
+
+BuilderPtr new_builder(const BuildScene& s, int supersampling)
+{
+    return BuilderPtr(
+        v3d_texbuilder_new(static_cast<int>(s.vertices.size()), static_cast<int>(s.triangles.size() / 3),
+            s.vertices.data(), s.triangles.data(), static_cast<int>(s.texcoords.size()), s.texcoords.data(),
+            s.texcoord_triangles.data(), s.width, s.height, supersampling),
+        &v3d_texbuilder_free);
+}
+
+int add_shot(V3dTexBuilder* b, const Shot& shot, VykProgress* progress = nullptr)
+{
+    return v3d_texbuilder_add_image(b, shot.photo.get(), &shot.cam.pixel, &shot.cam.view, &shot.cam.rotation,
+        shot.weight.get(), progress);
+}
+
+ImagePtr finish(const V3dTexBuilder* b, VykPixelFormat format = VYK_PIXEL_BGRA32)
+{
+    return ImagePtr(v3d_texbuilder_finish(b, format, nullptr), &vyk_image_free);
+}
+
+bool same_bytes(const VykImage* a, const VykImage* b)
+{
+    return a && b && a->format == b->format && a->width == b->width && a->height == b->height
+        && std::memcmp(a->pixels, b->pixels, static_cast<size_t>(a->width) * a->height * (a->format >> 28))
+        == 0;
+}
+
+struct BuildCase {
+    const char* name;
+    std::function<BuildScene()> scene;
+    int supersampling;
+};
+
+class TextureBuilder : public ::testing::TestWithParam<BuildCase>
+{
+};
+
+// Fed the same photographs in the same order, the builder paints the texels the whole-texture fill
+// paints, in nearly the same colours. The whole fill truncates means summed in doubles, and a mean
+// that is a whole number often comes out a hair below it and loses one. The builder sums in floats,
+// whose error could do the same far more often, and widens its means by a hundred-thousandth
+// before truncating: so each of its colours is the whole fill's or one more, and most are equal.
+// (With one sample per texel, or every sample seen, no texel mixes photograph and vertex colours.)
+TEST_P(TextureBuilder, PaintsLikeTheWholeTextureFill)
+{
+    const BuildCase& c = GetParam();
+    const BuildScene s = c.scene();
+    const ImagePtr whole = whole_texture(s, c.supersampling);
+    BuilderPtr b = new_builder(s, c.supersampling);
+    ASSERT_TRUE(b);
+    for (const Shot& shot : s.shots)
+        ASSERT_EQ(add_shot(b.get(), shot), 1);
+    const ImagePtr built = finish(b.get());
+    ASSERT_TRUE(built);
+    int filled = 0, identical = 0;
+    const int n = s.width * s.height;
+    for (int i = 0; i < n; ++i) {
+        const uint8_t* p = whole->pixels + 4 * i;
+        const uint8_t* q = built->pixels + 4 * i;
+        ASSERT_EQ(p[3], q[3]) << "texel " << i % s.width << "," << i / s.width;
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_GE(q[k], p[k]) << "texel " << i % s.width << "," << i / s.width;
+            ASSERT_LE(q[k], p[k] + 1) << "texel " << i % s.width << "," << i / s.width;
+        }
+        filled += p[3];
+        identical += p[3] && std::memcmp(p, q, 4) == 0;
+    }
+    EXPECT_GT(filled, n / 3);
+    EXPECT_GE(identical, filled * 3 / 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextureBuilder,
+    ::testing::Values(BuildCase { "square", [] { return square_scene(16); }, 1 },
+        BuildCase { "square_supersampled", [] { return square_scene(16); }, 3 },
+        BuildCase { "occluded", occluded_scene, 1 }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The occluded scene shows what it is meant to: texels behind the front square that only the depth
+// test keeps from the photographs, and flap texels that only the vertex colours fill.
+TEST(TextureBuilderScene, OccludedSceneNeedsTheDepthTestAndTheVertexColours)
+{
+    const BuildScene s = occluded_scene();
+    const ImagePtr tested = whole_texture(s, 1), untested = whole_texture(s, 1, false);
+    int hidden = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            hidden += std::memcmp(tested->pixels + 4 * (y * 64 + x), untested->pixels + 4 * (y * 64 + x), 4)
+                != 0;
+    EXPECT_GT(hidden, 20);
+    for (int y = 1; y < 19; ++y)
+        for (int x = 33; x < 63; ++x)
+            ASSERT_EQ(tested->pixels[4 * (y * 64 + x) + 3], 1) << x << "," << y;
+}
+
+// Each format gets the colours at its own byte positions and alpha 1 where it has alpha; empty
+// texels are zero in every byte. Formats without red, green and blue are refused.
+TEST(TextureBuilderFormats, WritesEachChannelWhereTheFormatKeepsIt)
+{
+    struct Layout {
+        VykPixelFormat format;
+        int bytes, red, green, blue, alpha;
+    };
+    const Layout layouts[] = { { VYK_PIXEL_RGB24, 3, 0, 1, 2, -1 }, { VYK_PIXEL_BGR24, 3, 2, 1, 0, -1 },
+        { VYK_PIXEL_RGBA32, 4, 0, 1, 2, 3 }, { VYK_PIXEL_ARGB32, 4, 1, 2, 3, 0 },
+        { VYK_PIXEL_BGRA32, 4, 2, 1, 0, 3 }, { VYK_PIXEL_ABGR32, 4, 3, 2, 1, 0 } };
+    const BuildScene s = occluded_scene();
+    BuilderPtr b = new_builder(s, 1);
+    for (const Shot& shot : s.shots)
+        ASSERT_EQ(add_shot(b.get(), shot), 1);
+    const ImagePtr reference = finish(b.get());
+    ASSERT_TRUE(reference);
+    for (const Layout& l : layouts) {
+        const ImagePtr t = finish(b.get(), l.format);
+        ASSERT_TRUE(t) << std::hex << l.format;
+        ASSERT_EQ(t->format, l.format);
+        for (int i = 0; i < s.width * s.height; ++i) {
+            const uint8_t* r = reference->pixels + 4 * i;
+            const uint8_t* p = t->pixels + l.bytes * i;
+            ASSERT_EQ(p[l.red], r[2]) << std::hex << l.format << std::dec << " texel " << i;
+            ASSERT_EQ(p[l.green], r[1]) << std::hex << l.format << std::dec << " texel " << i;
+            ASSERT_EQ(p[l.blue], r[0]) << std::hex << l.format << std::dec << " texel " << i;
+            if (l.alpha >= 0) {
+                ASSERT_EQ(p[l.alpha], r[3]) << std::hex << l.format << std::dec << " texel " << i;
+            }
+        }
+    }
+    for (VykPixelFormat refused :
+        { VYK_PIXEL_GRAY8, VYK_PIXEL_INDEXED8, VYK_PIXEL_YCBCR24, VYK_PIXEL_YCBCRA32 })
+        EXPECT_FALSE(finish(b.get(), refused)) << std::hex << refused;
+}
+
+// Nothing the builder refuses changes it: the texture stays that of the photographs it took.
+TEST(TextureBuilderArguments, RefusesBadArgumentsAndStaysUnchanged)
+{
+    BuildScene s = occluded_scene();
+    const int nv = static_cast<int>(s.vertices.size()), nt = static_cast<int>(s.triangles.size() / 3);
+    const int ntc = static_cast<int>(s.texcoords.size());
+    const VykVec3* v = s.vertices.data();
+    const int* t = s.triangles.data();
+    const VykVec2* tc = s.texcoords.data();
+    const int* tt = s.texcoord_triangles.data();
+    EXPECT_FALSE(v3d_texbuilder_new(-1, nt, v, t, ntc, tc, tt, 64, 48, 1));
+    EXPECT_FALSE(v3d_texbuilder_new(nv, nt, nullptr, t, ntc, tc, tt, 64, 48, 1));
+    EXPECT_FALSE(v3d_texbuilder_new(nv, nt, v, nullptr, ntc, tc, tt, 64, 48, 1));
+    EXPECT_FALSE(v3d_texbuilder_new(nv, nt, v, t, ntc, nullptr, tt, 64, 48, 1));
+    EXPECT_FALSE(v3d_texbuilder_new(nv, nt, v, t, ntc, tc, nullptr, 64, 48, 1));
+    EXPECT_FALSE(v3d_texbuilder_new(nv, nt, v, t, ntc, tc, tt, 0, 48, 1));
+    EXPECT_FALSE(v3d_texbuilder_new(nv, nt, v, t, ntc, tc, tt, 64, -1, 1));
+
+    // No triangles: an empty texture.
+    BuilderPtr empty(
+        v3d_texbuilder_new(nv, 0, v, nullptr, 0, nullptr, nullptr, 8, 8, 1), &v3d_texbuilder_free);
+    ASSERT_TRUE(empty);
+    ASSERT_EQ(add_shot(empty.get(), s.shots[0]), 1);
+    const ImagePtr blank = finish(empty.get());
+    ASSERT_TRUE(blank);
+    EXPECT_TRUE(std::all_of(blank->pixels, blank->pixels + 8 * 8 * 4, [](uint8_t x) { return x == 0; }));
+
+    BuilderPtr b = new_builder(s, 1);
+    ASSERT_EQ(add_shot(b.get(), s.shots[0]), 1);
+    const ImagePtr before = finish(b.get());
+    const Shot& shot = s.shots[1];
+    const ImagePtr gray = new_image(VYK_PIXEL_GRAY8, 160, 160), small = new_image(VYK_PIXEL_GRAY8, 159, 160);
+    EXPECT_EQ(v3d_texbuilder_add_image(nullptr, shot.photo.get(), &shot.cam.pixel, &shot.cam.view,
+                  &shot.cam.rotation, shot.weight.get(), nullptr),
+        0);
+    EXPECT_EQ(v3d_texbuilder_add_image(b.get(), nullptr, &shot.cam.pixel, &shot.cam.view, &shot.cam.rotation,
+                  shot.weight.get(), nullptr),
+        0);
+    EXPECT_EQ(v3d_texbuilder_add_image(b.get(), gray.get(), &shot.cam.pixel, &shot.cam.view,
+                  &shot.cam.rotation, gray.get(), nullptr),
+        0);
+    EXPECT_EQ(v3d_texbuilder_add_image(b.get(), shot.photo.get(), &shot.cam.pixel, &shot.cam.view,
+                  &shot.cam.rotation, small.get(), nullptr),
+        0);
+    EXPECT_EQ(v3d_texbuilder_add_image(b.get(), shot.photo.get(), &shot.cam.pixel, &shot.cam.view,
+                  &shot.cam.rotation, nullptr, nullptr),
+        0);
+    EXPECT_EQ(v3d_texbuilder_add_image(b.get(), shot.photo.get(), nullptr, &shot.cam.view, &shot.cam.rotation,
+                  shot.weight.get(), nullptr),
+        0);
+    EXPECT_EQ(v3d_texbuilder_add_image(b.get(), shot.photo.get(), &shot.cam.pixel, nullptr,
+                  &shot.cam.rotation, shot.weight.get(), nullptr),
+        0);
+    EXPECT_EQ(v3d_texbuilder_add_image(b.get(), shot.photo.get(), &shot.cam.pixel, &shot.cam.view, nullptr,
+                  shot.weight.get(), nullptr),
+        0);
+    EXPECT_TRUE(same_bytes(finish(b.get()).get(), before.get()));
+    EXPECT_FALSE(finish(nullptr));
+    v3d_texbuilder_free(nullptr);
+}
+
+struct CancelAt {
+    std::atomic<int> asked { 0 };
+    int from; // the first question answered yes
+    double last = 0.0; // overall progress last reported
+};
+
+int cancel_at(void* user)
+{
+    CancelAt& c = *static_cast<CancelAt*>(user);
+    return c.asked.fetch_add(1) + 1 >= c.from;
+}
+
+void record_last(void* user, double fraction)
+{
+    static_cast<CancelAt*>(user)->last = fraction;
+}
+
+// A cancel at any point of adding a photograph leaves the builder as it was, also once some texel
+// rows of the photograph are summed; a finished texture stays usable for more photographs.
+TEST(TextureBuilderCancel, LeavesTheBuilderAsItWas)
+{
+    BuildScene s = square_scene(128);
+    s.photograph({ 40, 20, 90 }, { 32, 32, 0 });
+    BuilderPtr b = new_builder(s, 2);
+    ASSERT_EQ(add_shot(b.get(), s.shots[0]), 1);
+    const ImagePtr before = finish(b.get());
+    ASSERT_TRUE(before);
+
+    int cancelled = 0, after_some_rows = 0;
+    for (int from = 1;; ++from) {
+        ASSERT_LT(from, 10000);
+        CancelAt c;
+        c.from = from;
+        VykProgress* progress
+            = vyk_progress_new(&c, 0.0, nullptr, cancel_at, nullptr, record_last, nullptr, nullptr, 0);
+        const int added = add_shot(b.get(), s.shots[1], progress);
+        vyk_progress_free(progress);
+        if (added)
+            break;
+        ++cancelled;
+        after_some_rows += c.last > 0.5; // rows are reported in the second half
+        ASSERT_TRUE(same_bytes(finish(b.get()).get(), before.get())) << "cancelled at question " << from;
+    }
+    EXPECT_GT(cancelled, 1);
+    EXPECT_GT(after_some_rows, 0);
+
+    BuilderPtr both = new_builder(s, 2);
+    ASSERT_EQ(add_shot(both.get(), s.shots[0]), 1);
+    ASSERT_EQ(add_shot(both.get(), s.shots[1]), 1);
+    EXPECT_TRUE(same_bytes(finish(b.get()).get(), finish(both.get()).get()));
+    EXPECT_FALSE(same_bytes(finish(b.get()).get(), before.get()));
+
+    VykProgress* stop
+        = vyk_progress_new(nullptr, 0.0, nullptr, always_cancel, nullptr, nullptr, nullptr, nullptr, 0);
+    EXPECT_EQ(v3d_texbuilder_finish(b.get(), VYK_PIXEL_BGRA32, stop), nullptr);
+    vyk_progress_free(stop);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -210,6 +211,37 @@ TEST(TexturePipeline, RebuiltModelMatchesAHeldOutPhotograph)
             triangle_normals.data(), count, photo_list.data(), pixel.data(), view.data(), rotation.data(),
             depth_list.data(), weight_list.data(), texture.get(), 1, nullptr),
         1);
+
+    // The incremental builder, fed the photographs one by one, paints the same texels: each colour
+    // the same or, where the whole fill's double mean of a whole number truncated one lower, one more.
+    {
+        std::unique_ptr<V3dTexBuilder, decltype(&v3d_texbuilder_free)> builder(
+            v3d_texbuilder_new(mesh->vertex_count, mesh->triangle_count, mesh->vertices, mesh->triangles,
+                mesh->texcoord_count, mesh->texcoords, mesh->texcoord_triangles, W, H, 1),
+            &v3d_texbuilder_free);
+        ASSERT_TRUE(builder);
+        for (int j = 0; j < count; ++j)
+            ASSERT_EQ(v3d_texbuilder_add_image(builder.get(), photos[j].get(), &pixel[j], &view[j],
+                          &rotation[j], weights[j].get(), nullptr),
+                1);
+        ImagePtr built(v3d_texbuilder_finish(builder.get(), VYK_PIXEL_BGRA32, nullptr), &vyk_image_free);
+        ASSERT_TRUE(built);
+        int filled = 0, identical = 0;
+        for (int i = 0; i < W * H; ++i) {
+            const uint8_t* p = texture->pixels + 4 * i;
+            const uint8_t* q = built->pixels + 4 * i;
+            ASSERT_EQ(p[3], q[3]) << "texel " << i;
+            for (int k = 0; k < 3; ++k) {
+                ASSERT_GE(q[k], p[k]) << "texel " << i;
+                ASSERT_LE(q[k], p[k] + 1) << "texel " << i;
+            }
+            filled += p[3];
+            identical += p[3] && std::memcmp(p, q, 4) == 0;
+        }
+        EXPECT_GT(filled, W * H / 3);
+        EXPECT_GE(identical, filled * 9 / 10);
+        std::printf("builder: %d of %d filled texels identical\n", identical, filled);
+    }
     ASSERT_EQ(v3d_texture_dilate(texture.get(), 0, 2, 4, nullptr), 1);
     vyk_image_set_alpha(texture.get(), 0);
     for (int i = 0; i < mesh->texcoord_count; ++i) {

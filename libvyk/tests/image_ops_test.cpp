@@ -2,35 +2,20 @@
 
 #include "libvyk/image_convert.h"
 
+#include "libvyk/tests/image_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <set>
 #include <vector>
 
 namespace {
 
-struct ImageDeleter {
-    void operator()(VykImage* image) const { vyk_image_free(image); }
-};
-using ImagePtr = std::unique_ptr<VykImage, ImageDeleter>;
-using Bytes = std::vector<uint8_t>;
-
-ImagePtr make(VykPixelFormat format, int w, int h, const Bytes& bytes)
-{
-    ImagePtr image(vyk_image_new(format, w, h));
-    EXPECT_EQ(bytes.size(), static_cast<size_t>(w) * h * (format >> 28));
-    if (!bytes.empty())
-        std::memcpy(image->pixels, bytes.data(), bytes.size());
-    return image;
-}
-
-Bytes pixels_of(const VykImage* image)
-{
-    return Bytes(image->pixels,
-        image->pixels + static_cast<size_t>(image->width) * image->height * (image->format >> 28));
-}
+using image_test::Bytes;
+using image_test::ImagePtr;
+using image_test::make;
+using image_test::pixels_of;
 
 Bytes iota(size_t n, int start = 0)
 {

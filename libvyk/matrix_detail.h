@@ -1,0 +1,148 @@
+// Internal to libvyk: the algorithms that mat3.cpp and mat4.cpp share, written once for an N x N
+// column-major matrix of doubles (row r, column c at index N·c + r). Not part of the public API.
+// Everything works on the caller's storage and keeps no state; any thread may call it.
+#pragma once
+
+#include "libvyk/math_types.h"
+
+#include <cmath>
+
+namespace vyk_detail {
+
+// Coefficients of the binomial series of (1 + x)^(-1/2).
+inline constexpr double kInvSqrtSeries[10] = { 1.0, -0.5, 0.375, -0.3125, 0.2734375, -0.24609375,
+    0.2255859375, -0.20947265625, 0.196380615234375, -0.1854705810546875 };
+
+// In-place inverse by Gauss-Jordan elimination with full pivoting. Returns 0, leaving m partly
+// reduced, once the running product of the pivots falls below min_det in magnitude (or is NaN).
+template <int N> int invert_in_place(double* m, double min_det)
+{
+    // a(i, j) is element N·i + j; the elimination is symmetric in i and j.
+    auto a = [m](int i, int j) -> double& { return m[N * i + j]; };
+    int p[N], q[N];
+    double det = 1.0;
+    for (int k = 0; k < N; ++k) {
+        double pivot = a(k, k);
+        p[k] = k;
+        q[k] = k;
+        for (int i = k; i < N; ++i) {
+            for (int j = k; j < N; ++j) {
+                if (std::fabs(a(i, j)) > std::fabs(pivot)) {
+                    pivot = a(i, j);
+                    p[k] = i;
+                    q[k] = j;
+                }
+            }
+        }
+        det *= pivot;
+        if (!(std::fabs(det) >= min_det))
+            return 0;
+        if (p[k] != k) {
+            for (int j = 0; j < N; ++j) {
+                const double t = a(k, j);
+                a(k, j) = a(p[k], j);
+                a(p[k], j) = -t;
+            }
+        }
+        if (q[k] != k) {
+            for (int i = 0; i < N; ++i) {
+                const double t = a(i, k);
+                a(i, k) = a(i, q[k]);
+                a(i, q[k]) = -t;
+            }
+        }
+        for (int i = 0; i < N; ++i) {
+            if (i != k)
+                a(i, k) /= -pivot;
+        }
+        for (int i = 0; i < N; ++i) {
+            if (i == k)
+                continue;
+            for (int j = 0; j < N; ++j) {
+                if (j != k)
+                    a(i, j) += a(i, k) * a(k, j);
+            }
+        }
+        for (int j = 0; j < N; ++j) {
+            if (j != k)
+                a(k, j) /= pivot;
+        }
+        a(k, k) = 1.0 / pivot;
+    }
+    for (int k = N - 2; k >= 0; --k) {
+        if (q[k] != k) {
+            for (int j = 0; j < N; ++j) {
+                const double t = a(k, j);
+                a(k, j) = -a(q[k], j);
+                a(q[k], j) = t;
+            }
+        }
+        if (p[k] != k) {
+            for (int i = 0; i < N; ++i) {
+                const double t = a(i, k);
+                a(i, k) = -a(i, p[k]);
+                a(i, p[k]) = t;
+            }
+        }
+    }
+    return 1;
+}
+
+// M = M · (MᵀM)^(-1/2), the inverse square root taken as the first n terms (at most 10) of its
+// binomial series; n <= 1 leaves M as it is. Mat is VykMat3 or VykMat4, mul and transpose are its
+// vyk_mat*_mul and vyk_mat*_transpose, identity its identity matrix.
+template <int N, typename Mat>
+void orthonormalize(Mat* M, int n, const Mat& identity, void (*mul)(Mat*, const Mat*, const Mat*),
+    void (*transpose)(Mat*))
+{
+    if (n > 10)
+        n = 10;
+    if (n <= 1)
+        return;
+    Mat X, S = identity, T = identity, Mt = *M;
+    transpose(&Mt);
+    mul(&X, &Mt, M);
+    for (int i = 0; i < N * N; i += N + 1)
+        X.m[i] -= 1.0;
+    for (int i = 1; i < n; ++i) {
+        mul(&T, &T, &X);
+        for (int e = 0; e < N * N; ++e)
+            S.m[e] += kInvSqrtSeries[i] * T.m[e];
+    }
+    mul(M, M, &S);
+}
+
+// The 3x3 rotation (columns, index 3c + r) of a quaternion, scaled by 2/|q|² so that non-unit
+// quaternions are normalised implicitly; a quaternion with |q|² below tiny leaves only the identity
+// part.
+inline void quat_rotation(const VykQuat* q, double tiny, double* r)
+{
+    const double x = q->x, y = q->y, z = q->z, w = q->w;
+    const double n = x * x + y * y + z * z + w * w;
+    const double s = std::fabs(n) < tiny ? 1.0 : 2.0 / n;
+    const double xx = s * x * x, yy = s * y * y, zz = s * z * z;
+    const double xy = s * x * y, xz = s * x * z, yz = s * y * z;
+    const double wx = s * w * x, wy = s * w * y, wz = s * w * z;
+    r[0] = 1 - (yy + zz);
+    r[1] = xy + wz;
+    r[2] = xz - wy;
+    r[3] = xy - wz;
+    r[4] = 1 - (xx + zz);
+    r[5] = yz + wx;
+    r[6] = xz + wy;
+    r[7] = yz - wx;
+    r[8] = 1 - (xx + yy);
+}
+
+// The 3x3 rotation (columns) by angle about axis, which is taken to be of unit length.
+inline void axis_rotation(const VykVec3* axis, double angle, double* r)
+{
+    const double c = std::cos(angle), s = std::sin(angle), t = 1.0 - c;
+    const double x = axis->x, y = axis->y, z = axis->z;
+    const double rot[9] = { t * x * x + c, t * x * y + z * s, t * x * z - y * s, t * x * y - z * s,
+        t * y * y + c, t * y * z + x * s, t * x * z + y * s, t * y * z - x * s, t * z * z + c };
+    for (int i = 0; i < 9; ++i)
+        r[i] = rot[i];
+}
+
+} // namespace vyk_detail
