@@ -6,6 +6,8 @@ cd "$(dirname "$0")"
 tools/install-deps.sh
 
 jobs=$(nproc)
+# Let checkouts in other folders share the compiler cache.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 build=build/sanitize
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVYK_SANITIZE=ON -DVYK_BENCH=ON >/dev/null
 cmake --build "$build" -j "$jobs"
