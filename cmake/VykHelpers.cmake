@@ -65,3 +65,87 @@ function(vyk_benchmark)
   add_executable(${A_NAME} ${A_SOURCE})
   target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
+
+# vyk_qt_library(NAME <target> [DEPS <targets...>])
+#   Like vyk_library for Qt code: every .cpp of the calling folder and of the sub-folders named in
+#   SUBDIRS, with moc, uic (.ui forms beside the sources) and rcc run automatically.
+function(vyk_qt_library)
+  cmake_parse_arguments(A "" "NAME" "DEPS;SUBDIRS" ${ARGN})
+  set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.ui)
+  foreach(sub ${A_SUBDIRS})
+    list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.ui)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${globs})
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${A_NAME} STATIC ${sources} ${headers})
+  set_target_properties(${A_NAME} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
+  target_include_directories(${A_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${A_NAME} PUBLIC ${A_DEPS})
+endfunction()
+
+# vyk_qt_tests(PREFIX <prefix> MAIN <source> LIBS <targets...>)
+#   One GoogleTest executable per tests/*_test.cpp and *_xtest.cpp of the calling folder, built
+#   with moc and linked with QtTest and MAIN (which creates the application object and runs the
+#   tests). *_test.cpp run on the offscreen platform, each case discovered by ctest; *_xtest.cpp
+#   need a display or OpenGL and run as one test under xvfb-run -a with the xcb platform.
+function(vyk_qt_tests)
+  cmake_parse_arguments(A "" "PREFIX;MAIN" "LIBS" ${ARGN})
+  if(NOT VYK_TESTS)
+    return()
+  endif()
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/*_xtest.cpp)
+  foreach(src ${tests})
+    get_filename_component(name ${src} NAME_WE)
+    set(target ${A_PREFIX}_${name})
+    add_executable(${target} ${src} ${A_MAIN})
+    set_target_properties(${target} PROPERTIES AUTOMOC ON AUTOUIC ON)
+    target_link_libraries(${target} PRIVATE ${A_LIBS} Qt6::Test GTest::gtest GTest::gmock)
+    target_compile_definitions(${target} PRIVATE VYK_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
+                               VYK_APP_DIR="${VYK_APP_DIR}")
+    vyk_fast_test_compile(${target})
+    if(name MATCHES "_xtest$")
+      add_test(NAME ${target} COMMAND xvfb-run -a -s "-screen 0 1600x1200x24"
+               $<TARGET_FILE:${target}>)
+      set_tests_properties(${target} PROPERTIES TIMEOUT 600
+                           ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1"
+                           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    else()
+      gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+                           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                           PROPERTIES TIMEOUT 600 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    endif()
+  endforeach()
+endfunction()
+
+# vyk_translations(QM <file name> DIR <folder>)
+#   Compiles every <folder>/*_<id>.ts, where <id> is a decimal language identifier (1033 English,
+#   1031 Deutsch), with lrelease: all sources of one language together into the language folder
+#   ${VYK_APP_DIR}/<id>/<file name>. <folder>/language_<id>.txt, where present, is copied to that
+#   folder as "language.txt".
+function(vyk_translations)
+  cmake_parse_arguments(A "" "QM;DIR" "" ${ARGN})
+  file(GLOB ts_files CONFIGURE_DEPENDS ${A_DIR}/*.ts)
+  set(langs "")
+  foreach(ts ${ts_files})
+    if(ts MATCHES "_([0-9]+)\\.ts$")
+      list(APPEND langs ${CMAKE_MATCH_1})
+      list(APPEND ts_${CMAKE_MATCH_1} ${ts})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES langs)
+  set(outputs "")
+  foreach(lang ${langs})
+    set(out ${VYK_APP_DIR}/${lang}/${A_QM})
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${VYK_APP_DIR}/${lang}
+      COMMAND ${VYK_LRELEASE} -silent ${ts_${lang}} -qm ${out}
+      DEPENDS ${ts_${lang}} VERBATIM)
+    list(APPEND outputs ${out})
+    if(EXISTS ${A_DIR}/language_${lang}.txt)
+      configure_file(${A_DIR}/language_${lang}.txt ${VYK_APP_DIR}/${lang}/language.txt COPYONLY)
+    endif()
+  endforeach()
+  string(REPLACE "." "_" tname ${A_QM})
+  add_custom_target(translations_${tname} ALL DEPENDS ${outputs})
+endfunction()
