@@ -5,8 +5,8 @@
 # vyk_tests(LIBS <targets...>)
 #   One GoogleTest executable per tests/*_test.cpp of the calling folder, each discovered by ctest.
 # vyk_fuzz_target(NAME <name> SOURCE <file> CORPUS <dir> LIBS <targets...>)
-#   With VYK_FUZZ a libFuzzer executable; otherwise a test that runs the target over every file
-#   of its seed corpus.
+#   With VYK_FUZZ a libFuzzer executable; otherwise, with VYK_TESTS, a test that runs the target
+#   over every file of its seed corpus, and nothing at all without either.
 
 set(VYK_FUZZ_DRIVER ${CMAKE_CURRENT_LIST_DIR}/fuzz_driver.cpp)
 
@@ -48,14 +48,15 @@ endfunction()
 function(vyk_fuzz_target)
   cmake_parse_arguments(A "" "NAME;SOURCE;CORPUS" "LIBS" ${ARGN})
   set(target fuzz_${A_NAME})
+  if(NOT VYK_FUZZ AND NOT VYK_TESTS)
+    return()
+  endif()
   if(VYK_FUZZ)
     add_executable(${target} ${A_SOURCE})
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
   else()
     add_executable(${target} ${A_SOURCE} ${VYK_FUZZ_DRIVER})
-    if(VYK_TESTS)
-      add_test(NAME ${target} COMMAND ${target} ${A_CORPUS})
-    endif()
+    add_test(NAME ${target} COMMAND ${target} ${A_CORPUS})
   endif()
   target_link_libraries(${target} PRIVATE ${A_LIBS})
 endfunction()
