@@ -1,7 +1,7 @@
 #include "libvqt/vqt/undo_stack.h"
 
 #include "libvqt/vqt/undo_command.h"
-#include "undo_test_document.h"
+#include "undo_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -18,32 +18,7 @@ using undotest::CountedMarker;
 using undotest::Document;
 using undotest::OtherRecordingCommand;
 using undotest::RecordingCommand;
-
-// Collects the warnings printed while it lives instead of printing them.
-class WarningCatcher
-{
-public:
-    WarningCatcher()
-    {
-        current_ = this;
-        previous_ = qInstallMessageHandler(&WarningCatcher::handle);
-    }
-    ~WarningCatcher()
-    {
-        qInstallMessageHandler(previous_);
-        current_ = nullptr;
-    }
-    QStringList warnings;
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext&, const QString& message)
-    {
-        if (type == QtWarningMsg)
-            current_->warnings.append(message);
-    }
-    static inline WarningCatcher* current_ = nullptr;
-    QtMessageHandler previous_ = nullptr;
-};
+using undotest::WarningCatcher;
 
 // Restores the process-wide limits when a test ends.
 class LimitScope

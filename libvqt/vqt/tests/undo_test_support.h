@@ -1,4 +1,4 @@
-// A test document for the undo tests: commands that record what they did.
+// Helpers of the undo tests: commands that record what they did, and a catcher of warnings.
 #pragma once
 
 #include "libvqt/vqt/undo_command.h"
@@ -92,6 +92,35 @@ public:
 
 private:
     Document& document_;
+};
+
+// Collects the warnings printed while it lives instead of printing them.
+class WarningCatcher
+{
+public:
+    WarningCatcher()
+    {
+        current_ = this;
+        previous_ = qInstallMessageHandler(&WarningCatcher::handle);
+    }
+    ~WarningCatcher()
+    {
+        qInstallMessageHandler(previous_);
+        current_ = nullptr;
+    }
+    WarningCatcher(const WarningCatcher&) = delete;
+    WarningCatcher& operator=(const WarningCatcher&) = delete;
+
+    QStringList warnings;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext&, const QString& message)
+    {
+        if (type == QtWarningMsg)
+            current_->warnings.append(message);
+    }
+    static inline WarningCatcher* current_ = nullptr;
+    QtMessageHandler previous_ = nullptr;
 };
 
 } // namespace undotest
