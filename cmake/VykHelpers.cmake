@@ -84,11 +84,12 @@ function(vyk_qt_library)
   target_link_libraries(${A_NAME} PUBLIC ${A_DEPS})
 endfunction()
 
-# vyk_qt_tests(PREFIX <prefix> MAIN <source> LIBS <targets...>)
+# vyk_qt_tests(PREFIX <prefix> MAIN <source or target> LIBS <targets...>)
 #   One GoogleTest executable per tests/*_test.cpp and *_xtest.cpp of the calling folder, built
 #   with moc and linked with QtTest and MAIN (which creates the application object and runs the
-#   tests). *_test.cpp run on the offscreen platform, each case discovered by ctest; *_xtest.cpp
-#   need a display or OpenGL and run as one test under xvfb-run -a with the xcb platform.
+#   tests; a library target such as vqt_test_main is linked, a source file compiled in).
+#   *_test.cpp run on the offscreen platform, each case discovered by ctest; *_xtest.cpp need a
+#   display or OpenGL and run as one test under xvfb-run -a with the xcb platform.
 function(vyk_qt_tests)
   cmake_parse_arguments(A "" "PREFIX;MAIN" "LIBS" ${ARGN})
   if(NOT VYK_TESTS)
@@ -99,7 +100,12 @@ function(vyk_qt_tests)
   foreach(src ${tests})
     get_filename_component(name ${src} NAME_WE)
     set(target ${A_PREFIX}_${name})
-    add_executable(${target} ${src} ${A_MAIN})
+    if(TARGET ${A_MAIN})
+      add_executable(${target} ${src})
+      target_link_libraries(${target} PRIVATE ${A_MAIN})
+    else()
+      add_executable(${target} ${src} ${A_MAIN})
+    endif()
     set_target_properties(${target} PROPERTIES AUTOMOC ON AUTOUIC ON)
     target_link_libraries(${target} PRIVATE ${A_LIBS} Qt6::Test GTest::gtest GTest::gmock)
     target_compile_definitions(${target} PRIVATE VYK_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
@@ -123,9 +129,11 @@ endfunction()
 #   Compiles every <folder>/*_<id>.ts, where <id> is a decimal language identifier (1033 English,
 #   1031 Deutsch), with lrelease: all sources of one language together into the language folder
 #   ${VYK_APP_DIR}/<id>/<file name>. <folder>/language_<id>.txt, where present, is copied to that
-#   folder as "language.txt".
+#   folder as "language.txt". The calling folder joins the folders whose keys the widget library's
+#   key test checks against the compiled translations.
 function(vyk_translations)
   cmake_parse_arguments(A "" "QM;DIR" "" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY VYK_KEY_SOURCE_DIRS ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB ts_files CONFIGURE_DEPENDS ${A_DIR}/*.ts)
   set(langs "")
   foreach(ts ${ts_files})

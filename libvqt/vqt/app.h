@@ -1,0 +1,89 @@
+// VqtApp: the application object. One per process, created by the program's entry code; it knows
+// the application's name, the organisation domain of its settings, the version and build stamp,
+// owns the user settings, keeps the registry of translation files to load, the user-interface
+// languages, the files named on the command line, and a busy flag.
+//
+// Requests to open a file are queued among the start files until a main widget is set, and emitted
+// as qsignalOpenFile afterwards. Everything runs in the GUI thread; the busy flag is guarded by a
+// mutex.
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <QStringList>
+
+class QDialog;
+class VqtSettings;
+
+class VqtApp : public QApplication
+{
+    Q_OBJECT
+
+public:
+    VqtApp(const QString& appName, const QString& domain, const QString& versionMajor,
+        const QString& versionMinor, const QString& build, int& argc, char** argv);
+    ~VqtApp() override;
+
+    static VqtApp* instance();
+
+    QString appName() const;
+    QString domain() const;
+    QString versionMajor() const;
+    QString versionMinor() const;
+    QString build() const;
+    // versionMajor + "." + versionMinor
+    QString version() const;
+    // appName + " " + version: the product part of the settings path.
+    QString product() const;
+    VqtSettings* settings() const;
+
+    // false when the busy flag is set; otherwise sets it and returns true.
+    bool tryLockBusy();
+    void unlockBusy();
+
+    // Makes the widget the main widget (the parent of application-wide message boxes); from then
+    // on openFile emits qsignalOpenFile. Files queued before stay in the start files.
+    virtual void setMainWidget(QWidget* widget);
+    QWidget* mainWidget() const;
+    bool hasStartFiles() const;
+    // The command-line files in their order, followed by requests queued before setMainWidget.
+    QStringList startFiles() const;
+    virtual void openFile(const QString& fileName);
+
+    // Runs the about dialog modally and returns its result; 0 while no about dialog is provided.
+    virtual int about(QWidget* parent);
+    using AboutDialogFactory = QDialog* (*)(QWidget* parent, const QString& objectName,
+        const QString& appName, const QString& major, const QString& minor, const QString& build);
+    static void setAboutDialogFactory(AboutDialogFactory factory);
+
+    // Registers a translation file ("qt.qm", "app.qm") to load; a name registered before stays as
+    // it is. Usable before the application object exists.
+    static void addTranslationFile(const QString& fileName);
+    // Loads and installs every registered file not loaded yet, in name order, from the first
+    // language folder that holds it, together with the toolkit's own translation of that folder's
+    // language; returns the names that failed.
+    QStringList loadTranslations();
+    // After loadTranslations: the untranslated critical message listing the missing files.
+    void reportMissingTranslations(QWidget* parent, const QString& caption);
+
+    // The display names of the languages, and their folders followed by the neutral folder, in
+    // the preference order found at the scan.
+    QStringList languages();
+    QStringList languageFolders();
+    // Stores a new order under "/I18N" (names joined by ';'); it takes effect at the next start.
+    void setLanguages(const QStringList& order);
+
+signals:
+    void qsignalOpenFile(const QString& fileName);
+
+private:
+    struct Private;
+    Private* d_;
+};
+
+namespace Vqt {
+
+// Once per process: brings up the foundation library; true when that succeeded.
+bool initAppModule();
+
+} // namespace Vqt

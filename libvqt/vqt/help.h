@@ -1,0 +1,42 @@
+// The help service. A topic is a web address ("http://", "https://"), opened in the user's
+// browser, or "hhp://" followed by a page of the help folder (the folder "help" beside the
+// translations), opened in the browser too. Only those two kinds are ever opened: a page that
+// leaves the help folder ("..", an absolute path) or does not exist is refused, as is a kind other
+// than 1 (contents), 2 (index) or 3 (search); a refused topic shows the no-help message once one
+// was given. GUI thread only.
+#pragma once
+
+#include <QString>
+
+class VqtHelp
+{
+public:
+    static VqtHelp* instance();
+
+    // The help folder; the program passes the folder "help" that the resource locator finds.
+    virtual void setHelpFile(const QString& path) = 0;
+    virtual void setNoHelpMessage(const QString& caption, const QString& text) = 0;
+    // Always true.
+    virtual bool showTopic(const QString& topic, int kind) = 0;
+
+protected:
+    virtual ~VqtHelp();
+};
+
+class VqtHtmlHelp : public VqtHelp
+{
+public:
+    void setHelpFile(const QString& path) override;
+    void setNoHelpMessage(const QString& caption, const QString& text) override;
+    bool showTopic(const QString& topic, int kind) override;
+
+    QString helpFile() const;
+
+private:
+    bool openPage(const QString& page, int kind) const;
+
+    QString helpFile_;
+    QString caption_;
+    QString text_;
+    bool messageSet_ = false;
+};

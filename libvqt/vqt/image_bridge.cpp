@@ -1,0 +1,56 @@
+#include "libvqt/vqt/image_bridge.h"
+
+#include "libvyk/image.h"
+#include "libvyk/image_convert.h"
+
+#include <cstring>
+
+VqtImageBridge::VqtImageBridge(const VykImage* image)
+    : image_(image ? vyk_image_convert(image, VYK_PIXEL_BGRA32) : nullptr)
+{
+}
+
+VqtImageBridge::VqtImageBridge(const QImage& image)
+    : image_(nullptr)
+{
+    if (image.isNull())
+        return;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    image_ = vyk_image_new(VYK_PIXEL_BGRA32, argb.width(), argb.height());
+    if (!image_)
+        return;
+    const size_t row = static_cast<size_t>(argb.width()) * 4;
+    for (int y = 0; y < argb.height(); ++y)
+        std::memcpy(image_->pixels + row * y, argb.constScanLine(y), row);
+}
+
+VqtImageBridge::~VqtImageBridge()
+{
+    vyk_image_free(image_);
+}
+
+const VykImage* VqtImageBridge::image() const
+{
+    return image_;
+}
+
+VykImage* VqtImageBridge::takeImage()
+{
+    VykImage* image = image_;
+    image_ = nullptr;
+    return image;
+}
+
+QImage VqtImageBridge::toQImage() const
+{
+    if (!image_)
+        return QImage();
+    const QImage view(image_->pixels, image_->width, image_->height, image_->width * 4,
+        QImage::Format_ARGB32);
+    return view.copy();
+}
+
+QPixmap VqtImageBridge::toPixmap() const
+{
+    return QPixmap::fromImage(toQImage());
+}

@@ -1,0 +1,80 @@
+#include "libvqt/vqt/splash_screen.h"
+
+#include "libvqt/vqt/app.h"
+#include "libvqt/vqt/resource_locator.h"
+#include "libvqt/vqt/settings.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+VqtSplashScreen::VqtSplashScreen(const QString& pictureName)
+    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("VqtSplashScreen"));
+    VqtApp* app = VqtApp::instance();
+    active_ = app && app->settings() && app->settings()->preference(VqtPrefShowSplash);
+    if (!active_)
+        return;
+    picture_ = VqtLanguageFolderLocator::instance()->loadImage(pictureName);
+    if (picture_.isNull()) {
+        active_ = false;
+        return;
+    }
+    resize(picture_.width(), picture_.height());
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect r = screen->geometry();
+        move((r.left() + r.right()) / 2 - width() / 2, (r.top() + r.bottom()) / 2 - height() / 2);
+    }
+    setWindowTitle(app->appName());
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, &VqtSplashScreen::onClose);
+}
+
+VqtSplashScreen::~VqtSplashScreen() = default;
+
+bool VqtSplashScreen::isActive() const
+{
+    return active_;
+}
+
+bool VqtSplashScreen::isClosed() const
+{
+    return closed_;
+}
+
+void VqtSplashScreen::showFor(int ms)
+{
+    if (!active_)
+        return;
+    timer_.start(ms);
+    shown_ = true;
+    show();
+}
+
+void VqtSplashScreen::finish(QWidget*)
+{
+    if (!active_ || !shown_)
+        return;
+    while (!closed_)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    hide();
+}
+
+void VqtSplashScreen::onClose()
+{
+    closed_ = true;
+}
+
+void VqtSplashScreen::mousePressEvent(QMouseEvent*)
+{
+    if (active_)
+        closed_ = true;
+}
+
+void VqtSplashScreen::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.drawImage(0, 0, picture_);
+}

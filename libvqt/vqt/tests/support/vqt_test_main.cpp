@@ -1,0 +1,126 @@
+// The main of the Qt tests: one application object for all cases of an executable, on the
+// offscreen platform unless one is chosen, with its settings in a scratch folder of the run so the
+// user's own settings are never touched, the language folders of the application's folder and the
+// translations loaded.
+#include "vqt_test_support.h"
+
+#include "libvqt/vqt/app.h"
+#include "libvqt/vqt/library_init.h"
+#include "libvqt/vqt/resource_locator.h"
+
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+QTemporaryDir* gScratch = nullptr;
+
+} // namespace
+
+namespace vqt_test {
+
+QString scratchDir(const QString& name)
+{
+    const QString path = gScratch->path() + QLatin1Char('/') + name;
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+    return path;
+}
+
+ScopedTranslator::ScopedTranslator(const QString& qmPath)
+    : translator_(std::make_unique<VqtKeyTranslator>(nullptr, QFileInfo(qmPath).fileName()))
+{
+    loaded_ = translator_->load(qmPath) && QCoreApplication::installTranslator(translator_.get());
+}
+
+ScopedTranslator::~ScopedTranslator()
+{
+    QCoreApplication::removeTranslator(translator_.get());
+}
+
+struct ScopedGerman::Private {
+    std::vector<std::unique_ptr<QTranslator>> translators;
+};
+
+ScopedGerman::ScopedGerman()
+    : d_(std::make_unique<Private>())
+{
+    const QString folder = appDir() + QStringLiteral("/1031");
+    if (QTranslator* toolkit = Vqt::loadToolkitTranslator(nullptr, folder))
+        d_->translators.emplace_back(toolkit);
+    QDirIterator it(folder, { QStringLiteral("*.qm") }, QDir::Files);
+    while (it.hasNext()) {
+        auto translator = std::make_unique<VqtKeyTranslator>(nullptr, QString());
+        if (translator->load(it.next()))
+            d_->translators.push_back(std::move(translator));
+    }
+    for (const auto& translator : d_->translators)
+        QCoreApplication::installTranslator(translator.get());
+}
+
+ScopedGerman::~ScopedGerman()
+{
+    for (const auto& translator : d_->translators)
+        QCoreApplication::removeTranslator(translator.get());
+}
+
+void onNextModal(std::function<void(QWidget*)> handler, int timeoutMs)
+{
+    auto* timer = new QTimer;
+    auto* elapsed = new int(0);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, elapsed, handler, timeoutMs] {
+        *elapsed += 10;
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            delete elapsed;
+            handler(modal);
+        } else if (*elapsed > timeoutMs) {
+            timer->stop();
+            timer->deleteLater();
+            delete elapsed;
+            ADD_FAILURE() << "no modal dialog showed";
+        }
+    });
+    timer->start();
+}
+
+} // namespace vqt_test
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QString tmp = qEnvironmentVariable("TEST_TMPDIR");
+    if (tmp.isEmpty())
+        tmp = QDir::tempPath();
+    QDir().mkpath(tmp);
+    QTemporaryDir scratch(tmp + QStringLiteral("/vqt-XXXXXX"));
+    gScratch = &scratch;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, scratch.path() + "/settings/user");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, scratch.path() + "/settings/system");
+    QStandardPaths::setTestModeEnabled(true);
+
+    Vqt::initLibrary();
+    Vqt::setLanguageBase(vqt_test::appDir());
+    int result = 0;
+    {
+        VqtApp app(QStringLiteral("VqtTest"), QStringLiteral("vyk.example"), QStringLiteral("2"),
+            QStringLiteral("6"), QStringLiteral("test"), argc, argv);
+        app.loadTranslations();
+        result = RUN_ALL_TESTS();
+    }
+    gScratch = nullptr;
+    return result;
+}

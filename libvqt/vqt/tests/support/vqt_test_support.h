@@ -1,0 +1,58 @@
+// Helpers of the Qt tests: the scratch folder of the running test, a translator of one compiled
+// translation file installed for a scope, and answering the next modal dialog.
+#pragma once
+
+#include "libvqt/vqt/key_translator.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace vqt_test {
+
+// The application's folder with the language folders ("1033", "1031") and "help".
+inline QString appDir()
+{
+    return QStringLiteral(VQT_TEST_APP_DIR);
+}
+
+// A fresh folder for this test inside the scratch folder of the run.
+QString scratchDir(const QString& name);
+
+// Installs a key translator of a compiled translation file for the lifetime of the object.
+class ScopedTranslator
+{
+public:
+    explicit ScopedTranslator(const QString& qmPath);
+    ~ScopedTranslator();
+    bool loaded() const { return loaded_; }
+
+private:
+    std::unique_ptr<VqtKeyTranslator> translator_;
+    bool loaded_ = false;
+};
+
+// Installs the German texts of the application's folder (every .qm of "1031" and the toolkit's own
+// German) in front of the English ones for the lifetime of the object.
+class ScopedGerman
+{
+public:
+    ScopedGerman();
+    ~ScopedGerman();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d_;
+};
+
+// Runs handler on the next modal widget once it shows (polling the event loop), so that a test
+// can look at a message box or dialog and close it. Call before the code that opens it.
+void onNextModal(std::function<void(QWidget*)> handler, int timeoutMs = 5000);
+
+} // namespace vqt_test
