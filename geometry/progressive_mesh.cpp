@@ -2,6 +2,7 @@
 
 #include "geometry/mesh.h"
 #include "libvyk/chunk.h"
+#include "libvyk/core.h"
 #include "libvyk/heap.h"
 #include "libvyk/mem.h"
 #include "libvyk/pool.h"
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -24,6 +26,9 @@ constexpr double kTinySquared = 1e-32;
 constexpr double kScaledRadius = 10.0;
 // Cost of a vertex without neighbours: it goes before everything else.
 constexpr double kIsolatedCost = -1e10;
+// Cost of a vertex whose every collapse would tear or fold the surface: it waits until nothing
+// else is left (a tetrahedron, a torus at its last few vertices).
+constexpr double kBlockedCost = 1e30;
 constexpr double kFlipPenalty = 1000000.0;
 constexpr double kWideCornerPenalty = 100000.0;
 constexpr double kThinFanPenalty = 1000.0;
@@ -32,6 +37,13 @@ constexpr double kWideCornerCosine = -0.5;
 constexpr double kTieBreakScale = 1e-12;
 constexpr unsigned kNodesPerBlock = 65536;
 constexpr int kProgressInterval = 1000;
+// Vertices or triangles per parallel job of the set-up; a function of the mesh alone.
+constexpr int kRangeSize = 4096;
+// Triangles on one edge that the topology test keeps track of; an edge with more is left alone.
+constexpr int kMaxEdgeTriangles = 8;
+// Entries of the small arrays that the topology tests copy a vertex's lists into; longer lists are
+// searched in place.
+constexpr int kLocalSize = 64;
 
 struct Vec {
     double x, y, z;
@@ -126,6 +138,9 @@ struct V3dPmVertex {
     V3dQuadric quadric;
     float weight;
     int triangle_count; // length of the triangle list
+    int neighbour_count; // length of the neighbour list
+    bool border; // some edge at the vertex has a single triangle
+    bool blocked; // the last evaluation found no collapse that keeps the surface whole
     Node* neighbours;
     Node* triangles;
     V3dPmVertex* target; // chosen by the last cost evaluation; null for none
@@ -137,6 +152,254 @@ struct V3dPmFace {
 
     bool contains(const V3dPmVertex* x) const { return v[0] == x || v[1] == x || v[2] == x; }
 };
+
+// A collapse cost before its tie-break term is drawn: a turned triangle or a wide corner gives the
+// whole cost at once (final, no draw); otherwise the cost is quadric + (penalty + tie-break).
+struct CostParts {
+    double quadric;
+    double penalty;
+    bool final;
+};
+
+inline double finish_cost(const CostParts& p)
+{
+    return p.final ? p.penalty : p.quadric + (p.penalty + vyk_rand() * kTieBreakScale);
+}
+
+// Number of triangles in a's list that use b, counted up to limit.
+int shared_triangles(const V3dPmVertex* a, const V3dPmVertex* b, int limit)
+{
+    int n = 0;
+    for (const Node* t = a->triangles; t && n < limit; t = t->next)
+        n += static_cast<const V3dPmFace*>(t->item)->contains(b) ? 1 : 0;
+    return n;
+}
+
+bool contains(const Node* list, const void* item)
+{
+    for (; list; list = list->next)
+        if (list->item == item)
+            return true;
+    return false;
+}
+
+// Whether some edge at x has a single triangle: every edge at x shows up once per triangle on it.
+bool on_border(const V3dPmVertex* x)
+{
+    const V3dPmVertex* ends[kLocalSize];
+    int n = 0;
+    for (const Node* t = x->triangles; t; t = t->next) {
+        const auto* f = static_cast<const V3dPmFace*>(t->item);
+        for (const V3dPmVertex* y : f->v) {
+            if (y == x)
+                continue;
+            if (n == kLocalSize) {
+                for (const Node* r = x->neighbours; r; r = r->next)
+                    if (shared_triangles(x, static_cast<const V3dPmVertex*>(r->item), 2) == 1)
+                        return true;
+                return false;
+            }
+            ends[n++] = y;
+        }
+    }
+    for (int i = 0; i < n; ++i)
+        if (std::count(ends, ends + n, ends[i]) == 1)
+            return true;
+    return false;
+}
+
+// The plane through the border edge (a, b) of a triangle with normal n, perpendicular to the
+// triangle, weighted by the edge's squared length; it keeps collapses from pulling the border in.
+V3dQuadric border_plane(const Vec& n, const V3dPmVertex* a, const V3dPmVertex* b)
+{
+    const Vec ab = sub(b->position, a->position);
+    const Vec m = unit(cross(n, ab));
+    V3dQuadric plane;
+    plane.from_plane(m, -dot(m, b->position));
+    plane.scale(dot(ab, ab));
+    return plane;
+}
+
+// A vertex's triangles and neighbours, copied out of its lists once for all its candidate
+// collapses. Lists up to kLocalSize entries stay on the stack.
+class Fan
+{
+public:
+    struct Triangle {
+        const V3dPmVertex* c[3];
+        Vec p[3];
+        Vec normal;
+    };
+
+    explicit Fan(const V3dPmVertex* u)
+        : u_(u)
+    {
+        triangles_ = fill<Triangle>(
+            u->triangles, u->triangle_count, local_triangles_, more_triangles_, [](const void* item) {
+                const auto* f = static_cast<const V3dPmFace*>(item);
+                return Triangle { { f->v[0], f->v[1], f->v[2] },
+                    { f->v[0]->position, f->v[1]->position, f->v[2]->position }, f->normal };
+            });
+        neighbours_ = fill<const V3dPmVertex*>(u->neighbours, u->neighbour_count, local_neighbours_,
+            more_neighbours_, [](const void* item) { return static_cast<const V3dPmVertex*>(item); });
+    }
+
+    const V3dPmVertex* vertex() const { return u_; }
+    int triangle_count() const { return triangle_count_; }
+    const Triangle& triangle(int i) const { return triangles_[i]; }
+    bool is_neighbour(const V3dPmVertex* x) const
+    {
+        return std::find(neighbours_, neighbours_ + neighbour_count_, x) != neighbours_ + neighbour_count_;
+    }
+
+private:
+    template <class T, class Make>
+    T* fill(const Node* list, int count, T* local, std::vector<T>& more, Make make)
+    {
+        T* out = local;
+        if (count > kLocalSize) {
+            more.resize(static_cast<size_t>(count));
+            out = more.data();
+        }
+        int n = 0;
+        for (; list && n < count; list = list->next)
+            out[n++] = make(list->item);
+        (std::is_same_v<T, Triangle> ? triangle_count_ : neighbour_count_) = n;
+        return out;
+    }
+
+    const V3dPmVertex* u_;
+    Triangle* triangles_;
+    const V3dPmVertex** neighbours_;
+    int triangle_count_ = 0, neighbour_count_ = 0;
+    Triangle local_triangles_[kLocalSize];
+    const V3dPmVertex* local_neighbours_[kLocalSize];
+    std::vector<Triangle> more_triangles_;
+    std::vector<const V3dPmVertex*> more_neighbours_;
+};
+
+// The parts of the cost of collapsing u (the fan's vertex) into v, with the penalties for
+// triangles that vanish next to a thin fan, turn over or open a corner beyond 120 degrees.
+CostParts cost_parts(const Fan& fan, const V3dPmVertex* v)
+{
+    const V3dPmVertex* u = fan.vertex();
+    double penalty = 0.0;
+    for (int i = 0; i < fan.triangle_count(); ++i) {
+        const Fan::Triangle& f = fan.triangle(i);
+        const V3dPmVertex* c[3];
+        Vec p[3];
+        for (int k = 0; k < 3; ++k) {
+            c[k] = f.c[k] == u ? v : f.c[k];
+            p[k] = f.c[k] == u ? v->position : f.p[k];
+        }
+        if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) {
+            // The triangle vanishes; its third vertex loses a triangle.
+            const V3dPmVertex* w = c[0] != v ? c[0] : (c[1] != v ? c[1] : c[2]);
+            if (w->triangle_count < 4)
+                penalty += kThinFanPenalty;
+            continue;
+        }
+        // Both tests compare unit vectors; the unnormalised products decide the clear cases without
+        // a square root, and only the doubtful ones (within far more than rounding of the limit)
+        // take the exact test, so the result is that of the exact test throughout.
+        const Vec e[3] = { sub(p[1], p[0]), sub(p[2], p[1]), sub(p[0], p[2]) };
+        const Vec n = cross(e[0], sub(p[2], p[0]));
+        const double q = dot(n, n);
+        const double d = dot(n, f.normal);
+        if (!(d > 0.0 && d * d > 1e-12 * q)) {
+            const double turn = dot(unit(n), f.normal);
+            if (turn < 0.0)
+                return { 0.0, penalty + kFlipPenalty - 1000.0 * turn, true };
+        }
+        // Corner k looks along edge k to the next corner and back along edge k + 2; it opens beyond
+        // 120 degrees when the cosine between edge k and edge k + 2 exceeds 0.5.
+        const double len[3] = { dot(e[0], e[0]), dot(e[1], e[1]), dot(e[2], e[2]) };
+        for (int k = 0; k < 3; ++k) {
+            const int j = (k + 2) % 3;
+            const double dk = dot(e[k], e[j]);
+            if (!(dk > 0.0 && dk * dk > 0.2 * len[k] * len[j]))
+                continue;
+            const double g = -dot(unit(e[k]), unit(e[j]));
+            if (g < kWideCornerCosine)
+                return { 0.0, penalty + kWideCornerPenalty - 1000.0 * g, true };
+        }
+    }
+    V3dQuadric sum = u->quadric;
+    sum.add(v->quadric);
+    return { sum.evaluate(v->position) * u->weight, penalty, false };
+}
+
+// Whether collapsing u (the fan's vertex) into v keeps a manifold surface manifold, with the same
+// border and topology: every vertex next to both must be the third corner of a triangle on the
+// edge uv (else edges of u land on edges of v and an edge gets four triangles), no triangle of u
+// may land on a triangle that v already has (the last collapse of a tetrahedron folds two
+// triangles onto each other), and an inner edge between two border vertices stays (its collapse
+// would pinch the surface at v).
+bool allowed(const Fan& fan, const V3dPmVertex* v)
+{
+    const V3dPmVertex* u = fan.vertex();
+    const V3dPmVertex* third[kMaxEdgeTriangles];
+    int on_edge = 0;
+    for (int i = 0; i < fan.triangle_count(); ++i) {
+        const Fan::Triangle& f = fan.triangle(i);
+        if (f.c[0] != v && f.c[1] != v && f.c[2] != v)
+            continue;
+        if (on_edge == kMaxEdgeTriangles)
+            return false;
+        third[on_edge++]
+            = f.c[0] != u && f.c[0] != v ? f.c[0] : (f.c[1] != u && f.c[1] != v ? f.c[1] : f.c[2]);
+    }
+    if (on_edge >= 2 && u->border && v->border)
+        return false;
+    const auto is_third
+        = [&](const V3dPmVertex* x) { return std::find(third, third + on_edge, x) != third + on_edge; };
+    for (const Node* n = v->neighbours; n; n = n->next) {
+        const auto* x = static_cast<const V3dPmVertex*>(n->item);
+        if (x != u && !is_third(x) && fan.is_neighbour(x))
+            return false;
+    }
+    for (int i = 0; i < fan.triangle_count(); ++i) {
+        const Fan::Triangle& f = fan.triangle(i);
+        if (f.c[0] == v || f.c[1] == v || f.c[2] == v)
+            continue;
+        const V3dPmVertex* a = f.c[0] == u ? f.c[1] : f.c[0];
+        const V3dPmVertex* b = f.c[2] == u ? f.c[1] : f.c[2];
+        if (!is_third(a) || !is_third(b))
+            continue;
+        for (const Node* s = v->triangles; s; s = s->next) {
+            const auto* g = static_cast<const V3dPmFace*>(s->item);
+            if (g->contains(a) && g->contains(b))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Runs fn(begin, end) over [0, count) in ranges of kRangeSize on the calling thread's parallel
+// jobs. fn must not throw and must write only what belongs to its range.
+template <class Fn> void for_ranges(int count, const Fn& fn)
+{
+    struct Range {
+        const Fn* fn;
+        int begin, end;
+    };
+    if (count <= kRangeSize) {
+        fn(0, count);
+        return;
+    }
+    std::vector<Range> ranges;
+    for (int begin = 0; begin < count; begin += kRangeSize)
+        ranges.push_back({ &fn, begin, std::min(count, begin + kRangeSize) });
+    for (Range& r : ranges)
+        vyk_parallel_submit(
+            [](void* argument) {
+                const Range& r = *static_cast<const Range*>(argument);
+                (*r.fn)(r.begin, r.end);
+                return 1;
+            },
+            &r);
+    vyk_parallel_wait();
+}
 
 // The working records of one build; everything is released with it.
 class Build
@@ -164,22 +427,15 @@ private:
         return true;
     }
 
-    void remove(Node** list, const void* item)
+    bool remove(Node** list, const void* item)
     {
         for (Node** link = list; *link; link = &(*link)->next)
             if ((*link)->item == item) {
                 Node* dead = *link;
                 *link = dead->next;
                 vyk_atoms_dealloc(nodes_, dead);
-                return;
-            }
-    }
-
-    static bool contains(const Node* list, const void* item)
-    {
-        for (; list; list = list->next)
-            if (list->item == item)
                 return true;
+            }
         return false;
     }
 
@@ -192,28 +448,29 @@ private:
         }
     }
 
-    bool link(V3dPmVertex* a, V3dPmVertex* b)
+    bool add_neighbour(V3dPmVertex* a, V3dPmVertex* b)
     {
-        if (!contains(a->neighbours, b) && !push_front(&a->neighbours, b))
+        if (contains(a->neighbours, b))
+            return true;
+        if (!push_front(&a->neighbours, b))
             return false;
-        if (!contains(b->neighbours, a) && !push_front(&b->neighbours, a))
-            return false;
+        a->neighbour_count++;
         return true;
     }
 
-    // Number of triangles in a's list that use b.
-    static int shared_triangles(const V3dPmVertex* a, const V3dPmVertex* b, int limit)
+    void remove_neighbour(V3dPmVertex* a, const V3dPmVertex* b)
     {
-        int n = 0;
-        for (const Node* t = a->triangles; t && n < limit; t = t->next)
-            n += static_cast<const V3dPmFace*>(t->item)->contains(b) ? 1 : 0;
-        return n;
+        if (remove(&a->neighbours, b))
+            a->neighbour_count--;
     }
 
+    bool link(V3dPmVertex* a, V3dPmVertex* b) { return add_neighbour(a, b) && add_neighbour(b, a); }
+
     bool set_up(const V3dMesh* mesh, const float* weights);
-    bool add_boundary_constraints();
-    double collapse_cost(const V3dPmVertex* u, const V3dPmVertex* v) const;
-    double evaluate(V3dPmVertex* u) const;
+    void add_quadrics(const std::vector<int64_t>& first, const std::vector<int>& incident);
+    bool first_costs();
+    double pick(V3dPmVertex* u, bool whole);
+    double evaluate(V3dPmVertex* u, bool whole);
     void remove_face(V3dPmFace* f);
     bool collapse(V3dPmVertex* u, V3dPmVertex* v);
 
@@ -223,6 +480,9 @@ private:
     VykHeap* heap_ = nullptr;
     std::vector<V3dPmVertex*> table_; // the neighbours of the vertex being removed; grows as needed
     std::vector<V3dPmFace*> scratch_;
+    std::vector<V3dPmVertex*> candidates_; // the neighbours of the vertex being evaluated
+    std::vector<double> costs_; // of the candidates of the vertex being evaluated
+    std::vector<uint8_t> refused_; // candidates found to break the surface
 };
 
 bool Build::set_up(const V3dMesh* mesh, const float* weights)
@@ -238,126 +498,242 @@ bool Build::set_up(const V3dMesh* mesh, const float* weights)
     const double s = std::sqrt(farthest) < 1e-8 ? 1.0 : kScaledRadius / std::sqrt(farthest);
 
     vertices_.resize(static_cast<size_t>(nv));
-    for (int i = 0; i < nv; ++i) {
-        V3dPmVertex& r = vertices_[static_cast<size_t>(i)];
-        const VykVec3& p = mesh->vertices[i];
-        r.index = i;
-        r.slot = 0;
-        r.position = { s * p.x, s * p.y, s * p.z };
-        r.quadric.clear();
-        r.weight = weights ? weights[i] : 1.0f;
-        r.triangle_count = 0;
-        r.neighbours = nullptr;
-        r.triangles = nullptr;
-        r.target = nullptr;
-    }
+    for_ranges(nv, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            V3dPmVertex& r = vertices_[static_cast<size_t>(i)];
+            const VykVec3& p = mesh->vertices[i];
+            r.index = i;
+            r.slot = 0;
+            r.position = { s * p.x, s * p.y, s * p.z };
+            r.quadric.clear();
+            r.weight = weights ? weights[i] : 1.0f;
+            r.triangle_count = 0;
+            r.neighbour_count = 0;
+            r.border = false;
+            r.blocked = false;
+            r.neighbours = nullptr;
+            r.triangles = nullptr;
+            r.target = nullptr;
+        }
+    });
 
     faces_.reserve(static_cast<size_t>(nt));
     for (int t = 0; t < nt; ++t) {
         const int* c = mesh->triangles + 3 * static_cast<int64_t>(t);
         if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2])
             continue;
-        faces_.push_back({});
-        V3dPmFace& f = faces_.back();
-        for (int k = 0; k < 3; ++k)
-            f.v[k] = &vertices_[static_cast<size_t>(c[k])];
-        const Vec e = cross(sub(f.v[1]->position, f.v[0]->position), sub(f.v[2]->position, f.v[0]->position));
-        f.normal = unit(e);
-        V3dQuadric plane;
-        plane.from_plane(f.normal, -dot(f.normal, f.v[1]->position));
-        plane.scale(0.5 * std::sqrt(dot(e, e)));
-        for (int k = 0; k < 3; ++k)
-            f.v[k]->quadric.add(plane);
-        for (int k = 0; k < 3; ++k) {
-            V3dPmVertex* x = f.v[k];
-            if (!push_front(&x->triangles, &f))
+        faces_.push_back({ { &vertices_[static_cast<size_t>(c[0])], &vertices_[static_cast<size_t>(c[1])],
+                               &vertices_[static_cast<size_t>(c[2])] },
+            { 0.0, 0.0, 0.0 } });
+    }
+    const int nf = static_cast<int>(faces_.size());
+
+    // The triangles of every vertex in ascending order: the order in which a walk over the
+    // triangles would put them at the front of the vertex's list.
+    std::vector<int64_t> first(static_cast<size_t>(nv) + 1, 0);
+    for (const V3dPmFace& f : faces_)
+        for (const V3dPmVertex* x : f.v)
+            first[static_cast<size_t>(x->index) + 1]++;
+    for (int i = 0; i < nv; ++i)
+        first[static_cast<size_t>(i) + 1] += first[static_cast<size_t>(i)];
+    std::vector<int64_t> fill(first.begin(), first.end() - 1);
+    std::vector<int> incident(static_cast<size_t>(first.back()));
+    for (int i = 0; i < nf; ++i)
+        for (const V3dPmVertex* x : faces_[static_cast<size_t>(i)].v)
+            incident[static_cast<size_t>(fill[static_cast<size_t>(x->index)]++)] = i;
+
+    // Every vertex's neighbours in the order of first appearance (for each triangle the corners
+    // after the vertex's own, in turn), at most two per triangle.
+    std::vector<V3dPmVertex*> around(2 * incident.size());
+    for_ranges(nv, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            V3dPmVertex& x = vertices_[static_cast<size_t>(i)];
+            V3dPmVertex** seen = around.data() + 2 * first[static_cast<size_t>(i)];
+            int n = 0;
+            for (int64_t k = first[static_cast<size_t>(i)]; k < first[static_cast<size_t>(i) + 1]; ++k) {
+                const V3dPmFace& f = faces_[static_cast<size_t>(incident[static_cast<size_t>(k)])];
+                const int own = f.v[0] == &x ? 0 : (f.v[1] == &x ? 1 : 2);
+                for (int j = 1; j <= 2; ++j) {
+                    V3dPmVertex* y = f.v[(own + j) % 3];
+                    if (std::find(seen, seen + n, y) == seen + n)
+                        seen[n++] = y;
+                }
+            }
+            x.triangle_count
+                = static_cast<int>(first[static_cast<size_t>(i) + 1] - first[static_cast<size_t>(i)]);
+            x.neighbour_count = n;
+        }
+    });
+
+    // The list nodes come from the one allocator; linking them is each vertex's own business.
+    std::vector<Node*> nodes(incident.size() + around.size());
+    for (int i = 0; i < nv; ++i) {
+        const V3dPmVertex& x = vertices_[static_cast<size_t>(i)];
+        Node** t = nodes.data() + first[static_cast<size_t>(i)];
+        Node** n = nodes.data() + incident.size() + 2 * first[static_cast<size_t>(i)];
+        for (int k = 0; k < x.triangle_count; ++k)
+            if (!(t[k] = static_cast<Node*>(vyk_atoms_alloc(nodes_))))
                 return false;
-            x->triangle_count++;
-            for (int j = 1; j <= 2; ++j) {
-                V3dPmVertex* y = f.v[(k + j) % 3];
-                if (!contains(x->neighbours, y) && !push_front(&x->neighbours, y))
-                    return false;
+        for (int k = 0; k < x.neighbour_count; ++k)
+            if (!(n[k] = static_cast<Node*>(vyk_atoms_alloc(nodes_))))
+                return false;
+    }
+    for_ranges(nv, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            V3dPmVertex& x = vertices_[static_cast<size_t>(i)];
+            Node** t = nodes.data() + first[static_cast<size_t>(i)];
+            const int* own = incident.data() + first[static_cast<size_t>(i)];
+            for (int k = 0; k < x.triangle_count; ++k) {
+                t[k]->item = &faces_[static_cast<size_t>(own[k])];
+                t[k]->next = k > 0 ? t[k - 1] : nullptr;
+            }
+            x.triangles = x.triangle_count > 0 ? t[x.triangle_count - 1] : nullptr;
+            Node** n = nodes.data() + incident.size() + 2 * first[static_cast<size_t>(i)];
+            V3dPmVertex* const* seen = around.data() + 2 * first[static_cast<size_t>(i)];
+            for (int k = 0; k < x.neighbour_count; ++k) {
+                n[k]->item = seen[k];
+                n[k]->next = k > 0 ? n[k - 1] : nullptr;
+            }
+            x.neighbours = x.neighbour_count > 0 ? n[x.neighbour_count - 1] : nullptr;
+        }
+    });
+    add_quadrics(first, incident);
+    return true;
+}
+
+// Each vertex's quadric: the planes of its triangles weighted by their areas, then the planes of
+// its border edges. Every vertex sums its own planes in triangle order (and edge order within a
+// triangle), so the sums do not depend on how the work is split.
+void Build::add_quadrics(const std::vector<int64_t>& first, const std::vector<int>& incident)
+{
+    const int nf = static_cast<int>(faces_.size());
+    const int nv = static_cast<int>(vertices_.size());
+    std::vector<V3dQuadric> planes(faces_.size());
+    for_ranges(nf, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            V3dPmFace& f = faces_[static_cast<size_t>(i)];
+            const Vec e
+                = cross(sub(f.v[1]->position, f.v[0]->position), sub(f.v[2]->position, f.v[0]->position));
+            f.normal = unit(e);
+            V3dQuadric& plane = planes[static_cast<size_t>(i)];
+            plane.from_plane(f.normal, -dot(f.normal, f.v[1]->position));
+            plane.scale(0.5 * std::sqrt(dot(e, e)));
+        }
+    });
+
+    static constexpr int kEdges[3][2] = { { 0, 1 }, { 1, 2 }, { 0, 2 } };
+    for_ranges(nv, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            V3dPmVertex& x = vertices_[static_cast<size_t>(i)];
+            const int* own = incident.data() + first[static_cast<size_t>(i)];
+            const int count = x.triangle_count;
+            for (int k = 0; k < count; ++k)
+                x.quadric.add(planes[static_cast<size_t>(own[k])]);
+            for (int k = 0; k < count; ++k) {
+                const V3dPmFace& f = faces_[static_cast<size_t>(own[k])];
+                for (const auto& e : kEdges) {
+                    const V3dPmVertex* a = f.v[e[0]];
+                    const V3dPmVertex* b = f.v[e[1]];
+                    if ((a != &x && b != &x) || shared_triangles(a, b, 2) >= 2)
+                        continue;
+                    x.quadric.add(border_plane(f.normal, a, b));
+                    x.border = true;
+                }
             }
         }
-    }
-    return true;
+    });
 }
 
-// Edges that only one triangle uses get a plane through the edge, perpendicular to the triangle,
-// so that collapses do not pull the border inwards.
-bool Build::add_boundary_constraints()
+// Sets u's target among its neighbours (costs in costs_, in neighbour order) and returns u's cost:
+// the first of the cheapest. With whole set only collapses that keep the surface whole count; when
+// there is none, u is blocked: its target is the first of the cheapest all the same, at
+// kBlockedCost.
+double Build::pick(V3dPmVertex* u, bool whole)
 {
-    static constexpr int kEdges[3][2] = { { 0, 1 }, { 1, 2 }, { 0, 2 } };
-    for (V3dPmFace& f : faces_)
-        for (const auto& e : kEdges) {
-            V3dPmVertex* a = f.v[e[0]];
-            V3dPmVertex* b = f.v[e[1]];
-            if (shared_triangles(a, b, 2) >= 2)
-                continue;
-            const Vec ab = sub(b->position, a->position);
-            const Vec m = unit(cross(f.normal, ab));
-            V3dQuadric plane;
-            plane.from_plane(m, -dot(m, b->position));
-            plane.scale(dot(ab, ab));
-            a->quadric.add(plane);
-            b->quadric.add(plane);
-        }
-    return true;
-}
+    const int n = static_cast<int>(costs_.size());
+    candidates_.clear();
+    for (const Node* x = u->neighbours; x; x = x->next)
+        candidates_.push_back(static_cast<V3dPmVertex*>(x->item));
+    // The first candidate is always taken, so a NaN cost cannot leave a linked vertex without a
+    // target.
+    int cheapest = 0;
+    for (int k = 1; k < n; ++k)
+        if (costs_[static_cast<size_t>(k)] < costs_[static_cast<size_t>(cheapest)])
+            cheapest = k;
+    u->target = candidates_[static_cast<size_t>(cheapest)];
+    u->blocked = false;
+    if (!whole)
+        return costs_[static_cast<size_t>(cheapest)];
 
-double Build::collapse_cost(const V3dPmVertex* u, const V3dPmVertex* v) const
-{
-    double penalty = 0.0;
-    for (const Node* t = u->triangles; t; t = t->next) {
-        const auto* f = static_cast<const V3dPmFace*>(t->item);
-        const V3dPmVertex* c[3];
-        for (int k = 0; k < 3; ++k)
-            c[k] = f->v[k] == u ? v : f->v[k];
-        if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) {
-            // The triangle vanishes; its third vertex loses a triangle.
-            const V3dPmVertex* w = c[0] != v ? c[0] : (c[1] != v ? c[1] : c[2]);
-            if (w->triangle_count < 4)
-                penalty += kThinFanPenalty;
-            continue;
+    const Fan fan(u);
+    refused_.assign(static_cast<size_t>(n), 0);
+    for (;;) {
+        int best = -1;
+        for (int k = 0; k < n; ++k)
+            if (!refused_[static_cast<size_t>(k)]
+                && (best < 0 || costs_[static_cast<size_t>(k)] < costs_[static_cast<size_t>(best)]))
+                best = k;
+        if (best < 0)
+            break;
+        if (allowed(fan, candidates_[static_cast<size_t>(best)])) {
+            u->target = candidates_[static_cast<size_t>(best)];
+            return costs_[static_cast<size_t>(best)];
         }
-        const Vec n = triangle_normal(c[0]->position, c[1]->position, c[2]->position);
-        const double turn = dot(n, f->normal);
-        if (turn < 0.0)
-            return penalty + kFlipPenalty - 1000.0 * turn;
-        // Corner k looks along edge k to the next corner and back along edge k + 2 to the previous
-        // one; unit(-e) is exactly -unit(e), so each edge direction is computed once.
-        const Vec e[3] = { unit(sub(c[1]->position, c[0]->position)),
-            unit(sub(c[2]->position, c[1]->position)), unit(sub(c[0]->position, c[2]->position)) };
-        for (int k = 0; k < 3; ++k) {
-            const double g = -dot(e[k], e[(k + 2) % 3]);
-            if (g < kWideCornerCosine)
-                return penalty + kWideCornerPenalty - 1000.0 * g;
-        }
+        refused_[static_cast<size_t>(best)] = 1;
     }
-    penalty += vyk_rand() * kTieBreakScale;
-    V3dQuadric q = u->quadric;
-    q.add(v->quadric);
-    return q.evaluate(v->position) * u->weight + penalty;
+    u->blocked = true;
+    return kBlockedCost;
 }
 
-// Sets u's target to its cheapest neighbour (the first of equal ones) and returns the cost.
-double Build::evaluate(V3dPmVertex* u) const
+// Sets u's target and returns its cost (see pick).
+double Build::evaluate(V3dPmVertex* u, bool whole)
 {
     u->target = nullptr;
+    u->blocked = false;
     if (!u->neighbours)
         return kIsolatedCost;
-    double best = std::numeric_limits<double>::infinity();
-    for (const Node* n = u->neighbours; n; n = n->next) {
-        auto* v = static_cast<V3dPmVertex*>(n->item);
-        const double cost = collapse_cost(u, v);
-        // The first neighbour is always taken, so a NaN cost cannot leave a linked vertex without
-        // a target.
-        if (!u->target || cost < best) {
-            best = cost;
-            u->target = v;
+    const Fan fan(u);
+    costs_.clear();
+    for (const Node* n = u->neighbours; n; n = n->next)
+        costs_.push_back(finish_cost(cost_parts(fan, static_cast<const V3dPmVertex*>(n->item))));
+    return pick(u, whole);
+}
+
+// The first evaluation of every vertex, all into the heap. The costs are worked out on the
+// parallel jobs; the tie-break terms are then drawn on the calling thread in vertex and neighbour
+// order, so the result is that of evaluating one vertex after the other.
+bool Build::first_costs()
+{
+    const int nv = static_cast<int>(vertices_.size());
+    std::vector<int64_t> first(static_cast<size_t>(nv) + 1, 0);
+    for (int i = 0; i < nv; ++i)
+        first[static_cast<size_t>(i) + 1]
+            = first[static_cast<size_t>(i)] + vertices_[static_cast<size_t>(i)].neighbour_count;
+    std::vector<CostParts> parts(static_cast<size_t>(first.back()));
+    for_ranges(nv, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            const V3dPmVertex* u = &vertices_[static_cast<size_t>(i)];
+            const Fan fan(u);
+            size_t k = static_cast<size_t>(first[static_cast<size_t>(i)]);
+            for (const Node* n = u->neighbours; n; n = n->next, ++k)
+                parts[k] = cost_parts(fan, static_cast<const V3dPmVertex*>(n->item));
         }
+    });
+    for (int i = 0; i < nv; ++i) {
+        V3dPmVertex* u = &vertices_[static_cast<size_t>(i)];
+        double cost = kIsolatedCost;
+        u->target = nullptr;
+        u->blocked = false;
+        if (u->neighbours) {
+            costs_.clear();
+            for (int64_t k = first[static_cast<size_t>(i)]; k < first[static_cast<size_t>(i) + 1]; ++k)
+                costs_.push_back(finish_cost(parts[static_cast<size_t>(k)]));
+            cost = pick(u, false);
+        }
+        if (!vyk_heap_push(heap_, u, static_cast<float>(cost), &u->slot))
+            return false;
     }
-    return best;
+    return true;
 }
 
 void Build::remove_face(V3dPmFace* f)
@@ -371,8 +747,8 @@ void Build::remove_face(V3dPmFace* f)
         V3dPmVertex* a = f->v[p[0]];
         V3dPmVertex* b = f->v[p[1]];
         if (shared_triangles(a, b, 1) == 0) {
-            remove(&a->neighbours, b);
-            remove(&b->neighbours, a);
+            remove_neighbour(a, b);
+            remove_neighbour(b, a);
         }
     }
 }
@@ -409,13 +785,20 @@ bool Build::collapse(V3dPmVertex* u, V3dPmVertex* v)
     }
 
     for (V3dPmVertex* x : table_)
-        remove(&x->neighbours, u);
+        remove_neighbour(x, u);
     clear(&u->neighbours);
     clear(&u->triangles);
     u->triangle_count = 0;
+    u->neighbour_count = 0;
 
+    // Only the edges at u's former neighbours changed, so only their border marks can. Where every
+    // edge has two triangles a vertex has as many neighbours as triangles; that holds for every
+    // vertex of a closed surface, whose collapses then need no further look.
     for (V3dPmVertex* x : table_) {
-        const double cost = evaluate(x);
+        x->border = (x->border || x->neighbour_count != x->triangle_count) && on_border(x);
+    }
+    for (V3dPmVertex* x : table_) {
+        const double cost = evaluate(x, false);
         vyk_heap_update(heap_, x->slot, static_cast<float>(cost));
     }
     return true;
@@ -439,19 +822,27 @@ V3dVertexMap* Build::run(V3dMesh* mesh, const float* weights, VykProgress* progr
     try {
         nodes_ = vyk_atoms_new(sizeof(Node), kNodesPerBlock * sizeof(Node));
         heap_ = vyk_heap_new(nv + 1);
-        if (!nodes_ || !heap_ || !set_up(mesh, weights) || !add_boundary_constraints())
+        if (!nodes_ || !heap_ || !set_up(mesh, weights) || !first_costs())
             throw std::bad_alloc();
-
-        for (V3dPmVertex& r : vertices_) {
-            const double cost = evaluate(&r);
-            if (!vyk_heap_push(heap_, &r, static_cast<float>(cost), &r.slot))
-                throw std::bad_alloc();
-        }
 
         new_index.resize(static_cast<size_t>(nv));
         while (!vyk_heap_is_empty(heap_)) {
             auto* u = static_cast<V3dPmVertex*>(vyk_heap_pop(heap_));
             u->slot = 0;
+            // The costs leave the surface's topology aside, as they are; it is looked at when a
+            // vertex's turn comes. A vertex whose collapse would tear or fold the surface is
+            // evaluated again among the collapses that keep it whole and waits for its new turn;
+            // a blocked vertex is evaluated again when its turn comes and collapses all the same
+            // when still blocked.
+            if (u->target && (u->blocked || !allowed(Fan(u), u->target))) {
+                const bool was_blocked = u->blocked;
+                const double cost = evaluate(u, true);
+                if (!was_blocked || !u->blocked) {
+                    if (!vyk_heap_push(heap_, u, static_cast<float>(cost), &u->slot))
+                        throw std::bad_alloc();
+                    continue;
+                }
+            }
             const int c = vyk_heap_count(heap_);
             new_index[static_cast<size_t>(u->index)] = c;
             V3dPmVertex* v = u->target && u->target->slot > 0 ? u->target : nullptr;
@@ -462,7 +853,7 @@ V3dVertexMap* Build::run(V3dMesh* mesh, const float* weights, VykProgress* progr
             } else {
                 // Only a vertex without neighbours comes here; drop whatever it still holds.
                 for (const Node* n = u->neighbours; n; n = n->next)
-                    remove(&static_cast<V3dPmVertex*>(n->item)->neighbours, u);
+                    remove_neighbour(static_cast<V3dPmVertex*>(n->item), u);
                 clear(&u->neighbours);
             }
             if (c % kProgressInterval == 0) {

@@ -3,7 +3,12 @@
 // v3d_pm_build removes the vertices of a mesh one at a time, always the one whose collapse into a
 // neighbour costs least (the sum of both quadrics of plane distances evaluated at the neighbour,
 // times the vertex's weight, with penalties for triangles that would turn over, open a corner
-// beyond 120 degrees or vanish next to a vertex of fewer than four triangles). It renumbers the
+// beyond 120 degrees or vanish next to a vertex of fewer than four triangles). A collapse that
+// would tear or fold the surface (give an edge more than two triangles, lay a triangle onto another
+// or pinch two borders together) waits: the vertex takes its cheapest collapse that keeps the
+// surface whole, and only when none is left anywhere (a tetrahedron, a ring at its last few
+// vertices) do such collapses go ahead, cheapest first. So every cut of a closed manifold keeps its
+// topology down to a handful of vertices, and an open surface keeps its border. It renumbers the
 // vertices so that the vertex removed last is 0 and the one removed first has the highest number,
 // and returns the collapse record as a V3dVertexMap: map[0] = 0 and, for i > 0, map[i] < i is
 // the vertex into which vertex i collapsed (0 for a vertex that had no neighbour left). Ties among
@@ -18,8 +23,9 @@
 // v3d_pm_extract_mesh, belong to the caller (v3d_vertexmap_free, v3d_mesh_free).
 //
 // Threads: the pipeline runs one build at a time; the build's working records belong to the
-// call, so it also tolerates being called from several threads on different meshes. Extraction,
-// resolving, reading and writing are re-entrant.
+// call, so it also tolerates being called from several threads on different meshes. The set-up
+// and the first costs run on the calling thread's parallel jobs; the map and the order do not
+// depend on the number of workers. Extraction, resolving, reading and writing are re-entrant.
 #pragma once
 
 #include <cstdint>

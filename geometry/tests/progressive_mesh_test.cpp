@@ -10,13 +10,20 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -286,6 +293,30 @@ TEST(ProgressiveMesh, TiesFollowTheGeneratorSequence)
     EXPECT_NE(0, std::memcmp(c->vertices, d->vertices, sizeof(VykVec3) * c->vertex_count));
 }
 
+// The set-up and the first costs run on the parallel jobs; a thread bound to one processor builds
+// alone. Both must give the same map and order (the generator starts at 1 on every thread).
+TEST(ProgressiveMesh, SameOrderOnOneProcessor)
+{
+    MeshPtr shared = ball(18.5, 4); // above 5000 vertices: several jobs
+    MeshPtr alone = copy_of(shared.get());
+    ASSERT_GT(shared->vertex_count, 5000);
+    vyk_srand(1);
+    MapPtr a = own_map(v3d_pm_build(shared.get(), nullptr, nullptr));
+    MapPtr b(nullptr, &v3d_vertexmap_free);
+    std::thread single([&] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(sched_getcpu(), &set);
+        pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+        b.reset(v3d_pm_build(alone.get(), nullptr, nullptr));
+    });
+    single.join();
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a->count, b->count);
+    EXPECT_EQ(0, std::memcmp(a->map, b->map, sizeof(int) * a->count));
+    EXPECT_EQ(0, std::memcmp(shared->vertices, alone->vertices, sizeof(VykVec3) * shared->vertex_count));
+}
+
 // A closed ball cut to any count down to a tetrahedron stays a closed, manifold, outward-facing
 // sphere.
 TEST(ProgressiveMesh, CutBallStaysAClosedOutwardSphere)
@@ -308,6 +339,99 @@ TEST(ProgressiveMesh, CutBallStaysAClosedOutwardSphere)
     }
 }
 
+// A smoothed marching-cubes figure of the given shape, as the mesh step leaves it.
+MeshPtr carved(int n, const std::function<bool(double, double, double)>& inside)
+{
+    const double c = (n - 1) / 2.0;
+    VolumePtr volume = make_volume(
+        V3D_STORAGE_RAW, n, n, n, [&](int x, int y, int z) { return inside(x - c, y - c, z - c); });
+    MeshPtr mesh = own(v3d_volume_marching_cubes(volume.get()));
+    v3d_mesh_smooth(mesh.get(), 8, 0.9, 0.01, 2.0943951023931953, nullptr);
+    return mesh;
+}
+
+MeshPtr carved_ball()
+{
+    return ball(6.5, 8);
+}
+
+MeshPtr carved_ring()
+{
+    return carved(28, [](double x, double y, double z) {
+        const double r = std::hypot(x, y) - 8.0;
+        return r * r + z * z <= 3.6 * 3.6;
+    });
+}
+
+MeshPtr carved_blobs()
+{
+    return carved(30, [](double x, double y, double z) {
+        return (x - 7) * (x - 7) + y * y + z * z <= 36.0 || (x + 7) * (x + 7) + y * y + z * z <= 30.0;
+    });
+}
+
+// Triangles sharing all three corners, and edges with more than two triangles.
+struct Folds {
+    int twins = 0;
+    int crowded_edges = 0;
+};
+
+Folds folds(const V3dMesh* mesh)
+{
+    Folds f;
+    std::map<std::array<int, 3>, int> triangles;
+    std::map<std::pair<int, int>, int> edges;
+    for (int t = 0; t < mesh->triangle_count; ++t) {
+        std::array<int, 3> c
+            = { mesh->triangles[3 * t], mesh->triangles[3 * t + 1], mesh->triangles[3 * t + 2] };
+        for (int k = 0; k < 3; ++k)
+            edges[{ std::min(c[k], c[(k + 1) % 3]), std::max(c[k], c[(k + 1) % 3]) }]++;
+        std::sort(c.begin(), c.end());
+        f.twins += triangles[c]++ > 0 ? 1 : 0;
+    }
+    for (const auto& [edge, count] : edges)
+        f.crowded_edges += count > 2 ? 1 : 0;
+    return f;
+}
+
+// Every cut of a closed figure, down to the fewest vertices its shape allows (a tetrahedron per
+// blob, a handful for a ring), is a closed manifold of the figure's Euler number with no triangle
+// folded onto another.
+TEST(ProgressiveMesh, CutsOfClosedFiguresKeepTheirTopology)
+{
+    struct Figure {
+        const char* name;
+        MeshPtr (*make)();
+        int euler;
+        int fewest;
+    };
+    const Figure figures[] = {
+        { "ball", &carved_ball, 2, 4 },
+        { "ring", &carved_ring, 0, 12 },
+        { "two blobs", &carved_blobs, 4, 8 },
+    };
+    for (const Figure& figure : figures) {
+        SCOPED_TRACE(figure.name);
+        MeshPtr mesh = figure.make();
+        ASSERT_EQ(topology(mesh.get()).euler, figure.euler);
+        ASSERT_EQ(topology(mesh.get()).non_manifold, 0);
+        MapPtr map = own_map(v3d_pm_build(mesh.get(), nullptr, nullptr));
+        ASSERT_TRUE(well_formed(map.get(), mesh->vertex_count));
+        int failures = 0;
+        for (int n = mesh->vertex_count; n >= figure.fewest && failures<5; n = n> 60 ? n * 15 / 16 : n - 1) {
+            MeshPtr cut = own(v3d_pm_extract_mesh(mesh.get(), map.get(), n));
+            const Topology t = topology(cut.get());
+            const Folds f = folds(cut.get());
+            const bool ok = cut->vertex_count == n && t.closed && t.non_manifold == 0
+                && t.euler == figure.euler && f.twins == 0 && f.crowded_edges == 0;
+            EXPECT_TRUE(ok) << "at " << n << " vertices: " << cut->vertex_count << " vertices, closed "
+                            << t.closed << ", " << t.non_manifold << " non-manifold, Euler " << t.euler
+                            << ", " << f.twins << " twins, " << f.crowded_edges << " crowded edges";
+            failures += ok ? 0 : 1;
+        }
+    }
+}
+
 TEST(ProgressiveMesh, CutOpenGridKeepsItsBorderAndFacing)
 {
     MeshPtr mesh = grid(12);
@@ -319,6 +443,21 @@ TEST(ProgressiveMesh, CutOpenGridKeepsItsBorderAndFacing)
         const Topology t = topology(cut.get());
         EXPECT_FALSE(t.closed);
         EXPECT_EQ(t.euler, 1); // still one disc
+        EXPECT_EQ(folds(cut.get()).crowded_edges, 0);
+        // One border loop through every border vertex once: no border pinched onto another.
+        std::map<std::pair<int, int>, int> edges;
+        for (int k = 0; k < 3 * cut->triangle_count; ++k) {
+            const int a = cut->triangles[k], b = cut->triangles[k % 3 == 2 ? k - 2 : k + 1];
+            edges[{ std::min(a, b), std::max(a, b) }]++;
+        }
+        std::vector<int> border_edges(static_cast<size_t>(cut->vertex_count), 0);
+        for (const auto& [edge, count] : edges)
+            if (count == 1) {
+                border_edges[static_cast<size_t>(edge.first)]++;
+                border_edges[static_cast<size_t>(edge.second)]++;
+            }
+        for (int e : border_edges)
+            EXPECT_TRUE(e == 0 || e == 2) << e;
         std::vector<VykVec3> normals(static_cast<size_t>(cut->triangle_count));
         v3d_mesh_face_normals(cut.get(), normals.data());
         double area = 0.0;
