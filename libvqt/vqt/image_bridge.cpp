@@ -5,9 +5,26 @@
 
 #include <cstring>
 
+namespace {
+
+// Formats whose fourth nibble is a real alpha channel (in indexed-8 it is the palette index).
+bool hasAlpha(VykPixelFormat format)
+{
+    return ((format >> 12) & 0xf) != 0xf && format != VYK_PIXEL_INDEXED8;
+}
+
+} // namespace
+
 VqtImageBridge::VqtImageBridge(const VykImage* image)
     : image_(image ? vyk_image_convert(image, VYK_PIXEL_BGRA32) : nullptr)
 {
+    // The foundation leaves alpha 0 where the source has none; toolkit images read that as fully
+    // transparent, so such pixels become opaque here.
+    if (image_ && !hasAlpha(image->format)) {
+        const size_t count = static_cast<size_t>(image_->width) * image_->height;
+        for (size_t i = 0; i < count; ++i)
+            image_->pixels[4 * i + 3] = 255;
+    }
 }
 
 VqtImageBridge::VqtImageBridge(const QImage& image)

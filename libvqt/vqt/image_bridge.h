@@ -1,7 +1,7 @@
 // Conversion between the foundation's VykImage and the toolkit's QImage and QPixmap.
 //
 // Every conversion goes through 32-bit pixels stored blue, green, red, alpha (BGRA32), the byte
-// order of the toolkit's 32-bit ARGB images on a little-endian machine. A bridge owns the image it
+// order of the toolkit's 32-bit ARGB images on a little-endian machine; alpha stays alpha. A bridge owns the image it
 // holds; toQImage and toPixmap return deep copies, so they outlive the bridge.
 //
 // A bridge is used by one thread at a time; QPixmaps are made on the GUI thread only.
@@ -15,7 +15,8 @@ struct VykImage;
 class VqtImageBridge
 {
 public:
-    // A BGRA32 copy of the image; null stays null, a failed conversion holds null.
+    // A BGRA32 copy of the image; null stays null, a failed conversion holds null. Pixels of a
+    // format without alpha come out opaque (alpha 255).
     explicit VqtImageBridge(const VykImage* image);
     // The toolkit image converted to 32 bits per pixel (not premultiplied) and copied.
     explicit VqtImageBridge(const QImage& image);

@@ -132,7 +132,7 @@ QImage VqtResourceLocator::loadImage(const QString& name)
     VykStream* stream = Vqt::openStream(path, 0);
     if (!stream)
         return QImage();
-    VykImage* image = vyk_image_read(stream, type, VYK_PIXEL_BGRA32);
+    VykImage* image = vyk_image_read(stream, type, 0);
     Vqt::closeStream(stream);
     if (!image)
         return QImage();

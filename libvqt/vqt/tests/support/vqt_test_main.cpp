@@ -72,27 +72,24 @@ ScopedGerman::~ScopedGerman()
         QCoreApplication::removeTranslator(translator.get());
 }
 
-void onNextModal(std::function<void(QWidget*)> handler, int timeoutMs)
+ModalWatcher::ModalWatcher(std::function<void(QWidget*)> handler)
+    : handler_(std::move(handler))
 {
-    auto* timer = new QTimer;
-    auto* elapsed = new int(0);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, elapsed, handler, timeoutMs] {
-        *elapsed += 10;
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            delete elapsed;
-            handler(modal);
-        } else if (*elapsed > timeoutMs) {
-            timer->stop();
-            timer->deleteLater();
-            delete elapsed;
-            ADD_FAILURE() << "no modal dialog showed";
-        }
+        if (!modal || !modal->isVisible() || modal == last_)
+            return;
+        last_ = modal;
+        ++count_;
+        handler_(modal);
     });
-    timer->start();
+    timer_.start();
+}
+
+ModalWatcher::~ModalWatcher()
+{
+    timer_.stop();
 }
 
 } // namespace vqt_test

@@ -51,8 +51,27 @@ private:
     std::unique_ptr<Private> d_;
 };
 
-// Runs handler on the next modal widget once it shows (polling the event loop), so that a test
-// can look at a message box or dialog and close it. Call before the code that opens it.
-void onNextModal(std::function<void(QWidget*)> handler, int timeoutMs = 5000);
+// While it lives, runs handler on every modal widget that shows (polling the event loop), so that
+// a test can look at a message box or dialog and close it. Make it before the code that opens
+// the dialog; count() tells how many showed.
+class ModalWatcher
+{
+public:
+    explicit ModalWatcher(std::function<void(QWidget*)> handler);
+    ~ModalWatcher();
+    int count() const { return count_; }
+
+private:
+    std::function<void(QWidget*)> handler_;
+    QTimer timer_;
+    QWidget* last_ = nullptr;
+    int count_ = 0;
+};
+
+// The folder of the compiled test translations ("keys_1033.qm", "keys_1031.qm").
+inline QString testQmDir()
+{
+    return QStringLiteral(VQT_TEST_QM_DIR);
+}
 
 } // namespace vqt_test
