@@ -1,12 +1,19 @@
 #include "libvqt/vqt/undo_manager.h"
 
+#include "libvqt/vqt/key_translator.h"
+#include "libvqt/vqt/undo_action.h"
 #include "libvqt/vqt/undo_command.h"
 #include "libvqt/vqt/undo_stack.h"
 #include "undo_test_support.h"
+#include "vqt_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <memory>
 
@@ -159,6 +166,118 @@ TEST_F(UndoManager, UnboundViewTakesANewStack)
     second.reset();
     QtUndoStack third(&view);
     EXPECT_TRUE(catcher.warnings.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+using undotest::SetValueCommand;
+using undotest::ValueDocument;
+
+struct LanguageCase {
+    bool german;
+    const char* undoMenuText;
+    const char* undoTip; // after pushing "Paint" and "Fill"
+    const char* undoTipAfterUndo;
+    const char* redoTipAfterUndo;
+};
+
+class UndoActions : public UndoManager, public testing::WithParamInterface<LanguageCase>
+{
+};
+
+// Clicks the action's entry in the menu, as a user does: open the menu, click the entry.
+void clickInMenu(QMenu* menu, QAction* action)
+{
+    menu->popup(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    ASSERT_FALSE(menu->isVisible());
+}
+
+TEST_P(UndoActions, MoveTheDocumentFromTheMenuAndByShortcut)
+{
+    const LanguageCase& c = GetParam();
+    std::unique_ptr<vqt_test::ScopedGerman> german;
+    if (c.german)
+        german = std::make_unique<vqt_test::ScopedGerman>();
+    // What the main window does: templates from the tool-tip keys, actions in the Edit menu.
+    manager->setUndoDescriptionTemplate(Vqt::translate("ACN_Undo:TTT"));
+    manager->setRedoDescriptionTemplate(Vqt::translate("ACN_Redo:TTT"));
+    QtUndoStack stack;
+    manager->setCurrentStack(&stack);
+    QMainWindow window;
+    UndoRedoAction* undo = manager->createUndoAction(&window);
+    UndoRedoAction* redo = manager->createRedoAction(&window);
+    QMenu* menu = window.menuBar()->addMenu("Edit");
+    undo->addTo(menu);
+    redo->addTo(menu);
+    window.setCentralWidget(new QWidget);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    EXPECT_STREQ(undo->actionName(), "Undo");
+    EXPECT_STREQ(undo->metaObject()->className(), "UndoRedoAction");
+    EXPECT_EQ(undo->text(), QString::fromUtf8(c.undoMenuText));
+    EXPECT_EQ(undo->shortcut(), QKeySequence("Ctrl+Z"));
+    EXPECT_EQ(redo->shortcut(), QKeySequence("Ctrl+Y"));
+    EXPECT_FALSE(undo->icon().isNull());
+    EXPECT_FALSE(redo->icon().isNull());
+    EXPECT_EQ(QtUndoManager::actionWidget(), &window);
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+
+    ValueDocument document;
+    stack.push(new SetValueCommand(document, 1, "Paint"));
+    stack.push(new SetValueCommand(document, 2, "Fill"));
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->toolTip(), QString::fromUtf8(c.undoTip));
+
+    clickInMenu(menu, undo);
+    EXPECT_EQ(document.value, 1);
+    EXPECT_TRUE(redo->isEnabled());
+    EXPECT_EQ(undo->toolTip(), QString::fromUtf8(c.undoTipAfterUndo));
+    EXPECT_EQ(redo->toolTip(), QString::fromUtf8(c.redoTipAfterUndo));
+
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(document.value, 0);
+    EXPECT_FALSE(undo->isEnabled());
+    // A disabled action ignores its shortcut.
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(document.value, 0);
+
+    QTest::keyClick(&window, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(document.value, 1);
+    clickInMenu(menu, redo);
+    EXPECT_EQ(document.value, 2);
+    EXPECT_FALSE(redo->isEnabled());
+    EXPECT_EQ(undo->toolTip(), QString::fromUtf8(c.undoTip));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, UndoActions,
+                         testing::Values(LanguageCase { false, "&Undo", "Undo Fill", "Undo Paint", "Redo Fill" },
+                                         LanguageCase { true, "&Rückgängig", "Rückgängig: Fill",
+                                                        "Rückgängig: Paint", "Wiederherstellen: Fill" }),
+                         [](const testing::TestParamInfo<LanguageCase>& info) {
+                             return std::string(info.param.german ? "German" : "English");
+                         });
+
+TEST_F(UndoManager, ActionsCreatedLateShowTheCurrentState)
+{
+    manager->setUndoDescriptionTemplate("Undo %1");
+    QtUndoStack stack;
+    manager->setCurrentStack(&stack);
+    ValueDocument document;
+    stack.push(new SetValueCommand(document, 1, "Paint"));
+    QWidget parent;
+    UndoRedoAction* undo = manager->createUndoAction(&parent);
+    UndoRedoAction* redo = manager->createRedoAction(&parent);
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->toolTip(), "Undo Paint");
+    EXPECT_FALSE(redo->isEnabled());
+    EXPECT_EQ(undo->parent(), &parent);
 }
 
 } // namespace

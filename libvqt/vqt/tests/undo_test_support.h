@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -92,6 +93,39 @@ public:
 
 private:
     Document& document_;
+};
+
+// A document of one number that tells a listener about every change, for the widget tests.
+struct ValueDocument {
+    int value = 0;
+    std::function<void(int)> changed;
+
+    void set(int newValue)
+    {
+        value = newValue;
+        if (changed)
+            changed(newValue);
+    }
+};
+
+// Sets the number; undo brings back the number it replaced.
+class SetValueCommand : public QtCommand
+{
+public:
+    SetValueCommand(ValueDocument& document, int value, const QString& description)
+        : QtCommand(description)
+        , document_(document)
+        , old_(document.value)
+        , new_(value)
+    {
+    }
+    void redo() override { document_.set(new_); }
+    void undo() override { document_.set(old_); }
+
+private:
+    ValueDocument& document_;
+    int old_;
+    int new_;
 };
 
 // Collects the warnings printed while it lives instead of printing them.
