@@ -3,20 +3,48 @@
 #include "libvyk/image.h"
 #include "libvyk/image_convert.h"
 #include "libvyk/jpeg_codec.h"
-#include "libvyk/stream_memory.h"
+#include "libvyk/stream.h"
 
 #include <memory>
 #include <new>
 
 namespace {
 
-struct StreamDeleter {
-    void operator()(VykStream* stream) const { vyk_memstream_free(stream); }
-};
+using Bytes = std::vector<uint8_t>;
 
 struct ImageDeleter {
     void operator()(VykImage* image) const { vyk_image_free(image); }
 };
+
+struct StreamDeleter {
+    void operator()(VykStream* stream) const { vyk_stream_free(stream); }
+};
+
+// The coder writes straight into the frame's vector, which grows with the data, so no frame is
+// too large for it and the data is never copied out of a second buffer.
+int64_t append(void* handle, const void* data, int64_t count)
+{
+    if (count <= 0)
+        return 0;
+    Bytes& out = *static_cast<Bytes*>(handle);
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    try {
+        out.insert(out.end(), bytes, bytes + count);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    return count;
+}
+
+int64_t tell(void* handle)
+{
+    return static_cast<int64_t>(static_cast<Bytes*>(handle)->size());
+}
+
+int no_error(void*)
+{
+    return 0;
+}
 
 } // namespace
 
@@ -32,19 +60,10 @@ int vsdk_encode_jpeg_frame(const VykImage* image, int quality, std::vector<uint8
             return 0;
         image = colour.get();
     }
-    // The stream's own buffer grows with the data, so no frame is too large for it.
-    std::unique_ptr<VykStream, StreamDeleter> stream(vyk_memstream_new(nullptr, 65536));
-    if (!stream || !vyk_image_write_jpeg(image, stream.get(), quality))
-        return 0;
-    const uint8_t* data = vyk_memstream_get_data(stream.get());
-    const int64_t size = vyk_memstream_get_size(stream.get());
-    if (!data || size <= 0)
-        return 0;
-    try {
-        out.assign(data, data + size);
-    } catch (const std::bad_alloc&) {
+    std::unique_ptr<VykStream, StreamDeleter> stream(vyk_stream_new(&out, no_error, nullptr, tell, nullptr, append));
+    if (!stream || !vyk_image_write_jpeg(image, stream.get(), quality)) {
         out.clear();
         return 0;
     }
-    return 1;
+    return out.empty() ? 0 : 1;
 }
