@@ -34,14 +34,36 @@ double ellipse_term(const VykCalib* calib, const VykMat3* H, bool root)
     return sum / calib->ellipse_count;
 }
 
+// The pattern's marks are circles of this radius (pattern_model.h).
+constexpr double kMarkRadius = 10.0;
+
+// Centre of the ellipse that H makes of the mark circle around the model point. The image points
+// of the pairs are such centres, and perspective moves them off the image of the circle's centre
+// (by about a third of a pixel at usual distances): comparing them with H (x, y, 1) would pull a
+// camera that fits the ellipses exactly away from them. The centre is the pole of the image of the
+// line at infinity, H C* H^T (0, 0, 1), with C* the dual conic of the circle.
+VykVec2 mark_image_centre(const VykMat3* H, const VykVec3& model)
+{
+    const double* h = H->m;
+    const double x = model.x, y = model.y, r2 = kMarkRadius * kMarkRadius;
+    // C* = [[x^2 - r^2, x y, x], [x y, y^2 - r^2, y], [x, y, 1]] times H's third row.
+    const double h0 = h[2], h1 = h[5], h2 = h[8];
+    const double w0 = (x * x - r2) * h0 + x * y * h1 + x * h2;
+    const double w1 = x * y * h0 + (y * y - r2) * h1 + y * h2;
+    const double w2 = x * h0 + y * h1 + h2;
+    const double c = h[2] * w0 + h[5] * w1 + h[8] * w2;
+    return { (h[0] * w0 + h[3] * w1 + h[6] * w2) / c, (h[1] * w0 + h[4] * w1 + h[7] * w2) / c };
+}
+
 double pair_term(const VykCalib* calib, const VykMat3* H, bool root)
 {
     if (!calib || calib->pair_count <= 0)
         return 0.0;
     double sum = 0.0;
     for (int i = 0; i < calib->pair_count; ++i) {
-        const VykVec2 model { calib->pair_model[i].x, calib->pair_model[i].y };
-        const double e = vyk_calib_transfer_error_sq(&calib->pair_image[i], &model, H);
+        const VykVec2 p = mark_image_centre(H, calib->pair_model[i]);
+        const double dx = p.x - calib->pair_image[i].x, dy = p.y - calib->pair_image[i].y;
+        const double e = dx * dx + dy * dy;
         sum += root ? std::sqrt(e) : e;
     }
     return sum / calib->pair_count;

@@ -6,8 +6,8 @@
 // points (x, y, 1) of the plane z = 0 into the image. Points mapped by a 3x3 matrix are divided by
 // their third coordinate. Matrices are by columns.
 //
-// Nothing here allocates or keeps state; vyk_calib_jitter_points and the ellipse terms of the
-// costs draw from the calling thread's random sequence. Safe from any thread.
+// Nothing here allocates or keeps state; vyk_calib_jitter_points draws from the calling thread's
+// random sequence. Safe from any thread.
 #pragma once
 
 #include "libvyk/math_types.h"
@@ -16,8 +16,9 @@ struct VykCalib;
 struct VykView;
 
 void vyk_calib_homography(const VykCalib* calib, VykMat3* out);
-// Mean over the pairs of the squared (plain) distance between H (model x, model y, 1) and the
-// image point; 0 without pairs.
+// Mean over the pairs of the squared (plain) distance between the image point and the centre of
+// the ellipse that H makes of the mark circle (radius 10) around the model point; 0 without pairs.
+// Image points are ellipse centres, which perspective moves off H (model x, model y, 1).
 double vyk_calib_pair_error_sq(const VykCalib* calib, const VykMat3* H);
 double vyk_calib_pair_distance(const VykCalib* calib, const VykMat3* H);
 // Pair term plus the mean of the ellipse pairs' transfer errors under the record's homography.

@@ -15,10 +15,13 @@
 #include "libvyk/mat3.h"
 #include "libvyk/mem.h"
 #include "libvyk/progress.h"
+#include "libvyk/random.h"
 #include "libvyk/vec.h"
+#include "libvyk/vec2.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -74,6 +77,57 @@ int finish(VykProgress* progress, int result)
     vyk_progress_pop(progress);
     return result;
 }
+
+// The ellipse fits draw from the thread's random sequence; a photograph calibrates from the
+// sequence started at 1, so the result never depends on what ran before. The caller's sequence
+// goes on afterwards from a value drawn on entry, as the robust estimators leave it.
+class PhotographSequence
+{
+public:
+    PhotographSequence()
+        : next(static_cast<unsigned>(vyk_rand()))
+    {
+        vyk_srand(1);
+    }
+    ~PhotographSequence() { vyk_srand(next); }
+    PhotographSequence(const PhotographSequence&) = delete;
+    PhotographSequence& operator=(const PhotographSequence&) = delete;
+
+private:
+    unsigned next;
+};
+
+// Drops the pairs whose image point is the centre of a cut disc (whole[i] 0 for points[i]): its
+// ellipse centre is not the mark's. The pairs stay as they are when fewer than four would remain.
+void drop_cut_marks(VykCalib* calib, int n, const VykVec2* points, const uint8_t* whole)
+{
+    if (!whole || !points)
+        return;
+    auto is_cut = [&](const VykVec2& p) {
+        for (int i = 0; i < n; ++i)
+            if (!whole[i] && vyk_vec2_distance_sq(&points[i], &p) < 1e-7)
+                return true;
+        return false;
+    };
+    int kept = 0;
+    for (int j = 0; j < calib->pair_count; ++j)
+        kept += is_cut(calib->pair_image[j]) ? 0 : 1;
+    if (kept == calib->pair_count || kept < 4)
+        return;
+    int k = 0;
+    for (int j = 0; j < calib->pair_count; ++j) {
+        if (is_cut(calib->pair_image[j]))
+            continue;
+        calib->pair_image[k] = calib->pair_image[j];
+        calib->pair_model[k] = calib->pair_model[j];
+        ++k;
+    }
+    calib->pair_count = k;
+}
+
+int calibrate_features(VykCalib* calib, int m, const VykEllipse* features, int n, const VykVec2* points,
+    const uint8_t* whole, int width, int height, VykIntrinsics* intrinsics, VykProgress* progress, int mode,
+    double tolerance, VykCalibSearchCallback callback);
 
 } // namespace
 
@@ -261,6 +315,7 @@ int vyk_calib_calibrate_points(VykCalib* calib, int n, const VykVec2* points, in
 {
     if (!calib || !intrinsics)
         return 1;
+    const PhotographSequence sequence;
     const FocalRange range = focal_range(width, height);
     vyk_progress_push(progress, 0.0, 1.0);
     set_principal_point(intrinsics, width, height);
@@ -284,10 +339,21 @@ int vyk_calib_calibrate_features(VykCalib* calib, int m, const VykEllipse* featu
     const VykVec2* points, int width, int height, VykIntrinsics* intrinsics, VykProgress* progress, int mode,
     double tolerance, VykCalibSearchCallback callback)
 {
+    return calibrate_features(
+        calib, m, features, n, points, nullptr, width, height, intrinsics, progress, mode, tolerance, callback);
+}
+
+namespace {
+
+int calibrate_features(VykCalib* calib, int m, const VykEllipse* features, int n, const VykVec2* points,
+    const uint8_t* whole, int width, int height, VykIntrinsics* intrinsics, VykProgress* progress, int mode,
+    double tolerance, VykCalibSearchCallback callback)
+{
     if (!calib || !intrinsics)
         return 0;
     if (m == 0 && n < 9)
         return 0;
+    const PhotographSequence sequence;
     const FocalRange range = focal_range(width, height);
     vyk_progress_push(progress, 0.0, 1.0);
     vyk_progress_push(progress, 0.0, 0.4);
@@ -297,6 +363,8 @@ int vyk_calib_calibrate_features(VykCalib* calib, int m, const VykEllipse* featu
     if (!found)
         return finish(progress, 0);
     vyk_progress_set(progress, 0.4);
+    // The finder needed every mark to see whole rows; the camera is measured on whole discs only.
+    drop_cut_marks(calib, n, points, whole);
 
     const int pairs = calib->pair_count;
     clear_ellipses(calib);
@@ -359,19 +427,24 @@ int vyk_calib_calibrate_features(VykCalib* calib, int m, const VykEllipse* featu
     return finish(progress, 1);
 }
 
+} // namespace
+
 int vyk_calib_calibrate_image(VykCalib* calib, const VykImage* image, VykIntrinsics* intrinsics,
     VykProgress* progress, int mode, double tolerance, VykCalibSearchCallback callback)
 {
     if (!calib || !image || !intrinsics)
         return 0;
+    const PhotographSequence sequence;
     vyk_progress_push(progress, 0.0, 1.0);
     set_principal_point(intrinsics, image->width, image->height);
     vyk_progress_push(progress, 0.0, 0.5);
-    VykArray* features = vyk_calib_detect_features(image, progress);
+    uint8_t* whole = nullptr;
+    VykArray* features = vyk_calib_detect_features_whole(image, progress, &whole);
     vyk_progress_pop(progress);
     const int m = features ? vyk_array_count(features) : 0;
     if (m == 0) {
         vyk_array_free(features);
+        vyk_mem_free(whole);
         calib->calibrated = 0;
         return finish(progress, 0);
     }
@@ -380,10 +453,11 @@ int vyk_calib_calibrate_image(VykCalib* calib, const VykImage* image, VykIntrins
     std::vector<VykVec2> centres(static_cast<size_t>(m));
     vyk_ellipse_centres(m, centres.data(), ellipses);
     vyk_progress_push(progress, 0.5, 1.0);
-    const int result = vyk_calib_calibrate_features(calib, m, ellipses, m, centres.data(), image->width,
+    const int result = calibrate_features(calib, m, ellipses, m, centres.data(), whole, image->width,
         image->height, intrinsics, progress, mode, tolerance, callback);
     vyk_progress_pop(progress);
     vyk_array_free(features);
+    vyk_mem_free(whole);
     return finish(progress, result);
 }
 

@@ -5,6 +5,7 @@
 #include "libvyk/matrix.h"
 #include "libvyk/stream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -135,6 +136,71 @@ double closest_on_ellipse(double px, double py, double A, double B, double C, co
     return best;
 }
 
+// Squared distance from (u, v), given in the ellipse's own frame, to x^2/a^2 + y^2/b^2 = 1. By
+// symmetry the first quadrant suffices, with the larger semi-axis along x. The foot point is
+// x = r0 y0 / (s + r0), y = y1 / (s + 1) (scaled by the semi-axes) for the root s of
+// G(s) = (r0 z0 / (s + r0))^2 + (z1 / (s + 1))^2 - 1, z = y / e and r0 = (e0 / e1)^2. G falls and
+// is convex for s > -1, so Newton's steps taken from the left of the root approach it
+// monotonically; the first step from s = 0 lands there (a tangent of a convex function stays
+// below it). For a point near the curve a handful of steps reach the root to rounding.
+double local_distance_sq(double a, double b, double u, double v)
+{
+    double e0 = std::fabs(a), e1 = std::fabs(b), y0 = std::fabs(u), y1 = std::fabs(v);
+    if (e0 < e1) {
+        std::swap(e0, e1);
+        std::swap(y0, y1);
+    }
+    if (!(e1 > 0.0)) {
+        // A segment on the x axis.
+        const double dx = std::fmax(y0 - e0, 0.0);
+        return dx * dx + y1 * y1;
+    }
+    if (y1 > 0.0) {
+        if (y0 > 0.0) {
+            const double z0 = y0 / e0, z1 = y1 / e1, r0 = (e0 / e1) * (e0 / e1);
+            const double left = z1 - 1.0; // G(left) >= 0
+            double s = 0.0;
+            for (int step = 0; step < 200; ++step) {
+                const double n0 = r0 * z0 / (s + r0), n1 = z1 / (s + 1.0);
+                const double g = n0 * n0 + n1 * n1 - 1.0;
+                if (step > 0 && !(g > 0.0))
+                    break;
+                const double dg = -2.0 * (n0 * n0 / (s + r0) + n1 * n1 / (s + 1.0));
+                if (!(dg < 0.0))
+                    break;
+                double next = s - g / dg;
+                if (next < left)
+                    next = left;
+                if (step > 0 && !(next - s > 1e-16 * (1.0 + std::fabs(s))))
+                    break;
+                s = next;
+            }
+            const double x0 = r0 * y0 / (s + r0), x1 = y1 / (s + 1.0);
+            return (x0 - y0) * (x0 - y0) + (x1 - y1) * (x1 - y1);
+        }
+        return (y1 - e1) * (y1 - e1);
+    }
+    const double numerator = e0 * y0, denominator = e0 * e0 - e1 * e1;
+    if (numerator < denominator) {
+        const double x0 = e0 * numerator / denominator, q = x0 / e0;
+        const double x1 = e1 * std::sqrt(std::fmax(1.0 - q * q, 0.0));
+        return (x0 - y0) * (x0 - y0) + x1 * x1;
+    }
+    return (y0 - e0) * (y0 - e0);
+}
+
+// Unit circle at the transfer error's 16 sample parameters, as vyk_ellipse_sample places them.
+struct SampleCircle {
+    double c[16], s[16];
+    SampleCircle()
+    {
+        for (int i = 0; i < 16; ++i) {
+            c[i] = std::cos(i * 360.0 / 16 * kDegree);
+            s[i] = std::sin(i * 360.0 / 16 * kDegree);
+        }
+    }
+};
+
 } // namespace
 
 void vyk_ellipse_set(VykEllipse* ellipse, const VykVec2* axes, const VykVec2* centre, double angle)
@@ -229,29 +295,45 @@ double vyk_conic_distance(const VykVec2* point, double A, double B, double C)
 
 double vyk_ellipse_distance(const VykEllipse* ellipse, const VykVec2* point)
 {
-    double A, B, C;
-    vyk_ellipse_quadratic(ellipse, &A, &B, &C);
-    const VykVec2 p { point->x - ellipse->centre.x, point->y - ellipse->centre.y };
-    return vyk_conic_distance(&p, A, B, C);
+    return std::sqrt(vyk_ellipse_distance_sq(ellipse, point));
 }
 
 double vyk_ellipse_distance_sq(const VykEllipse* ellipse, const VykVec2* point)
 {
-    const double d = vyk_ellipse_distance(ellipse, point);
-    return d * d;
+    const double c = std::cos(ellipse->angle), s = std::sin(ellipse->angle);
+    const double dx = point->x - ellipse->centre.x, dy = point->y - ellipse->centre.y;
+    return local_distance_sq(ellipse->axes.x, ellipse->axes.y, c * dx + s * dy, c * dy - s * dx);
+}
+
+void vyk_ellipse_transfer_distances(
+    const VykMat3* H, const VykEllipse* model, const VykEllipse* image, double out[16])
+{
+    // The samples of vyk_ellipse_sample without noise, taken from a table: nothing is drawn from
+    // the random sequence, so the measure is a pure function of its arguments.
+    static const SampleCircle circle;
+    const double mc = std::cos(model->angle), ms = std::sin(model->angle);
+    const double ic = std::cos(image->angle), is = std::sin(image->angle);
+    const double a = image->axes.x, b = image->axes.y;
+    const double* h = H->m;
+    for (int i = 0; i < 16; ++i) {
+        const double x = model->axes.x * circle.c[i], y = model->axes.y * circle.s[i];
+        const double px = model->centre.x + mc * x - ms * y, py = model->centre.y + ms * x + mc * y;
+        const double w = h[2] * px + h[5] * py + h[8];
+        const double qx = (h[0] * px + h[3] * py + h[6]) / w - image->centre.x;
+        const double qy = (h[1] * px + h[4] * py + h[7]) / w - image->centre.y;
+        const double u = ic * qx + is * qy, v = ic * qy - is * qx;
+        const double d = std::sqrt(local_distance_sq(a, b, u, v));
+        out[i] = (u / a) * (u / a) + (v / b) * (v / b) < 1.0 ? -d : d;
+    }
 }
 
 double vyk_ellipse_transfer_error(const VykMat3* H, const VykEllipse* model, const VykEllipse* image)
 {
-    VykVec2 samples[16];
-    vyk_ellipse_sample(16, samples, model, 0.0);
-    const double* h = H->m;
+    double d[16];
+    vyk_ellipse_transfer_distances(H, model, image, d);
     double sum = 0.0;
-    for (const VykVec2& p : samples) {
-        const double w = h[2] * p.x + h[5] * p.y + h[8];
-        const VykVec2 q { (h[0] * p.x + h[3] * p.y + h[6]) / w, (h[1] * p.x + h[4] * p.y + h[7]) / w };
-        sum += vyk_ellipse_distance_sq(image, &q);
-    }
+    for (double e : d)
+        sum += e * e;
     return sum * 0.0625;
 }
 

@@ -8,8 +8,8 @@
 // (x, y, 1).
 //
 // Nothing returned here is owned by the caller; the fits allocate their scratch per call. All
-// functions are safe from any thread except vyk_ellipse_sample and vyk_ellipse_transfer_error,
-// which draw from the calling thread's random sequence (libvyk/random.h).
+// functions are safe from any thread; vyk_ellipse_sample draws from the calling thread's random
+// sequence (libvyk/random.h).
 #pragma once
 
 #include "libvyk/math_types.h"
@@ -41,9 +41,12 @@ void vyk_ellipse_quadratic(const VykEllipse* ellipse, double* A, double* B, doub
 // Exact distance from a point given relative to the centre to the centred conic
 // A x^2 + B xy + C y^2 = 1 (an ellipse: C > 0 and B^2 < 4AC).
 double vyk_conic_distance(const VykVec2* point, double A, double B, double C);
-// 16 samples of the model ellipse mapped through H; the mean of their squared distances to the
-// image ellipse.
+// 16 samples of the model ellipse (those of vyk_ellipse_sample without noise, but drawing nothing)
+// mapped through H; the mean of their squared distances to the image ellipse.
 double vyk_ellipse_transfer_error(const VykMat3* H, const VykEllipse* model, const VykEllipse* image);
+// The 16 distances behind it, signed: negative for a mapped sample inside the image ellipse.
+void vyk_ellipse_transfer_distances(
+    const VykMat3* H, const VykEllipse* model, const VykEllipse* image, double out[16]);
 void vyk_ellipse_centres(int n, VykVec2* out, const VykEllipse* ellipses);
 
 // Five doubles a, b, centre x, centre y, angle in the stream's byte order (40 bytes); 1 when the

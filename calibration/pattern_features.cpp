@@ -19,6 +19,8 @@
 #include "libvyk/vec2.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -47,10 +49,81 @@ double detection_tolerance(int width, int height)
     return std::min(width, height) / 256.0;
 }
 
+// A boundary point of a whole disc lies within this distance (pixels) of the ellipse fitted to
+// the boundary: the boundary runs through pixel centres, which stray up to about 0.7 pixels from
+// the curve, and noise moves the thresholded edge by a little more. Where another shape hides part
+// of the disc, or the image border or a dark neighbour cuts it, the cut runs off the ellipse.
+constexpr double kOutlineSlack = 1.5;
+
+// 1 when the whole outline lies on the ellipse, so the region is a whole disc.
+bool outline_on_ellipse(const VykEllipse& e, int n, const VykVec2* points)
+{
+    const double slack_sq = kOutlineSlack * kOutlineSlack;
+    for (int i = 0; i < n; ++i)
+        if (!(vyk_ellipse_distance_sq(&e, &points[i]) <= slack_sq))
+            return false;
+    return true;
+}
+
+// vyk_calib_ellipse_from_region that also tells (whole may be null) whether the region is a whole
+// disc.
+int ellipse_of_region(VykEllipse* out, const VykRegion* region, double tolerance, bool* whole)
+{
+    if (!out || !region)
+        return 0;
+    VykVec2 c;
+    if (!vyk_region_centroid(region, &c))
+        return 0;
+    if (!vyk_region_contains(region, static_cast<int>(c.x + 0.5), static_cast<int>(c.y + 0.5)))
+        return 0;
+    VykContour* contour = vyk_contour_new(region);
+    if (!contour)
+        return 0;
+    VykArray* boundary = vyk_contour_points(contour);
+    vyk_contour_free(contour);
+    if (!boundary)
+        return 0;
+    const int n = vyk_array_count(boundary);
+    int result = 0;
+    if (n >= 6) {
+        std::vector<VykVec2> points(static_cast<size_t>(n));
+        const int* xy = static_cast<const int*>(boundary->data);
+        for (int i = 0; i < n; ++i)
+            points[i] = { xy[2 * i] + 0.5, xy[2 * i + 1] + 0.5 };
+        VykEllipse e;
+        if (vyk_ellipse_fit_robust(&e, n, points.data(), tolerance)
+            && vyk_vec2_distance_sq(&c, &e.centre) < 2.0 * tolerance) {
+            *out = e;
+            result = 1;
+            if (whole)
+                *whole = outline_on_ellipse(e, n, points.data());
+        }
+    }
+    vyk_array_free(boundary);
+    return result;
+}
+
+// Ellipses of the accepted regions in region order; whole (may be null) receives their flags.
+VykArray* ellipses_of_regions(int count, VykRegion* const* regions, double tolerance, std::vector<uint8_t>* whole)
+{
+    VykArray* out = vyk_array_new(sizeof(VykEllipse), std::max(count, 1));
+    if (!out)
+        return nullptr;
+    if (whole)
+        whole->clear();
+    for (int i = 0; i < count; ++i) {
+        VykEllipse e;
+        bool is_whole = false;
+        if (ellipse_of_region(&e, regions[i], tolerance, &is_whole) && vyk_array_append(out, &e) && whole)
+            whole->push_back(is_whole ? 1 : 0);
+    }
+    return out;
+}
+
 // Labels the binary matrix, keeps the plausible regions and fits their ellipses. Null when the
 // labelling fails; with keep_empty 0 also when no region is left.
-VykArray* ellipses_of_binary(
-    const VykByteMatrix* binary, int width, int height, double tolerance, bool keep_empty)
+VykArray* ellipses_of_binary(const VykByteMatrix* binary, int width, int height, double tolerance,
+    bool keep_empty, std::vector<uint8_t>* whole)
 {
     RegionsPtr set(vyk_regions_new(binary));
     if (!set)
@@ -59,8 +132,134 @@ VykArray* ellipses_of_binary(
     const int count = vyk_ptrarray_count(set->regions);
     if (count == 0 && !keep_empty)
         return nullptr;
-    return vyk_calib_ellipses_from_regions(
-        count, reinterpret_cast<VykRegion* const*>(set->regions->items), tolerance, 0);
+    return ellipses_of_regions(count, reinterpret_cast<VykRegion* const*>(set->regions->items), tolerance, whole);
+}
+
+// vyk_calib_ellipses_at on a grey picture, with the flags of whole discs.
+VykArray* ellipses_at(const VykImage* grey, double t, double tolerance, std::vector<uint8_t>* whole)
+{
+    MatrixPtr matrix(vyk_bytemat_from_image(grey, 1));
+    if (!matrix)
+        return nullptr;
+    vyk_bytemat_smooth2x2(matrix.get());
+    vyk_bytemat_threshold_relative(matrix.get(), t);
+    VykArray* ellipses = ellipses_of_binary(matrix.get(), grey->width, grey->height, tolerance, true, whole);
+    if (ellipses) {
+        // The smoothing writes the mean of pixels x..x + 1, y..y + 1 at (x, y): what it shows at
+        // pixel centre (x + 0.5, y + 0.5) lies at (x + 1, y + 1) in the photograph.
+        auto* e = static_cast<VykEllipse*>(ellipses->data);
+        for (int i = 0; i < ellipses->count; ++i) {
+            e[i].centre.x += 0.5;
+            e[i].centre.y += 0.5;
+        }
+    }
+    return ellipses;
+}
+
+// Margins (pixels) of the ink measure: the window reaches this far beyond the ellipse, the paper
+// is sampled in a ring of the second width beyond the window, and the ink inside the ellipse
+// shrunk by the third.
+constexpr double kInkWindow = 3.0;
+constexpr double kPaperRing = 2.0;
+constexpr double kInkCore = 2.0;
+
+// Scales the ellipse to the size of the disc's ink. The region of a thresholded disc is smaller
+// than the disc: its boundary runs through the centres of its outermost pixels, half a pixel
+// inside its edge, and the threshold lies nearer the ink's grey than the paper's, so it meets the
+// blurred edge further in. Blur and pixel sampling keep the amount of ink, so the sum over a window
+// around the disc of (paper - grey) / (paper - ink) is the disc's area whatever the threshold; the
+// centre, the shape and the angle stay. An ellipse without clear ink and paper grey stays as it is.
+void scale_to_ink(VykEllipse* e, const VykImage* grey)
+{
+    const double a = e->axes.x, b = e->axes.y;
+    if (!(a > kInkCore + 1.0 && b > kInkCore + 1.0))
+        return;
+    const double c = std::cos(e->angle), s = std::sin(e->angle);
+    const double reach = std::max(a, b) + kInkWindow + kPaperRing + 1.0;
+    const int x0 = std::max(0, static_cast<int>(std::floor(e->centre.x - reach)));
+    const int x1 = std::min(grey->width, static_cast<int>(std::ceil(e->centre.x + reach)));
+    const int y0 = std::max(0, static_cast<int>(std::floor(e->centre.y - reach)));
+    const int y1 = std::min(grey->height, static_cast<int>(std::ceil(e->centre.y + reach)));
+    // (u / (a + m))^2 + (v / (b + m))^2 <= 1: inside the ellipse grown by m.
+    auto inside = [&](double u, double v, double m) {
+        const double p = u / (a + m), q = v / (b + m);
+        return p * p + q * q <= 1.0;
+    };
+    double ink = 0.0, paper = 0.0;
+    int inks = 0, papers = 0;
+    for (int y = y0; y < y1; ++y) {
+        const uint8_t* row = grey->pixels + static_cast<size_t>(y) * grey->width;
+        for (int x = x0; x < x1; ++x) {
+            const double dx = x + 0.5 - e->centre.x, dy = y + 0.5 - e->centre.y;
+            const double u = c * dx + s * dy, v = c * dy - s * dx;
+            if (inside(u, v, -kInkCore)) {
+                ink += row[x];
+                ++inks;
+            } else if (!inside(u, v, kInkWindow) && inside(u, v, kInkWindow + kPaperRing)) {
+                paper += row[x];
+                ++papers;
+            }
+        }
+    }
+    if (inks == 0 || papers == 0)
+        return;
+    ink /= inks;
+    paper /= papers;
+    // A mark is dark on light paper; a faint contrast gives no trustworthy measure.
+    if (!(paper - ink > 20.0))
+        return;
+    double area = 0.0;
+    for (int y = y0; y < y1; ++y) {
+        const uint8_t* row = grey->pixels + static_cast<size_t>(y) * grey->width;
+        for (int x = x0; x < x1; ++x) {
+            const double dx = x + 0.5 - e->centre.x, dy = y + 0.5 - e->centre.y;
+            if (inside(c * dx + s * dy, c * dy - s * dx, kInkWindow))
+                area += (paper - row[x]) / (paper - ink);
+        }
+    }
+    const double scale = std::sqrt(std::max(area, 0.0) / (M_PI * a * b));
+    // Far from 1 the window met other ink or the disc is not one: keep the fit.
+    if (scale > 0.8 && scale < 1.25) {
+        e->axes.x *= scale;
+        e->axes.y *= scale;
+    }
+}
+
+// The rising-threshold detection, with the flags of whole discs (may be null).
+VykArray* detect_features(const VykImage* image, VykProgress* progress, std::vector<uint8_t>* whole)
+{
+    if (!image)
+        return nullptr;
+    ImagePtr grey(vyk_image_convert(image, VYK_PIXEL_GRAY8));
+    if (!grey)
+        return nullptr;
+    const double tolerance = detection_tolerance(image->width, image->height);
+    vyk_progress_push(progress, 0.0, 1.0);
+    VykArray* ellipses = nullptr;
+    double t = kFirstThreshold;
+    while (!vyk_progress_is_cancelled(progress)) {
+        vyk_array_free(ellipses);
+        ellipses = ellipses_at(grey.get(), t, tolerance, whole);
+        int code = 0;
+        const int m = ellipses ? vyk_array_count(ellipses) : 0;
+        if (m > 0) {
+            std::vector<VykVec2> centres(static_cast<size_t>(m));
+            vyk_ellipse_centres(m, centres.data(), static_cast<const VykEllipse*>(ellipses->data));
+            VykMarkFinder finder(tolerance, kFinderIterations);
+            code = finder.run(m, centres.data());
+        }
+        t *= kThresholdFactor;
+        vyk_progress_set(progress, t / kLastThreshold);
+        if (code != 0 || !(t < kLastThreshold))
+            break;
+    }
+    if (ellipses) {
+        auto* e = static_cast<VykEllipse*>(ellipses->data);
+        for (int i = 0; i < ellipses->count; ++i)
+            scale_to_ink(&e[i], grey.get());
+    }
+    vyk_progress_pop(progress);
+    return ellipses;
 }
 
 } // namespace
@@ -113,50 +312,13 @@ int vyk_ellipse_fit_robust(VykEllipse* out, int n, const VykVec2* points, double
 
 int vyk_calib_ellipse_from_region(VykEllipse* out, const VykRegion* region, double tolerance)
 {
-    if (!out || !region)
-        return 0;
-    VykVec2 c;
-    if (!vyk_region_centroid(region, &c))
-        return 0;
-    if (!vyk_region_contains(region, static_cast<int>(c.x + 0.5), static_cast<int>(c.y + 0.5)))
-        return 0;
-    VykContour* contour = vyk_contour_new(region);
-    if (!contour)
-        return 0;
-    VykArray* boundary = vyk_contour_points(contour);
-    vyk_contour_free(contour);
-    if (!boundary)
-        return 0;
-    const int n = vyk_array_count(boundary);
-    int result = 0;
-    if (n >= 6) {
-        std::vector<VykVec2> points(static_cast<size_t>(n));
-        const int* xy = static_cast<const int*>(boundary->data);
-        for (int i = 0; i < n; ++i)
-            points[i] = { xy[2 * i] + 0.5, xy[2 * i + 1] + 0.5 };
-        VykEllipse e;
-        if (vyk_ellipse_fit_robust(&e, n, points.data(), tolerance)
-            && vyk_vec2_distance_sq(&c, &e.centre) < 2.0 * tolerance) {
-            *out = e;
-            result = 1;
-        }
-    }
-    vyk_array_free(boundary);
-    return result;
+    return ellipse_of_region(out, region, tolerance, nullptr);
 }
 
 VykArray* vyk_calib_ellipses_from_regions(int count, VykRegion* const* regions, double tolerance, int flag)
 {
     (void)flag;
-    VykArray* out = vyk_array_new(sizeof(VykEllipse), std::max(count, 1));
-    if (!out)
-        return nullptr;
-    for (int i = 0; i < count; ++i) {
-        VykEllipse e;
-        if (vyk_calib_ellipse_from_region(&e, regions[i], tolerance))
-            vyk_array_append(out, &e);
-    }
-    return out;
+    return ellipses_of_regions(count, regions, tolerance, nullptr);
 }
 
 VykArray* vyk_calib_ellipses_at(const VykImage* image, double t, double tolerance)
@@ -166,42 +328,29 @@ VykArray* vyk_calib_ellipses_at(const VykImage* image, double t, double toleranc
     ImagePtr grey(vyk_image_convert(image, VYK_PIXEL_GRAY8));
     if (!grey)
         return nullptr;
-    MatrixPtr matrix(vyk_bytemat_from_image(grey.get(), 0));
-    if (!matrix)
-        return nullptr;
-    vyk_bytemat_smooth2x2(matrix.get());
-    vyk_bytemat_threshold_relative(matrix.get(), t);
-    return ellipses_of_binary(matrix.get(), image->width, image->height, tolerance, true);
+    return ellipses_at(grey.get(), t, tolerance, nullptr);
 }
 
 VykArray* vyk_calib_detect_features(const VykImage* image, VykProgress* progress)
 {
-    if (!image)
-        return nullptr;
-    ImagePtr grey(vyk_image_convert(image, VYK_PIXEL_GRAY8));
-    if (!grey)
-        return nullptr;
-    const double tolerance = detection_tolerance(image->width, image->height);
-    vyk_progress_push(progress, 0.0, 1.0);
-    VykArray* ellipses = nullptr;
-    double t = kFirstThreshold;
-    while (!vyk_progress_is_cancelled(progress)) {
+    return detect_features(image, progress, nullptr);
+}
+
+VykArray* vyk_calib_detect_features_whole(const VykImage* image, VykProgress* progress, uint8_t** whole)
+{
+    if (whole)
+        *whole = nullptr;
+    std::vector<uint8_t> flags;
+    VykArray* ellipses = detect_features(image, progress, &flags);
+    if (!ellipses || !whole)
+        return ellipses;
+    const int m = vyk_array_count(ellipses);
+    *whole = static_cast<uint8_t*>(vyk_mem_alloc(static_cast<size_t>(std::max(m, 1))));
+    if (!*whole) {
         vyk_array_free(ellipses);
-        ellipses = vyk_calib_ellipses_at(grey.get(), t, tolerance);
-        int code = 0;
-        const int m = ellipses ? vyk_array_count(ellipses) : 0;
-        if (m > 0) {
-            std::vector<VykVec2> centres(static_cast<size_t>(m));
-            vyk_ellipse_centres(m, centres.data(), static_cast<const VykEllipse*>(ellipses->data));
-            VykMarkFinder finder(tolerance, kFinderIterations);
-            code = finder.run(m, centres.data());
-        }
-        t *= kThresholdFactor;
-        vyk_progress_set(progress, t / kLastThreshold);
-        if (code != 0 || !(t < kLastThreshold))
-            break;
+        return nullptr;
     }
-    vyk_progress_pop(progress);
+    std::copy(flags.begin(), flags.end(), *whole);
     return ellipses;
 }
 
@@ -218,7 +367,7 @@ VykArray* vyk_calib_detect_ellipses(const VykImage* image)
         return nullptr;
     vyk_bytemat_threshold_relative(matrix.get(), 0.5);
     const double tolerance = std::max(detection_tolerance(image->width, image->height), 0.5);
-    return ellipses_of_binary(matrix.get(), image->width, image->height, tolerance, false);
+    return ellipses_of_binary(matrix.get(), image->width, image->height, tolerance, false, nullptr);
 }
 
 int vyk_calib_find_ellipse(VykEllipse* out, const VykImage* image, const VykVec2* point, const VykRect* rect)

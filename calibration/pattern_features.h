@@ -17,6 +17,8 @@
 
 #include "libvyk/math_types.h"
 
+#include <cstdint>
+
 struct VykArray;
 struct VykImage;
 struct VykProgress;
@@ -28,6 +30,11 @@ struct VykRobustEstimator;
 // pass at which the pattern is recognised, else those of the last pass. Null only when
 // cancellation is reported before the first pass (or out of memory).
 VykArray* vyk_calib_detect_features(const VykImage* image, VykProgress* progress);
+// vyk_calib_detect_features, and whole (may be null) receives a new block (vyk_mem_free) of one
+// flag per ellipse: 1 when the region's whole outline lies on its ellipse, 0 for a disc partly
+// hidden by another shape or cut by the image border, whose centre and axes are not the mark's.
+// Null also when the block cannot be made.
+VykArray* vyk_calib_detect_features_whole(const VykImage* image, VykProgress* progress, uint8_t** whole);
 // Ellipses of the regions of the smoothed picture binarised at the relative threshold t.
 VykArray* vyk_calib_ellipses_at(const VykImage* image, double t, double tolerance);
 // Ellipses of the picture binarised at 0.5 without smoothing; null when no region is left.

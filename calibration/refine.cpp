@@ -16,6 +16,8 @@ namespace {
 constexpr double kPenalty = 2e8;
 constexpr double kBadFocal = 1e10;
 constexpr double kBadDepth = 1e16;
+// Samples per ellipse pair of the transfer error (conic.h).
+constexpr int kEllipseSamples = 16;
 
 double quat_penalty(const double* x)
 {
@@ -191,6 +193,7 @@ VykEllipsePoseProblem::VykEllipsePoseProblem(
     , model(model, model + count)
     , image(image, image + count)
 {
+    setSizes(n, kEllipseSamples * count);
 }
 
 int VykEllipsePoseProblem::residuals(const double* x, double* fvec)
@@ -201,14 +204,20 @@ int VykEllipsePoseProblem::residuals(const double* x, double* fvec)
     double f;
     decode(x, &R, &t, &f);
     if (free_focal && f <= 0.0) {
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < m; ++i)
             fvec[i] = kBadFocal;
         return m;
     }
     scaledK(f, &K);
     plane_homography(&H, &K, &R, &t);
-    for (int i = 0; i < count; ++i)
-        fvec[i] = vyk_ellipse_transfer_error(&H, &model[i], &image[i]) + P;
+    // A quarter of each sample's signed distance: the squares of pair i's residuals add up to its
+    // transfer error, and the whole sum to the ellipse term of the calibration's cost.
+    for (int i = 0; i < count; ++i) {
+        double* r = fvec + kEllipseSamples * i;
+        vyk_ellipse_transfer_distances(&H, &model[i], &image[i], r);
+        for (int j = 0; j < kEllipseSamples; ++j)
+            r[j] = 0.25 * r[j] + P;
+    }
     return m;
 }
 

@@ -51,6 +51,10 @@ public:
     std::vector<VykVec2> projected; // made once, filled per evaluation
 };
 
+// Sixteen residuals per ellipse pair, a quarter of the signed distances of the transfer error
+// (conic.h), so that the sum of squares is the sum of the pairs' transfer errors. A residual that
+// is itself the pair's squared error leaves Gauss-Newton steps a Jacobian that vanishes at the fit:
+// the optimiser then crawls and stops on its evaluation limit far from the minimum.
 class VykEllipsePoseProblem : public VykPoseProblem
 {
 public:

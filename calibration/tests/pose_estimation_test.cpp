@@ -4,9 +4,12 @@
 #include "calibration/calib_record.h"
 #include "calibration/intrinsics.h"
 #include "calibration/pattern_model.h"
+#include "calibration/tests/camera_test_support.h"
 #include "calibration/tests/pattern_photo.h"
 
+#include "libvyk/mat3.h"
 #include "libvyk/mem.h"
+#include "libvyk/vec.h"
 
 #include <gtest/gtest.h>
 
@@ -27,23 +30,49 @@ const pattern_photo::Camera kCameras[] = {
     { 640, 480, 500.0, 500.0, -70.0, 70.0, -30.0, { 0, 0 } },
 };
 
-// A record holding all sixteen marks as exact pairs and corner marks 0, 1 and 2.
-CalibPtr exact_record(const pattern_photo::Truth& truth)
+// Where a photograph shows the mark around the model point: the centre of the ellipse that the
+// camera makes of the mark's circle, which perspective moves off the projected centre.
+VykVec2 mark_centre(const pattern_photo::Truth& truth, const VykVec3& model)
+{
+    VykMat3 H, KR;
+    vyk_mat3_mul(&KR, &truth.K, &truth.R);
+    VykVec3 Kt;
+    vyk_vec3_mul_mat3(&Kt, &truth.K, &truth.t);
+    // Columns K r1, K r2, K t.
+    for (int r = 0; r < 3; ++r) {
+        H.m[r] = KR.m[r];
+        H.m[3 + r] = KR.m[3 + r];
+    }
+    H.m[6] = Kt.x;
+    H.m[7] = Kt.y;
+    H.m[8] = Kt.z;
+    const VykEllipse circle { { 10, 10 }, { model.x, model.y }, 0 };
+    VykEllipse image {};
+    EXPECT_EQ(camera_test::map_ellipse(H, circle, &image), 1);
+    return image.centre;
+}
+
+// A record holding all sixteen marks as exact pairs and corner marks 0, 1 and 2: the projected
+// mark centres, or (as_photographed) the centres of the marks' ellipses.
+CalibPtr exact_record(const pattern_photo::Truth& truth, bool as_photographed = false)
 {
     CalibPtr calib(vyk_calib_new());
     calib->pair_count = 16;
     calib->pair_image = static_cast<VykVec2*>(vyk_mem_alloc(16 * sizeof(VykVec2)));
     calib->pair_model = static_cast<VykVec3*>(vyk_mem_alloc(16 * sizeof(VykVec3)));
+    auto image_of = [&](const VykVec3& X) {
+        return as_photographed ? mark_centre(truth, X) : pattern_photo::project(truth, X);
+    };
     for (int i = 0; i < 16; ++i) {
         calib->pair_model[i] = vyk_pattern_init_marks()[i];
-        calib->pair_image[i] = pattern_photo::project(truth, calib->pair_model[i]);
+        calib->pair_image[i] = image_of(calib->pair_model[i]);
     }
     for (int k = 0; k < 3; ++k) {
         VykVec2 c;
         vyk_pattern_corner_point(&c, k);
         calib->mark_present[k] = 1;
         calib->mark_model[k] = { c.x, c.y, 0.0 };
-        calib->mark_image[k] = pattern_photo::project(truth, calib->mark_model[k]);
+        calib->mark_image[k] = image_of(calib->mark_model[k]);
     }
     return calib;
 }
@@ -110,7 +139,11 @@ TEST_P(PoseEstimation, CornerMarksGiveThePoseAtTheRightFocalLength)
     EXPECT_EQ(calib->calibrated, 1);
     EXPECT_LT(calib->mean_error, 1e-4);
     EXPECT_LT(centre_error(calib.get(), truth), 1e-4 * cam.distance);
-    EXPECT_LT(vyk_calib_cost(calib.get()), 1e-8);
+    // The cost compares the pairs with the marks' ellipse centres: the record of photographed
+    // centres has none at the true camera.
+    CalibPtr photographed = exact_record(truth, true);
+    vyk_calib_set_camera(photographed.get(), &truth.K, &truth.R, &truth.t);
+    EXPECT_LT(vyk_calib_cost(photographed.get()), 1e-8);
 }
 
 TEST_P(PoseEstimation, BrentSearchFindsTheFocalLength)
@@ -118,7 +151,7 @@ TEST_P(PoseEstimation, BrentSearchFindsTheFocalLength)
     const pattern_photo::Camera& cam = GetParam();
     const pattern_photo::Truth truth = pattern_photo::make_truth(cam);
     const double M = std::max(cam.width, cam.height);
-    CalibPtr calib = exact_record(truth);
+    CalibPtr calib = exact_record(truth, true);
     VykIntrinsics in = intrinsics_for(cam, 0.5 * cam.focal);
     static int calls;
     calls = 0;
@@ -128,23 +161,26 @@ TEST_P(PoseEstimation, BrentSearchFindsTheFocalLength)
             ++calls;
         });
     EXPECT_GT(calls, 5);
-    EXPECT_NEAR(vyk_intrinsics_focal_pixels(&in), cam.focal, 1e-3 * cam.focal);
-    EXPECT_LT(cost, 1e-3);
-    EXPECT_LT(centre_error(calib.get(), truth), 1e-3 * cam.distance);
+    // The corner pose takes the ellipse centres for projected mark centres; that tenth of a
+    // pixel stays in the cost and moves the minimum by about a thousandth.
+    EXPECT_NEAR(vyk_intrinsics_focal_pixels(&in), cam.focal, 2e-3 * cam.focal);
+    EXPECT_LT(cost, 0.02);
+    EXPECT_LT(centre_error(calib.get(), truth), 2e-3 * cam.distance);
 }
 
 TEST_P(PoseEstimation, RefiningObjectiveFreesTheFocalLength)
 {
     const pattern_photo::Camera& cam = GetParam();
     const pattern_photo::Truth truth = pattern_photo::make_truth(cam);
-    CalibPtr calib = exact_record(truth);
+    CalibPtr calib = exact_record(truth, true);
     VykIntrinsics in = intrinsics_for(cam, 0.95 * cam.focal);
     ASSERT_EQ(vyk_calib_initial_pose(calib.get(), &in), 1);
     VykFocalSearch search { calib.get(), &in, nullptr };
     const double cost = vyk_calib_focal_objective_refine(in.focal, &search);
-    EXPECT_LT(cost, 1e-3);
-    EXPECT_NEAR(vyk_intrinsics_focal_pixels(&in), cam.focal, 1e-3 * cam.focal);
-    EXPECT_LT(centre_error(calib.get(), truth), 1e-3 * cam.distance);
+    // The point refinement, too, fits projected centres to the ellipse centres.
+    EXPECT_LT(cost, 0.02);
+    EXPECT_NEAR(vyk_intrinsics_focal_pixels(&in), cam.focal, 2e-3 * cam.focal);
+    EXPECT_LT(centre_error(calib.get(), truth), 2e-3 * cam.distance);
 }
 
 TEST_P(PoseEstimation, HomographyGridFindsTheFocalLength)
