@@ -52,10 +52,11 @@ CalibPtr exact_record(int pairs, int ellipses, double tilt = 0.5)
         c->pair_image = static_cast<VykVec2*>(vyk_mem_alloc(sizeof(VykVec2) * pairs));
         c->pair_model = static_cast<VykVec3*>(vyk_mem_alloc(sizeof(VykVec3) * pairs));
     }
+    // An image point is the centre of the ellipse the camera makes of the mark's circle.
     for (int i = 0; i < pairs; ++i) {
         c->pair_model[i] = { -125.0 + 50.0 * (i % 6), -85.0 + 40.0 * (i / 6), 0.0 };
-        VykVec2 p { c->pair_model[i].x, c->pair_model[i].y };
-        vyk_calib_map_points(1, &p, &H, &c->pair_image[i]);
+        const VykEllipse mark { { 10, 10 }, { c->pair_model[i].x, c->pair_model[i].y }, 0 };
+        c->pair_image[i] = map_ellipse(H, mark).centre;
     }
     c->ellipse_count = ellipses;
     if (ellipses) {
@@ -83,6 +84,16 @@ TEST(CalibError, ExactRecordHasNoError)
     EXPECT_NEAR(vyk_calib_cost(c.get()), 0.0, 1e-16);
     EXPECT_NEAR(vyk_calib_mean_distance(c.get()), 0.0, 1e-7);
     EXPECT_NEAR(vyk_calib_error(c.get()), 0.0, 1e-7);
+
+    // The image of a disc's centre is not the centre of the disc's image: taking it as the image
+    // point leaves the exact camera with an error (a tenth of a pixel under this tilt).
+    VykMat3 H;
+    vyk_calib_homography(c.get(), &H);
+    for (int i = 0; i < c->pair_count; ++i) {
+        const VykVec2 p { c->pair_model[i].x, c->pair_model[i].y };
+        vyk_calib_map_points(1, &p, &H, &c->pair_image[i]);
+    }
+    EXPECT_GT(vyk_calib_mean_distance(c.get()), 0.05);
 }
 
 // Image points moved by (3, 4) give a squared error of 25 and a distance of 5 per pair. Seen
@@ -120,9 +131,11 @@ TEST(CalibError, ProjectionHelpersAgree)
     VykVec3 t;
     vyk_calib_get_camera(c.get(), &K, &R, &t);
     std::vector<VykVec3> model(c->pair_model, c->pair_model + 12);
-    std::vector<VykVec2> image(c->pair_image, c->pair_image + 12);
-    for (VykVec2& p : image)
-        p.y += 2; // every pixel 2 below its projection
+    std::vector<VykVec2> image(12);
+    for (int i = 0; i < 12; ++i) {
+        vyk_calib_project(&image[i], &model[i], &K, &R, &t);
+        image[i].y += 2; // every pixel 2 below its projection
+    }
     EXPECT_NEAR(vyk_calib_reprojection_sum(&K, &R, &t, 12, model.data(), image.data()), 24.0, 1e-9);
     EXPECT_NEAR(vyk_calib_project_distance(&image[3], &model[3], &K, &R, &t), 2.0, 1e-9);
     VykMat3 KR;
