@@ -60,7 +60,8 @@ int vsdk_encode_jpeg_frame(const VykImage* image, int quality, std::vector<uint8
             return 0;
         image = colour.get();
     }
-    std::unique_ptr<VykStream, StreamDeleter> stream(vyk_stream_new(&out, no_error, nullptr, tell, nullptr, append));
+    std::unique_ptr<VykStream, StreamDeleter> stream(
+        vyk_stream_new(&out, no_error, nullptr, tell, nullptr, append));
     if (!stream || !vyk_image_write_jpeg(image, stream.get(), quality)) {
         out.clear();
         return 0;

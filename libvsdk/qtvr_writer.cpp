@@ -193,8 +193,8 @@ void put_object_container(VsdkAtoms& a, uint32_t columns)
 }
 
 // One track whose samples all lie in one chunk; sizes holds each sample's size.
-void put_track(VsdkAtoms& a, Track& track, const VsdkQtvr& q, uint32_t duration,
-    uint32_t sample_duration, const std::vector<uint32_t>& sizes, const Bytes& description)
+void put_track(VsdkAtoms& a, Track& track, const VsdkQtvr& q, uint32_t duration, uint32_t sample_duration,
+    const std::vector<uint32_t>& sizes, const Bytes& description)
 {
     a.begin(vsdk_fourcc("trak"));
     a.begin_full(vsdk_fourcc("tkhd"), kTrackFlags);

@@ -121,7 +121,8 @@ public:
         if (n == 0)
             return 0;
         const uint32_t v = u(n);
-        return n < 32 && (v >> (n - 1)) ? static_cast<int32_t>(v | ~((1u << n) - 1)) : static_cast<int32_t>(v);
+        return n < 32 && (v >> (n - 1)) ? static_cast<int32_t>(v | ~((1u << n) - 1))
+                                        : static_cast<int32_t>(v);
     }
     // Bytes used so far, the last one counted whole.
     size_t bytes_used() const { return (bit_ + 7) / 8; }
@@ -313,7 +314,8 @@ inline bool is_container(const std::string& type)
 }
 
 // Every atom in file order; false when an atom does not fit its parent.
-inline bool parse_atoms(const Bytes& file, size_t begin, size_t end, const std::string& parent, std::vector<Atom>& out)
+inline bool parse_atoms(
+    const Bytes& file, size_t begin, size_t end, const std::string& parent, std::vector<Atom>& out)
 {
     int traks = 0;
     while (begin < end) {

@@ -116,7 +116,8 @@ TEST(SwfWriter, EachSlotDefinesReplacesAndShowsItsPicture)
         EXPECT_FALSE(shape.rotates);
         EXPECT_EQ(shape.translate_x, 0);
         EXPECT_EQ(shape.fill1, 1u);
-        const std::vector<std::pair<int32_t, int32_t>> outline { { 0, 0 }, { w, 0 }, { w, h }, { 0, h }, { 0, 0 } };
+        const std::vector<std::pair<int32_t, int32_t>> outline { { 0, 0 }, { w, 0 }, { w, h }, { 0, h },
+            { 0, 0 } };
         EXPECT_EQ(shape.path, outline);
 
         if (slot > 0) {
@@ -147,8 +148,7 @@ TEST(SwfWriter, SlotZeroSetsTheFrameSize)
         std::vector<std::pair<int, const VykImage*>> frames;
         int32_t width, height;
     } cases[] = {
-        { {}, 11000, 8000 },
-        { { { 1, other.get() } }, 11000, 8000 },
+        { {}, 11000, 8000 }, { { { 1, other.get() } }, 11000, 8000 },
         { { { 1, other.get() }, { 0, small.get() } }, 200, 100 },
         { { { 0, small.get() }, { 0, other.get() } }, 600, 400 }, // the later image replaces
     };
