@@ -90,7 +90,7 @@ void QtCommand::setIcon(const QPixmap& picture)
         return;
     }
     const int width = picture.width() * kMaxIconHeight / picture.height();
-    const QImage scaled = picture.toImage().scaled(width, kMaxIconHeight, Qt::IgnoreAspectRatio,
-                                                   Qt::SmoothTransformation);
+    const QImage scaled
+        = picture.toImage().scaled(width, kMaxIconHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     d->icon = QPixmap::fromImage(scaled);
 }

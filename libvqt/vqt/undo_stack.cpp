@@ -234,12 +234,10 @@ void QtUndoStack::push(QtCommand* command)
         delete command;
     } else {
         if (costLimit != 0) {
-            while (d->totalCost() + cost > costLimit && d->dropOldestStep()) {
-            }
+            while (d->totalCost() + cost > costLimit && d->dropOldestStep()) { }
         }
         if (countLimit != 0) {
-            while (d->count() > int(countLimit) && d->dropOldestStep()) {
-            }
+            while (d->count() > int(countLimit) && d->dropOldestStep()) { }
         }
 
         bool executed = false;
@@ -281,8 +279,7 @@ void QtUndoStack::push(QtCommand* command)
             // go as a whole, even the macro itself when it alone exceeds them.
             while (((countLimit != 0 && d->count() > int(countLimit) + 1)
                        || (costLimit != 0 && d->totalCost() > costLimit))
-                && d->dropOldestStep()) {
-            }
+                && d->dropOldestStep()) { }
         }
         if (executed)
             emit commandExecuted();

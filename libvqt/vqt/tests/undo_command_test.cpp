@@ -33,9 +33,8 @@ TEST_P(UndoCommandIcon, IsAtMostSixteenPixelsHigh)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, UndoCommandIcon,
-                         testing::Values(IconCase { 16, 16, 16, 16 }, IconCase { 40, 12, 40, 12 },
-                                         IconCase { 32, 32, 16, 16 }, IconCase { 50, 17, 47, 16 },
-                                         IconCase { 10, 64, 2, 16 }));
+    testing::Values(IconCase { 16, 16, 16, 16 }, IconCase { 40, 12, 40, 12 }, IconCase { 32, 32, 16, 16 },
+        IconCase { 50, 17, 47, 16 }, IconCase { 10, 64, 2, 16 }));
 
 TEST(UndoCommand, ConstructorsSetTypeDescriptionAndMerging)
 {

@@ -54,7 +54,8 @@ protected:
     }
     void clickRow(int row)
     {
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+        QTest::mouseClick(
+            list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
     }
 
     QtUndoManager* manager = QtUndoManager::instance();

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFocusEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -56,7 +57,7 @@ TEST_F(UndoManager, WithoutStackNothingCanBeDone)
     manager->undo();
     manager->redo();
     EXPECT_EQ(catcher.warnings,
-              QStringList({ "QtUndoManager::undo(): can't undo", "QtUndoManager::redo(): can't redo" }));
+        QStringList({ "QtUndoManager::undo(): can't undo", "QtUndoManager::redo(): can't redo" }));
 }
 
 TEST_F(UndoManager, PublishesTheStepsThroughTheTemplates)
@@ -141,7 +142,8 @@ TEST_F(UndoManager, OneStackPerView)
     WarningCatcher catcher;
     auto* first = new QtUndoStack(view.get());
     new QtUndoStack(view.get());
-    EXPECT_EQ(catcher.warnings, QStringList({ "QtUndoManager::associateView(): view already associated with a stack" }));
+    EXPECT_EQ(catcher.warnings,
+        QStringList({ "QtUndoManager::associateView(): view already associated with a stack" }));
 
     // Destroying the view lets go of its stack.
     manager->setCurrentStack(first);
@@ -166,6 +168,25 @@ TEST_F(UndoManager, UnboundViewTakesANewStack)
     second.reset();
     QtUndoStack third(&view);
     EXPECT_TRUE(catcher.warnings.isEmpty());
+
+    // An unbound view no longer reaches the manager; were it reported, it would be unknown.
+    QObject stranger;
+    QMetaObject::invokeMethod(manager, "viewDestroyed", Q_ARG(QObject*, &stranger));
+    EXPECT_EQ(catcher.warnings, QStringList({ "QtUndoManager::viewDestroyed(): no such view" }));
+}
+
+TEST_F(UndoManager, FocusChangesOfWatchedObjectsUpdate)
+{
+    QObject watched;
+    watched.installEventFilter(manager);
+    QSignalSpy changed(manager, &QtUndoManager::changed);
+    QFocusEvent focusIn(QEvent::FocusIn);
+    QFocusEvent focusOut(QEvent::FocusOut);
+    QEvent other(QEvent::User);
+    QCoreApplication::sendEvent(&watched, &focusIn);
+    QCoreApplication::sendEvent(&watched, &other);
+    QCoreApplication::sendEvent(&watched, &focusOut);
+    EXPECT_EQ(changed.size(), 2);
 }
 
 } // namespace
@@ -257,12 +278,12 @@ TEST_P(UndoActions, MoveTheDocumentFromTheMenuAndByShortcut)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, UndoActions,
-                         testing::Values(LanguageCase { false, "&Undo", "Undo Fill", "Undo Paint", "Redo Fill" },
-                                         LanguageCase { true, "&Rückgängig", "Rückgängig: Fill",
-                                                        "Rückgängig: Paint", "Wiederherstellen: Fill" }),
-                         [](const testing::TestParamInfo<LanguageCase>& info) {
-                             return std::string(info.param.german ? "German" : "English");
-                         });
+    testing::Values(LanguageCase { false, "&Undo", "Undo Fill", "Undo Paint", "Redo Fill" },
+        LanguageCase {
+            true, "&Rückgängig", "Rückgängig: Fill", "Rückgängig: Paint", "Wiederherstellen: Fill" }),
+    [](const testing::TestParamInfo<LanguageCase>& info) {
+        return std::string(info.param.german ? "German" : "English");
+    });
 
 TEST_F(UndoManager, ActionsCreatedLateShowTheCurrentState)
 {

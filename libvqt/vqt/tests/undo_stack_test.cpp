@@ -45,7 +45,7 @@ struct ScriptRun {
     {
         QObject::connect(&stack, &QtUndoStack::commandExecuted, [this] { ++executed; });
         QObject::connect(&stack, &QtUndoStack::cleanChanged,
-                         [this](bool clean) { cleanSignals.append(clean ? "1" : "0"); });
+            [this](bool clean) { cleanSignals.append(clean ? "1" : "0"); });
     }
 
     void run(const QString& script)
@@ -147,66 +147,69 @@ const QString kCantUndo = "QtUndoStack::undo(): can't undo";
 const QString kCantRedo = "QtUndoStack::redo(): can't redo";
 const QString kStrayEnd = "QtUndoStack::push(): MacroEnd without MacroBegin";
 
-INSTANTIATE_TEST_SUITE_P(
-    Sequences, UndoStackScript,
+INSTANTIATE_TEST_SUITE_P(Sequences, UndoStackScript,
     testing::Values(
         ScriptCase { "UndoThenRedo", 0, 0, "A < >", "+A -A +A", "A", "-", 1, 3, "0 1 0", false, "" },
-        ScriptCase { "UndoToNothingLeavesNoUndo", 0, 0, "A B < < <", "+A +B -B -A", "-", "A", 2, 4, "0 1", true,
-                     kCantUndo },
+        ScriptCase { "UndoToNothingLeavesNoUndo", 0, 0, "A B < < <", "+A +B -B -A", "-", "A", 2, 4, "0 1",
+            true, kCantUndo },
         ScriptCase { "RedoAtTheTop", 0, 0, "A >", "+A", "A", "-", 1, 1, "0", false, kCantRedo },
-        ScriptCase { "PushDropsTheUndone", 0, 0, "A B C < < D", "+A +B +C -C -B +D", "D", "-", 2, 6, "0", false,
-                     "" },
-        ScriptCase { "PushAfterUndoingEverything", 0, 0, "A B < < C", "+A +B -B -A +C", "C", "-", 1, 5, "0 1 0",
-                     false, "" },
-        ScriptCase { "CountLimitKeepsOneMore", 0, 128, repeated("X", 130), repeated("+X", 130), "X", "-", 129, 130,
-                     "0", false, "" },
-        ScriptCase { "CostLimitDropsTheOldest", 10, 0, "A=4 B=4 C=4 < < <", "+A +B +C -C -B", "-", "B", 2, 5, "0",
-                     false, kCantUndo },
+        ScriptCase {
+            "PushDropsTheUndone", 0, 0, "A B C < < D", "+A +B +C -C -B +D", "D", "-", 2, 6, "0", false, "" },
+        ScriptCase { "PushAfterUndoingEverything", 0, 0, "A B < < C", "+A +B -B -A +C", "C", "-", 1, 5,
+            "0 1 0", false, "" },
+        ScriptCase { "CountLimitKeepsOneMore", 0, 128, repeated("X", 130), repeated("+X", 130), "X", "-", 129,
+            130, "0", false, "" },
+        ScriptCase { "CostLimitDropsTheOldest", 10, 0, "A=4 B=4 C=4 < < <", "+A +B +C -C -B", "-", "B", 2, 5,
+            "0", false, kCantUndo },
         // Applied, never stored; the earlier history stays, the undone one goes.
-        ScriptCase { "TooCostlyAlone", 10, 0, "A=4 B=4 < C=11 < <", "+A +B -B +C -A", "-", "A", 1, 4, "0", false,
-                     kCantUndo },
+        ScriptCase { "TooCostlyAlone", 10, 0, "A=4 B=4 < C=11 < <", "+A +B -B +C -A", "-", "A", 1, 4, "0",
+            false, kCantUndo },
         // ... and the unrecorded change is never reported as saved.
         ScriptCase { "TooCostlyAloneMakesUnclean", 10, 0, "A=4 ! C=11 < >", "+A +C -A +A", "A", "-", 1, 3,
-                     "0 1 0", false, "" },
-        ScriptCase { "MergeKeepsOneCommand", 0, 0, "A~ B~ <", "+A +B -B -A", "-", "A", 1, 3, "0 1", true, "" },
-        ScriptCase { "MergeNeedsTheOlderToAccept", 0, 0, "A B~ <", "+A +B -B", "A", "B", 2, 3, "0", false, "" },
+            "0 1 0", false, "" },
+        ScriptCase {
+            "MergeKeepsOneCommand", 0, 0, "A~ B~ <", "+A +B -B -A", "-", "A", 1, 3, "0 1", true, "" },
+        ScriptCase {
+            "MergeNeedsTheOlderToAccept", 0, 0, "A B~ <", "+A +B -B", "A", "B", 2, 3, "0", false, "" },
         ScriptCase { "MergeNeedsTheSameClass", 0, 0, "A~ B~^ <", "+A +B -B", "A", "B", 2, 3, "0", false, "" },
         ScriptCase { "MergeNeedsACurrentCommand", 0, 0, "A~ < B~ <", "+A -A +B -B", "-", "B", 1, 4, "0 1 0",
-                     false, "" },
+            false, "" },
         ScriptCase { "SilentGoesWithTheNext", 0, 0, "e P < >", "+e +P -P -e +e +P", "P", "-", 2, 6, "0 1 0",
-                     false, "" },
+            false, "" },
         ScriptCase { "SilentBeforeUndo", 0, 0, "e P <", "+e +P -P -e", "-", "P", 2, 4, "0 1", true, "" },
         ScriptCase { "SilentPushedLast", 0, 0, "P e <", "+P +e -e", "P", "-", 2, 3, "0", false, "" },
         ScriptCase { "MacroIsOneStep", 0, 0, "{M A B } <", "+A +B -B -A", "-", "M", 4, 2, "0 1", true, "" },
-        ScriptCase { "MacroRedone", 0, 0, "{M A B } < >", "+A +B -B -A +A +B", "M", "-", 4, 3, "0 1 0", false,
-                     "" },
+        ScriptCase {
+            "MacroRedone", 0, 0, "{M A B } < >", "+A +B -B -A +A +B", "M", "-", 4, 3, "0 1 0", false, "" },
         ScriptCase { "NestedMacros", 0, 0, "X {M A {N B } C } < <", "+X +A +B +C -C -B -A -X", "-", "X", 8, 4,
-                     "0 1", true, "" },
+            "0 1", true, "" },
         ScriptCase { "MacroOfMarkersOnly", 0, 0, "X {M } <", "+X", "X", "M", 3, 2, "0", false, "" },
-        ScriptCase { "OpenMacroBlocksUndo", 0, 0, "X {M A <", "+X +A", "-", "-", 3, 1, "0", false, kCantUndo },
+        ScriptCase {
+            "OpenMacroBlocksUndo", 0, 0, "X {M A <", "+X +A", "-", "-", 3, 1, "0", false, kCantUndo },
         ScriptCase { "StrayMacroEnd", 0, 0, "}", "", "-", "-", 0, 0, "", true, kStrayEnd },
         ScriptCase { "CleanAgainAfterUndo", 0, 0, "! A <", "+A -A", "-", "A", 1, 2, "0 1", true, "" },
         // Branching off the marked position gives the mark up.
         ScriptCase { "BranchFromTheMark", 0, 0, "X ! A < B <", "+X +A -A +B -B", "X", "B", 2, 5, "0 1 0 1 0",
-                     false, "" },
+            false, "" },
         ScriptCase { "ClearMakesClean", 0, 0, "A ! B #", "+A +B", "-", "-", 0, 2, "0 1 0 1", true, "" },
-        ScriptCase { "MergeIntoTheMarkedCommand", 0, 0, "A~ ! B~", "+A +B", "A", "-", 1, 2, "0 1 0", false, "" },
+        ScriptCase {
+            "MergeIntoTheMarkedCommand", 0, 0, "A~ ! B~", "+A +B", "A", "-", 1, 2, "0 1 0", false, "" },
         // A cost trim that deletes the merge target leaves nothing to merge into.
-        ScriptCase { "TrimRemovesTheMergeTarget", 10, 0, "A~=6 B~=6 <", "+A +B -B", "-", "B", 1, 3, "0", false,
-                     "" },
+        ScriptCase {
+            "TrimRemovesTheMergeTarget", 10, 0, "A~=6 B~=6 <", "+A +B -B", "-", "B", 1, 3, "0", false, "" },
         // The state before the oldest kept step is not the state the stack started in.
-        ScriptCase { "TrimmedHistoryIsNotClean", 0, 1, "A B C < <", "+A +B +C -C -B", "-", "B", 2, 5, "0",
-                     false, "" },
+        ScriptCase {
+            "TrimmedHistoryIsNotClean", 0, 1, "A B C < <", "+A +B +C -C -B", "-", "B", 2, 5, "0", false, "" },
         ScriptCase { "MarkOnATrimmedCommandStillHolds", 0, 1, "A ! B C < <", "+A +B +C -C -B", "-", "B", 2, 5,
-                     "0 1 0 1", true, "" },
+            "0 1 0 1", true, "" },
         // Trims drop whole macros ...
-        ScriptCase { "TrimDropsAWholeMacro", 0, 4, "A {M B } C D E < < < <", "+A +B +C +D +E -E -D -C", "-", "C",
-                     3, 8, "0", false, kCantUndo },
+        ScriptCase { "TrimDropsAWholeMacro", 0, 4, "A {M B } C D E < < < <", "+A +B +C +D +E -E -D -C", "-",
+            "C", 3, 8, "0", false, kCantUndo },
         // ... never the open one; a macro that alone exceeds the limit goes when it closes.
-        ScriptCase { "OpenMacroIsNotTrimmed", 0, 2, "X {M A B C } <", "+X +A +B +C", "-", "-", 0, 2, "0", false,
-                     kCantUndo },
-        ScriptCase { "MacroOverTheCostLimit", 10, 0, "X=2 {M A=6 B=6 } <", "+X +A +B", "-", "-", 0, 2, "0", false,
-                     kCantUndo }),
+        ScriptCase { "OpenMacroIsNotTrimmed", 0, 2, "X {M A B C } <", "+X +A +B +C", "-", "-", 0, 2, "0",
+            false, kCantUndo },
+        ScriptCase { "MacroOverTheCostLimit", 10, 0, "X=2 {M A=6 B=6 } <", "+X +A +B", "-", "-", 0, 2, "0",
+            false, kCantUndo }),
     [](const testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
 
 TEST(UndoStack, DescriptionsAndCommandListsSkipSilentStepsAndMacroInsides)
@@ -320,12 +323,10 @@ struct Model {
         if (costLimit != 0 && cost > costLimit)
             return;
         if (costLimit != 0) {
-            while (totalCost() + cost > costLimit && dropOldest()) {
-            }
+            while (totalCost() + cost > costLimit && dropOldest()) { }
         }
         if (countLimit != 0) {
-            while (stored() > int(countLimit) && dropOldest()) {
-            }
+            while (stored() > int(countLimit) && dropOldest()) { }
         }
         std::optional<MergeTarget>* target = nullptr;
         Step* into = nullptr;
@@ -364,12 +365,10 @@ struct Model {
     {
         steps.resize(applied);
         if (costLimit != 0) {
-            while (totalCost() > costLimit && dropOldest()) {
-            }
+            while (totalCost() > costLimit && dropOldest()) { }
         }
         if (countLimit != 0) {
-            while (stored() > int(countLimit) && dropOldest()) {
-            }
+            while (stored() > int(countLimit) && dropOldest()) { }
         }
         if (begin) {
             if (!open) {
@@ -392,9 +391,9 @@ struct Model {
         steps.push_back(*open);
         applied = steps.size();
         open.reset();
-        while (((countLimit != 0 && stored() > int(countLimit) + 1) || (costLimit != 0 && totalCost() > costLimit))
-            && dropOldest()) {
-        }
+        while (((countLimit != 0 && stored() > int(countLimit) + 1)
+                   || (costLimit != 0 && totalCost() > costLimit))
+            && dropOldest()) { }
         ++executed;
     }
 
@@ -479,8 +478,8 @@ QStringList descriptionsOf(const QList<QtCommand*>& commands)
 }
 
 // Compares the stack with the model after an operation; an empty text when they agree.
-std::string compare(const QtUndoStack& stack, const Document& document, const Model& model, int executed,
-                    int warnings)
+std::string compare(
+    const QtUndoStack& stack, const Document& document, const Model& model, int executed, int warnings)
 {
     auto text = [](const QStringList& list) { return "\"" + list.join(' ').toStdString() + "\""; };
     if (document.applied != model.document)
@@ -505,7 +504,8 @@ std::string compare(const QtUndoStack& stack, const Document& document, const Mo
     if (stack.totalCost() != model.totalCost())
         return "total cost " + std::to_string(stack.totalCost());
     if (executed != model.executed)
-        return "commandExecuted() " + std::to_string(executed) + ", expected " + std::to_string(model.executed);
+        return "commandExecuted() " + std::to_string(executed) + ", expected "
+            + std::to_string(model.executed);
     if (warnings != model.warnings)
         return "warnings " + std::to_string(warnings);
     if (!model.open && model.countLimit != 0 && model.stored() > int(model.countLimit) + 1)
@@ -591,7 +591,8 @@ std::string runRandomSequence(std::uint32_t seed)
         const bool clean = stack.isClean();
         if (failure.empty() && !clean && (what == "set clean" || what == "clear"))
             failure = "not clean after it";
-        if (failure.empty() && clean != wasClean && (cleanSignals != beforeSignals + 1 || lastSignal != clean))
+        if (failure.empty() && clean != wasClean
+            && (cleanSignals != beforeSignals + 1 || lastSignal != clean))
             failure = "cleanChanged() not emitted once with the new state";
         if (failure.empty() && clean == wasClean && cleanSignals != beforeSignals)
             failure = "cleanChanged() without a change";

@@ -27,7 +27,7 @@ class RecordingCommand : public QtCommand
 {
 public:
     RecordingCommand(Document& document, int id, const QString& name, const QString& description,
-                     bool mergeable = false, unsigned cost = 0)
+        bool mergeable = false, unsigned cost = 0)
         : QtCommand(description, mergeable)
         , document_(document)
         , changes_ { { id, name } }
