@@ -1,0 +1,8 @@
+#include "apps/vyk3d/vyk3d/document/icons.h"
+
+#include "libvqt/vqt/pixmap_registry.h"
+
+const QPixmap& vdoc_icon(const char* group, const char* name)
+{
+    return Vqt::pixmap(group, name);
+}

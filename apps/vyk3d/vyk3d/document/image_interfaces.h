@@ -1,0 +1,130 @@
+// The component interfaces of a photograph of the project: Vyk3dApp::IImage (pixels, mask,
+// calibration and the per-image settings), Vyk3dApp::IImageData (the pixels for readers on other
+// threads), Vyk3dApp::IImagePaint (the bracket in which mask operations are applied) and
+// Vyk3dApp::IImageAdjust (colour adjustments in the same bracket).
+//
+// The pixels are a BGRA32 VykImage whose fourth byte is the mask byte: bit 0 object, 1 texture
+// on, 2 texture off, 3 detail. Changed bits name mask bits at pixel level: bit b is
+// (1 << b) << 24.
+//
+// Ownership and threads: see image.h, which implements them all.
+#pragma once
+
+#include "apps/vyk3d/vyk3d/document/component_ids.h"
+#include "component/signal.h"
+#include "component/unknown.h"
+#include "component/vfc_string.h"
+
+#include <QString>
+
+class QPixmap;
+class VCalib;
+class VMaskOp;
+struct VykCalib;
+struct VykImage;
+struct VykProgress;
+struct VykRect;
+struct VykStream;
+
+namespace Vyk3dApp {
+
+// What the group signal carries: the image's id and its new group name.
+struct ImageGroupChange {
+    int id;
+    QString groupName;
+};
+
+class IImage : public virtual Vcom::IUnknown
+{
+public:
+    // Takes the image; see VImage for the mask rules.
+    virtual void setPixels(VykImage* pixels, bool alphaIsMask) = 0;
+    virtual bool load(const QString& fileName, int fileType) = 0;
+    virtual bool read(VykStream* stream, VykProgress* progress) = 0;
+    virtual bool write(VykStream* stream, VykProgress* progress) = 0;
+    virtual bool hasMask() = 0;
+    virtual void autoMask() = 0;
+    virtual void scale(double factor) = 0;
+    // Locks the calibration and returns it; the caller calls its unlock.
+    virtual VCalib* calib() = 0;
+    virtual void setCalibration(VykCalib* record) = 0;
+    virtual void setCalibQuality(double quality) = 0;
+    virtual void setExportCamera(const bool& on) = 0;
+    virtual void setCameraName(const Vfc::String& name) = 0;
+    virtual Vfc::String cameraName() = 0;
+    virtual void setGroupName(const QString& name) = 0;
+    virtual void setUseForVoxel(bool on) = 0;
+    virtual void setUseForTexture(bool on) = 0;
+    // False, and nothing copied, for a source that is not a BGRA32 image of the pixels' size.
+    virtual bool setData(const VykImage* source, bool maskChanged) = 0;
+    virtual void setManualCalib(bool on) = 0;
+    virtual void setMarkerMode(bool on) = 0;
+    virtual bool markerMode() = 0;
+    virtual int id() = 0;
+    virtual const QString& groupName() = 0;
+    virtual int width() = 0;
+    virtual int height() = 0;
+    // 0 thumbnail, 1 calibration overlay, 2 mask overlay; owned by the image; GUI thread.
+    virtual QPixmap* pixmap(int index) = 0;
+    // New gray images, 255 where the bit is set; the caller frees them.
+    virtual VykImage* maskPlane(int bit) = 0;
+    virtual VykImage* maskPlane(int bit, const VykRect* rect) = 0;
+    virtual bool isCalibrated() = 0;
+    virtual void setCalibFixed(bool on) = 0;
+    virtual bool calibFixed() = 0;
+    virtual double calibQuality() = 0;
+    virtual bool exportCamera() = 0;
+    virtual QString displayCameraName(bool useDefault) = 0;
+    virtual bool useForVoxel() = 0;
+    virtual bool useForTexture() = 0;
+    virtual int thumbnailWidth() = 0;
+    virtual int thumbnailHeight() = 0;
+    // A new copy in a four-byte format with alpha 255 where bit 0 is set, else 0.
+    virtual VykImage* pixelsWithAlpha(unsigned format) = 0;
+    virtual bool isPainting() = 0;
+    virtual void makeOverlay(int kind) = 0;
+    virtual Vcom::Signal<ImageGroupChange>* groupChangedSignal() = 0;
+    virtual Vcom::Signal<IImage*>* dataChangedSignal() = 0;
+    virtual Vcom::Signal<IImage*>* objectMaskChangedSignal() = 0;
+    virtual Vcom::Signal<IImage*>* textureOnMaskChangedSignal() = 0;
+    virtual Vcom::Signal<IImage*>* textureOffMaskChangedSignal() = 0;
+    virtual Vcom::Signal<IImage*>* detailMaskChangedSignal() = 0;
+    virtual Vcom::Signal<IImage*>* calibChangedSignal() = 0;
+    virtual Vcom::Signal<IImage*>* useForVoxelChangedSignal() = 0;
+    virtual Vcom::Signal<IImage*>* useForTextureChangedSignal() = 0;
+};
+
+class IImageData : public virtual Vcom::IUnknown
+{
+public:
+    // The pixel store (null without), counted until releasePixels.
+    virtual VykImage* acquirePixels() = 0;
+    virtual void releasePixels() = 0;
+    // Nothing is emitted on these.
+    virtual Vcom::Signal<IImageData*>* pixelsChangedSignal() = 0;
+    virtual Vcom::Signal<IImageData*>* pixelsReleasedSignal() = 0;
+};
+
+class IImagePaint : public virtual Vcom::IUnknown
+{
+public:
+    virtual void beginPaint() = 0;
+    // Announces each mask bit the operations changed since beginPaint, once, bits 0 to 3.
+    virtual void endPaint() = 0;
+    virtual void cancelPaint() = 0;
+    // Applies the operation at once; the image does not keep it.
+    virtual void paint(VMaskOp* op) = 0;
+};
+
+class IImageAdjust : public virtual Vcom::IUnknown
+{
+public:
+    virtual void beginAdjust() = 0;
+    virtual void endAdjust() = 0;
+    virtual void cancelAdjust() = 0;
+    // Percent values, truncated to int.
+    virtual void brightnessContrast(double brightness, double contrast) = 0;
+    virtual void rgb(double red, double green, double blue, double fourth) = 0;
+};
+
+} // namespace Vyk3dApp

@@ -1,0 +1,52 @@
+// The private part of VImage, shared by the files that implement it (image.cpp, the record in
+// image_record.cpp, the display pictures in image_pixmaps.cpp). Nothing outside them includes it.
+#pragma once
+
+#include "apps/vyk3d/vyk3d/document/image.h"
+#include "component/vfc_mutex.h"
+
+#include <QImage>
+#include <QMutex>
+#include <QPixmap>
+
+class VCalib;
+
+struct VImage::Data {
+    int id = 0;
+    int acquireCount = 0;
+    Vfc::Mutex dataMutex { true };
+    unsigned changedBits = 0;
+    bool calibFixed = false;
+    bool markerMode = false;
+    VykImage* pixels = nullptr;
+    int thumbWidth = 0;
+    int thumbHeight = 0;
+    // Pictures are made as QImages in whatever thread changes the image; pixmap() turns them into
+    // QPixmaps on the GUI thread when they are newer than the pixmap.
+    QMutex pictureMutex;
+    QImage pictures[3];
+    bool pictureNew[3] = { false, false, false };
+    QPixmap* pixmaps[3] = { nullptr, nullptr, nullptr };
+    VCalib* calib = nullptr;
+    double quality = 0.0;
+    bool exportCamera = true;
+    Vfc::String cameraName;
+    bool useForVoxel = true;
+    bool useForTexture = true;
+    int paintDepth = 0;
+    QString groupName;
+    Vcom::Signal<Vyk3dApp::ImageGroupChange> groupChanged;
+    Vcom::Signal<Vyk3dApp::IImage*> dataChanged;
+    Vcom::Signal<Vyk3dApp::IImage*> objectMaskChanged;
+    Vcom::Signal<Vyk3dApp::IImage*> textureOnMaskChanged;
+    Vcom::Signal<Vyk3dApp::IImage*> textureOffMaskChanged;
+    Vcom::Signal<Vyk3dApp::IImage*> detailMaskChanged;
+    Vcom::Signal<Vyk3dApp::IImage*> calibChanged;
+    Vcom::Signal<Vyk3dApp::IImage*> useForVoxelChanged;
+    Vcom::Signal<Vyk3dApp::IImage*> useForTextureChanged;
+    Vcom::Signal<Vyk3dApp::IImageData*> pixelsChanged;
+    Vcom::Signal<Vyk3dApp::IImageData*> pixelsReleased;
+};
+
+// The thumbnail size of a width x height picture: it fits 192 x 144 and touches two of its sides.
+void vdoc_thumbnail_size(int width, int height, int* thumbWidth, int* thumbHeight);

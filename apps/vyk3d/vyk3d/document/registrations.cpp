@@ -1,0 +1,17 @@
+// The factories of the document's component classes, registered before main in link order. The
+// library is linked whole into every executable (see CMakeLists.txt), so these registrars run
+// wherever the library is linked, and every class can be made by class ID.
+#include "apps/vyk3d/vyk3d/document/calib.h"
+#include "apps/vyk3d/vyk3d/document/component_ids.h"
+#include "apps/vyk3d/vyk3d/document/image.h"
+#include "component/registry.h"
+
+namespace {
+
+using Vcom::classFactory;
+using Vcom::CRegistrar;
+
+const CRegistrar imageRegistrar(CLSID_VImage, &classFactory<VImage>);
+const CRegistrar calibRegistrar(CLSID_VCalib, &classFactory<VCalib>);
+
+} // namespace

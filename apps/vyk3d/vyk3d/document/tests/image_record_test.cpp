@@ -1,0 +1,358 @@
+// The image record of the project file: round trip, the records Pillow wrote
+// (tests/data/make_document_fixtures.py), scaling on reading and damaged records.
+#include "apps/vyk3d/vyk3d/document/calib.h"
+#include "apps/vyk3d/vyk3d/document/tests/doc_test_support.h"
+#include "calibration/calib_record.h"
+#include "libvyk/array.h"
+#include "libvyk/chunk.h"
+#include "libvyk/png_codec.h"
+#include "libvyk/stream_memory.h"
+#include "libvyk/ustring.h"
+#include "libvyk/vec_array.h"
+#include "libvqt/vqt/vqt_string.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using doc_test::ImagePtr;
+using doc_test::ImageRef;
+using doc_test::makeImage;
+using doc_test::maskAt;
+using Bytes = std::vector<uint8_t>;
+
+Bytes readFile(const std::string& name)
+{
+    std::ifstream in(doc_test::dataPath(name), std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void put32(Bytes& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+Bytes chunk(uint32_t tag, const Bytes& payload)
+{
+    Bytes out;
+    put32(out, tag);
+    put32(out, static_cast<uint32_t>(payload.size() + 8));
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+Bytes utf16(const char* text)
+{
+    Bytes out;
+    for (const char* p = text; *p; ++p) {
+        out.push_back(static_cast<uint8_t>(*p));
+        out.push_back(0);
+    }
+    out.push_back(0);
+    out.push_back(0);
+    return out;
+}
+
+Bytes operator+(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Bytes written(Vyk3dApp::IImage* image)
+{
+    VykStream* s = vyk_memstream_new(nullptr, 1024);
+    EXPECT_TRUE(image->write(s, nullptr));
+    Bytes bytes(vyk_memstream_get_data(s), vyk_memstream_get_data(s) + vyk_memstream_get_size(s));
+    vyk_memstream_free(s);
+    return bytes;
+}
+
+bool readInto(Vyk3dApp::IImage* image, Bytes bytes)
+{
+    VykStream* s = vyk_memstream_new(bytes.data(), static_cast<int64_t>(bytes.size()));
+    const bool ok = image->read(s, nullptr);
+    vyk_memstream_free(s);
+    return ok;
+}
+
+// The leaves directly inside the record: (tag, size) in file order, and the payload of one tag.
+std::vector<std::pair<uint32_t, uint32_t>> leaves(const Bytes& record, uint32_t want = 0, Bytes* payload = nullptr)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    size_t at = 8;
+    while (at + 8 <= record.size()) {
+        uint32_t tag, size;
+        std::memcpy(&tag, &record[at], 4);
+        std::memcpy(&size, &record[at + 4], 4);
+        out.push_back({ tag, size });
+        if (tag == want && payload)
+            payload->assign(record.begin() + at + 8, record.begin() + at + size);
+        at += size;
+    }
+    return out;
+}
+
+std::string text(const Vfc::String& s)
+{
+    return VqtString(s).toQString().toStdString();
+}
+
+class ImageRecord : public doc_test::NoLeftoverComponents
+{
+};
+
+TEST_F(ImageRecord, WriteThenReadRestoresEveryStoredField)
+{
+    ImageRef image;
+    image->setPixels(makeImage(30, 20, [](int x, int y) { return (uint32_t((x * y) % 16) << 24) | (x * 8 << 8) | y; })
+                         .release(),
+        false);
+    Vcom::IName* name = nullptr;
+    ASSERT_TRUE(image->QueryInterface(Vcom::IID_IName, reinterpret_cast<void**>(&name)));
+    name->setName(Vfc::String("front view"));
+    name->Release();
+    image->setUseForVoxel(false);
+    image->setUseForTexture(false);
+    image->setCalibFixed(true);
+    image->setExportCamera(false);
+    image->setCameraName(Vfc::String("cam 1"));
+    image->setGroupName(QStringLiteral("second"));
+    VykCalib* record = vyk_calib_new();
+    record->calibrated = 1;
+    record->intrinsic.m[0] = 900;
+    record->mean_error = 0.25;
+    record->pose.m[14] = -300;
+    image->setCalibration(record);
+    image->setManualCalib(true);
+    VCalib* calib = image->calib();
+    calib->addPoint({ 3, 4 }, 1);
+    calib->unlock();
+    // A marker arrives the way markers do: from a record.
+    {
+        Bytes marker = chunk(VCHUNK_CALIB_MARKER,
+            chunk(VCHUNK_CALIB_MARKER_POSITION, Bytes(16, 0)) + chunk(VCHUNK_CALIB_MARKER_NAME, utf16("m1")));
+        std::memcpy(&marker[16], "\0\0\0\0\0\0\x24\x40", 8); // x = 10.0
+        VykStream* s = vyk_memstream_new(marker.data(), static_cast<int64_t>(marker.size()));
+        calib = image->calib();
+        ASSERT_TRUE(calib->loadMarker(s, nullptr));
+        calib->unlock();
+        vyk_memstream_free(s);
+    }
+
+    const Bytes bytes = written(image.get());
+    ImageRef copy;
+    ASSERT_TRUE(readInto(copy.get(), bytes));
+
+    Vcom::IName* copyName = nullptr;
+    ASSERT_TRUE(copy->QueryInterface(Vcom::IID_IName, reinterpret_cast<void**>(&copyName)));
+    EXPECT_EQ(text(copyName->getName()), "front view");
+    copyName->Release();
+    EXPECT_FALSE(copy->useForVoxel());
+    EXPECT_FALSE(copy->useForTexture());
+    EXPECT_TRUE(copy->calibFixed());
+    EXPECT_FALSE(copy->exportCamera());
+    EXPECT_EQ(text(copy->cameraName()), "cam 1");
+    EXPECT_EQ(copy->groupName(), QStringLiteral("second"));
+    const VykImage* a = image.impl()->acquirePixels();
+    const VykImage* b = copy.impl()->acquirePixels();
+    ASSERT_EQ(b->width, 30);
+    EXPECT_EQ(Bytes(a->pixels, a->pixels + 30 * 20 * 4), Bytes(b->pixels, b->pixels + 30 * 20 * 4));
+    image.impl()->releasePixels();
+    copy.impl()->releasePixels();
+
+    calib = copy->calib();
+    ASSERT_NE(calib->camera(), nullptr);
+    EXPECT_TRUE(calib->isCalibrated());
+    EXPECT_EQ(calib->camera()->intrinsic.m[0], 900);
+    EXPECT_EQ(calib->camera()->mean_error, 0.25);
+    // The manual points are rebuilt from the record's pairs, which hold none here.
+    EXPECT_TRUE(calib->isManual());
+    EXPECT_EQ(vyk_vec2array_count(calib->points()), 0);
+    ASSERT_EQ(calib->markers().size(), 1u);
+    EXPECT_EQ(calib->markers().front().position().x, 10.0);
+    calib->unlock();
+}
+
+TEST_F(ImageRecord, ChunkLayoutOfADefaultImage)
+{
+    ImageRef image;
+    image->setPixels(makeImage(4, 3, [](int, int) { return 0x01ffffffu; }).release(), true);
+    Vcom::IName* name = nullptr;
+    ASSERT_TRUE(image->QueryInterface(Vcom::IID_IName, reinterpret_cast<void**>(&name)));
+    name->setName(Vfc::String("ab"));
+    name->Release();
+    const Bytes bytes = written(image.get());
+    const auto layout = leaves(bytes);
+    ASSERT_EQ(layout.size(), 5u);
+    EXPECT_EQ(layout[0], std::make_pair(VCHUNK_IMAGE_NAME, 14u));
+    EXPECT_EQ(layout[1], std::make_pair(VCHUNK_IMAGE_SIZE, 16u));
+    EXPECT_EQ(layout[2].first, VCHUNK_IMAGE_PNG_MASK);
+    EXPECT_EQ(layout[3], std::make_pair(VCHUNK_IMAGE_CAMERA_NAME, 10u));
+    EXPECT_EQ(layout[4], std::make_pair(VCHUNK_IMAGE_GROUP_NAME, 10u));
+    uint32_t size;
+    std::memcpy(&size, &bytes[4], 4);
+    EXPECT_EQ(size, bytes.size());
+}
+
+TEST_F(ImageRecord, PngPayloadAlphaIsTheMaskByteAsPillowSeesIt)
+{
+    const Bytes expected = readFile("record_png_mask_rgba.bin");
+    ASSERT_EQ(expected.size(), 8u * 6 * 4);
+    ImageRef image;
+    ASSERT_TRUE(readInto(image.get(), readFile("record_png_mask.bin")));
+    EXPECT_EQ(image->groupName(), QStringLiteral("group A"));
+    EXPECT_EQ(text(image->cameraName()), "cam");
+    // The mask bytes are the PNG's alpha, untouched (13 is object, texture off and detail).
+    const VykImage* pixels = image.impl()->acquirePixels();
+    for (int i = 0; i < 48; ++i) {
+        EXPECT_EQ(pixels->pixels[4 * i + 2], expected[4 * i]);
+        EXPECT_EQ(pixels->pixels[4 * i + 3], expected[4 * i + 3]);
+    }
+    EXPECT_EQ(maskAt(pixels, 0, 0), 13);
+    image.impl()->releasePixels();
+
+    // Our own record carries the same bytes as Pillow read from its PNG.
+    Bytes png;
+    leaves(written(image.get()), VCHUNK_IMAGE_PNG_MASK, &png);
+    VykStream* s = vyk_memstream_new(png.data(), static_cast<int64_t>(png.size()));
+    ImagePtr decoded(vyk_image_read_png(s));
+    vyk_memstream_free(s);
+    ASSERT_NE(decoded, nullptr);
+    ASSERT_EQ(decoded->format, VYK_PIXEL_RGBA32);
+    EXPECT_EQ(Bytes(decoded->pixels, decoded->pixels + expected.size()), expected);
+}
+
+TEST_F(ImageRecord, LegacyRecords)
+{
+    ImageRef alpha;
+    ASSERT_TRUE(readInto(alpha.get(), readFile("record_png_alpha.bin")));
+    ImagePtr plane = doc_test::loadFixture("record_png_alpha_mask.png");
+    ImagePtr object(alpha->maskPlane(0));
+    ASSERT_TRUE(plane && object);
+    EXPECT_EQ(Bytes(object->pixels, object->pixels + 48), Bytes(plane->pixels, plane->pixels + 48));
+    EXPECT_FALSE(alpha->useForVoxel());
+    EXPECT_FALSE(alpha->useForTexture());
+    EXPECT_TRUE(alpha->calibFixed());
+    EXPECT_FALSE(alpha->exportCamera());
+    Vcom::IName* name = nullptr;
+    ASSERT_TRUE(alpha->QueryInterface(Vcom::IID_IName, reinterpret_cast<void**>(&name)));
+    EXPECT_EQ(text(name->getName()), "legacy");
+    name->Release();
+
+    ImageRef raw;
+    ASSERT_TRUE(readInto(raw.get(), readFile("record_raw.bin")));
+    const Bytes rgba = readFile("record_raw_rgba.bin");
+    ImagePtr copy(raw->pixelsWithAlpha(VYK_PIXEL_RGBA32));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->width, 8);
+    EXPECT_EQ(Bytes(copy->pixels, copy->pixels + rgba.size()), rgba);
+}
+
+TEST_F(ImageRecord, LargePictureReadsAt1024WithTheCalibrationScaledByHalf)
+{
+    ImagePtr big(vyk_image_new(VYK_PIXEL_RGBA32, 2048, 1536));
+    std::memset(big->pixels, 1, static_cast<size_t>(2048) * 1536 * 4);
+    VykStream* png = vyk_memstream_new(nullptr, 1 << 16);
+    ASSERT_TRUE(vyk_image_write_png(big.get(), png, 1));
+    const Bytes pngBytes(vyk_memstream_get_data(png), vyk_memstream_get_data(png) + vyk_memstream_get_size(png));
+    vyk_memstream_free(png);
+
+    VykCalib* record = vyk_calib_new();
+    record->calibrated = 1;
+    record->intrinsic.m[0] = 2000;
+    VykStream* calibStream = vyk_memstream_new(nullptr, 1024);
+    ASSERT_TRUE(vyk_calib_write(record, calibStream));
+    const Bytes calibBytes(vyk_memstream_get_data(calibStream),
+        vyk_memstream_get_data(calibStream) + vyk_memstream_get_size(calibStream));
+    vyk_memstream_free(calibStream);
+    vyk_calib_free(record);
+
+    ImageRef image;
+    ASSERT_TRUE(readInto(image.get(), chunk(VCHUNK_IMAGE, chunk(VCHUNK_IMAGE_PNG_MASK, pngBytes) + calibBytes)));
+    EXPECT_EQ(image->width(), 1024);
+    EXPECT_EQ(image->height(), 768);
+    VCalib* calib = image->calib();
+    ASSERT_NE(calib->camera(), nullptr);
+    EXPECT_EQ(calib->camera()->intrinsic.m[0], 1000);
+    calib->unlock();
+}
+
+TEST_F(ImageRecord, DamagedRecordsFailCleanly)
+{
+    const Bytes name = chunk(VCHUNK_IMAGE_NAME, utf16("x"));
+    Bytes hugeRaw;
+    put32(hugeRaw, 0x40000000);
+    put32(hugeRaw, 0x40000000);
+    Bytes unterminated(200, 'a');
+    Bytes hugePng = readFile("record_png_mask.bin");
+    struct Case {
+        const char* what;
+        Bytes record;
+    };
+    std::vector<Case> cases = {
+        { "size leaf of 20 bytes", chunk(VCHUNK_IMAGE, chunk(VCHUNK_IMAGE_SIZE, Bytes(12, 1))) },
+        { "zero width", chunk(VCHUNK_IMAGE, chunk(VCHUNK_IMAGE_SIZE, Bytes(8, 0))) },
+        { "raw pixels whose size overflows 32 bits",
+            chunk(VCHUNK_IMAGE, chunk(VCHUNK_IMAGE_SIZE, hugeRaw) + chunk(VCHUNK_IMAGE_RGBA, Bytes(8, 0))) },
+        { "raw pixels before any size", chunk(VCHUNK_IMAGE, chunk(VCHUNK_IMAGE_RGBA, Bytes(8, 0))) },
+        { "8-bit name without terminator in 128 bytes", chunk(VCHUNK_IMAGE, chunk(VCHUNK_IMAGE_NAME8, unterminated)) },
+        { "8-bit name of the wrong size", chunk(VCHUNK_IMAGE, chunk(VCHUNK_IMAGE_NAME8, Bytes { 'a', 0, 0 })) },
+        { "name without terminator in its leaf", chunk(VCHUNK_IMAGE, chunk(VCHUNK_IMAGE_NAME, Bytes { 'a', 0 }) + name) },
+        { "name of the wrong size", chunk(VCHUNK_IMAGE, chunk(VCHUNK_IMAGE_NAME, utf16("x") + Bytes(2, 0))) },
+        { "flag with a payload", chunk(VCHUNK_IMAGE, chunk(VCHUNK_IMAGE_NO_VOXEL, Bytes(4, 0))) },
+        { "PNG that does not decode", chunk(VCHUNK_IMAGE, chunk(VCHUNK_IMAGE_PNG_MASK, Bytes(40, 7))) },
+        { "damaged calibration", chunk(VCHUNK_IMAGE, chunk(VYK_CHUNK_CALIB, chunk(0x2110, Bytes(3, 0)))) },
+        { "another container", chunk(0x80002001, name) },
+    };
+    // A child whose size runs past its container.
+    Bytes past = chunk(VCHUNK_IMAGE, name + name);
+    past[8 + 4] = 200;
+    cases.push_back({ "child running past the record", past });
+    // A PNG announcing far more pixels than a record may hold: width and height patched in IHDR.
+    {
+        size_t at = 0;
+        for (size_t i = 0; i + 4 < hugePng.size(); ++i) {
+            if (std::memcmp(&hugePng[i], "IHDR", 4) == 0) {
+                at = i + 4;
+                break;
+            }
+        }
+        ASSERT_NE(at, 0u);
+        const uint8_t big[8] = { 0, 0, 0x80, 0, 0, 0, 0x80, 0 };
+        std::memcpy(&hugePng[at], big, 8);
+        cases.push_back({ "PNG of 32768 x 32768", hugePng });
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageRef image;
+        EXPECT_FALSE(readInto(image.get(), c.record));
+    }
+
+    // Every cut of a valid record fails and reads nothing past the cut.
+    const Bytes valid = readFile("record_png_mask.bin");
+    for (size_t n = 0; n < valid.size(); ++n) {
+        ImageRef image;
+        EXPECT_FALSE(readInto(image.get(), Bytes(valid.begin(), valid.begin() + n))) << n;
+    }
+}
+
+TEST_F(ImageRecord, MarkerWithoutNameIsDroppedAndReadingGoesOn)
+{
+    const Bytes record = chunk(VCHUNK_IMAGE,
+        chunk(VCHUNK_CALIB_MARKER, chunk(VCHUNK_CALIB_MARKER_POSITION, Bytes(16, 0)))
+            + chunk(VCHUNK_IMAGE_GROUP_NAME, utf16("g")));
+    ImageRef image;
+    ASSERT_TRUE(readInto(image.get(), record));
+    EXPECT_EQ(image->groupName(), QStringLiteral("g"));
+    VCalib* calib = image->calib();
+    EXPECT_FALSE(calib->hasMarkers());
+    calib->unlock();
+}
+
+} // namespace
