@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -230,6 +231,120 @@ void BM_MeshRenderImage(benchmark::State& state)
     vyk_image_free(texture);
 }
 BENCHMARK(BM_MeshRenderImage)->Unit(benchmark::kMillisecond);
+
+// The worker's texture-map step for a 512 x 512 atlas from the 24 photographs, as it calls the
+// kernel: a depth image and a weight image per photograph, the vertex colours, the weight images
+// from the mask flags (smoothed four times), the fill, the dilation and the cleared alpha. With one
+// worker and with one per processor; the checksum shows that both give the same texture.
+void BM_TextureStep(benchmark::State& state)
+{
+    constexpr int kSmallAtlas = 512;
+    const Scene& s = scene();
+    V3dMesh* mesh = v3d_mesh_duplicate(s.mesh);
+    for (int i = 0; i < mesh->texcoord_count; ++i) {
+        mesh->texcoords[i].x *= double(kSmallAtlas) / kAtlas;
+        mesh->texcoords[i].y *= double(kSmallAtlas) / kAtlas;
+    }
+    VykImage* texture = vyk_image_new(VYK_PIXEL_BGRA32, kSmallAtlas, kSmallAtlas);
+    std::vector<std::vector<float>> depth(kViews, std::vector<float>(static_cast<size_t>(kWidth) * kHeight));
+    std::vector<VykImage*> weights;
+    for (int j = 0; j < kViews; ++j)
+        weights.push_back(vyk_image_new(VYK_PIXEL_GRAY8, kWidth, kHeight));
+    std::vector<double> colours(4 * static_cast<size_t>(mesh->vertex_count));
+    std::vector<VykVec3> vertex_normals(static_cast<size_t>(mesh->vertex_count));
+    std::vector<VykVec3> triangle_normals(static_cast<size_t>(mesh->triangle_count));
+    const std::function<void()> task = [&] {
+        for (int j = 0; j < kViews; ++j) {
+            v3d_mesh_render_depth(mesh->vertex_count, mesh->triangle_count, mesh->vertices, mesh->triangles,
+                &s.pixel[j], kWidth, kHeight, depth[j].data(), nullptr);
+            vyk_image_clear(weights[j]);
+        }
+        vyk_image_clear(texture);
+        std::fill(vertex_normals.begin(), vertex_normals.end(), VykVec3 { 0, 0, 0 });
+        std::vector<const VykImage*> p(s.photos.begin(), s.photos.end()), w(weights.begin(), weights.end());
+        v3d_mesh_sample_colours(mesh->vertex_count, mesh->triangle_count, mesh->vertices, mesh->triangles,
+            colours.data(), vertex_normals.data(), triangle_normals.data(), kViews, p.data(), s.pixel.data(),
+            s.view.data(), s.rotation.data());
+        for (int j = 0; j < kViews; ++j) {
+            v3d_mask_from_flags(s.photos[j], weights[j], 1);
+            for (int k = 0; k < 4; ++k)
+                vyk_image_smooth2x2(weights[j]);
+            v3d_mask_from_flags(s.photos[j], weights[j], 0);
+        }
+        std::vector<const float*> d;
+        for (const auto& image : depth)
+            d.push_back(image.data());
+        v3d_atlas_render_texture(mesh->texcoord_count, mesh->triangle_count, mesh->texcoords,
+            mesh->texcoord_triangles, mesh->vertices, mesh->triangles, colours.data(), vertex_normals.data(),
+            triangle_normals.data(), kViews, p.data(), s.pixel.data(), s.view.data(), s.rotation.data(),
+            d.data(), w.data(), texture, 1, nullptr);
+        v3d_texture_dilate(texture, 0, 2, 4, nullptr);
+        vyk_image_set_alpha(texture, 0);
+    };
+    Runner& r = runner(state.range(0) != 0);
+    for (auto _ : state)
+        r.run(task);
+    uint32_t sum = 0;
+    for (size_t i = 0; i < static_cast<size_t>(kSmallAtlas) * kSmallAtlas * 4; ++i)
+        sum = sum * 31 + texture->pixels[i];
+    state.counters["checksum"] = sum % 1000000;
+    for (VykImage* w : weights)
+        vyk_image_free(w);
+    vyk_image_free(texture);
+    v3d_mesh_free(mesh);
+}
+BENCHMARK(BM_TextureStep)
+    ->ArgNames({ "single" })
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Parts of the texture-map step on their own, with one worker and with one per processor: the
+// depth images of all 24 photographs, and their weight images.
+void BM_DepthImages(benchmark::State& state)
+{
+    const Scene& s = scene();
+    std::vector<float> depth(static_cast<size_t>(kWidth) * kHeight);
+    const std::function<void()> task = [&] {
+        for (int j = 0; j < kViews; ++j)
+            v3d_mesh_render_depth(s.mesh->vertex_count, s.mesh->triangle_count, s.mesh->vertices,
+                s.mesh->triangles, &s.pixel[j], kWidth, kHeight, depth.data(), nullptr);
+    };
+    Runner& r = runner(state.range(0) != 0);
+    for (auto _ : state)
+        r.run(task);
+}
+BENCHMARK(BM_DepthImages)
+    ->ArgNames({ "single" })
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_WeightImages(benchmark::State& state)
+{
+    const Scene& s = scene();
+    VykImage* weight = vyk_image_new(VYK_PIXEL_GRAY8, kWidth, kHeight);
+    const std::function<void()> task = [&] {
+        for (int j = 0; j < kViews; ++j) {
+            v3d_mask_from_flags(s.photos[j], weight, 1);
+            for (int k = 0; k < 4; ++k)
+                vyk_image_smooth2x2(weight);
+            v3d_mask_from_flags(s.photos[j], weight, 0);
+        }
+    };
+    Runner& r = runner(state.range(0) != 0);
+    for (auto _ : state)
+        r.run(task);
+    vyk_image_free(weight);
+}
+BENCHMARK(BM_WeightImages)
+    ->ArgNames({ "single" })
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The same texture built one photograph at a time, depth images included, with one worker per
 // processor; the checksum differs from the one-go fill only where a mean differs by one.

@@ -24,6 +24,37 @@ constexpr double kMinCosine = 0.1;
 // Texel rows per band of the texture fill. Bands are a function of the texture alone, so the
 // order in which a texel's samples are summed does not depend on the number of workers.
 constexpr int kBandRows = 16;
+// Pieces of the per-pixel, per-vertex and per-row loops on the parallel jobs.
+constexpr size_t kPixelsPerJob = 65536;
+constexpr size_t kVerticesPerJob = 1024;
+constexpr size_t kRowsPerJob = 32;
+
+// Runs fn(begin, end) over [0, count) in pieces of size on the calling thread's parallel jobs.
+// fn must not throw and must write only what belongs to its piece; the pieces depend on count and
+// size alone.
+template <class Fn> void for_ranges(size_t count, size_t size, const Fn& fn)
+{
+    struct Range {
+        const Fn* fn;
+        size_t begin, end;
+    };
+    if (count <= size) {
+        fn(size_t { 0 }, count);
+        return;
+    }
+    std::vector<Range> ranges;
+    for (size_t begin = 0; begin < count; begin += size)
+        ranges.push_back({ &fn, begin, std::min(count, begin + size) });
+    for (Range& r : ranges)
+        vyk_parallel_submit(
+            [](void* argument) {
+                const Range& r = *static_cast<const Range*>(argument);
+                (*r.fn)(r.begin, r.end);
+                return 1;
+            },
+            &r);
+    vyk_parallel_wait();
+}
 
 bool four_bytes(const VykImage* image)
 {
@@ -85,6 +116,61 @@ void depth_sample(int triangle, const VykVec2* sample, const double* w, void* co
     float& stored = c.depth[static_cast<size_t>(sample->y) * c.width + static_cast<size_t>(sample->x)];
     if (value < stored)
         stored = value;
+}
+
+// Rows per band of a depth image; bands are rendered on the parallel jobs.
+constexpr int kDepthBandRows = 32;
+
+// A depth image rendered band by band: every band rasterises the triangles that may reach its rows,
+// clipped to them. Each pixel keeps the smallest value of the samples on it, which does not depend
+// on the order of the samples, so the image is the same for any split.
+struct DepthBands {
+    int vertex_count;
+    const VykVec2* points;
+    const VykVec3* vertices;
+    const double* m;
+    int width, height;
+    float* depth;
+    std::vector<std::vector<int>> corners; // per band, the corners of its triangles
+    VykProgress* progress;
+    std::atomic<int> next { 0 };
+    std::atomic<int> done { 0 };
+    std::atomic<int> cancelled { 0 };
+};
+
+void render_depth_bands(DepthBands& d, bool report)
+{
+    const int count = static_cast<int>(d.corners.size());
+    for (;;) {
+        if (d.cancelled.load())
+            return;
+        if (vyk_progress_is_cancelled(d.progress)) {
+            d.cancelled.store(1);
+            return;
+        }
+        const int band = d.next.fetch_add(1);
+        if (band >= count)
+            return;
+        const int y0 = band * kDepthBandRows, y1 = std::min(d.height, y0 + kDepthBandRows) - 1;
+        std::fill(d.depth + static_cast<size_t>(y0) * d.width,
+            d.depth + static_cast<size_t>(y1 + 1) * d.width, kFar);
+        const std::vector<int>& corners = d.corners[static_cast<size_t>(band)];
+        if (!corners.empty()) {
+            DepthContext c { d.vertices, corners.data(), d.m, d.width, d.depth };
+            const VykRect clip = { 0, y0, d.width - 1, y1 };
+            v3d_rasterize(d.vertex_count, static_cast<int>(corners.size() / 3), d.points, corners.data(),
+                &clip, depth_sample, nullptr, &c, static_cast<int>(sizeof c), 1, 0, nullptr);
+        }
+        const int done = d.done.fetch_add(1) + 1;
+        if (report)
+            vyk_progress_set(d.progress, static_cast<double>(done) / count);
+    }
+}
+
+int depth_band_job(void* argument)
+{
+    render_depth_bands(*static_cast<DepthBands*>(argument), false);
+    return 0;
 }
 
 // ---- Texture fill ----
@@ -476,9 +562,10 @@ int v3d_mesh_render_depth(int vertex_count, int triangle_count, const VykVec3* v
 {
     if (!pixel_matrix || !depth || width < 1 || height < 1)
         return 0;
-    std::fill(depth, depth + static_cast<size_t>(width) * height, kFar);
-    if (vertex_count <= 0 || triangle_count <= 0 || !vertices || !triangles)
+    if (vertex_count <= 0 || triangle_count <= 0 || !vertices || !triangles) {
+        std::fill(depth, depth + static_cast<size_t>(width) * height, kFar);
         return 1;
+    }
     std::vector<VykVec2> points(static_cast<size_t>(vertex_count));
     for (int i = 0; i < vertex_count; ++i) {
         const VykVec3 q = transform(pixel_matrix->m, vertices[i]);
@@ -488,10 +575,69 @@ int v3d_mesh_render_depth(int vertex_count, int triangle_count, const VykVec3* v
         else
             points[static_cast<size_t>(i)] = { NAN, NAN };
     }
-    DepthContext c { vertices, triangles, pixel_matrix->m, width, depth };
-    const VykRect clip = { 0, 0, width - 1, height - 1 };
-    return v3d_rasterize(vertex_count, triangle_count, points.data(), triangles, &clip, depth_sample, nullptr,
-        &c, static_cast<int>(sizeof c), 1, 0, progress);
+    // The scan leaves out the triangles facing away only where it splits its region, which it
+    // does everywhere when the drawing is more than 5 pixels wide; bands of such drawings are the
+    // same as the whole. Narrower ones are drawn whole.
+    double lo_x = INFINITY, hi_x = -INFINITY;
+    for (const VykVec2& p : points)
+        if (std::isfinite(p.x) && std::isfinite(p.y)) {
+            lo_x = std::min(lo_x, p.x);
+            hi_x = std::max(hi_x, p.x);
+        }
+    const double rx0 = std::max(std::floor(lo_x), 0.0), rx1 = std::min(std::ceil(hi_x), width - 1.0);
+    const int band_count = (height + kDepthBandRows - 1) / kDepthBandRows;
+    if (!(rx1 - rx0 > 4.0) || band_count < 2) {
+        std::fill(depth, depth + static_cast<size_t>(width) * height, kFar);
+        DepthContext c { vertices, triangles, pixel_matrix->m, width, depth };
+        const VykRect clip = { 0, 0, width - 1, height - 1 };
+        return v3d_rasterize(vertex_count, triangle_count, points.data(), triangles, &clip, depth_sample,
+            nullptr, &c, static_cast<int>(sizeof c), 1, 0, progress);
+    }
+
+    DepthBands d;
+    d.vertex_count = vertex_count;
+    d.points = points.data();
+    d.vertices = vertices;
+    d.m = pixel_matrix->m;
+    d.width = width;
+    d.height = height;
+    d.depth = depth;
+    d.progress = progress;
+    d.corners.resize(static_cast<size_t>(band_count));
+    for (int t = 0; t < triangle_count; ++t) {
+        const int* v = triangles + 3 * static_cast<size_t>(t);
+        if (v[0] < 0 || v[0] >= vertex_count || v[1] < 0 || v[1] >= vertex_count || v[2] < 0
+            || v[2] >= vertex_count)
+            continue;
+        const double y[3] = { points[static_cast<size_t>(v[0])].y, points[static_cast<size_t>(v[1])].y,
+            points[static_cast<size_t>(v[2])].y };
+        // Corners that are not numbers cover nothing.
+        if (!std::isfinite(y[0]) || !std::isfinite(y[1]) || !std::isfinite(y[2]))
+            continue;
+        // Samples sit at row + 0.5; a band takes every triangle that reaches its rows, with a row
+        // to spare on either side.
+        const double lo = std::max(std::min({ y[0], y[1], y[2] }), -2.0);
+        const double hi = std::min(std::max({ y[0], y[1], y[2] }), height + 2.0);
+        if (!(hi >= -1.0 && lo <= height + 1.0))
+            continue;
+        const int first = std::max(0, static_cast<int>(std::floor(lo)) - 1) / kDepthBandRows;
+        const int last = std::min(height - 1, static_cast<int>(std::ceil(hi)) + 1) / kDepthBandRows;
+        for (int b = first; b <= last; ++b)
+            d.corners[static_cast<size_t>(b)].insert(d.corners[static_cast<size_t>(b)].end(), v, v + 3);
+    }
+    const int helpers = std::min(vyk_cpu_count(), band_count) - 1;
+    for (int i = 0; i < helpers; ++i)
+        vyk_parallel_submit(depth_band_job, &d);
+    render_depth_bands(d, true);
+    if (helpers > 0)
+        vyk_parallel_wait();
+    if (!d.cancelled.load())
+        return 1;
+    // Bands that no job took are still to be cleared.
+    const size_t taken = static_cast<size_t>(std::min(d.next.load(), band_count)) * kDepthBandRows;
+    if (taken < static_cast<size_t>(height))
+        std::fill(depth + taken * width, depth + static_cast<size_t>(width) * height, kFar);
+    return 0;
 }
 
 int v3d_mask_from_flags(const VykImage* photograph, VykImage* weight_image, int mode)
@@ -502,13 +648,19 @@ int v3d_mask_from_flags(const VykImage* photograph, VykImage* weight_image, int 
     const size_t count = static_cast<size_t>(photograph->width) * photograph->height;
     const uint8_t* mask = photograph->pixels + 3;
     uint8_t* weight = weight_image->pixels;
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t flags = mask[4 * i];
-        if (mode) {
-            weight[i] = (flags & 2) ? 255 : (flags & 4) ? 0 : 1;
-        } else if (!(flags & 1)) {
-            weight[i] = 0;
-        }
+    try {
+        for_ranges(count, kPixelsPerJob, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                const uint8_t flags = mask[4 * i];
+                if (mode) {
+                    weight[i] = (flags & 2) ? 255 : (flags & 4) ? 0 : 1;
+                } else if (!(flags & 1)) {
+                    weight[i] = 0;
+                }
+            }
+        });
+    } catch (const std::bad_alloc&) {
+        return 0;
     }
     return static_cast<int>(count);
 }
@@ -526,13 +678,21 @@ void v3d_mesh_sample_colours(int vertex_count, int triangle_count, const VykVec3
         image_count = 0;
 
     compute_normals(vertex_count, triangle_count, vertices, triangles, vertex_normals, triangle_normals);
-    for (int i = 0; i < vertex_count; ++i) {
-        double* sum = colours + 4 * static_cast<size_t>(i);
-        sum[0] = sum[1] = sum[2] = sum[3] = 0.0;
-        for (int j = 0; j < image_count; ++j)
-            if (four_bytes(photographs[j]))
-                add_vertex_sample(photographs[j], pixel_matrices[j].m, view_matrices[j].m, rotations[j].m,
-                    vertices[i], vertex_normals[i], sum);
+    // Every vertex sums its own photographs in order, whichever job it falls to.
+    const auto sample = [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            double* sum = colours + 4 * i;
+            sum[0] = sum[1] = sum[2] = sum[3] = 0.0;
+            for (int j = 0; j < image_count; ++j)
+                if (four_bytes(photographs[j]))
+                    add_vertex_sample(photographs[j], pixel_matrices[j].m, view_matrices[j].m, rotations[j].m,
+                        vertices[i], vertex_normals[i], sum);
+        }
+    };
+    try {
+        for_ranges(static_cast<size_t>(vertex_count), kVerticesPerJob, sample);
+    } catch (const std::bad_alloc&) {
+        sample(0, static_cast<size_t>(vertex_count));
     }
     average_and_fill_holes(vertex_count, triangle_count, triangles, colours);
 }
@@ -600,32 +760,42 @@ int v3d_texture_dilate(VykImage* texture, int all, int passes, int extra_passes,
     int result = 1;
     for (int i = 0; i < total; ++i) {
         std::memcpy(before.data(), px, before.size());
-        for (int y = 1; y < h - 1; ++y)
-            for (int x = 1; x < w - 1; ++x) {
-                uint8_t* p = px + row * y + 4 * static_cast<size_t>(x);
-                if (!all && p[3])
-                    continue;
-                int k = 0, sum[3] = { 0, 0, 0 };
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        if (!dx && !dy)
-                            continue;
-                        const uint8_t* n = before.data() + row * (y + dy) + 4 * static_cast<size_t>(x + dx);
-                        if (!n[3])
-                            continue;
-                        ++k;
-                        sum[0] += n[0];
-                        sum[1] += n[1];
-                        sum[2] += n[2];
-                    }
-                if (!k)
-                    continue;
-                const int d = (i > passes && k < 8) ? k + 1 : k;
-                p[0] = static_cast<uint8_t>(sum[0] / d);
-                p[1] = static_cast<uint8_t>(sum[1] / d);
-                p[2] = static_cast<uint8_t>(sum[2] / d);
-                p[3] = 1;
-            }
+        // Each row reads the texture as it was before the pass and writes only itself.
+        const auto pass = [&](size_t begin, size_t end) {
+            for (int y = static_cast<int>(begin) + 1; y < static_cast<int>(end) + 1; ++y)
+                for (int x = 1; x < w - 1; ++x) {
+                    uint8_t* p = px + row * y + 4 * static_cast<size_t>(x);
+                    if (!all && p[3])
+                        continue;
+                    int k = 0, sum[3] = { 0, 0, 0 };
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            if (!dx && !dy)
+                                continue;
+                            const uint8_t* n
+                                = before.data() + row * (y + dy) + 4 * static_cast<size_t>(x + dx);
+                            if (!n[3])
+                                continue;
+                            ++k;
+                            sum[0] += n[0];
+                            sum[1] += n[1];
+                            sum[2] += n[2];
+                        }
+                    if (!k)
+                        continue;
+                    const int d = (i > passes && k < 8) ? k + 1 : k;
+                    p[0] = static_cast<uint8_t>(sum[0] / d);
+                    p[1] = static_cast<uint8_t>(sum[1] / d);
+                    p[2] = static_cast<uint8_t>(sum[2] / d);
+                    p[3] = 1;
+                }
+        };
+        const size_t inner = static_cast<size_t>(std::max(0, h - 2));
+        try {
+            for_ranges(inner, kRowsPerJob, pass);
+        } catch (const std::bad_alloc&) {
+            pass(0, inner);
+        }
         vyk_progress_set(progress, static_cast<double>(i + 1) / total);
         if (vyk_progress_is_cancelled(progress)) {
             result = 0;

@@ -1,13 +1,17 @@
 #include "libvyk/byte_matrix_filter.h"
 
+#include "libvyk/core.h"
 #include "libvyk/image.h"
 #include "libvyk/image_convert.h"
 #include "libvyk/matrix_kernels.h"
 #include "libvyk/sort.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <vector>
 
 using namespace vykmat;
 
@@ -276,11 +280,77 @@ int vyk_bytemat_smooth2x2(VykByteMatrix* matrix)
     return 1;
 }
 
+namespace {
+
+// Rows per band of the in-place smoothing of one-byte images.
+constexpr int kSmoothBandRows = 64;
+
+// A band of rows [y0, y1) of a one-byte image smoothed in place: row y takes the rounded means of
+// rows y and y + 1 as they were; below = the old row y1 (saved, since another band may already
+// have changed it); buffer = one row of scratch.
+struct SmoothBand {
+    uint8_t* pixels;
+    int width, y0, y1;
+    const uint8_t* below;
+    uint8_t* buffer;
+};
+
+int smooth_band(void* argument)
+{
+    const SmoothBand& b = *static_cast<const SmoothBand*>(argument);
+    const size_t w = static_cast<size_t>(b.width);
+    uint8_t* buffer = b.buffer;
+    for (int y = b.y0; y < b.y1; ++y) {
+        uint8_t* a = b.pixels + w * static_cast<size_t>(y);
+        const uint8_t* n = y + 1 < b.y1 ? a + w : b.below;
+        for (size_t x = 0; x + 1 < w; ++x)
+            buffer[x] = static_cast<uint8_t>((a[x] + a[x + 1] + n[x] + n[x + 1] + 2) / 4);
+        buffer[w - 1] = buffer[w - 2];
+        std::memcpy(a, buffer, w);
+    }
+    return 1;
+}
+
+} // namespace
+
 void vyk_image_smooth2x2(VykImage* image)
 {
     if (!image)
         return;
     const int bpp = pixel_bytes(image->format);
+    if (bpp == 1 && image->pixels && image->width >= 2 && image->height >= 2) {
+        // One channel: smoothed in place, in bands of rows on the parallel jobs (the same bytes as
+        // the channel-by-channel path below).
+        const int w = image->width, h = image->height;
+        std::vector<SmoothBand> bands;
+        std::vector<uint8_t> saved;
+        try {
+            for (int y0 = 0; y0 < h - 1; y0 += kSmoothBandRows)
+                bands.push_back(
+                    { image->pixels, w, y0, std::min(h - 1, y0 + kSmoothBandRows), nullptr, nullptr });
+            saved.resize(2 * bands.size() * static_cast<size_t>(w));
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        for (size_t i = 0; i < bands.size(); ++i) {
+            uint8_t* copy = saved.data() + 2 * i * static_cast<size_t>(w);
+            std::memcpy(copy, image->pixels + static_cast<size_t>(w) * static_cast<size_t>(bands[i].y1),
+                static_cast<size_t>(w));
+            bands[i].below = copy;
+            bands[i].buffer = copy + w;
+        }
+        if (bands.size() == 1) {
+            smooth_band(&bands[0]);
+        } else {
+            for (SmoothBand& b : bands)
+                vyk_parallel_submit(smooth_band, &b);
+            vyk_parallel_wait();
+        }
+        // The last row has no row below it: it takes the new row above.
+        std::memcpy(image->pixels + static_cast<size_t>(w) * static_cast<size_t>(h - 1),
+            image->pixels + static_cast<size_t>(w) * static_cast<size_t>(h - 2), static_cast<size_t>(w));
+        return;
+    }
     for (int k = 0; k < bpp; ++k) {
         ImagePtr channel(vyk_image_extract_channel(image, k));
         if (!channel)

@@ -54,6 +54,8 @@ int vyk_bytemat_erode_inplace(VykByteMatrix* matrix);
 // 2 x 2 box smoothing in place (rounded); 0 for a null matrix or one of fewer than 2 rows or
 // columns, else 1.
 int vyk_bytemat_smooth2x2(VykByteMatrix* matrix);
+// Each channel as vyk_bytemat_smooth2x2 does; a one-byte image is smoothed in place in bands of
+// rows on the calling thread's parallel jobs (not to be called from a parallel job).
 void vyk_image_smooth2x2(VykImage* image);
 
 VykByteMatrix* vyk_bytemat_half(const VykByteMatrix* matrix);

@@ -1,7 +1,10 @@
 #include "geometry/texture_fill.h"
 
 #include "geometry/mesh.h"
+#include "geometry/rasterizer.h"
 #include "geometry/tests/render_test_support.h"
+#include "libvyk/byte_matrix.h"
+#include "libvyk/byte_matrix_filter.h"
 #include "libvyk/image.h"
 #include "libvyk/mat3.h"
 #include "libvyk/progress.h"
@@ -25,6 +28,7 @@ namespace {
 
 using MeshPtr = std::unique_ptr<V3dMesh, decltype(&v3d_mesh_free)>;
 using ImagePtr = std::unique_ptr<VykImage, decltype(&vyk_image_free)>;
+using MatrixPtr = std::unique_ptr<VykByteMatrix, decltype(&vyk_bytemat_free)>;
 
 ImagePtr new_image(VykPixelFormat format, int w, int h)
 {
@@ -115,6 +119,104 @@ INSTANTIATE_TEST_SUITE_P(Cases, DepthRender,
         DepthCase { "oblique", { 90, -70, 80 }, { 0, 0, 1 } },
         DepthCase { "below_rolled", { -30, 20, -140 }, { 1, 1, 0 } }),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct DepthScan {
+    const VykVec3* vertices;
+    const int* triangles;
+    const double* m;
+    int width;
+    float* depth;
+};
+
+// The depth image is rendered in bands of rows on the parallel jobs. It must hold exactly what one
+// scan of the whole image gives (the nearest z + 1 of the triangles drawn at each pixel centre),
+// with all workers as on a thread bound to one processor.
+TEST(DepthRenderBands, SameAsOneScanOfTheWholeImage)
+{
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<double> centre(-40.0, 40.0), spread(-12.0, 12.0);
+    MeshPtr mesh(v3d_mesh_new(0, 0, 0), &v3d_mesh_free);
+    for (int k = 0; k < 400; ++k) {
+        const VykVec3 m = { centre(rng), centre(rng), centre(rng) };
+        int v[3];
+        for (int& i : v) {
+            const VykVec3 p = { m.x + spread(rng), m.y + spread(rng), m.z + spread(rng) };
+            i = v3d_mesh_add_vertex(mesh.get(), &p);
+        }
+        v3d_mesh_add_triangle(mesh.get(), v[0], v[1], v[2], 0, 0, 0);
+    }
+    const int w = 203, h = 157;
+    ViewPtr view = look_at({ 20, -30, 160 }, { 0, 0, 0 }, { 0, 1, 0 }, M_PI / 3);
+    const Camera cam = camera_of(view.get(), w, h);
+
+    std::vector<VykVec2> points(static_cast<size_t>(mesh->vertex_count));
+    for (int i = 0; i < mesh->vertex_count; ++i) {
+        const double* m = cam.pixel.m;
+        const VykVec3& p = mesh->vertices[i];
+        const double x = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
+        const double y = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
+        const double z = m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14];
+        points[static_cast<size_t>(i)] = z >= 1e-8 ? VykVec2 { x / z, y / z } : VykVec2 { NAN, NAN };
+    }
+    std::vector<float> whole(static_cast<size_t>(w) * h, 1e20f);
+    DepthScan scan { mesh->vertices, mesh->triangles, cam.pixel.m, w, whole.data() };
+    const VykRect clip = { 0, 0, w - 1, h - 1 };
+    v3d_rasterize(
+        mesh->vertex_count, mesh->triangle_count, points.data(), mesh->triangles, &clip,
+        [](int t, const VykVec2* sample, const double* wt, void* context) {
+            const DepthScan& c = *static_cast<const DepthScan*>(context);
+            const int* v = c.triangles + 3 * t;
+            const VykVec3 &a = c.vertices[v[0]], &b = c.vertices[v[1]], &d = c.vertices[v[2]];
+            const VykVec3 P = { wt[0] * a.x + wt[1] * b.x + wt[2] * d.x,
+                wt[0] * a.y + wt[1] * b.y + wt[2] * d.y, wt[0] * a.z + wt[1] * b.z + wt[2] * d.z };
+            const float value
+                = static_cast<float>(c.m[2] * P.x + c.m[6] * P.y + c.m[10] * P.z + c.m[14] + 1.0);
+            float& stored
+                = c.depth[static_cast<size_t>(sample->y) * c.width + static_cast<size_t>(sample->x)];
+            stored = std::min(stored, value);
+        },
+        nullptr, &scan, static_cast<int>(sizeof scan), 1, 0, nullptr);
+    ASSERT_GT(std::count_if(whole.begin(), whole.end(), [](float d) { return d < 1e20f; }), w * h / 10);
+
+    std::vector<float> shared(whole.size()), alone(whole.size());
+    ASSERT_EQ(v3d_mesh_render_depth(mesh->vertex_count, mesh->triangle_count, mesh->vertices, mesh->triangles,
+                  &cam.pixel, w, h, shared.data(), nullptr),
+        1);
+    std::thread single([&] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(sched_getcpu(), &set);
+        pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+        v3d_mesh_render_depth(mesh->vertex_count, mesh->triangle_count, mesh->vertices, mesh->triangles,
+            &cam.pixel, w, h, alone.data(), nullptr);
+    });
+    single.join();
+    EXPECT_EQ(0, std::memcmp(whole.data(), shared.data(), whole.size() * sizeof(float)));
+    EXPECT_EQ(0, std::memcmp(whole.data(), alone.data(), whole.size() * sizeof(float)));
+}
+
+// The weight images are smoothed four times with the foundation's 2 x 2 filter, which works on a
+// one-byte image in place, in bands of rows on the parallel jobs: the bytes must be those of the
+// byte-matrix filter.
+TEST(WeightImageSmoothing, SameAsTheByteMatrixFilter)
+{
+    for (const auto& [w, h] : { std::pair { 301, 203 }, std::pair { 2, 2 }, std::pair { 5, 130 } }) {
+        ImagePtr image = new_image(VYK_PIXEL_GRAY8, w, h);
+        std::mt19937 rng(static_cast<unsigned>(w));
+        for (int i = 0; i < w * h; ++i)
+            image->pixels[i] = static_cast<uint8_t>(rng());
+        MatrixPtr reference(vyk_bytemat_new(w, h), vyk_bytemat_free);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(reference->rows[y], image->pixels + y * w, static_cast<size_t>(w));
+        for (int k = 0; k < 4; ++k) {
+            vyk_image_smooth2x2(image.get());
+            vyk_bytemat_smooth2x2(reference.get());
+        }
+        for (int y = 0; y < h; ++y)
+            ASSERT_EQ(0, std::memcmp(reference->rows[y], image->pixels + y * w, static_cast<size_t>(w)))
+                << w << " x " << h << ", row " << y;
+    }
+}
 
 // Nothing drawable leaves 1e20 everywhere: no triangles, a triangle with a corner behind the
 // camera (its mirrored image point would otherwise be drawn), a corner that is not a number.
