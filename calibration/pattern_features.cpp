@@ -163,7 +163,7 @@ constexpr double kInkWindow = 3.0;
 constexpr double kPaperRing = 2.0;
 constexpr double kInkCore = 2.0;
 
-// Scales the ellipse to the size of the disc's ink. The region of a thresholded disc is smaller
+// Scales the ellipse to the area of the disc's ink. The region of a thresholded disc is smaller
 // than the disc: its boundary runs through the centres of its outermost pixels, half a pixel
 // inside its edge, and the threshold lies nearer the ink's grey than the paper's, so it meets the
 // blurred edge further in. Blur and pixel sampling keep the amount of ink, so the sum over a window
@@ -218,7 +218,7 @@ void scale_to_ink(VykEllipse* e, const VykImage* grey)
         }
     }
     const double scale = std::sqrt(std::max(area, 0.0) / (M_PI * a * b));
-    // Far from 1 the window met other ink or the disc is not one: keep the fit.
+    // Far from 1 the window met other ink or the region is not a disc: keep the fit.
     if (scale > 0.8 && scale < 1.25) {
         e->axes.x *= scale;
         e->axes.y *= scale;
