@@ -7,6 +7,7 @@
 #include "libvyk/progress.h"
 #include "libvyk/vec.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -23,13 +24,21 @@ struct Mask {
     const uint64_t* bits; // null: read pixels; else bit x % 64 of word y * words + x / 64
     size_t words;
     int w, h;
+    // With bits: per block of kBlock x kBlock pixels (row-major, blocks_x per row), bit 0 when the
+    // block holds a 0 and bit 1 when it holds a 1 of the packed test; null: no block map.
+    const uint8_t* blocks;
+    int blocks_x, blocks_y;
 };
+
+// Side of the blocks of a packed mask's block map, in pixels.
+constexpr int kBlockShift = 4;
+constexpr int kBlock = 1 << kBlockShift;
 
 Mask mask_of(const VykImage* image)
 {
     if (!image || !image->pixels || image->width <= 0 || image->height <= 0 || (image->format >> 28) != 1)
-        return {nullptr, nullptr, 0, 0, 0};
-    return {image->pixels, nullptr, 0, image->width, image->height};
+        return { nullptr, nullptr, 0, 0, 0, nullptr, 0, 0 };
+    return { image->pixels, nullptr, 0, image->width, image->height, nullptr, 0, 0 };
 }
 
 // Silhouette tests: bit 0 of the byte (4-wide and 2-wide rules) or any non-zero byte (plain rule).
@@ -45,6 +54,47 @@ inline int mask_nonzero(const Mask& m, size_t x, size_t y)
     if (m.bits)
         return static_cast<int>((m.bits[y * m.words + (x >> 6)] >> (x & 63)) & 1);
     return m.pixels[y * static_cast<size_t>(m.w) + x] != 0;
+}
+
+// The block map of a packed mask: which blocks hold zeros and which hold ones.
+void map_blocks(Mask* m, std::vector<uint8_t>* storage)
+{
+    const int bx = (m->w + kBlock - 1) / kBlock, by = (m->h + kBlock - 1) / kBlock;
+    try {
+        storage->assign(static_cast<size_t>(bx) * static_cast<size_t>(by), 0);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    for (int y = 0; y < m->h; ++y) {
+        const uint64_t* row = m->bits + static_cast<size_t>(y) * m->words;
+        uint8_t* out = storage->data() + static_cast<size_t>(y >> kBlockShift) * static_cast<size_t>(bx);
+        for (int b = 0; b < bx; ++b) {
+            const int x0 = b * kBlock, n = std::min(kBlock, m->w - x0);
+            const uint64_t field = (row[x0 >> 6] >> (x0 & 63)) & ((uint64_t { 1 } << n) - 1);
+            out[b] |= (field != 0 ? 2 : 0) | (field != (uint64_t { 1 } << n) - 1 ? 1 : 0);
+        }
+    }
+    m->blocks = storage->data();
+    m->blocks_x = bx;
+    m->blocks_y = by;
+}
+
+// 1 when every pixel of the box (both corners included, inside the image) passes the packed test,
+// 0 when none does, -1 when mixed or unknown, judged by whole blocks.
+int box_value(const Mask& m, int x0, int y0, int x1, int y1)
+{
+    if (!m.blocks)
+        return -1;
+    int seen = 0;
+    for (int by = y0 >> kBlockShift; by <= y1 >> kBlockShift; ++by) {
+        const uint8_t* row = m.blocks + static_cast<size_t>(by) * static_cast<size_t>(m.blocks_x);
+        for (int bx = x0 >> kBlockShift; bx <= x1 >> kBlockShift; ++bx) {
+            seen |= row[bx];
+            if (seen == 3)
+                return -1;
+        }
+    }
+    return seen == 2 ? 1 : (seen == 1 ? 0 : -1);
 }
 
 // Packs a usable mask into a bitmap of the given test; on failure the mask stays as bytes.
@@ -72,7 +122,7 @@ void pack_mask(Mask* m, std::vector<uint64_t>* storage, bool bit0)
         }
         for (; x < w; ++x)
             if (bit0 ? row[x] & 1 : row[x] != 0)
-                out[x >> 6] |= uint64_t{1} << (x & 63);
+                out[x >> 6] |= uint64_t { 1 } << (x & 63);
     }
     m->bits = storage->data();
     m->words = words;
@@ -92,7 +142,7 @@ RowProjection project_row(const V3dVolume* v, const VykMat4& m, int y, int z)
     v3d_volume_voxel_position(v, v->nx - 1, y, z, &c1);
     vyk_vec3_transform(&q0, &m, &c0);
     vyk_vec3_transform(&q1, &m, &c1);
-    RowProjection r{{q0.x, q0.y, q0.z}, {0.0, 0.0, 0.0}};
+    RowProjection r { { q0.x, q0.y, q0.z }, { 0.0, 0.0, 0.0 } };
     if (v->nx > 1) {
         const double n = v->nx - 1;
         r.d[0] = (q1.x - q0.x) / n;
@@ -118,7 +168,8 @@ struct PlainRule {
                 voxels[x] = 0;
                 continue;
             }
-            if (!mask_nonzero(mask, static_cast<size_t>(static_cast<int>(qx)), static_cast<size_t>(static_cast<int>(qy))))
+            if (!mask_nonzero(mask, static_cast<size_t>(static_cast<int>(qx)),
+                    static_cast<size_t>(static_cast<int>(qy))))
                 voxels[x] = 0;
         }
     }
@@ -134,7 +185,8 @@ inline uint8_t wide_voxel(uint8_t voxel, float x, float y, float w, const Mask& 
         return 0;
     qx = qx < 0.0f ? 0.0f : (qx > maxx ? maxx : qx);
     qy = qy < 0.0f ? 0.0f : (qy > maxy ? maxy : qy);
-    return voxel & mask_bit0(mask, static_cast<size_t>(std::nearbyint(qx)), static_cast<size_t>(std::nearbyint(qy)));
+    return voxel
+        & mask_bit0(mask, static_cast<size_t>(std::nearbyint(qx)), static_cast<size_t>(std::nearbyint(qy)));
 }
 
 typedef float Float4 __attribute__((vector_size(16)));
@@ -145,51 +197,118 @@ typedef int32_t Int4 __attribute__((vector_size(16)));
 constexpr float kRoundBias = 8388608.0f;
 constexpr int kMaxVectorSide = 1 << 22;
 
-struct WideRule {
-    static void row(uint8_t* voxels, int nx, int lo, int hi, const RowProjection& p, const Mask& mask)
+// The pixel of the 4-wide rule for a voxel of a row, as the vector form computes it; valid is false
+// when the voxel projects onto no pixel (at or behind the camera, not a number).
+struct WidePixel {
+    int x, y;
+    float w;
+    bool valid;
+};
+
+struct WideRow {
+    float p0x, p0y, p0w, dx, dy, dw, maxx, maxy;
+
+    WidePixel pixel(int x) const
     {
-        const float p0x = static_cast<float>(p.p0[0]), p0y = static_cast<float>(p.p0[1]),
-                    p0w = static_cast<float>(p.p0[2]);
-        const float dx = static_cast<float>(p.d[0]), dy = static_cast<float>(p.d[1]),
-                    dw = static_cast<float>(p.d[2]);
-        const float maxx = static_cast<float>(mask.w - 1), maxy = static_cast<float>(mask.h - 1);
-        int x = lo;
-        if (nx % 4 == 0 && mask.w <= kMaxVectorSide && mask.h <= kMaxVectorSide) {
-            // Four voxels per step from the aligned group holding lo; the row holds a multiple of
-            // 4 voxels, so a group never passes its end.
-            const Float4 lane = {0.0f, 1.0f, 2.0f, 3.0f};
-            const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
-            const Float4 bias = {kRoundBias, kRoundBias, kRoundBias, kRoundBias};
-            const Float4 vmaxx = {maxx, maxx, maxx, maxx}, vmaxy = {maxy, maxy, maxy, maxy};
-            for (x = lo & ~3; x <= hi; x += 4) {
-                uint32_t group;
-                std::memcpy(&group, voxels + x, 4);
-                if (!group)
-                    continue;
-                const Float4 fx = static_cast<float>(x) + lane;
-                const Float4 w = p0w + fx * dw;
-                Float4 qx = (p0x + fx * dx) / w;
-                Float4 qy = (p0y + fx * dy) / w;
-                const Int4 valid = (w > 0.0f) & (qx == qx) & (qy == qy);
-                qx = valid ? qx : zero;
-                qy = valid ? qy : zero;
-                qx = qx < zero ? zero : (qx > vmaxx ? vmaxx : qx);
-                qy = qy < zero ? zero : (qy > vmaxy ? vmaxy : qy);
-                const Int4 px = __builtin_convertvector((qx + bias) - bias, Int4);
-                const Int4 py = __builtin_convertvector((qy + bias) - bias, Int4);
-                for (int k = 0; k < 4; ++k) {
-                    uint8_t& v = voxels[x + k];
-                    if (v)
-                        v = valid[k] ? v & mask_bit0(mask, static_cast<size_t>(px[k]), static_cast<size_t>(py[k])) : 0;
-                }
+        const float fx = static_cast<float>(x);
+        const float w = p0w + fx * dw;
+        float qx = (p0x + fx * dx) / w;
+        float qy = (p0y + fx * dy) / w;
+        if (!(w > 0.0f) || qx != qx || qy != qy)
+            return { 0, 0, w, false };
+        qx = qx < 0.0f ? 0.0f : (qx > maxx ? maxx : qx);
+        qy = qy < 0.0f ? 0.0f : (qy > maxy ? maxy : qy);
+        // Rounded to nearest, ties to even, as the vector form does.
+        return { static_cast<int>((qx + kRoundBias) - kRoundBias),
+            static_cast<int>((qy + kRoundBias) - kRoundBias), w, true };
+    }
+};
+
+// Spans of a row at most this long are tested voxel by voxel.
+constexpr int kShortSpan = 16;
+
+struct WideRule {
+    // Four voxels per step over the aligned groups from lo to hi; the row holds a multiple of 4
+    // voxels, so a group never passes its end.
+    static void groups(uint8_t* voxels, int lo, int hi, const WideRow& r, const Mask& mask)
+    {
+        const Float4 lane = { 0.0f, 1.0f, 2.0f, 3.0f };
+        const Float4 zero = { 0.0f, 0.0f, 0.0f, 0.0f };
+        const Float4 bias = { kRoundBias, kRoundBias, kRoundBias, kRoundBias };
+        const Float4 vmaxx = { r.maxx, r.maxx, r.maxx, r.maxx }, vmaxy = { r.maxy, r.maxy, r.maxy, r.maxy };
+        for (int x = lo & ~3; x <= hi; x += 4) {
+            uint32_t group;
+            std::memcpy(&group, voxels + x, 4);
+            if (!group)
+                continue;
+            const Float4 fx = static_cast<float>(x) + lane;
+            const Float4 w = r.p0w + fx * r.dw;
+            Float4 qx = (r.p0x + fx * r.dx) / w;
+            Float4 qy = (r.p0y + fx * r.dy) / w;
+            const Int4 valid = (w > 0.0f) & (qx == qx) & (qy == qy);
+            qx = valid ? qx : zero;
+            qy = valid ? qy : zero;
+            qx = qx < zero ? zero : (qx > vmaxx ? vmaxx : qx);
+            qy = qy < zero ? zero : (qy > vmaxy ? vmaxy : qy);
+            const Int4 px = __builtin_convertvector((qx + bias) - bias, Int4);
+            const Int4 py = __builtin_convertvector((qy + bias) - bias, Int4);
+            for (int k = 0; k < 4; ++k) {
+                uint8_t& v = voxels[x + k];
+                if (v)
+                    v = valid[k] ? v & mask_bit0(mask, static_cast<size_t>(px[k]), static_cast<size_t>(py[k]))
+                                 : 0;
             }
+        }
+    }
+
+    // The voxels of groups lo to hi (4-aligned), a and b the pixels of voxels lo and hi. Along a
+    // row the projection is monotone in each pixel coordinate while the row stays in front of the
+    // camera, so every voxel between two voxels lands in the box of their pixels; one pixel more on
+    // each side covers the rounding of single precision. When the mask is the same over that box,
+    // every voxel of the span takes that value without being projected.
+    static void span(uint8_t* voxels, int lo, int hi, const WidePixel& a, const WidePixel& b,
+        const WideRow& r, const Mask& mask)
+    {
+        if (hi - lo + 1 <= kShortSpan) {
+            groups(voxels, lo, hi, r, mask);
             return;
         }
-        for (; x <= hi; ++x) {
+        if (a.valid && b.valid && a.w > 1e-3f * b.w && b.w > 1e-3f * a.w) {
+            const int x0 = std::max(0, std::min(a.x, b.x) - 1),
+                      x1 = std::min(mask.w - 1, std::max(a.x, b.x) + 1);
+            const int y0 = std::max(0, std::min(a.y, b.y) - 1),
+                      y1 = std::min(mask.h - 1, std::max(a.y, b.y) + 1);
+            const int value = box_value(mask, x0, y0, x1, y1);
+            if (value == 1)
+                return;
+            if (value == 0) {
+                std::memset(voxels + lo, 0, static_cast<size_t>(hi - lo + 1));
+                return;
+            }
+        }
+        const int mid = ((lo + hi) / 2) & ~3;
+        span(voxels, lo, mid + 3, a, r.pixel(mid + 3), r, mask);
+        span(voxels, mid + 4, hi, r.pixel(mid + 4), b, r, mask);
+    }
+
+    static void row(uint8_t* voxels, int nx, int lo, int hi, const RowProjection& p, const Mask& mask)
+    {
+        const WideRow r { static_cast<float>(p.p0[0]), static_cast<float>(p.p0[1]),
+            static_cast<float>(p.p0[2]), static_cast<float>(p.d[0]), static_cast<float>(p.d[1]),
+            static_cast<float>(p.d[2]), static_cast<float>(mask.w - 1), static_cast<float>(mask.h - 1) };
+        if (nx % 4 == 0 && mask.w <= kMaxVectorSide && mask.h <= kMaxVectorSide) {
+            if (mask.blocks)
+                span(voxels, lo & ~3, hi | 3, r.pixel(lo & ~3), r.pixel(hi | 3), r, mask);
+            else
+                groups(voxels, lo, hi, r, mask);
+            return;
+        }
+        for (int x = lo; x <= hi; ++x) {
             if (!voxels[x])
                 continue;
             const float fx = static_cast<float>(x);
-            voxels[x] = wide_voxel(voxels[x], p0x + fx * dx, p0y + fx * dy, p0w + fx * dw, mask, maxx, maxy);
+            voxels[x] = wide_voxel(
+                voxels[x], r.p0x + fx * r.dx, r.p0y + fx * r.dy, r.p0w + fx * r.dw, mask, r.maxx, r.maxy);
         }
     }
 };
@@ -228,8 +347,8 @@ struct PairRule {
 // Applies the images in order to the slice, row by row over the span of each row that still holds
 // voxels; stops at the first image after which the slice is empty.
 template <class Rule>
-int carve_slice(const V3dVolume* v, uint8_t* slice, int count, const Mask* masks, const VykMat4* matrices,
-                int z)
+int carve_slice(
+    const V3dVolume* v, uint8_t* slice, int count, const Mask* masks, const VykMat4* matrices, int z)
 {
     if (!v || !slice || count <= 0 || !masks || !matrices)
         return 0;
@@ -242,7 +361,7 @@ int carve_slice(const V3dVolume* v, uint8_t* slice, int count, const Mask* masks
             ++lo;
         while (hi >= lo && !r[hi])
             --hi;
-        spans[static_cast<size_t>(y)] = {lo, hi};
+        spans[static_cast<size_t>(y)] = { lo, hi };
     }
     for (int i = 0; i < count; ++i) {
         const Mask& mask = masks[i];
@@ -273,7 +392,7 @@ int carve_slice(const V3dVolume* v, uint8_t* slice, int count, const Mask* masks
 
 template <class Rule>
 int carve_slice_bytes(const V3dVolume* v, uint8_t* slice, int count, const VykImage* const* masks,
-                      const VykMat4* matrices, int z)
+    const VykMat4* matrices, int z)
 {
     if (count <= 0 || !masks)
         return 0;
@@ -287,6 +406,7 @@ int carve_slice_bytes(const V3dVolume* v, uint8_t* slice, int count, const VykIm
 struct PreparedMasks {
     std::vector<Mask> masks;
     std::vector<std::vector<uint64_t>> storage;
+    std::vector<std::vector<uint8_t>> blocks;
     bool bit0 = true;
 };
 
@@ -299,14 +419,17 @@ int pack_job(void* argument)
 {
     auto* job = static_cast<PackJob*>(argument);
     const size_t i = static_cast<size_t>(job->index);
-    pack_mask(&job->prepared->masks[i], &job->prepared->storage[i], job->prepared->bit0);
+    Mask& m = job->prepared->masks[i];
+    pack_mask(&m, &job->prepared->storage[i], job->prepared->bit0);
+    if (m.bits)
+        map_blocks(&m, &job->prepared->blocks[i]);
     return 0;
 }
 
 // The footprint test of one slice: a voxel stays while its footprint meets a silhouette pixel (a
 // footprint that is not all background) in every image so far.
 int footprint_slice(const V3dVolume* v, uint8_t* slice, int count, const VykImage* const* masks,
-                    const VykMat4* matrices, int z)
+    const VykMat4* matrices, int z)
 {
     if (count <= 0 || !masks || !matrices)
         return 0;
@@ -336,19 +459,19 @@ bool multiple_of_4(const V3dVolume* v)
 } // namespace
 
 int v3d_carve_slice(const V3dVolume* volume, uint8_t* slice, int count, const VykImage* const* masks,
-                    const VykMat4* matrices, int z)
+    const VykMat4* matrices, int z)
 {
     return carve_slice_bytes<PlainRule>(volume, slice, count, masks, matrices, z);
 }
 
-int v3d_carve_slice_4x(const V3dVolume* volume, uint8_t* slice, int count,
-                       const VykImage* const* masks, const VykMat4* matrices, int z)
+int v3d_carve_slice_4x(const V3dVolume* volume, uint8_t* slice, int count, const VykImage* const* masks,
+    const VykMat4* matrices, int z)
 {
     return carve_slice_bytes<WideRule>(volume, slice, count, masks, matrices, z);
 }
 
-int v3d_carve_slice_2x(const V3dVolume* volume, uint8_t* slice, int count,
-                       const VykImage* const* masks, const VykMat4* matrices, int z)
+int v3d_carve_slice_2x(const V3dVolume* volume, uint8_t* slice, int count, const VykImage* const* masks,
+    const VykMat4* matrices, int z)
 {
     return carve_slice_bytes<PairRule>(volume, slice, count, masks, matrices, z);
 }
@@ -379,13 +502,13 @@ int v3d_carve_slice_job(void* argument)
         job->result = -1;
     } else if (multiple_of_4(v)) {
         // Every x86-64 processor has SSE, so grids of multiples of 4 always follow the 4-wide rule.
-        job->result = a->prepared
-                          ? carve_slice<WideRule>(v, slice, a->count, static_cast<const Mask*>(a->prepared), a->matrices, job->z)
-                          : v3d_carve_slice_4x(v, slice, a->count, a->masks, a->matrices, job->z);
+        job->result = a->prepared ? carve_slice<WideRule>(
+                          v, slice, a->count, static_cast<const Mask*>(a->prepared), a->matrices, job->z)
+                                  : v3d_carve_slice_4x(v, slice, a->count, a->masks, a->matrices, job->z);
     } else {
-        job->result = a->prepared
-                          ? carve_slice<PlainRule>(v, slice, a->count, static_cast<const Mask*>(a->prepared), a->matrices, job->z)
-                          : v3d_carve_slice(v, slice, a->count, a->masks, a->matrices, job->z);
+        job->result = a->prepared ? carve_slice<PlainRule>(
+                          v, slice, a->count, static_cast<const Mask*>(a->prepared), a->matrices, job->z)
+                                  : v3d_carve_slice(v, slice, a->count, a->masks, a->matrices, job->z);
     }
     if (vyk_progress_is_cancelled(a->progress))
         a->cancelled.store(1);
@@ -396,7 +519,7 @@ int v3d_carve_slice_job(void* argument)
 }
 
 int v3d_volume_carve(V3dVolume* volume, int mode, int count, const VykImage* const* masks,
-                     const VykMat4* matrices, VykProgress* progress)
+    const VykMat4* matrices, VykProgress* progress)
 {
     if (count <= 0)
         return 0;
@@ -410,7 +533,8 @@ int v3d_volume_carve(V3dVolume* volume, int mode, int count, const VykImage* con
 
     // The jobs carve a copy, which replaces the volume's voxels only when the carve succeeded.
     V3dVolume* work = v3d_volume_convert(volume, volume->storage);
-    V3dCarveJob* jobs = static_cast<V3dCarveJob*>(vyk_mem_calloc(sizeof(V3dCarveJob) * static_cast<size_t>(nz)));
+    V3dCarveJob* jobs
+        = static_cast<V3dCarveJob*>(vyk_mem_calloc(sizeof(V3dCarveJob) * static_cast<size_t>(nz)));
     if (!work || !jobs) {
         v3d_volume_free(work);
         vyk_mem_free(jobs);
@@ -430,11 +554,12 @@ int v3d_volume_carve(V3dVolume* volume, int mode, int count, const VykImage* con
     try {
         prepared.masks.resize(static_cast<size_t>(count));
         prepared.storage.resize(static_cast<size_t>(count));
+        prepared.blocks.resize(static_cast<size_t>(count));
         std::vector<PackJob> packs(static_cast<size_t>(count));
         prepared.bit0 = multiple_of_4(volume);
         for (int i = 0; i < count; ++i) {
             prepared.masks[static_cast<size_t>(i)] = mask_of(masks[i]);
-            packs[static_cast<size_t>(i)] = {&prepared, i};
+            packs[static_cast<size_t>(i)] = { &prepared, i };
             vyk_parallel_submit(pack_job, &packs[static_cast<size_t>(i)]);
         }
         vyk_parallel_wait();

@@ -30,12 +30,30 @@ using ImagePtr = std::unique_ptr<VykImage, ImageDeleter>;
 struct Vec {
     double x, y, z;
 };
-Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec operator*(double s, Vec a) { return {s * a.x, s * a.y, s * a.z}; }
-double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-Vec unit(Vec a) { return (1.0 / std::sqrt(dot(a, a))) * a; }
+Vec operator-(Vec a, Vec b)
+{
+    return { a.x - b.x, a.y - b.y, a.z - b.z };
+}
+Vec operator+(Vec a, Vec b)
+{
+    return { a.x + b.x, a.y + b.y, a.z + b.z };
+}
+Vec operator*(double s, Vec a)
+{
+    return { s * a.x, s * a.y, s * a.z };
+}
+double dot(Vec a, Vec b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Vec cross(Vec a, Vec b)
+{
+    return { a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x };
+}
+Vec unit(Vec a)
+{
+    return (1.0 / std::sqrt(dot(a, a))) * a;
+}
 
 // A pinhole camera at c looking at the origin: pixel = K R (X - c), w' = depth.
 struct Camera {
@@ -45,7 +63,7 @@ struct Camera {
 
     VykMat4 matrix() const
     {
-        const Vec rows[3] = {right, down, forward};
+        const Vec rows[3] = { right, down, forward };
         double P[3][4];
         for (int r = 0; r < 3; ++r) {
             P[r][0] = rows[r].x;
@@ -53,7 +71,7 @@ struct Camera {
             P[r][2] = rows[r].z;
             P[r][3] = -dot(rows[r], c);
         }
-        VykMat4 m{};
+        VykMat4 m {};
         for (int col = 0; col < 4; ++col) {
             m.m[col * 4 + 0] = f * P[0][col] + cx * P[2][col];
             m.m[col * 4 + 1] = f * P[1][col] + cy * P[2][col];
@@ -63,7 +81,10 @@ struct Camera {
         return m;
     }
     // The ray through the continuous pixel position (u, v).
-    Vec ray(double u, double v) const { return unit(forward + ((u - cx) / f) * right + ((v - cy) / f) * down); }
+    Vec ray(double u, double v) const
+    {
+        return unit(forward + ((u - cx) / f) * right + ((v - cy) / f) * down);
+    }
 };
 
 std::vector<Camera> cameras(int n, int w = 320, int h = 240)
@@ -73,12 +94,12 @@ std::vector<Camera> cameras(int n, int w = 320, int h = 240)
     for (int i = 0; i < n; ++i) {
         double z = 1.0 - (i + 0.5) * 2.0 / n;
         double r = std::sqrt(1 - z * z);
-        Vec c = 4.0 * Vec{r * std::cos(golden * i), r * std::sin(golden * i), z};
-        Vec forward = unit(Vec{0, 0, 0} - c);
-        Vec up = std::fabs(forward.z) > 0.9 ? Vec{1, 0, 0} : Vec{0, 0, 1};
+        Vec c = 4.0 * Vec { r * std::cos(golden * i), r * std::sin(golden * i), z };
+        Vec forward = unit(Vec { 0, 0, 0 } - c);
+        Vec up = std::fabs(forward.z) > 0.9 ? Vec { 1, 0, 0 } : Vec { 0, 0, 1 };
         Vec right = unit(cross(forward, up));
         Vec down = cross(forward, right);
-        out.push_back({c, right, down, forward, 300.0, w / 2.0, h / 2.0, w, h});
+        out.push_back({ c, right, down, forward, 300.0, w / 2.0, h / 2.0, w, h });
     }
     return out;
 }
@@ -95,7 +116,7 @@ double ray_distance_to_origin(Vec o, Vec d)
 bool ray_hits_box(Vec o, Vec d, Vec e)
 {
     double t0 = -1e300, t1 = 1e300;
-    const double oo[3] = {o.x, o.y, o.z}, dd[3] = {d.x, d.y, d.z}, ee[3] = {e.x, e.y, e.z};
+    const double oo[3] = { o.x, o.y, o.z }, dd[3] = { d.x, d.y, d.z }, ee[3] = { e.x, e.y, e.z };
     for (int k = 0; k < 3; ++k) {
         if (std::fabs(dd[k]) < 1e-15) {
             if (std::fabs(oo[k]) > ee[k])
@@ -116,16 +137,18 @@ struct Shape {
 
 Shape sphere(double radius)
 {
-    return {[=](Vec o, Vec d, double g) { return ray_distance_to_origin(o, d) <= radius + g; },
-            [=](Vec p, double s) { return std::sqrt(dot(p, p)) < radius - s; }};
+    return { [=](Vec o, Vec d, double g) { return ray_distance_to_origin(o, d) <= radius + g; },
+        [=](Vec p, double s) { return std::sqrt(dot(p, p)) < radius - s; } };
 }
 
 Shape box(Vec e)
 {
-    return {[=](Vec o, Vec d, double g) { return ray_hits_box(o, d, {e.x + g, e.y + g, e.z + g}); },
-            [=](Vec p, double s) {
-                return std::fabs(p.x) < e.x - s && std::fabs(p.y) < e.y - s && std::fabs(p.z) < e.z - s;
-            }};
+    return { [=](Vec o, Vec d, double g) {
+                return ray_hits_box(o, d, { e.x + g, e.y + g, e.z + g });
+            },
+        [=](Vec p, double s) {
+            return std::fabs(p.x) < e.x - s && std::fabs(p.y) < e.y - s && std::fabs(p.z) < e.z - s;
+        } };
 }
 
 // Silhouette masks (255 inside), rendered through the pixel centres at (k + 0.5) or at k.
@@ -164,7 +187,7 @@ Scene make_scene(int n, const Shape& shape, double centre)
 VolumePtr grid(int storage, int n, double extent)
 {
     VolumePtr v(v3d_volume_new(storage, n, n, n));
-    VykVec3 e{extent, extent, extent};
+    VykVec3 e { extent, extent, extent };
     v3d_volume_set_extent(v.get(), &e);
     return v;
 }
@@ -172,7 +195,7 @@ VolumePtr grid(int storage, int n, double extent)
 int carve(V3dVolume* v, const Scene& s, VykProgress* progress = nullptr)
 {
     return v3d_volume_carve(v, V3D_CARVE_SLICES, static_cast<int>(s.matrices.size()), s.mask_ptrs.data(),
-                            s.matrices.data(), progress);
+        s.matrices.data(), progress);
 }
 
 // Runs f on a thread restricted to one processor, whose parallel jobs therefore run inline.
@@ -196,12 +219,14 @@ struct HullCase {
     int storage;
 };
 
-class CarveHull : public ::testing::TestWithParam<HullCase> {};
+class CarveHull : public ::testing::TestWithParam<HullCase>
+{
+};
 
 TEST_P(CarveHull, GivesTheVisualHull)
 {
     const HullCase& c = GetParam();
-    Shape shape = c.is_box ? box({0.7, 0.5, 0.35}) : sphere(0.8);
+    Shape shape = c.is_box ? box({ 0.7, 0.5, 0.35 }) : sphere(0.8);
     // Grids of multiples of 4 follow the rounding rule (pixel k covers [k - 0.5, k + 0.5)), the
     // others truncation (pixel k covers [k, k + 1)); the masks are rendered to match.
     const bool wide = c.n % 4 == 0;
@@ -218,7 +243,7 @@ TEST_P(CarveHull, GivesTheVisualHull)
             for (int x = 0; x < c.n; ++x) {
                 VykVec3 p;
                 v3d_volume_voxel_position(v.get(), x, y, z, &p);
-                Vec q{p.x, p.y, p.z};
+                Vec q { p.x, p.y, p.z };
                 const uint8_t value = v3d_volume_get_voxel(v.get(), x, y, z);
                 if (shape.inside(q, margin)) {
                     ASSERT_EQ(value, 1) << x << " " << y << " " << z;
@@ -247,18 +272,18 @@ TEST_P(CarveHull, GivesTheVisualHull)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, CarveHull,
-                         ::testing::Values(HullCase{"sphere8", 8, false, 48, V3D_STORAGE_RLE},
-                                           HullCase{"sphere36", 36, false, 40, V3D_STORAGE_RAW},
-                                           HullCase{"sphere20odd", 20, false, 37, V3D_STORAGE_RLE},
-                                           HullCase{"box12", 12, true, 44, V3D_STORAGE_RAW},
-                                           HullCase{"box24odd", 24, true, 35, V3D_STORAGE_RAW}),
-                         [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(HullCase { "sphere8", 8, false, 48, V3D_STORAGE_RLE },
+        HullCase { "sphere36", 36, false, 40, V3D_STORAGE_RAW },
+        HullCase { "sphere20odd", 20, false, 37, V3D_STORAGE_RLE },
+        HullCase { "box12", 12, true, 44, V3D_STORAGE_RAW },
+        HullCase { "box24odd", 24, true, 35, V3D_STORAGE_RAW }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A camera whose pixel coordinates are the world's x and y (w' = 1), for placing voxel centres on
 // chosen pixel positions.
 VykMat4 flat_matrix(double sx, double ox, double sy, double oy, double w = 1.0)
 {
-    VykMat4 m{};
+    VykMat4 m {};
     m.m[0] = sx;
     m.m[12] = ox;
     m.m[5] = sy;
@@ -275,7 +300,7 @@ TEST(CarveKernels, BorderRulesOfThePlainAndTheWideKernel)
     VolumePtr v(v3d_volume_new(V3D_STORAGE_RAW, 4, 4, 4));
     ImagePtr mask(vyk_image_new(VYK_PIXEL_GRAY8, 5, 5));
     std::memset(mask->pixels, 255, 25);
-    const VykImage* masks[] = {mask.get()};
+    const VykImage* masks[] = { mask.get() };
     VykMat4 m = flat_matrix(2, 2.5, 0, 2.0);
     struct Case {
         const char* kernel;
@@ -284,11 +309,11 @@ TEST(CarveKernels, BorderRulesOfThePlainAndTheWideKernel)
     };
     const Case cases[] = {
         // -0.5 truncates to pixel 0 (inside); 5.5 lies beyond the last pixel.
-        {"plain", v3d_carve_slice, {1, 1, 1, 0}},
+        { "plain", v3d_carve_slice, { 1, 1, 1, 0 } },
         // rounding and clamping keep the voxel beyond the border (pixel 4).
-        {"4x", v3d_carve_slice_4x, {1, 1, 1, 1}},
+        { "4x", v3d_carve_slice_4x, { 1, 1, 1, 1 } },
         // outside reads pixel (0, 0), which is set.
-        {"2x", v3d_carve_slice_2x, {1, 1, 1, 1}},
+        { "2x", v3d_carve_slice_2x, { 1, 1, 1, 1 } },
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> slice(16, 1);
@@ -317,10 +342,10 @@ TEST(CarveKernels, PointsBehindTheCameraOrNotANumberAreRefused)
     VolumePtr v(v3d_volume_new(V3D_STORAGE_RAW, 4, 4, 4));
     ImagePtr mask(vyk_image_new(VYK_PIXEL_GRAY8, 5, 5));
     std::memset(mask->pixels, 255, 25);
-    const VykImage* masks[] = {mask.get()};
-    const VykMat4 bad[] = {flat_matrix(0, 1, 0, 1, -1.0), flat_matrix(0, 1, 0, 1, 0.0),
-                           flat_matrix(NAN, 1, 0, 1), flat_matrix(0, INFINITY, 0, 1)};
-    for (auto fn : {v3d_carve_slice, v3d_carve_slice_4x, v3d_carve_slice_2x}) {
+    const VykImage* masks[] = { mask.get() };
+    const VykMat4 bad[] = { flat_matrix(0, 1, 0, 1, -1.0), flat_matrix(0, 1, 0, 1, 0.0),
+        flat_matrix(NAN, 1, 0, 1), flat_matrix(0, INFINITY, 0, 1) };
+    for (auto fn : { v3d_carve_slice, v3d_carve_slice_4x, v3d_carve_slice_2x }) {
         for (const VykMat4& m : bad) {
             std::vector<uint8_t> slice(16, 1);
             EXPECT_EQ(fn(v.get(), slice.data(), 1, masks, &m, 0), 0);
@@ -337,12 +362,13 @@ TEST(CarveKernels, WideMasksUseFullPixelIndices)
     ImagePtr mask(vyk_image_new(VYK_PIXEL_GRAY8, 40000, 2));
     std::memset(mask->pixels, 0, 80000);
     mask->pixels[40000 + 39001] = 255;
-    const VykImage* masks[] = {mask.get()};
+    const VykImage* masks[] = { mask.get() };
     VykMat4 m = flat_matrix(1, 39001.5, 0, 1.2);
-    for (auto fn : {v3d_carve_slice, v3d_carve_slice_4x}) {
+    for (auto fn : { v3d_carve_slice, v3d_carve_slice_4x }) {
         std::vector<uint8_t> slice(16, 1);
         EXPECT_EQ(fn(v.get(), slice.data(), 1, masks, &m, 0), 1);
-        EXPECT_EQ((std::vector<uint8_t>(slice.begin(), slice.begin() + 4)), (std::vector<uint8_t>{0, 1, 0, 0}));
+        EXPECT_EQ(
+            (std::vector<uint8_t>(slice.begin(), slice.begin() + 4)), (std::vector<uint8_t> { 0, 1, 0, 0 }));
     }
 }
 
@@ -357,23 +383,23 @@ TEST(CarveKernels, VectorAndOneByOnePathsOfTheWideRuleAgree)
     ImagePtr narrow(vyk_image_new(VYK_PIXEL_GRAY8, 1024, 3));
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 1024; ++x)
-            narrow->pixels[y * 1024 + x] = wide->pixels[static_cast<size_t>(y) * wide_w + x] =
-                static_cast<uint8_t>(rng() % 3 ? 255 : rng() % 2);
+            narrow->pixels[y * 1024 + x] = wide->pixels[static_cast<size_t>(y) * wide_w + x]
+                = static_cast<uint8_t>(rng() % 3 ? 255 : rng() % 2);
     VolumePtr v(v3d_volume_new(V3D_STORAGE_RAW, 64, 8, 4));
     for (int round = 0; round < 50; ++round) {
         VykMat4 m = flat_matrix((rng() % 32) / 8.0, 300 + (rng() % 64) / 4.0, (rng() % 8) / 16.0, 1.0);
         m.m[4] = (rng() % 16) / 4.0 - 2.0; // y moves x'
         m.m[2] = round % 3 ? 0.0 : (rng() % 100) / 10000.0; // some perspective
         m.m[10] = round % 5 ? 0.0 : 0.1; // z moves w'
-        const VykImage* a[] = {wide.get()};
-        const VykImage* b[] = {narrow.get()};
+        const VykImage* a[] = { wide.get() };
+        const VykImage* b[] = { narrow.get() };
         for (int z = 0; z < 4; ++z) {
             std::vector<uint8_t> sa(64 * 8), sb;
             for (auto& e : sa)
                 e = static_cast<uint8_t>(rng() % 4);
             sb = sa;
             EXPECT_EQ(v3d_carve_slice_4x(v.get(), sa.data(), 1, a, &m, z),
-                      v3d_carve_slice_4x(v.get(), sb.data(), 1, b, &m, z));
+                v3d_carve_slice_4x(v.get(), sb.data(), 1, b, &m, z));
             ASSERT_EQ(sa, sb) << "round " << round << " slice " << z;
         }
     }
@@ -388,7 +414,7 @@ TEST(Carve, WholeCarveEqualsItsSliceKernels)
     std::vector<ImagePtr> masks;
     std::vector<const VykImage*> ptrs;
     std::vector<VykMat4> mats;
-    const uint8_t values[] = {0, 1, 2, 3, 254, 255};
+    const uint8_t values[] = { 0, 1, 2, 3, 254, 255 };
     for (const Camera& c : cams) {
         ImagePtr m(vyk_image_new(VYK_PIXEL_GRAY8, c.w, c.h));
         for (int i = 0; i < c.w * c.h; ++i) {
@@ -399,7 +425,7 @@ TEST(Carve, WholeCarveEqualsItsSliceKernels)
         masks.push_back(std::move(m));
         mats.push_back(c.matrix());
     }
-    for (int n : {24, 21}) {
+    for (int n : { 24, 21 }) {
         VolumePtr v = grid(V3D_STORAGE_RLE, n, 2.0);
         VolumePtr ref(v3d_volume_convert(v.get(), V3D_STORAGE_RAW));
         int want = -1;
@@ -417,11 +443,47 @@ TEST(Carve, WholeCarveEqualsItsSliceKernels)
     }
 }
 
+// The carve passes over stretches of a row whose pixels all fall into blocks of one mask value;
+// it must keep exactly the voxels of the voxel-by-voxel kernel. Smooth silhouettes with wide
+// uniform areas, and a camera standing inside the grid, so that rows run behind it.
+TEST(Carve, SkippingUniformMaskBlocksKeepsTheSameVoxels)
+{
+    for (const Shape& shape : { sphere(0.8), box({ 0.7, 0.5, 0.3 }) }) {
+        Scene s = make_scene(8, shape, 0.5);
+        Camera inner = s.cams[0];
+        inner.c = Vec { 0.95, 0.2, -0.1 };
+        inner.f = 120.0;
+        s.masks.push_back(std::move(render({ inner }, shape, 0.5)[0]));
+        s.mask_ptrs.push_back(s.masks.back().get());
+        s.matrices.push_back(inner.matrix());
+        const int count = static_cast<int>(s.matrices.size());
+        for (int n : { 96, 100 }) {
+            VolumePtr v = grid(V3D_STORAGE_RLE, n, 2.2);
+            VolumePtr ref(v3d_volume_convert(v.get(), V3D_STORAGE_RAW));
+            int want = -1;
+            std::vector<uint8_t> slice(static_cast<size_t>(n) * n);
+            for (int z = 0; z < n; ++z) {
+                v3d_volume_get_slice(ref.get(), z, slice.data());
+                want = std::max(want,
+                    v3d_carve_slice_4x(
+                        ref.get(), slice.data(), count, s.mask_ptrs.data(), s.matrices.data(), z));
+                v3d_volume_set_slice(ref.get(), z, slice.data());
+            }
+            EXPECT_EQ(v3d_volume_carve(
+                          v.get(), V3D_CARVE_SLICES, count, s.mask_ptrs.data(), s.matrices.data(), nullptr),
+                want);
+            EXPECT_EQ(v3d_volume_compare(v.get(), ref.get()), 0) << n;
+            EXPECT_GT(v3d_volume_count(v.get()), static_cast<int64_t>(n) * n * n / 50) << n;
+        }
+    }
+}
+
 TEST(Carve, HierarchicalCarvingKeepsTheObject)
 {
     Scene s = make_scene(12, sphere(0.8), 0.0);
     VolumePtr v = grid(V3D_STORAGE_RLE, 32, 2.0);
-    EXPECT_EQ(v3d_volume_carve(v.get(), V3D_CARVE_OCTREE, 12, s.mask_ptrs.data(), s.matrices.data(), nullptr), 12);
+    EXPECT_EQ(
+        v3d_volume_carve(v.get(), V3D_CARVE_OCTREE, 12, s.mask_ptrs.data(), s.matrices.data(), nullptr), 12);
     VolumePtr sliced = grid(V3D_STORAGE_RLE, 32, 2.0);
     ASSERT_EQ(carve(sliced.get(), s), 12);
     const Shape ball = sphere(0.8);
@@ -431,7 +493,7 @@ TEST(Carve, HierarchicalCarvingKeepsTheObject)
             for (int x = 0; x < 32; ++x) {
                 VykVec3 p;
                 v3d_volume_voxel_position(v.get(), x, y, z, &p);
-                if (ball.inside({p.x, p.y, p.z}, 0.05)) {
+                if (ball.inside({ p.x, p.y, p.z }, 0.05)) {
                     ASSERT_EQ(v3d_volume_get_voxel(v.get(), x, y, z), 1);
                     ++inside;
                 }
@@ -445,7 +507,8 @@ TEST(Carve, CountZeroAndEmptyFirstMask)
 {
     Scene s = make_scene(8, sphere(0.8), 0.0);
     VolumePtr v = grid(V3D_STORAGE_RLE, 16, 2.0);
-    EXPECT_EQ(v3d_volume_carve(v.get(), V3D_CARVE_SLICES, 0, s.mask_ptrs.data(), s.matrices.data(), nullptr), 0);
+    EXPECT_EQ(
+        v3d_volume_carve(v.get(), V3D_CARVE_SLICES, 0, s.mask_ptrs.data(), s.matrices.data(), nullptr), 0);
     EXPECT_EQ(v3d_volume_count(v.get()), 16 * 16 * 16);
     std::memset(s.masks[0]->pixels, 0, static_cast<size_t>(s.masks[0]->width) * s.masks[0]->height);
     EXPECT_EQ(carve(v.get(), s), 0);
@@ -460,7 +523,7 @@ TEST(Carve, CountZeroAndEmptyFirstMask)
 }
 
 struct CancelState {
-    std::atomic<int> calls{0};
+    std::atomic<int> calls { 0 };
     int after; // answer yes from this call on
     std::thread::id only_off; // if set, answer yes only on other threads
     bool off_thread_only = false;
@@ -478,10 +541,11 @@ int is_cancelled(void* user)
 TEST(Carve, CancelFailsAndLeavesTheVolumeUnchanged)
 {
     Scene s = make_scene(12, sphere(0.8), 0.0);
-    for (int after : {0, 5, 40}) {
+    for (int after : { 0, 5, 40 }) {
         CancelState st;
         st.after = after;
-        VykProgress* p = vyk_progress_new(&st, 0.01, nullptr, is_cancelled, nullptr, nullptr, nullptr, nullptr, 0);
+        VykProgress* p
+            = vyk_progress_new(&st, 0.01, nullptr, is_cancelled, nullptr, nullptr, nullptr, nullptr, 0);
         VolumePtr v = grid(V3D_STORAGE_RLE, 32, 2.0);
         v3d_volume_set_voxel(v.get(), 0, 0, 0, 7);
         VolumePtr before(v3d_volume_convert(v.get(), V3D_STORAGE_RAW));
@@ -499,7 +563,8 @@ TEST(Carve, CancelSeenOnlyByTheJobsFailsTheWholeCarve)
     CancelState st;
     st.off_thread_only = true;
     st.only_off = std::this_thread::get_id();
-    VykProgress* p = vyk_progress_new(&st, 0.01, nullptr, is_cancelled, nullptr, nullptr, nullptr, nullptr, 0);
+    VykProgress* p
+        = vyk_progress_new(&st, 0.01, nullptr, is_cancelled, nullptr, nullptr, nullptr, nullptr, 0);
     VolumePtr v = grid(V3D_STORAGE_RAW, 32, 2.0);
     EXPECT_EQ(carve(v.get(), s, p), -1);
     EXPECT_EQ(v3d_volume_count(v.get()), 32 * 32 * 32);
@@ -512,9 +577,9 @@ TEST(Carve, ProgressReachesTheEnd)
     struct Seen {
         double last = 0;
     } seen;
-    VykProgress* p = vyk_progress_new(&seen, 0.0, nullptr, nullptr, nullptr,
-                                      [](void* u, double f) { static_cast<Seen*>(u)->last = f; }, nullptr,
-                                      nullptr, 0);
+    VykProgress* p = vyk_progress_new(
+        &seen, 0.0, nullptr, nullptr, nullptr, [](void* u, double f) { static_cast<Seen*>(u)->last = f; },
+        nullptr, nullptr, 0);
     VolumePtr v = grid(V3D_STORAGE_RAW, 16, 2.0);
     EXPECT_EQ(carve(v.get(), s, p), 8);
     EXPECT_DOUBLE_EQ(seen.last, 1.0);
