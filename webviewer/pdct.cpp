@@ -126,6 +126,13 @@ VykImage* assemble(const Planes& planes, int width, int height)
     return image;
 }
 
+// Rounds to the nearest step, halves away from zero, as JPEG coders do; a quotient truncated
+// toward zero would widen the zero step and cost up to 3 dB on photographs.
+int16_t quantise(int f, int q)
+{
+    return static_cast<int16_t>(f >= 0 ? (f + q / 2) / q : -((-f + q / 2) / q));
+}
+
 const uint8_t* table_of(const VfkPdct* pdct, int c)
 {
     return c == 0 ? pdct->luma_table : pdct->chroma_table;
@@ -359,7 +366,7 @@ int vfk_pdct_encode(VfkPdct* pdct, const VykImage* image, int quality)
             vfk_dct_forward(samples);
             VfkPdctBlock& block = pdct->blocks[c][i];
             for (int k = 0; k < 64; ++k)
-                block.coef[k] = static_cast<int16_t>(samples[vfk_zigzag[k]] / q[k]);
+                block.coef[k] = quantise(samples[vfk_zigzag[k]], q[k]);
             vfk_pdct_block_measure(&block);
         }
     }
@@ -489,8 +496,11 @@ int vfk_pdct_read_update(VfkPdct* pdct, VykStream* stream, int64_t payload, VykI
         block.offset = static_cast<int16_t>(n > 0 ? (1 << (b - 1)) - 1 : 0);
         for (int k = 1; k < 64; ++k) {
             uint32_t v = 0;
-            if (k <= static_cast<int>(n))
-                vfk_bits_read(bits, &v, static_cast<int>(b));
+            if (k > static_cast<int>(n)) {
+                block.coef[k] = 0;
+                continue;
+            }
+            vfk_bits_read(bits, &v, static_cast<int>(b));
             block.coef[k] = static_cast<int16_t>(static_cast<int32_t>(v) - block.offset);
         }
         return !vyk_stream_error(leaf);

@@ -298,6 +298,7 @@ bool read_quantised(VykStream* s, int64_t p, VfkMesh* m)
             m->vertices[3 * static_cast<size_t>(i) + a] = scale[a] * (static_cast<double>(q) - half) / (half - 1.0);
         }
     vfk_bits_close(bits);
+    m->quant_bits = static_cast<uint8_t>(b);
     return !vyk_stream_error(bits_payload.stream);
 }
 
@@ -407,6 +408,7 @@ VfkMesh* read_mesh(VykStream* s)
             if (n > INT32_MAX / 3 || 12 * static_cast<int64_t>(n) > p - 4 || !vfk_mesh_resize_vertices(m, static_cast<int>(n)))
                 return false;
             read_reals(s, m->vertices, 3 * static_cast<int>(n));
+            m->quant_bits = 0; // written again as it came
             return true;
         }
         case VFK_MESH_VERTICES_QUANT:

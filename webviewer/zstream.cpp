@@ -2,11 +2,11 @@
 
 #include "libvyk/compress.h"
 #include "libvyk/stream.h"
-#include "libvyk/stream_memory.h"
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -15,8 +15,11 @@ namespace {
 struct ZBlock {
     VykStream* parent;
     int mode; // 0 write, 1 read
-    VykStream* memory; // the raw bytes
-    std::vector<uint8_t> inflated; // reading: the R bytes the memory stream serves
+    // The raw bytes: collected while writing (grown geometrically, so large scenes stay linear),
+    // the R inflated bytes while reading (never grown).
+    std::vector<uint8_t> bytes;
+    int64_t size = 0; // end of the data
+    int64_t position = 0;
 };
 
 int z_error(void*)
@@ -26,24 +29,50 @@ int z_error(void*)
 
 int z_seek(void* handle, int64_t offset, int whence)
 {
-    return vyk_stream_seek(static_cast<ZBlock*>(handle)->memory, offset, whence);
+    ZBlock* z = static_cast<ZBlock*>(handle);
+    const int64_t base = whence == 0 ? 0 : whence == 1 ? z->position : z->size;
+    if (whence < 0 || whence > 2 || offset < -base || offset > INT64_MAX - base)
+        return 0;
+    const int64_t target = base + offset;
+    if (z->mode == 1 && target > z->size)
+        return 0;
+    z->position = target;
+    return 1;
 }
 
 int64_t z_tell(void* handle)
 {
-    return vyk_stream_tell(static_cast<ZBlock*>(handle)->memory);
+    return static_cast<ZBlock*>(handle)->position;
 }
 
 int64_t z_read(void* handle, void* buffer, int64_t count)
 {
     ZBlock* z = static_cast<ZBlock*>(handle);
-    return z->mode == 1 ? vyk_stream_read(z->memory, buffer, count) : 0;
+    if (z->mode != 1 || count <= 0 || z->position >= z->size)
+        return 0;
+    const int64_t n = std::min(count, z->size - z->position);
+    std::memcpy(buffer, z->bytes.data() + z->position, static_cast<size_t>(n));
+    z->position += n;
+    return n;
 }
 
 int64_t z_write(void* handle, const void* buffer, int64_t count)
 {
     ZBlock* z = static_cast<ZBlock*>(handle);
-    return z->mode == 0 ? vyk_stream_write(z->memory, buffer, count) : 0;
+    if (z->mode != 0 || count <= 0 || count > VFK_ZSTREAM_MAX_RAW * 2)
+        return 0;
+    const int64_t end = z->position + count;
+    try {
+        if (static_cast<uint64_t>(end) > z->bytes.size())
+            z->bytes.resize(std::max<size_t>(static_cast<size_t>(end), z->bytes.size() * 2));
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    // Bytes skipped by a seek past the end stay zero, as the resize made them.
+    std::memcpy(z->bytes.data() + z->position, buffer, static_cast<size_t>(count));
+    z->position = end;
+    z->size = std::max(z->size, end);
+    return count;
 }
 
 // Reads count bytes from the parent in steps, so that a damaged size never allocates more than
@@ -74,15 +103,15 @@ bool inflate_block(ZBlock* z)
     if (!read_exactly(z->parent, c, &packed))
         return false;
     try {
-        z->inflated.resize(std::max<size_t>(r, 1));
+        z->bytes.resize(std::max<size_t>(r, 1));
     } catch (const std::bad_alloc&) {
         return false;
     }
     size_t length = r;
-    if (!vyk_uncompress(z->inflated.data(), &length, packed.data(), packed.size()) || length != r)
+    if (!vyk_uncompress(z->bytes.data(), &length, packed.data(), packed.size()) || length != r)
         return false;
-    z->memory = vyk_memstream_new(z->inflated.data(), r);
-    return z->memory != nullptr;
+    z->size = r;
+    return true;
 }
 
 } // namespace
@@ -91,13 +120,19 @@ VykStream* vfk_zstream_open(VykStream* parent, int mode)
 {
     if (!parent || (mode != 0 && mode != 1))
         return nullptr;
-    ZBlock* z = new (std::nothrow) ZBlock{ parent, mode, nullptr, {} };
+    ZBlock* z = new (std::nothrow) ZBlock{ parent, mode, {} };
     if (!z)
         return nullptr;
-    bool ok = mode == 0 ? (z->memory = vyk_memstream_new(nullptr, 65536)) != nullptr : inflate_block(z);
+    bool ok = true;
+    try {
+        if (mode == 0)
+            z->bytes.reserve(65536);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    ok = ok && (mode == 0 || inflate_block(z));
     VykStream* stream = ok ? vyk_stream_new(z, z_error, z_seek, z_tell, z_read, z_write) : nullptr;
     if (!stream) {
-        vyk_memstream_free(z->memory);
         delete z;
         return nullptr;
     }
@@ -112,8 +147,8 @@ int vfk_zstream_close(VykStream* stream)
     ZBlock* z = static_cast<ZBlock*>(vyk_stream_get_handle(stream));
     int ok = 1;
     if (z->mode == 0) {
-        const uint8_t* data = vyk_memstream_get_data(z->memory);
-        const int64_t n = vyk_memstream_get_size(z->memory);
+        const uint8_t* data = z->bytes.data();
+        const int64_t n = z->size;
         ok = 0;
         if (n >= 0 && n <= 0xFFFFFFFFll) {
             std::vector<uint8_t> packed;
@@ -132,7 +167,6 @@ int vfk_zstream_close(VykStream* stream)
             }
         }
     }
-    vyk_memstream_free(z->memory);
     delete z;
     vyk_stream_free(stream);
     return ok;
