@@ -5,6 +5,7 @@
 #include "libvqt/vqt/key_translator.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QString>
@@ -64,7 +65,7 @@ public:
 private:
     std::function<void(QWidget*)> handler_;
     QTimer timer_;
-    QWidget* last_ = nullptr;
+    QPointer<QWidget> last_; // a guarded pointer: a new dialog may take a deleted one's address
     int count_ = 0;
 };
 

@@ -1,0 +1,86 @@
+#include "libvqt/vqt/splash_screen.h"
+
+#include "libvqt/vqt/app.h"
+#include "libvqt/vqt/resource_locator.h"
+#include "libvqt/vqt/settings.h"
+#include "vqt_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+// A language folder holding the picture, and preference 4 as the test sets it.
+class Splash : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString base = vqt_test::scratchDir("splash");
+        QDir().mkpath(base + "/1033");
+        QFile text(base + "/1033/language.txt");
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("English\n");
+        text.close();
+        ASSERT_TRUE(QFile::copy(VYK_TEST_DATA "/bridge/rgb8.png", base + "/1033/splash.png"));
+        Vqt::setLanguageBase(base);
+    }
+    void TearDown() override
+    {
+        VqtApp::instance()->settings()->setPreference(VqtPrefShowSplash, true);
+        Vqt::setLanguageBase(vqt_test::appDir());
+    }
+};
+
+TEST_F(Splash, PreferenceOffShowsNothing)
+{
+    VqtApp::instance()->settings()->setPreference(VqtPrefShowSplash, false);
+    VqtSplashScreen splash("splash.png");
+    EXPECT_FALSE(splash.isActive());
+    splash.showFor(60000);
+    EXPECT_FALSE(splash.isVisible());
+    QElapsedTimer clock;
+    clock.start();
+    splash.finish(nullptr);
+    EXPECT_LT(clock.elapsed(), 1000);
+}
+
+TEST_F(Splash, MissingPictureDisablesItSilently)
+{
+    VqtSplashScreen splash("absent.png");
+    EXPECT_FALSE(splash.isActive());
+    splash.showFor(60000);
+    EXPECT_FALSE(splash.isVisible());
+}
+
+TEST_F(Splash, ShowsThePictureUntilTheTimeIsOver)
+{
+    VqtSplashScreen splash("splash.png");
+    ASSERT_TRUE(splash.isActive());
+    EXPECT_EQ(splash.size(), QSize(13, 9));
+    EXPECT_EQ(splash.windowTitle(), "VqtTest");
+    splash.showFor(50);
+    EXPECT_TRUE(splash.isVisible());
+    splash.finish(nullptr);
+    EXPECT_TRUE(splash.isClosed());
+    EXPECT_FALSE(splash.isVisible());
+}
+
+TEST_F(Splash, AClickEndsFinishEarly)
+{
+    VqtSplashScreen splash("splash.png");
+    ASSERT_TRUE(splash.isActive());
+    splash.showFor(60000);
+    QTimer::singleShot(50, &splash, [&splash] { QTest::mouseClick(&splash, Qt::LeftButton, {}, QPoint(3, 3)); });
+    QElapsedTimer clock;
+    clock.start();
+    splash.finish(nullptr);
+    EXPECT_LT(clock.elapsed(), 30000);
+    EXPECT_TRUE(splash.isClosed());
+    EXPECT_FALSE(splash.isVisible());
+}
+
+} // namespace
