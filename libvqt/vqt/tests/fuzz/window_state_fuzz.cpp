@@ -1,0 +1,75 @@
+// Stored window state from hostile settings: the first five lines of the input are the entries
+// ShowCmd, X, Y, Width and Height, the rest is the stored dock layout. Whatever they hold, the
+// window must get a non-empty geometry and the layout must be read without harm.
+#include "libvqt/vqt/app.h"
+#include "libvqt/vqt/dock_main_window.h"
+#include "libvqt/vqt/dock_window.h"
+#include "libvqt/vqt/settings.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QList>
+#include <QSettings>
+#include <QWidget>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+VqtApp* application()
+{
+    static VqtApp* app = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        const QString store = QDir::tempPath() + QStringLiteral("/vqt-window-state-fuzz");
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, store);
+        static int argc = 1;
+        static char name[] = "window_state_fuzz";
+        static char* argv[] = { name, nullptr };
+        return new VqtApp(QStringLiteral("VqtFuzz"), QStringLiteral("vyk.example"), QStringLiteral("1"),
+            QStringLiteral("0"), QStringLiteral("0000"), argc, argv);
+    }();
+    return app;
+}
+
+} // namespace
+
+// The application object lives until the process ends (the toolkit cannot be torn down from an
+// exit handler), so the font cache it keeps is still held then.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    QSettings* settings = application()->settings();
+    QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
+    const char* suffixes[] = { "ShowCmd", "X", "Y", "Width", "Height" };
+    for (const char* suffix : suffixes) {
+        const qsizetype end = input.indexOf('\n');
+        const QByteArray field = end < 0 ? input : input.left(end);
+        input = end < 0 ? QByteArray() : input.mid(end + 1);
+        settings->setValue(QStringLiteral("/FuzzWnd") + QLatin1String(suffix), QString::fromUtf8(field));
+    }
+    settings->setValue(QStringLiteral("/Layout"), input);
+
+    {
+        VqtDockMainWindow window("FuzzWnd");
+        window.setCentralWidget(new QWidget);
+        auto* left = new VqtDockWindow(QStringLiteral("Left"), &window, "left");
+        auto* right = new VqtDockWindow(QStringLiteral("Right"), &window, "right");
+        window.addDockWidget(Qt::LeftDockWidgetArea, left);
+        window.addDockWidget(Qt::RightDockWidgetArea, right);
+        if (window.size().isEmpty())
+            std::abort();
+        window.restoreDockLayout();
+        window.showWindow();
+        Vqt::keepDockWindowsOnScreen(&window);
+        QCoreApplication::processEvents();
+        window.close();
+    }
+    return 0;
+}
