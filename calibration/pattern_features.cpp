@@ -135,40 +135,22 @@ VykArray* ellipses_of_binary(const VykByteMatrix* binary, int width, int height,
     return ellipses_of_regions(count, reinterpret_cast<VykRegion* const*>(set->regions->items), tolerance, whole);
 }
 
-// vyk_calib_ellipses_at on a grey picture, with the flags of whole discs.
-VykArray* ellipses_at(const VykImage* grey, double t, double tolerance, std::vector<uint8_t>* whole)
-{
-    MatrixPtr matrix(vyk_bytemat_from_image(grey, 1));
-    if (!matrix)
-        return nullptr;
-    vyk_bytemat_smooth2x2(matrix.get());
-    vyk_bytemat_threshold_relative(matrix.get(), t);
-    VykArray* ellipses = ellipses_of_binary(matrix.get(), grey->width, grey->height, tolerance, true, whole);
-    if (ellipses) {
-        // The smoothing writes the mean of pixels x..x + 1, y..y + 1 at (x, y): what it shows at
-        // pixel centre (x + 0.5, y + 0.5) lies at (x + 1, y + 1) in the photograph.
-        auto* e = static_cast<VykEllipse*>(ellipses->data);
-        for (int i = 0; i < ellipses->count; ++i) {
-            e[i].centre.x += 0.5;
-            e[i].centre.y += 0.5;
-        }
-    }
-    return ellipses;
-}
-
 // Margins (pixels) of the ink measure: the window reaches this far beyond the ellipse, the paper
 // is sampled in a ring of the second width beyond the window, and the ink inside the ellipse
 // shrunk by the third.
 constexpr double kInkWindow = 3.0;
 constexpr double kPaperRing = 2.0;
 constexpr double kInkCore = 2.0;
+// The ink's centroid replaces the fitted centre when it lies this close (pixels).
+constexpr double kInkCentreReach = 1.0;
 
-// Scales the ellipse to the area of the disc's ink. The region of a thresholded disc is smaller
+// Scales the ellipse to the area of the disc's ink and centres it on the ink. The region of a thresholded disc is smaller
 // than the disc: its boundary runs through the centres of its outermost pixels, half a pixel
 // inside its edge, and the threshold lies nearer the ink's grey than the paper's, so it meets the
 // blurred edge further in. Blur and pixel sampling keep the amount of ink, so the sum over a window
-// around the disc of (paper - grey) / (paper - ink) is the disc's area whatever the threshold; the
-// centre, the shape and the angle stay. An ellipse without clear ink and paper grey stays as it is.
+// around the disc of (paper - grey) / (paper - ink) is the disc's area whatever the threshold, and
+// the centroid of these weights its centre; the shape and the angle stay. An ellipse without clear
+// ink and paper grey stays as it is.
 void scale_to_ink(VykEllipse* e, const VykImage* grey)
 {
     const double a = e->axes.x, b = e->axes.y;
@@ -208,21 +190,55 @@ void scale_to_ink(VykEllipse* e, const VykImage* grey)
     // A mark is dark on light paper; a faint contrast gives no trustworthy measure.
     if (!(paper - ink > 20.0))
         return;
-    double area = 0.0;
+    double area = 0.0, mx = 0.0, my = 0.0;
     for (int y = y0; y < y1; ++y) {
         const uint8_t* row = grey->pixels + static_cast<size_t>(y) * grey->width;
         for (int x = x0; x < x1; ++x) {
             const double dx = x + 0.5 - e->centre.x, dy = y + 0.5 - e->centre.y;
-            if (inside(c * dx + s * dy, c * dy - s * dx, kInkWindow))
-                area += (paper - row[x]) / (paper - ink);
+            if (inside(c * dx + s * dy, c * dy - s * dx, kInkWindow)) {
+                const double w = (paper - row[x]) / (paper - ink);
+                area += w;
+                mx += w * dx;
+                my += w * dy;
+            }
         }
     }
-    const double scale = std::sqrt(std::max(area, 0.0) / (M_PI * a * b));
+    if (!(area > 0.0))
+        return;
+    const double scale = std::sqrt(area / (M_PI * a * b));
     // Far from 1 the window met other ink or the region is not a disc: keep the fit.
-    if (scale > 0.8 && scale < 1.25) {
-        e->axes.x *= scale;
-        e->axes.y *= scale;
+    if (!(scale > 0.8 && scale < 1.25))
+        return;
+    e->axes.x *= scale;
+    e->axes.y *= scale;
+    // The ink's centroid is the centre of the filled ellipse, free of the outline's pixel steps.
+    const double sx = mx / area, sy = my / area;
+    if (sx * sx + sy * sy < kInkCentreReach * kInkCentreReach) {
+        e->centre.x += sx;
+        e->centre.y += sy;
     }
+}
+
+// vyk_calib_ellipses_at on a grey picture, with the flags of whole discs.
+VykArray* ellipses_at(const VykImage* grey, double t, double tolerance, std::vector<uint8_t>* whole)
+{
+    MatrixPtr matrix(vyk_bytemat_from_image(grey, 1));
+    if (!matrix)
+        return nullptr;
+    vyk_bytemat_smooth2x2(matrix.get());
+    vyk_bytemat_threshold_relative(matrix.get(), t);
+    VykArray* ellipses = ellipses_of_binary(matrix.get(), grey->width, grey->height, tolerance, true, whole);
+    if (ellipses) {
+        // The smoothing writes the mean of pixels x..x + 1, y..y + 1 at (x, y): what it shows at
+        // pixel centre (x + 0.5, y + 0.5) lies at (x + 1, y + 1) in the photograph.
+        auto* e = static_cast<VykEllipse*>(ellipses->data);
+        for (int i = 0; i < ellipses->count; ++i) {
+            e[i].centre.x += 0.5;
+            e[i].centre.y += 0.5;
+            scale_to_ink(&e[i], grey);
+        }
+    }
+    return ellipses;
 }
 
 // The rising-threshold detection, with the flags of whole discs (may be null).
@@ -252,11 +268,6 @@ VykArray* detect_features(const VykImage* image, VykProgress* progress, std::vec
         vyk_progress_set(progress, t / kLastThreshold);
         if (code != 0 || !(t < kLastThreshold))
             break;
-    }
-    if (ellipses) {
-        auto* e = static_cast<VykEllipse*>(ellipses->data);
-        for (int i = 0; i < ellipses->count; ++i)
-            scale_to_ink(&e[i], grey.get());
     }
     vyk_progress_pop(progress);
     return ellipses;

@@ -35,7 +35,9 @@ VykArray* vyk_calib_detect_features(const VykImage* image, VykProgress* progress
 // hidden by another shape or cut by the image border, whose centre and axes are not the mark's.
 // Null also when the block cannot be made.
 VykArray* vyk_calib_detect_features_whole(const VykImage* image, VykProgress* progress, uint8_t** whole);
-// Ellipses of the regions of the smoothed picture binarised at the relative threshold t.
+// Ellipses of the regions of the smoothed picture binarised at the relative threshold t, each
+// scaled to the area of its disc's ink and centred on the ink (a thresholded region is smaller
+// than its disc).
 VykArray* vyk_calib_ellipses_at(const VykImage* image, double t, double tolerance);
 // Ellipses of the picture binarised at 0.5 without smoothing; null when no region is left.
 VykArray* vyk_calib_detect_ellipses(const VykImage* image);

@@ -237,6 +237,34 @@ TEST(Conic, DistanceMatchesDenseSampling)
         EXPECT_NEAR(vyk_ellipse_distance(&e, &q), 2.0, 1e-12);
 }
 
+// Two exact routes to the distance, the quartic of the centred conic and the foot-point iteration
+// of vyk_ellipse_distance, agree; near the curve too, where the calibration's measures look.
+TEST(Conic, DistanceRoutesAgree)
+{
+    const VykEllipse shapes[] = {
+        { { 30, 12 }, { 5, -3 }, 0.7 },
+        { { 12, 30 }, { 0, 0 }, 2.9 },
+        { { 9, 8.99 }, { 100, 40 }, 1.3 },
+        { { 40, 4 }, { -20, 10 }, 0.1 },
+    };
+    vyk_srand(5);
+    for (const VykEllipse& e : shapes) {
+        double A, B, C;
+        vyk_ellipse_quadratic(&e, &A, &B, &C);
+        for (int i = 0; i < 200; ++i) {
+            const double t = (vyk_rand() / 32767.0) * 2 * M_PI;
+            // Half the queries within a pixel of the curve, the rest anywhere out to twice its size.
+            const double off = i % 2 ? (vyk_rand() / 32767.0 - 0.5) * 2.0 : (vyk_rand() / 32767.0 - 0.5) * 2.0 * e.axes.x;
+            VykVec2 on;
+            vyk_ellipse_point_at(&on, &e, t);
+            const VykVec2 q { on.x + off * std::cos(t + 0.3), on.y + off * std::sin(t + 0.3) };
+            const VykVec2 local { q.x - e.centre.x, q.y - e.centre.y };
+            EXPECT_NEAR(vyk_ellipse_distance(&e, &q), vyk_conic_distance(&local, A, B, C), 1e-9 * e.axes.x)
+                << q.x << " " << q.y;
+        }
+    }
+}
+
 TEST(Conic, ContainsIsClosed)
 {
     const VykEllipse e { { 4, 2 }, { 1, 1 }, 0 };
@@ -281,6 +309,32 @@ TEST(Conic, TransferError)
     const VykMat3 twice { { 2, 0, 0, 0, 2, 0, 0, 0, 1 } };
     const VykEllipse small { { 10, 10 }, { 0, 0 }, 0 };
     EXPECT_NEAR(vyk_ellipse_transfer_error(&twice, &small, &circle), 100.0, 1e-9);
+
+    // The mean of the squared distances of the 16 samples of vyk_ellipse_sample, signed by side,
+    // and nothing drawn from the random sequence.
+    const VykMat3 H { { 1.1, 0.05, 1e-4, -0.02, 0.9, -2e-4, 3, -4, 1 } };
+    const VykEllipse model { { 10, 10 }, { 20, -15 }, 0 };
+    const VykEllipse image { { 11.5, 8.25 }, { 25, -17 }, 0.4 };
+    vyk_srand(3);
+    VykVec2 samples[16];
+    vyk_ellipse_sample(16, samples, &model, 0.0);
+    vyk_srand(3);
+    double d[16];
+    vyk_ellipse_transfer_distances(&H, &model, &image, d);
+    const double error = vyk_ellipse_transfer_error(&H, &model, &image);
+    const int next = vyk_rand();
+    vyk_srand(3);
+    EXPECT_EQ(next, vyk_rand());
+    double sum = 0.0;
+    for (int i = 0; i < 16; ++i) {
+        const VykVec2& p = samples[i];
+        const double w = H.m[2] * p.x + H.m[5] * p.y + H.m[8];
+        const VykVec2 q { (H.m[0] * p.x + H.m[3] * p.y + H.m[6]) / w, (H.m[1] * p.x + H.m[4] * p.y + H.m[7]) / w };
+        EXPECT_NEAR(std::fabs(d[i]), vyk_ellipse_distance(&image, &q), 1e-12);
+        EXPECT_EQ(d[i] < 0.0, vyk_ellipse_contains(&image, &q) == 1) << i;
+        sum += d[i] * d[i];
+    }
+    EXPECT_NEAR(error, sum / 16, 1e-12);
 }
 
 TEST(Conic, BinaryFormRoundTrip)

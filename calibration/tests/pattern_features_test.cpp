@@ -31,6 +31,28 @@ VykImage* disc_picture(int w, int h, const std::vector<VykVec3>& discs)
     return image;
 }
 
+// A grey picture of size w x h with anti-aliased dark (30) discs on light (220) paper: each pixel
+// takes the covered share of 8 x 8 samples. Pixel (x, y) covers [x, x + 1) x [y, y + 1).
+VykImage* smooth_disc_picture(int w, int h, const std::vector<VykVec3>& discs)
+{
+    VykImage* image = vyk_image_new(VYK_PIXEL_GRAY8, w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int ink = 0;
+            for (int j = 0; j < 8; ++j)
+                for (int i = 0; i < 8; ++i) {
+                    const double sx = x + (i + 0.5) / 8, sy = y + (j + 0.5) / 8;
+                    for (const VykVec3& d : discs)
+                        if (std::hypot(sx - d.x, sy - d.y) <= d.z) {
+                            ++ink;
+                            break;
+                        }
+                }
+            image->pixels[y * w + x] = static_cast<uint8_t>(std::lround(220.0 - 190.0 * ink / 64.0));
+        }
+    return image;
+}
+
 VykRegion* region_where(int w, int h, bool (*inside)(double x, double y))
 {
     VykRegion* region = vyk_region_new();
@@ -133,6 +155,36 @@ TEST(DetectFeatures, FindsTheDiscsAndHonoursCancellation)
         nullptr, 0.0, nullptr, [](void*) { return 1; }, nullptr, nullptr, nullptr, nullptr, 0);
     EXPECT_EQ(vyk_calib_detect_features(image, cancelled), nullptr);
     vyk_progress_free(cancelled);
+    vyk_image_free(image);
+}
+
+} // namespace
+
+namespace {
+
+// The smoothing before the threshold averages pixels x..x + 1, y..y + 1 into (x, y); the centres
+// found must still be those of the photograph, to a twentieth of a pixel.
+TEST(DetectFeatures, CentresCarryNoHalfPixelShift)
+{
+    const VykVec3 discs[] = { { 60.3, 50.7, 15.0 }, { 140.5, 50.5, 11.0 }, { 60.05, 120.95, 20.0 },
+        { 140.77, 121.18, 13.5 } };
+    VykImage* image = smooth_disc_picture(200, 170, std::vector<VykVec3>(std::begin(discs), std::end(discs)));
+    VykArray* found = vyk_calib_ellipses_at(image, 1.0 / 3.0, 170 / 256.0);
+    ASSERT_NE(found, nullptr);
+    ASSERT_EQ(vyk_array_count(found), 4);
+    const auto* e = static_cast<const VykEllipse*>(found->data);
+    for (const VykVec3& d : discs) {
+        int nearest = 0;
+        for (int i = 1; i < 4; ++i)
+            if (std::hypot(e[i].centre.x - d.x, e[i].centre.y - d.y)
+                < std::hypot(e[nearest].centre.x - d.x, e[nearest].centre.y - d.y))
+                nearest = i;
+        EXPECT_NEAR(e[nearest].centre.x, d.x, 0.05) << d.x << ", " << d.y;
+        EXPECT_NEAR(e[nearest].centre.y, d.y, 0.05) << d.x << ", " << d.y;
+        // The thresholded region is smaller than the disc; the ellipse has the disc's area.
+        EXPECT_NEAR(std::sqrt(e[nearest].axes.x * e[nearest].axes.y), d.z, 0.05) << d.x << ", " << d.y;
+    }
+    vyk_array_free(found);
     vyk_image_free(image);
 }
 

@@ -150,6 +150,77 @@ TEST(Refine, RecoversPoseAndFocalFromPerturbedStart)
     }
 }
 
+// Image ellipses as a photograph gives them, a little off their exact shapes, leave a residual at
+// the best camera. The refinement still ends at the minimum of the summed transfer errors: started
+// again from its result it stays there, and no nearby camera (the true one included) does better.
+TEST(Refine, EllipsesWithResidualEndAtTheMinimum)
+{
+    const Scene s = make_scene(1500, 0.3, 0.6, 1.0, { 50, -80, 700 });
+    const int n = static_cast<int>(s.model.size());
+    VykMat3 H, I;
+    vyk_mat3_from_rt(&H, &s.R, &s.t);
+    vyk_mat3_identity(&I);
+    vyk_homography_compose(&H, &s.K, &I);
+    std::vector<VykEllipse> circles, images;
+    for (int i = 0; i < n; ++i) {
+        circles.push_back({ { 10, 10 }, { s.model[i].x, s.model[i].y }, 0 });
+        VykEllipse e = map_ellipse(H, circles.back());
+        // Fixed offsets of a few tenths of a pixel in size and position.
+        const double d = 0.3 * std::sin(1.7 * i + 0.4);
+        e.axes.x += d;
+        e.axes.y -= 0.5 * d;
+        e.centre.x += 0.2 * std::cos(2.3 * i);
+        e.centre.y += 0.2 * std::sin(1.1 * i);
+        images.push_back(e);
+    }
+    auto summed = [&](const VykMat3& R, const VykVec3& t, double f) {
+        VykMat3 K = s.K, G;
+        K.m[0] = f;
+        K.m[4] = -f;
+        vyk_mat3_from_rt(&G, &R, &t);
+        vyk_homography_compose(&G, &K, &I);
+        double sum = 0.0;
+        for (int i = 0; i < n; ++i)
+            sum += vyk_ellipse_transfer_error(&G, &circles[i], &images[i]);
+        return sum;
+    };
+    VykMat3 R0, R, R2;
+    VykVec3 t0, t, t2;
+    perturb(s, &R0, &t0);
+    const double f0 = 1.05 * s.f;
+    VykMat3 K0 = s.K;
+    K0.m[0] = f0;
+    K0.m[4] = -f0;
+    double f = 0, f2 = 0;
+    vyk_pose_refine_ellipses(&R, &t, &f, n, circles.data(), images.data(), &K0, &R0, &t0, f0, 1);
+    VykMat3 K1 = s.K;
+    K1.m[0] = f;
+    K1.m[4] = -f;
+    vyk_pose_refine_ellipses(&R2, &t2, &f2, n, circles.data(), images.data(), &K1, &R, &t, f, 1);
+    EXPECT_NEAR(f2 / f, 1.0, 1e-6);
+    EXPECT_LT(vyk_vec3_distance(&t2, &t), 1e-5 * vyk_vec3_length(&t));
+    const double at_result = summed(R, t, f);
+    EXPECT_LE(at_result, summed(s.R, s.t, s.f));
+    EXPECT_LE(at_result, summed(R, t, f * 1.001));
+    EXPECT_LE(at_result, summed(R, t, f * 0.999));
+    EXPECT_NEAR(f / s.f, 1.0, 0.01);
+
+    // Sixteen residuals per pair, whose squares add up to the pair's transfer error.
+    VykMat3 K1u = s.K;
+    K1u.m[0] /= s.f;
+    K1u.m[4] /= s.f;
+    VykEllipsePoseProblem problem(n, circles.data(), images.data(), &K1u, s.f, true);
+    EXPECT_EQ(problem.m, 16 * n);
+    double x[8];
+    vyk_pose_pack_params(x, &s.R, &s.t, s.f, 1);
+    std::vector<double> r(static_cast<size_t>(problem.m));
+    problem.residuals(x, r.data());
+    double first = 0.0;
+    for (int j = 0; j < 16; ++j)
+        first += r[j] * r[j];
+    EXPECT_NEAR(first, vyk_ellipse_transfer_error(&H, &circles[0], &images[0]), 1e-9);
+}
+
 // Residual terms: the focal term keeps the focal length within a factor of ten of the reference,
 // the quaternion penalty keeps the quaternion at unit length.
 TEST(Refine, PenaltyTerms)
