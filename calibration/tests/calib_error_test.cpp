@@ -12,6 +12,8 @@
 
 #include "calibration/tests/camera_test_support.h"
 
+#include "calibration/tests/calib_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,10 +21,7 @@
 
 namespace {
 
-struct CalibDeleter {
-    void operator()(VykCalib* c) const { vyk_calib_free(c); }
-};
-using CalibPtr = std::unique_ptr<VykCalib, CalibDeleter>;
+using vyk_test::CalibPtr;
 
 // Image of an ellipse of the plane under the homography.
 VykEllipse map_ellipse(const VykMat3& H, const VykEllipse& e)

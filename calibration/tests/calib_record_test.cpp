@@ -8,6 +8,8 @@
 #include "libvyk/vec_array.h"
 #include "libvyk/view.h"
 
+#include "calibration/tests/calib_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,10 +26,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct CalibDeleter {
-    void operator()(VykCalib* c) const { vyk_calib_free(c); }
-};
-using CalibPtr = std::unique_ptr<VykCalib, CalibDeleter>;
+using vyk_test::CalibPtr;
 
 Bytes read_file(const std::string& name)
 {

@@ -7,48 +7,28 @@
 #include "libvyk/stream.h"
 #include "libvyk/stream_memory.h"
 
+#include "calibration/tests/calib_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-struct CalibDeleter {
-    void operator()(VykCalib* c) const { vyk_calib_free(c); }
-};
-using CalibPtr = std::unique_ptr<VykCalib, CalibDeleter>;
+using vyk_test::CalibPtr;
 
 class TextFiles : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        char name[] = "/tmp/vyk_calib_text_XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
-        // Writers and readers must not follow the process locale (a German one writes "0,5").
-        const char* locales[] = { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "C.UTF-8" };
-        for (const char* l : locales)
-            if (std::setlocale(LC_ALL, l))
-                break;
-    }
-    void TearDown() override
-    {
-        std::setlocale(LC_ALL, "C");
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        (void)!std::system(cmd.c_str());
-    }
-    std::string path(const char* name) const { return dir_ + "/" + name; }
+    void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
+    std::string path(const char* name) const { return dir_.file(name); }
     void write(const std::string& file, const std::string& text) const
     {
         std::ofstream(file, std::ios::binary) << text;
@@ -60,7 +40,7 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-    std::string dir_;
+    vyk_test::ScratchDir dir_ { "vyk_calib_text" };
 };
 
 CalibPtr sample_record(int pairs)
@@ -227,6 +207,65 @@ TEST_F(TextFiles, CameraFileRoundTrips)
     EXPECT_EQ(vyk_camera_read_text(file.c_str(), &K2, &R2, &t2), 0);
     EXPECT_EQ(0, std::memcmp(&keep, &K2, sizeof(K2)));
     EXPECT_EQ(vyk_camera_write_text("/nonexistent-folder/x.txt", &K, &R, &t), 0);
+}
+
+// Writers and readers must not follow the process locale: a German one would write "0,5" and
+// read "0.5" as 0.
+TEST_F(TextFiles, WritersAndReadersIgnoreACommaLocale)
+{
+    VykIntrinsics in;
+    vyk_intrinsics_init(&in);
+    in.focal = 12.5;
+    in.centre_y = 383.5;
+    in.radial = 1.5e-7;
+    CalibPtr calib = sample_record(3);
+    const VykMat3 K { { 1000.5, 0, 0, 0, -1000.25, 0, -320.5, -240.5, -1 } };
+    const VykMat3 R { { 0, 1, 0, -1, 0, 0, 0, 0, 1 } };
+    const VykVec3 t { 1.5, 2.25, -3.125 };
+    // The same files in the C locale, to compare with.
+    ASSERT_EQ(vyk_intrinsics_write_text(&in, path("intrinsics_c.txt").c_str()), 1);
+    ASSERT_EQ(vyk_calib_write_text(calib.get(), path("calib_c.txt").c_str()), 1);
+    ASSERT_EQ(vyk_camera_write_text(path("camera_c.txt").c_str(), &K, &R, &t), 1);
+
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    const char* names[] = { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8" };
+    const char* used = nullptr;
+    for (const char* name : names)
+        if (std::setlocale(LC_ALL, name)) {
+            used = name;
+            break;
+        }
+    if (!used)
+        GTEST_SKIP() << "no comma-decimal locale installed (tools/install-deps.sh makes de_DE.UTF-8)";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+    const int written = vyk_intrinsics_write_text(&in, path("intrinsics.txt").c_str())
+        + vyk_calib_write_text(calib.get(), path("calib.txt").c_str())
+        + vyk_camera_write_text(path("camera.txt").c_str(), &K, &R, &t);
+    VykIntrinsics in_back;
+    vyk_intrinsics_init(&in_back);
+    CalibPtr calib_back(vyk_calib_new());
+    VykMat3 K_back, R_back;
+    VykVec3 t_back;
+    const int read_back = vyk_intrinsics_read_text(&in_back, path("intrinsics.txt").c_str())
+        + vyk_calib_read_text(calib_back.get(), path("calib.txt").c_str())
+        + vyk_camera_read_text(path("camera.txt").c_str(), &K_back, &R_back, &t_back);
+    std::setlocale(LC_ALL, saved.c_str());
+
+    ASSERT_STREQ(probe, "0,5") << "the locale " << used << " does not use a decimal comma";
+    EXPECT_EQ(written, 3);
+    EXPECT_EQ(read(path("intrinsics.txt")), read(path("intrinsics_c.txt")));
+    EXPECT_EQ(read(path("calib.txt")), read(path("calib_c.txt")));
+    EXPECT_EQ(read(path("camera.txt")), read(path("camera_c.txt")));
+    ASSERT_EQ(read_back, 3);
+    EXPECT_EQ(in_back.focal, 12.5);
+    EXPECT_EQ(in_back.centre_y, 383.5);
+    EXPECT_EQ(in_back.radial, 1.5e-7);
+    EXPECT_EQ(0, std::memcmp(&calib_back->pose, &calib->pose, sizeof(VykMat4)));
+    ASSERT_EQ(calib_back->pair_count, 3);
+    EXPECT_EQ(calib_back->pair_image[2].y, calib->pair_image[2].y);
+    EXPECT_EQ(0, std::memcmp(&K_back, &K, sizeof K));
+    EXPECT_EQ(t_back.z, -3.125);
 }
 
 VykCalib* read_description(std::string text)

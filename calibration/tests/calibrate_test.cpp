@@ -12,6 +12,8 @@
 #include "libvyk/progress.h"
 #include "libvyk/random.h"
 
+#include "calibration/tests/calib_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,14 +25,8 @@
 
 namespace {
 
-struct CalibDeleter {
-    void operator()(VykCalib* c) const { vyk_calib_free(c); }
-};
-struct ImageDeleter {
-    void operator()(VykImage* i) const { vyk_image_free(i); }
-};
-using CalibPtr = std::unique_ptr<VykCalib, CalibDeleter>;
-using ImagePtr = std::unique_ptr<VykImage, ImageDeleter>;
+using vyk_test::CalibPtr;
+using vyk_test::ImagePtr;
 
 VykVec3 camera_centre(const VykCalib* calib)
 {

@@ -2,6 +2,8 @@
 
 #include "libvyk/image.h"
 
+#include "libvyk/tests/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,7 @@
 namespace {
 
 using FloatPtr = std::unique_ptr<VykFloatMatrix, decltype(&vyk_floatmat_free)>;
-using ImagePtr = std::unique_ptr<VykImage, decltype(&vyk_image_free)>;
+using vyk_test::ImagePtr;
 
 FloatPtr make(int w, int h, const std::vector<float>& values)
 {
@@ -102,16 +104,16 @@ TEST(FloatMatrix, ElementWiseFamiliesMixTypesWithoutWrapping)
 
 TEST(FloatMatrix, ImagesConvertWithClamping)
 {
-    ImagePtr gray(vyk_image_new(VYK_PIXEL_GRAY8, 4, 1), vyk_image_free);
+    ImagePtr gray(vyk_image_new(VYK_PIXEL_GRAY8, 4, 1));
     FloatPtr m = make(4, 1, { 1.0f, 0.999f, -0.5f, 7.0f });
     ASSERT_EQ(vyk_floatmat_to_image(m.get(), gray.get()), 1);
     EXPECT_EQ(std::vector<int>(gray->pixels, gray->pixels + 4), (std::vector<int> { 255, 254, 0, 255 }));
     FloatPtr back(vyk_floatmat_from_image(gray.get()), vyk_floatmat_free);
     EXPECT_FLOAT_EQ(back->rows[0][1], 254 / 255.0f);
-    ImagePtr rgb(vyk_image_new(VYK_PIXEL_RGB24, 4, 1), vyk_image_free);
+    ImagePtr rgb(vyk_image_new(VYK_PIXEL_RGB24, 4, 1));
     EXPECT_EQ(vyk_floatmat_to_image(m.get(), rgb.get()), 0);
     EXPECT_EQ(vyk_floatmat_from_image(rgb.get()), nullptr);
-    ImagePtr wrong(vyk_image_new(VYK_PIXEL_GRAY8, 3, 1), vyk_image_free);
+    ImagePtr wrong(vyk_image_new(VYK_PIXEL_GRAY8, 3, 1));
     EXPECT_EQ(vyk_floatmat_to_image(m.get(), wrong.get()), 0);
 }
 
@@ -151,7 +153,7 @@ TEST(FloatMatrix, StatisticsAndNormalize)
 
 TEST(FloatMatrix, ColourProjectionAndChannelDerivative)
 {
-    ImagePtr rgb(vyk_image_new(VYK_PIXEL_RGB24, 3, 1), vyk_image_free);
+    ImagePtr rgb(vyk_image_new(VYK_PIXEL_RGB24, 3, 1));
     const uint8_t px[9] = { 0, 0, 0, 100, 50, 0, 255, 255, 255 };
     std::copy(px, px + 9, rgb->pixels);
     const VykVec3 d { 200, 0, 0 }, o { 0, 0, 0 };

@@ -5,6 +5,8 @@
 #include "libvyk/image_ops.h"
 #include "libvyk/mem.h"
 
+#include "libvyk/tests/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -16,10 +18,7 @@
 
 namespace {
 
-struct ImageFree {
-    void operator()(VykImage* i) const { vyk_image_free(i); }
-};
-using ImagePtr = std::unique_ptr<VykImage, ImageFree>;
+using vyk_test::ImagePtr;
 struct RegionsFree {
     void operator()(VykRegions* r) const { vyk_regions_free(r); }
 };

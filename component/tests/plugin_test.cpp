@@ -4,6 +4,8 @@
 #include "component/name.h"
 #include "component/registry.h"
 
+#include "libvyk/tests/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -77,9 +79,9 @@ TEST(Plugin, AcceptsOnlyLibrariesInstalledWithTheProgram)
     const std::string folder = full.substr(0, full.rfind('/'));
     const std::string file = full.substr(full.rfind('/') + 1);
 
-    char outside[] = "/tmp/vcom_plugin_XXXXXX";
-    ASSERT_NE(mkdtemp(outside), nullptr);
-    const std::string copy = std::string(outside) + "/" + file;
+    const vyk_test::ScratchDir outside("vcom_plugin");
+    ASSERT_FALSE(outside.path().empty());
+    const std::string copy = outside.file(file);
     {
         std::ifstream in(full, std::ios::binary);
         std::ofstream out(copy, std::ios::binary);
@@ -106,8 +108,6 @@ TEST(Plugin, AcceptsOnlyLibrariesInstalledWithTheProgram)
         EXPECT_EQ(run.output, "result 0\n");
     }
     unlink(linkInside.c_str());
-    unlink(copy.c_str());
-    rmdir(outside);
 }
 
 } // namespace

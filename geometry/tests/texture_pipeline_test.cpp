@@ -16,6 +16,8 @@
 #include "libvyk/image_ops.h"
 #include "libvyk/mat3.h"
 
+#include "libvyk/tests/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,7 +28,7 @@
 namespace {
 
 using MeshPtr = std::unique_ptr<V3dMesh, decltype(&v3d_mesh_free)>;
-using ImagePtr = std::unique_ptr<VykImage, decltype(&vyk_image_free)>;
+using vyk_test::ImagePtr;
 
 constexpr double kRadius = 50.0;
 constexpr int kPhoto = 128;
@@ -69,7 +71,7 @@ MeshPtr textured_sphere(int rings, int segments)
 // Broad colour bands over longitude and latitude.
 ImagePtr pattern_texture(int w, int h)
 {
-    ImagePtr t(vyk_image_new(VYK_PIXEL_BGRA32, w, h), &vyk_image_free);
+    ImagePtr t(vyk_image_new(VYK_PIXEL_BGRA32, w, h));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const double phi = 2.0 * M_PI * x / (w - 1), theta = M_PI * y / (h - 1);
@@ -93,8 +95,7 @@ ImagePtr render(const V3dMesh* mesh, const VykImage* texture, const VykView* vie
 {
     const VykVec3 background = { 0, 0, 0 };
     return ImagePtr(
-        v3d_mesh_render_image(mesh, texture, kPhoto, kPhoto, view, nullptr, nullptr, &background, nullptr),
-        &vyk_image_free);
+        v3d_mesh_render_image(mesh, texture, kPhoto, kPhoto, view, nullptr, nullptr, &background, nullptr));
 }
 
 // Peak signal-to-noise ratio over the pixels both images cover: the colours the texture gives.
@@ -132,8 +133,8 @@ TEST(TexturePipeline, RebuiltModelMatchesAHeldOutPhotograph)
         ViewPtr v = camera_at(poses[j][0], poses[j][1]);
         ImagePtr shot = render(truth.get(), pattern.get(), v.get());
         ASSERT_TRUE(shot);
-        ImagePtr photo(vyk_image_new(VYK_PIXEL_BGRA32, kPhoto, kPhoto), &vyk_image_free);
-        ImagePtr mask(vyk_image_new(VYK_PIXEL_GRAY8, kPhoto, kPhoto), &vyk_image_free);
+        ImagePtr photo(vyk_image_new(VYK_PIXEL_BGRA32, kPhoto, kPhoto));
+        ImagePtr mask(vyk_image_new(VYK_PIXEL_GRAY8, kPhoto, kPhoto));
         for (int i = 0; i < kPhoto * kPhoto; ++i) {
             const uint8_t* s = shot->pixels + 4 * i;
             uint8_t* d = photo->pixels + 4 * i;
@@ -187,7 +188,7 @@ TEST(TexturePipeline, RebuiltModelMatchesAHeldOutPhotograph)
         ASSERT_EQ(v3d_mesh_render_depth(mesh->vertex_count, mesh->triangle_count, mesh->vertices,
                       mesh->triangles, &pixel[j], kPhoto, kPhoto, depth[j].data(), nullptr),
             1);
-        ImagePtr weight(vyk_image_new(VYK_PIXEL_GRAY8, kPhoto, kPhoto), &vyk_image_free);
+        ImagePtr weight(vyk_image_new(VYK_PIXEL_GRAY8, kPhoto, kPhoto));
         v3d_mask_from_flags(photos[j].get(), weight.get(), 1);
         for (int k = 0; k < 4; ++k)
             vyk_image_smooth2x2(weight.get());
@@ -203,7 +204,7 @@ TEST(TexturePipeline, RebuiltModelMatchesAHeldOutPhotograph)
     v3d_mesh_sample_colours(mesh->vertex_count, mesh->triangle_count, mesh->vertices, mesh->triangles,
         colours.data(), vertex_normals.data(), triangle_normals.data(), count, photo_list.data(),
         pixel.data(), view.data(), rotation.data());
-    ImagePtr texture(vyk_image_new(VYK_PIXEL_BGRA32, W, H), &vyk_image_free);
+    ImagePtr texture(vyk_image_new(VYK_PIXEL_BGRA32, W, H));
     vyk_image_clear(texture.get());
     ASSERT_EQ(
         v3d_atlas_render_texture(mesh->texcoord_count, mesh->triangle_count, mesh->texcoords,
@@ -224,7 +225,7 @@ TEST(TexturePipeline, RebuiltModelMatchesAHeldOutPhotograph)
             ASSERT_EQ(v3d_texbuilder_add_image(builder.get(), photos[j].get(), &pixel[j], &view[j],
                           &rotation[j], weights[j].get(), nullptr),
                 1);
-        ImagePtr built(v3d_texbuilder_finish(builder.get(), VYK_PIXEL_BGRA32, nullptr), &vyk_image_free);
+        ImagePtr built(v3d_texbuilder_finish(builder.get(), VYK_PIXEL_BGRA32, nullptr));
         ASSERT_TRUE(built);
         int filled = 0, identical = 0;
         for (int i = 0; i < W * H; ++i) {
@@ -265,7 +266,7 @@ TEST(TexturePipeline, RebuiltModelMatchesAHeldOutPhotograph)
                 mean[k] += expected->pixels[4 * i + k];
             ++covered;
         }
-    ImagePtr flat(vyk_image_new(VYK_PIXEL_BGRA32, 2, 2), &vyk_image_free);
+    ImagePtr flat(vyk_image_new(VYK_PIXEL_BGRA32, 2, 2));
     for (int i = 0; i < 4; ++i) {
         uint8_t* p = flat->pixels + 4 * i;
         p[0] = static_cast<uint8_t>(mean[2] / covered);

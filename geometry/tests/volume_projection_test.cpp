@@ -5,6 +5,8 @@
 #include "libvyk/vec_array.h"
 #include "libvyk/view.h"
 
+#include "libvyk/tests/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,10 +20,7 @@ struct VolumeDeleter {
     void operator()(V3dVolume* v) const { v3d_volume_free(v); }
 };
 using VolumePtr = std::unique_ptr<V3dVolume, VolumeDeleter>;
-struct ImageDeleter {
-    void operator()(VykImage* i) const { vyk_image_free(i); }
-};
-using ImagePtr = std::unique_ptr<VykImage, ImageDeleter>;
+using vyk_test::ImagePtr;
 
 ImagePtr gray(int w, int h, uint8_t value)
 {

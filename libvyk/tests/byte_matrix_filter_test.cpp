@@ -2,6 +2,8 @@
 
 #include "libvyk/image.h"
 
+#include "libvyk/tests/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,7 +13,7 @@
 namespace {
 
 using MatrixPtr = std::unique_ptr<VykByteMatrix, decltype(&vyk_bytemat_free)>;
-using ImagePtr = std::unique_ptr<VykImage, decltype(&vyk_image_free)>;
+using vyk_test::ImagePtr;
 
 MatrixPtr make(int w, int h, const std::vector<int>& values)
 {
@@ -185,14 +187,14 @@ TEST(ByteMatrixFilter, ResamplingCopiesEqualSizesAndKeepsConstants)
 
 TEST(ByteMatrixFilter, ImageMedianPicksWholeNeighbourPixel)
 {
-    ImagePtr img(vyk_image_new(VYK_PIXEL_RGB24, 3, 3), vyk_image_free);
+    ImagePtr img(vyk_image_new(VYK_PIXEL_RGB24, 3, 3));
     for (int i = 0; i < 9; ++i) {
         img->pixels[3 * i] = static_cast<uint8_t>(10 * i);
         img->pixels[3 * i + 1] = static_cast<uint8_t>(10 * i + 1);
         img->pixels[3 * i + 2] = static_cast<uint8_t>(10 * i + 2);
     }
     img->pixels[12] = 255, img->pixels[13] = 255, img->pixels[14] = 255; // outlier in the centre
-    ImagePtr out(vyk_image_median_filter(img.get()), vyk_image_free);
+    ImagePtr out(vyk_image_median_filter(img.get()));
     ASSERT_NE(out, nullptr);
     // Grey ranks: the pixels 0..8 rise in grey except the white centre, so rank 4 is pixel 5.
     EXPECT_EQ(out->pixels[12], 50);

@@ -2,6 +2,8 @@
 
 #include "libvyk/image.h"
 
+#include "libvyk/tests/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +13,8 @@
 #include <vector>
 
 namespace {
+
+using vyk_test::ImagePtr;
 
 using MatrixPtr = std::unique_ptr<VykByteMatrix, decltype(&vyk_bytemat_free)>;
 
@@ -143,8 +147,7 @@ TEST(ByteMatrix, GainOffsetFitAndLookupTable)
 
 TEST(ByteMatrix, ImagesViewsCopiesAndFormats)
 {
-    std::unique_ptr<VykImage, decltype(&vyk_image_free)> rgb(
-        vyk_image_new(VYK_PIXEL_RGB24, 10, 4), vyk_image_free);
+    ImagePtr rgb(vyk_image_new(VYK_PIXEL_RGB24, 10, 4));
     for (int i = 0; i < 120; ++i)
         rgb->pixels[i] = static_cast<uint8_t>(i);
     MatrixPtr view(vyk_bytemat_from_image(rgb.get(), 0), vyk_bytemat_free);
@@ -165,8 +168,7 @@ TEST(ByteMatrix, ImagesViewsCopiesAndFormats)
     EXPECT_EQ(vyk_bytemat_to_image(small.get(), rgb.get()), 0);
     EXPECT_EQ(std::vector<uint8_t>(rgb->pixels, rgb->pixels + 120), before);
 
-    std::unique_ptr<VykImage, decltype(&vyk_image_free)> gray(
-        vyk_image_new(VYK_PIXEL_GRAY8, 10, 4), vyk_image_free);
+    ImagePtr gray(vyk_image_new(VYK_PIXEL_GRAY8, 10, 4));
     EXPECT_EQ(vyk_bytemat_to_image(small.get(), gray.get()), 1);
     EXPECT_EQ(gray->pixels[39], 1);
     MatrixPtr wrong(vyk_bytemat_new(10, 3), vyk_bytemat_free);

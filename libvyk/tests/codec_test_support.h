@@ -6,6 +6,7 @@
 #include "libvyk/image_convert.h"
 #include "libvyk/stream.h"
 #include "libvyk/stream_memory.h"
+#include "libvyk/tests/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +28,7 @@ constexpr int kHeight = 7;
 using Bytes = std::vector<uint8_t>;
 using Rgba = std::array<int, 4>;
 
-struct ImageDeleter {
-    void operator()(VykImage* image) const { vyk_image_free(image); }
-};
-using ImagePtr = std::unique_ptr<VykImage, ImageDeleter>;
+using vyk_test::ImagePtr;
 
 struct StreamDeleter {
     void operator()(VykStream* stream) const { vyk_memstream_free(stream); }

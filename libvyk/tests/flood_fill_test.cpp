@@ -2,6 +2,8 @@
 
 #include "libvyk/image.h"
 
+#include "libvyk/tests/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,13 +14,13 @@
 
 namespace {
 
-using ImagePtr = std::unique_ptr<VykImage, decltype(&vyk_image_free)>;
+using vyk_test::ImagePtr;
 
 // Gray image from rows of '#' (inside) and '.' (outside); marking writes 2.
 ImagePtr picture(const std::vector<std::string>& rows)
 {
     const int w = static_cast<int>(rows[0].size()), h = static_cast<int>(rows.size());
-    ImagePtr img(vyk_image_new(VYK_PIXEL_GRAY8, w, h), vyk_image_free);
+    ImagePtr img(vyk_image_new(VYK_PIXEL_GRAY8, w, h));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             img->pixels[y * w + x] = rows[y][x] == '#' ? 1 : 0;
@@ -70,7 +72,7 @@ TEST(FloodFill, AgreesWithBreadthFirstFillOnRandomPictures)
     for (int round = 0; round < 40; ++round) {
         const int w = 1 + static_cast<int>(rng() % 40), h = 1 + static_cast<int>(rng() % 30);
         const double density = 0.45 + 0.1 * (round % 4);
-        ImagePtr img(vyk_image_new(VYK_PIXEL_GRAY8, w, h), vyk_image_free);
+        ImagePtr img(vyk_image_new(VYK_PIXEL_GRAY8, w, h));
         for (int i = 0; i < w * h; ++i)
             img->pixels[i] = std::uniform_real_distribution<double>(0, 1)(rng) < density;
         const int sx = static_cast<int>(rng() % w), sy = static_cast<int>(rng() % h);
@@ -127,7 +129,7 @@ TEST(FloodFill, DeepSpiralNeedsNoRecursion)
 {
     // A one-pixel-wide serpentine over a large picture: many spans on the stack at once.
     const int w = 601, h = 601;
-    ImagePtr img(vyk_image_new(VYK_PIXEL_GRAY8, w, h), vyk_image_free);
+    ImagePtr img(vyk_image_new(VYK_PIXEL_GRAY8, w, h));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             img->pixels[y * w + x] = (y % 2 == 0) || (y % 4 == 1 ? x == w - 1 : x == 0);

@@ -1,5 +1,7 @@
 #include "libvyk/image_convert.h"
 
+#include "libvyk/tests/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,10 +17,7 @@
 
 namespace {
 
-struct ImageDeleter {
-    void operator()(VykImage* image) const { vyk_image_free(image); }
-};
-using ImagePtr = std::unique_ptr<VykImage, ImageDeleter>;
+using vyk_test::ImagePtr;
 
 constexpr VykPixelFormat kAll[12] = {
     VYK_PIXEL_GRAY8,

@@ -2,6 +2,8 @@
 
 #include "libvyk/bitmap_fonts.h"
 
+#include "libvyk/tests/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,10 +15,7 @@
 
 namespace {
 
-struct ImageDeleter {
-    void operator()(VykImage* image) const { vyk_image_free(image); }
-};
-using ImagePtr = std::unique_ptr<VykImage, ImageDeleter>;
+using vyk_test::ImagePtr;
 using Points = std::set<std::pair<int, int>>;
 
 ImagePtr blank(int w, int h, VykPixelFormat format = VYK_PIXEL_GRAY8)

@@ -1,5 +1,7 @@
 #include "libvyk/image.h"
 
+#include "libvyk/tests/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,10 +10,7 @@
 
 namespace {
 
-struct ImageDeleter {
-    void operator()(VykImage* image) const { vyk_image_free(image); }
-};
-using ImagePtr = std::unique_ptr<VykImage, ImageDeleter>;
+using vyk_test::ImagePtr;
 
 ImagePtr make(VykPixelFormat format, int w, int h, std::vector<uint8_t> bytes)
 {

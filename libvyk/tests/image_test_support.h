@@ -3,6 +3,7 @@
 #pragma once
 
 #include "libvyk/image.h"
+#include "libvyk/tests/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,7 @@
 
 namespace image_test {
 
-struct ImageDeleter {
-    void operator()(VykImage* image) const { vyk_image_free(image); }
-};
-using ImagePtr = std::unique_ptr<VykImage, ImageDeleter>;
+using vyk_test::ImagePtr;
 using Bytes = std::vector<uint8_t>;
 
 // An image of the format and size holding bytes, which must be exactly its pixel data.

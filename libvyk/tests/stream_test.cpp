@@ -323,11 +323,16 @@ TEST(Stream, PrintfWritesLongTextWholeWithCLocaleNumbers)
             chosen = name;
             break;
         }
+    if (!chosen)
+        GTEST_SKIP() << "no comma-decimal locale installed (tools/install-deps.sh makes de_DE.UTF-8)";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 0.5);
     s = vyk_memstream_new(nullptr, 0);
     EXPECT_TRUE(vyk_stream_printf(s, "%.2f %g", 0.5, 1.25));
     std::setlocale(LC_NUMERIC, "C");
+    EXPECT_STREQ(probe, "0,5") << "the locale " << chosen << " does not use a decimal comma";
     std::vector<uint8_t> bytes = memory_bytes(s);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "0.50 1.25") << (chosen ? chosen : "C");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "0.50 1.25") << chosen;
     vyk_memstream_free(s);
 }
 

@@ -5,6 +5,8 @@
 #include "libvyk/vec.h"
 #include "libvyk/view.h"
 
+#include "libvyk/tests/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -356,8 +358,9 @@ TEST(View, ReaderRejectsMalformedText)
 
 TEST(View, SaveAndLoadFile)
 {
-    const auto dir = std::filesystem::temp_directory_path() / ("vyk_view_test_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    const vyk_test::ScratchDir scratch("vyk_view_test");
+    ASSERT_FALSE(scratch.path().empty());
+    const std::filesystem::path dir = scratch.path();
     const std::string path = (dir / "camera.txt").string();
     const VykView v = make_view({ 0, 0.6, 0, 0.8 }, { 1, 2, 3 }, 0.5, 1, 50);
     EXPECT_EQ(vyk_view_save(&v, path.c_str()), 1);
@@ -367,5 +370,4 @@ TEST(View, SaveAndLoadFile)
     EXPECT_EQ(back->zfar, 50);
     EXPECT_EQ(vyk_view_load((dir / "missing.txt").string().c_str()), nullptr);
     EXPECT_EQ(vyk_view_save(&v, (dir / "no_such_folder" / "x.txt").string().c_str()), 0);
-    std::filesystem::remove_all(dir);
 }

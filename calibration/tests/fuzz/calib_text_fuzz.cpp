@@ -4,36 +4,23 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "calibration/calib_record.h"
 #include "calibration/calib_text.h"
 #include "calibration/intrinsics.h"
 
 #include "libvyk/stream_memory.h"
+#include "libvyk/tests/test_support.h"
 
 namespace {
 
-// One scratch file per process, removed at exit.
-struct Scratch {
-    std::string path;
-    Scratch()
-    {
-        char name[] = "/tmp/vyk_calib_text_fuzz_XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0)
-            close(fd);
-        path = name;
-    }
-    ~Scratch() { std::remove(path.c_str()); }
-};
-
+// One scratch file per process in a folder of its own, removed at exit.
 const std::string& scratch_path()
 {
-    static const Scratch scratch;
-    return scratch.path;
+    static const vyk_test::ScratchDir dir("vyk_calib_text_fuzz");
+    static const std::string path = dir.file("input.txt");
+    return path;
 }
 
 } // namespace
