@@ -13,28 +13,6 @@ ImagePtr read_bmp(const Bytes& bytes)
     return decode(bytes, vyk_image_read_bmp);
 }
 
-TEST(BmpCodec, ReadsFilesOfAnotherWriter)
-{
-    struct Case {
-        const char* file;
-        VykPixelFormat format;
-        Show show;
-    } cases[] = {
-        { "pil_rgb.bmp", VYK_PIXEL_BGR24, Show::Rgb },
-        { "pil_rgba.bmp", VYK_PIXEL_BGRA32, Show::Rgba },
-        { "pil_l.bmp", VYK_PIXEL_INDEXED8, Show::Gray },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        ImagePtr image = read_bmp(fixture(c.file));
-        ASSERT_TRUE(image);
-        EXPECT_EQ(image->format, c.format);
-        EXPECT_EQ(image->width, kWidth);
-        EXPECT_EQ(image->height, kHeight);
-        EXPECT_EQ(pattern_distance(image.get(), c.show), 0);
-    }
-}
-
 TEST(BmpCodec, ReadsPalettesOfAnyLength)
 {
     // 16 stored entries (the pixels follow at once), and the 1-bit file's two entries.

@@ -6,11 +6,11 @@
 #include "libvyk/progress.h"
 #include "libvyk/psd_codec.h"
 #include "libvyk/tests/codec_test_support.h"
+#include "libvyk/tests/test_support.h"
 #include "libvyk/tga_codec.h"
 #include "libvyk/tiff_codec.h"
 
 #include <filesystem>
-#include <unistd.h>
 
 using namespace codec_test;
 namespace fs = std::filesystem;
@@ -22,18 +22,15 @@ class ImageFileTest : public testing::Test
 protected:
     void SetUp() override
     {
-        dir_ = fs::temp_directory_path()
-            / ("vyk_image_file_" + std::to_string(getpid()) + "_"
-                + testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        ASSERT_FALSE(scratch_.path().empty());
+        dir_ = scratch_.path();
     }
-    void TearDown() override { fs::remove_all(dir_); }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
     size_t entries() const
     {
         return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
     }
+    vyk_test::ScratchDir scratch_ { "vyk_image_file" };
     fs::path dir_;
 };
 
@@ -245,10 +242,112 @@ TEST(ImageFileStreams, EveryDecoderObeysThePixelLimit)
     EXPECT_EQ(vyk_image_get_max_pixels(), saved);
 }
 
+// Every reader on the files of other writers (data/codecs/make_fixtures.py): they must show the
+// pattern exactly, or, for JPEG, Pillow's decoding of the same file (<file>.raw) within one step.
+TEST(ImageFileStreams, ReadersTakeTheFilesOfOtherWriters)
+{
+    using Read = VykImage* (*)(VykStream*);
+    struct Case {
+        const char* file;
+        Read read;
+        VykPixelFormat format;
+        Show show;
+        bool lossy = false;
+    } cases[] = {
+        { "pil_rgb.bmp", vyk_image_read_bmp, VYK_PIXEL_BGR24, Show::Rgb },
+        { "pil_rgba.bmp", vyk_image_read_bmp, VYK_PIXEL_BGRA32, Show::Rgba },
+        { "pil_l.bmp", vyk_image_read_bmp, VYK_PIXEL_INDEXED8, Show::Gray },
+        { "pil_rgb.tga", vyk_image_read_tga, VYK_PIXEL_BGR24, Show::Rgb },
+        { "pil_rgb_rle.tga", vyk_image_read_tga, VYK_PIXEL_BGR24, Show::Rgb },
+        { "pil_rgba_rle.tga", vyk_image_read_tga, VYK_PIXEL_BGRA32, Show::Rgba },
+        { "pil_rgb.tif", vyk_image_read_tiff, VYK_PIXEL_RGBA32, Show::Rgb },
+        { "pil_rgb_lzw.tif", vyk_image_read_tiff, VYK_PIXEL_RGBA32, Show::Rgb },
+        { "pil_rgba.tif", vyk_image_read_tiff, VYK_PIXEL_RGBA32, Show::Rgba },
+        { "pil_l.tif", vyk_image_read_tiff, VYK_PIXEL_RGBA32, Show::Gray },
+        { "im_rgb.psd", vyk_image_read_psd, VYK_PIXEL_RGB24, Show::Rgb },
+        { "im_rgba.psd", vyk_image_read_psd, VYK_PIXEL_RGBA32, Show::Rgba },
+        { "im_gray.psd", vyk_image_read_psd, VYK_PIXEL_GRAY8, Show::Gray },
+        { "pil_rgb.png", vyk_image_read_png, VYK_PIXEL_RGB24, Show::Rgb },
+        { "pil_rgba.png", vyk_image_read_png, VYK_PIXEL_RGBA32, Show::Rgba },
+        { "pil_l.png", vyk_image_read_png, VYK_PIXEL_GRAY8, Show::Gray },
+        { "pil_la.png", vyk_image_read_png, VYK_PIXEL_GRAY8, Show::Gray }, // alpha dropped
+        { "pil_i16.png", vyk_image_read_png, VYK_PIXEL_GRAY8, Show::Gray }, // high byte kept
+        { "im_rgb16.png", vyk_image_read_png, VYK_PIXEL_RGB24, Show::Rgb },
+        { "im_interlaced.png", vyk_image_read_png, VYK_PIXEL_RGB24, Show::Rgb },
+        { "pil_rgb.jpg", vyk_image_read_jpeg, VYK_PIXEL_RGB24, Show::Rgb, true },
+        { "pil_rgb_progressive.jpg", vyk_image_read_jpeg, VYK_PIXEL_RGB24, Show::Rgb, true },
+        { "pil_l.jpg", vyk_image_read_jpeg, VYK_PIXEL_GRAY8, Show::Gray, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ImagePtr image = decode(fixture(c.file), c.read);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->format, c.format);
+        EXPECT_EQ(image->width, kWidth);
+        EXPECT_EQ(image->height, kHeight);
+        if (!c.lossy) {
+            EXPECT_EQ(pattern_distance(image.get(), c.show), 0);
+        } else {
+            const Bytes want = fixture(std::string(c.file) + ".raw");
+            ASSERT_EQ(want.size(), size_t { kWidth } * kHeight * (image->format >> 28));
+            int worst = 0;
+            for (size_t i = 0; i < want.size(); ++i)
+                worst = std::max(worst, std::abs(image->pixels[i] - want[i]));
+            EXPECT_LE(worst, 1);
+        }
+        // Formats without alpha read as opaque.
+        if (c.show != Show::Rgba) {
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x)
+                    ASSERT_EQ(pixel(image.get(), x, y)[3], 255) << x << "," << y;
+        }
+    }
+}
+
+// Cut and scrambled copies of valid files never fault a reader. Readers that cannot use a partial
+// file must also return nothing for every cut that loses more than the file's trailer.
+TEST(ImageFileStreams, CutAndScrambledFilesNeverFaultAReader)
+{
+    struct Case {
+        const char* file;
+        VykImage* (*read)(VykStream*);
+        bool cut_fails; // JPEG shows the rows present; the TIFF library may also read a part
+        size_t trailer; // bytes a reader may do without
+        size_t step; // between cut lengths tried
+        size_t scramble_from; // first byte flipped, then every scramble_step-th; 0: no scrambling
+        size_t scramble_step;
+        uint8_t flip; // the bits flipped
+    } cases[] = {
+        { "pil_rgba.png", vyk_image_read_png, true, 12, 1, 0, 0, 0 }, // the end chunk
+        { "pil_rgb_rle.tga", vyk_image_read_tga, true, 26, 1, 0, 0, 0 }, // Pillow's footer
+        { "im_rgb.psd", vyk_image_read_psd, true, 0, 7, 0, 0, 0 },
+        { "pil_rgb_lzw.tif", vyk_image_read_tiff, false, 0, 5, 8, 11, 0xa5 },
+        { "pil_rgb.jpg", vyk_image_read_jpeg, false, 0, 13, 200, 3, 0x5a },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Bytes good = fixture(c.file);
+        ASSERT_TRUE(decode(good, c.read));
+        for (size_t n = 0; n + c.trailer < good.size(); n += c.step) {
+            ImagePtr cut = decode(Bytes(good.begin(), good.begin() + static_cast<long>(n)), c.read);
+            if (c.cut_fails) {
+                EXPECT_FALSE(cut) << n;
+            }
+        }
+        if (c.scramble_from) {
+            Bytes garbage = good;
+            for (size_t i = c.scramble_from; i < garbage.size(); i += c.scramble_step)
+                garbage[i] ^= c.flip;
+            decode(garbage, c.read); // whatever comes out, without a fault
+        }
+    }
+}
+
 // Our encodings of the pattern, checked once by independent decoders (data/codecs/make_fixtures.py,
 // which runs this test with VYK_WRITE_FIXTURES set to collect them). Formats whose bytes we lay
-// out must stay byte for byte what was checked; PNG and JPEG, whose bytes follow the library
-// release, must still decode to what the checked file decodes to.
+// out must stay byte for byte what was checked. PNG and JPEG, whose bytes follow the library
+// release, must still decode to what the checked file decodes to, and our decoding of the checked
+// file must match what Pillow (PNG) and djpeg (JPEG) made of it.
 TEST(ImageFileStreams, OurEncodingsMatchTheIndependentlyCheckedFiles)
 {
     ImagePtr rgb = make_pattern(VYK_PIXEL_RGB24), rgba = make_pattern(VYK_PIXEL_RGBA32),
@@ -258,7 +357,9 @@ TEST(ImageFileStreams, OurEncodingsMatchTheIndependentlyCheckedFiles)
         const char* name;
         const VykImage* image;
         int type;
-        bool exact;
+        bool exact; // else: the independent decoding in <name>.<decoder>.rgba
+        const char* decoder = nullptr;
+        int tolerance = 0;
     } cases[] = {
         { "ours_rgb.bmp", rgb.get(), VYK_IMAGE_FILE_BMP, true },
         { "ours_rgba.bmp", rgba.get(), VYK_IMAGE_FILE_BMP, true },
@@ -274,10 +375,10 @@ TEST(ImageFileStreams, OurEncodingsMatchTheIndependentlyCheckedFiles)
         { "ours_gray.tif", gray.get(), VYK_IMAGE_FILE_TIFF, true },
         { "ours_ycbcr.tif", ycbcr.get(), VYK_IMAGE_FILE_TIFF, true },
         { "ours_rgb.xpm", rgb.get(), VYK_IMAGE_FILE_XPM, true },
-        { "ours_rgb.png", rgb.get(), VYK_IMAGE_FILE_PNG, false },
-        { "ours_bgra.png", bgra.get(), VYK_IMAGE_FILE_PNG, false },
-        { "ours_gray.png", gray.get(), VYK_IMAGE_FILE_PNG, false },
-        { "ours_rgb.jpg", rgb.get(), VYK_IMAGE_FILE_JPEG, false },
+        { "ours_rgb.png", rgb.get(), VYK_IMAGE_FILE_PNG, false, "pillow" },
+        { "ours_bgra.png", bgra.get(), VYK_IMAGE_FILE_PNG, false, "pillow" },
+        { "ours_gray.png", gray.get(), VYK_IMAGE_FILE_PNG, false, "pillow" },
+        { "ours_rgb.jpg", rgb.get(), VYK_IMAGE_FILE_JPEG, false, "djpeg", 0 },
     };
     const char* collect = std::getenv("VYK_WRITE_FIXTURES");
     for (const Case& c : cases) {
@@ -299,6 +400,15 @@ TEST(ImageFileStreams, OurEncodingsMatchTheIndependentlyCheckedFiles)
         ASSERT_EQ(now->format, then->format);
         const size_t n = size_t { kWidth } * kHeight * (now->format >> 28);
         EXPECT_EQ(0, std::memcmp(now->pixels, then->pixels, n));
+        const Bytes independent = fixture(std::string(c.name) + "." + c.decoder + ".rgba");
+        ASSERT_EQ(independent.size(), size_t { kWidth } * kHeight * 4);
+        int worst = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                for (int k = 0; k < 4; ++k)
+                    worst = std::max(worst,
+                        std::abs(pixel(then.get(), x, y)[k] - independent[4 * (y * kWidth + x) + k]));
+        EXPECT_LE(worst, c.tolerance);
     }
 }
 

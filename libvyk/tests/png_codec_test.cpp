@@ -17,30 +17,6 @@ Bytes write_png(const VykImage* image, int level, int* result = nullptr)
     return encode([&](VykStream* s) { return vyk_image_write_png(image, s, level); }, result);
 }
 
-TEST(PngCodec, ReadsEveryColorTypeOfAnotherWriter)
-{
-    struct Case {
-        const char* file;
-        VykPixelFormat format;
-        Show show;
-    } cases[] = {
-        { "pil_rgb.png", VYK_PIXEL_RGB24, Show::Rgb }, { "pil_rgba.png", VYK_PIXEL_RGBA32, Show::Rgba },
-        { "pil_l.png", VYK_PIXEL_GRAY8, Show::Gray },
-        { "pil_la.png", VYK_PIXEL_GRAY8, Show::Gray }, // alpha dropped
-        { "pil_i16.png", VYK_PIXEL_GRAY8, Show::Gray }, // high byte kept
-        { "im_rgb16.png", VYK_PIXEL_RGB24, Show::Rgb },
-        { "im_interlaced.png", VYK_PIXEL_RGB24, Show::Rgb },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        ImagePtr image = read_png(fixture(c.file));
-        ASSERT_TRUE(image);
-        EXPECT_EQ(image->format, c.format);
-        EXPECT_EQ(image->width, kWidth);
-        EXPECT_EQ(pattern_distance(image.get(), c.show), 0);
-    }
-}
-
 TEST(PngCodec, PalettesExpandAndTransparencyBecomesAlpha)
 {
     ImagePtr rgb = read_png(fixture("pil_p.png"));
@@ -114,8 +90,6 @@ TEST(PngCodec, RefusedFormatsWriteNothing)
 TEST(PngCodec, DamagedFilesReadAsNull)
 {
     const Bytes good = fixture("pil_rgba.png");
-    for (size_t n = 0; n < good.size() - 12; ++n) // the last 12 bytes are the end chunk
-        EXPECT_FALSE(read_png(Bytes(good.begin(), good.begin() + static_cast<long>(n)))) << n;
     // Sizes in the header: zero, beyond the format's limit, and beyond the decoder limit.
     for (uint32_t side : { 0u, 0x80000000u, 0x7fffffffu, 0x10000u }) {
         Bytes bad = good;

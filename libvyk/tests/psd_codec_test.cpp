@@ -45,26 +45,6 @@ Bytes packbits_gray(int width, const std::vector<Bytes>& rows)
     return b;
 }
 
-TEST(PsdCodec, ReadsPackBitsFilesOfAnotherWriter)
-{
-    struct Case {
-        const char* file;
-        VykPixelFormat format;
-        Show show;
-    } cases[] = {
-        { "im_rgb.psd", VYK_PIXEL_RGB24, Show::Rgb },
-        { "im_rgba.psd", VYK_PIXEL_RGBA32, Show::Rgba },
-        { "im_gray.psd", VYK_PIXEL_GRAY8, Show::Gray },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        ImagePtr image = read_psd(fixture(c.file));
-        ASSERT_TRUE(image);
-        EXPECT_EQ(image->format, c.format);
-        EXPECT_EQ(pattern_distance(image.get(), c.show), 0);
-    }
-}
-
 TEST(PsdCodec, PackBitsRowsDecodeAndRunsAreCutAtTheRowEnd)
 {
     // Row 0: literal 1 2 3, then a run of 5 x 9 of which only 1 fits. Row 1: a skipped 128, then
@@ -169,8 +149,6 @@ TEST(PsdCodec, DamagedAndRefusedFilesReadAsNull)
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(read_psd(c.bytes));
     }
-    for (size_t n = 0; n < good.size(); n += 7)
-        EXPECT_FALSE(read_psd(Bytes(good.begin(), good.begin() + static_cast<long>(n)))) << n;
 }
 
 TEST(PsdCodec, WriterReportsAFailedWrite)

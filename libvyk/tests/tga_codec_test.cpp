@@ -59,24 +59,8 @@ Bytes run_length(const Bytes& pixels)
     return out;
 }
 
-TEST(TgaCodec, ReadsFilesOfAnotherWriter)
+TEST(TgaCodec, ReadsColourMappedFilesOfAnotherWriter)
 {
-    struct Case {
-        const char* file;
-        VykPixelFormat format;
-        Show show;
-    } cases[] = {
-        { "pil_rgb.tga", VYK_PIXEL_BGR24, Show::Rgb },
-        { "pil_rgb_rle.tga", VYK_PIXEL_BGR24, Show::Rgb },
-        { "pil_rgba_rle.tga", VYK_PIXEL_BGRA32, Show::Rgba },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        ImagePtr image = read_tga(fixture(c.file));
-        ASSERT_TRUE(image);
-        EXPECT_EQ(image->format, c.format);
-        EXPECT_EQ(pattern_distance(image.get(), c.show), 0);
-    }
     ImagePtr p = read_tga(fixture("pil_p.tga"));
     ASSERT_TRUE(p);
     ASSERT_EQ(p->format, VYK_PIXEL_INDEXED8);
@@ -208,10 +192,6 @@ TEST(TgaCodec, DamagedAndRefusedFilesFailWithTheirCode)
         EXPECT_FALSE(read_tga(c.bytes));
         EXPECT_EQ(vyk_image_get_error(), c.code);
     }
-    // Every cut of a valid file fails cleanly.
-    const Bytes whole = fixture("pil_rgb_rle.tga");
-    for (size_t n = 0; n + 26 < whole.size(); ++n) // Pillow appends a 26-byte footer
-        EXPECT_FALSE(read_tga(Bytes(whole.begin(), whole.begin() + static_cast<long>(n)))) << n;
 }
 
 TEST(TgaCodec, WritesAndReadsBack)

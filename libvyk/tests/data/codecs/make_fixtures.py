@@ -149,7 +149,8 @@ def check_ours(binary):
     rgba = list(image("RGBA").getdata())
     gray = list(image("L").getdata())
     exact = {
-        "ours_rgb.bmp": ("RGB", rgb), "ours_rgba.bmp": ("RGB", rgb),  # readers take the fourth byte of this header as padding "ours_gray.bmp": ("L", gray),
+        # Readers take the fourth byte of the RGBA file's pixels as padding.
+        "ours_rgb.bmp": ("RGB", rgb), "ours_rgba.bmp": ("RGB", rgb), "ours_gray.bmp": ("L", gray),
         "ours_rgb.tga": ("RGB", rgb), "ours_rgba.tga": ("RGBA", rgba), "ours_gray.tga": ("L", gray),
         "ours_rgb.psd": ("RGB", rgb), "ours_rgba.psd": ("RGBA", rgba), "ours_gray.psd": ("L", gray),
         "ours_rgb.png": ("RGB", rgb), "ours_bgra.png": ("RGBA", rgba), "ours_gray.png": ("L", gray),
@@ -187,7 +188,24 @@ def check_ours(binary):
     got = list(Image.open(decoded).convert("RGB").getdata())
     os.remove(decoded)
     assert close(got, pillow_coded, 4), "djpeg ours_rgb.jpg"
+    store_independent_decodings()
     print("our encodings decode as expected")
+
+
+def store_independent_decodings():
+    """Stores what Pillow made of our PNG files and djpeg of our JPEG file, as RGBA rows
+    (<file>.pillow.rgba, <file>.djpeg.rgba): the suite checks its own decoding of the checked files
+    against them, as the bytes of these files follow the library release."""
+    for name in ("ours_rgb.png", "ours_bgra.png", "ours_gray.png"):
+        with open(out(name + ".pillow.rgba"), "wb") as f:
+            f.write(Image.open(out(name)).convert("RGBA").tobytes())
+    ppm = subprocess.run(["djpeg", "-pnm", out("ours_rgb.jpg")], check=True, capture_output=True).stdout
+    decoded = out("tmp_djpeg.ppm")
+    with open(decoded, "wb") as f:
+        f.write(ppm)
+    with open(out("ours_rgb.jpg.djpeg.rgba"), "wb") as f:
+        f.write(Image.open(decoded).convert("RGBA").tobytes())
+    os.remove(decoded)
 
 
 if __name__ == "__main__":
