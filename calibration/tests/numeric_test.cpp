@@ -120,9 +120,11 @@ TEST(Roots, MatchReferenceOnRandomPolynomials)
             vyk_solve_quartic(k[0], k[1], k[2], k[3], k[4], &count, out);
         }
         ASSERT_EQ(count, nreal) << line;
-        std::sort(out, out + count);
+        // Sorted in a vector: std::sort over the fixed array trips GCC's bounds check.
+        std::vector<double> roots(out, out + count);
+        std::sort(roots.begin(), roots.end());
         for (int i = 0; i < count; ++i)
-            EXPECT_NEAR(out[i], expected[static_cast<size_t>(i)],
+            EXPECT_NEAR(roots[static_cast<size_t>(i)], expected[static_cast<size_t>(i)],
                 1e-7 * (1 + std::fabs(expected[static_cast<size_t>(i)])))
                 << line;
     }
