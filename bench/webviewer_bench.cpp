@@ -3,6 +3,7 @@
 // (inflating, unpacking, PDCT decoding), plus the PDCT coding of the texture on its own.
 #include "libvyk/image.h"
 #include "libvyk/stream_memory.h"
+#include "libvyk/ustring.h"
 #include "webviewer/document.h"
 #include "webviewer/pdct.h"
 #include "webviewer/scene_file.h"
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -117,5 +119,40 @@ void pdct_encode(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kTextureSide * kTextureSide);
 }
 BENCHMARK(pdct_encode)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 100 000 sibling nodes and a track of 100 000 keys, read in file order.
+void read_siblings(benchmark::State& state)
+{
+    VfkDocument* doc = vfk_document_new();
+    VfkNode* parent = vfk_node_new(1, 0, 0);
+    vfk_document_add_node(doc, parent, nullptr);
+    VfkTrack* track = vfk_track_new(1, 0);
+    vfk_node_add_track(parent, track);
+    VfkNode** link = &parent->children;
+    VfkKey** key_link = &track->keys;
+    for (int i = 0; i < 100000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "n%06d", i);
+        VfkNode* child = vfk_node_new(i + 2, 0, 0);
+        vyk_string_set_latin1(child->name, name);
+        child->parent = parent;
+        *link = child;
+        link = &child->next;
+        *key_link = vfk_key_new(1, i);
+        key_link = &(*key_link)->next;
+        ++track->key_count;
+    }
+    VykStream* s = vyk_memstream_new(nullptr, 1 << 24);
+    vfk_document_write(doc, s);
+    vfk_document_free(doc);
+    for (auto _ : state) {
+        vyk_stream_seek(s, 0, 0);
+        VfkDocument* back = vfk_document_new();
+        benchmark::DoNotOptimize(vfk_document_read(back, s));
+        vfk_document_free(back);
+    }
+    vyk_memstream_free(s);
+}
+BENCHMARK(read_siblings)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -361,7 +361,7 @@ bool finish_triangles(VfkMesh* m, int64_t header_count, std::vector<TriangleGrou
         total += static_cast<int64_t>(g.triangles.size());
     }
     // The count comes from the header; it may not claim more triangles than the groups carry.
-    if (header_count > total || !vfk_mesh_resize_triangles(m, static_cast<int>(header_count)))
+    if (header_count > total || header_count > INT32_MAX || !vfk_mesh_resize_triangles(m, static_cast<int>(header_count)))
         return false;
     for (const TriangleGroup& g : groups)
         std::copy(g.triangles.begin(), g.triangles.end(), m->triangles + g.first);
@@ -498,6 +498,37 @@ VfkTexture* read_texture(VykStream* s)
     return t;
 }
 
+// The frame size of JPEG data from its first start-of-frame marker; false when there is none.
+// Checked before decoding, so that a small update cannot make the decoder allocate a large image.
+bool jpeg_frame_size(const std::vector<uint8_t>& data, size_t n, uint32_t* width, uint32_t* height)
+{
+    size_t at = 2;
+    if (n < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return false;
+    while (at + 4 <= n) {
+        if (data[at] != 0xFF)
+            return false;
+        const uint8_t marker = data[at + 1];
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        const size_t length = (size_t(data[at + 2]) << 8) | data[at + 3];
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (length < 7 || at + 9 > n)
+                return false;
+            *height = (uint32_t(data[at + 5]) << 8) | data[at + 6];
+            *width = (uint32_t(data[at + 7]) << 8) | data[at + 8];
+            return true;
+        }
+        if (length < 2)
+            return false;
+        at += 2 + length;
+    }
+    return false;
+}
+
 bool read_update(Reader* r, uint32_t tag, int64_t p)
 {
     VykStream* s = r->s;
@@ -528,7 +559,9 @@ bool read_update(Reader* r, uint32_t tag, int64_t p)
             return false;
         const uint32_t n = vyk_stream_read_u32(s);
         Payload jpeg;
-        if (n > p - 4 || !jpeg.load(s, n))
+        uint32_t w = 0, h = 0;
+        if (n > p - 4 || !jpeg.load(s, n) || !jpeg_frame_size(jpeg.bytes, n, &w, &h)
+            || w != static_cast<uint32_t>(t->width) || h != static_cast<uint32_t>(t->height))
             return false;
         VykImage* decoded = vyk_image_read_jpeg(jpeg.stream);
         VykImage* rgba = decoded ? vyk_image_convert(decoded, VYK_PIXEL_RGBA32) : nullptr;

@@ -694,6 +694,12 @@ TEST(SceneFile, DamagedMeshesAndTexturesFailCleanly)
     put_be32(&bad[chunks_of(s, VFK_TEXTURE_PDCT_DATA)[0].offset + 8], 4096);
     EXPECT_FALSE(read_bytes(wrap_stream(bad)));
 
+    // A JPEG whose frame is not the texture's size is refused before it is decoded.
+    s = inflate_file(write_bytes(jpeg_document().get()));
+    ASSERT_TRUE(read_bytes(wrap_stream(s)));
+    put_be32(&s[chunks_of(s, VFK_TEXTURE_JPEG_DATA)[0].offset + 8], 4000);
+    EXPECT_FALSE(read_bytes(wrap_stream(s)));
+
     // An update of another kind than its texture.
     doc.reset(vfk_document_new());
     vfk_document_add_texture(doc.get(), image_texture(1, VFK_TEXKIND_RAW, 2, 2, 50));
