@@ -1,7 +1,5 @@
 #include "calibration/intrinsics.h"
 
-#include "libvyk/byte_matrix.h"
-#include "libvyk/core.h"
 #include "libvyk/debug.h"
 #include "libvyk/image_draw.h"
 
@@ -13,13 +11,6 @@ namespace {
 
 // Below this, coordinates and distortion coefficients count as zero.
 constexpr double kTiny = 1e-8;
-
-int g_calib_module = 0;
-
-void calib_exit_hook()
-{
-    vyk_calib_cleanup();
-}
 
 void k_matrix(VykMat3* out, double fx, double fy, double cx, double cy, double s)
 {
@@ -57,24 +48,6 @@ double undistorted_radius(double k, double rd)
 }
 
 } // namespace
-
-int vyk_calib_init(void)
-{
-    if (g_calib_module)
-        return g_calib_module;
-    g_calib_module = 1;
-    g_calib_module &= vyk_init();
-    g_calib_module &= vyk_bytemat_init();
-    vyk_atexit(calib_exit_hook);
-    return g_calib_module;
-}
-
-int vyk_calib_cleanup(void)
-{
-    const int former = g_calib_module;
-    g_calib_module = 0;
-    return former;
-}
 
 VykIntrinsics* vyk_intrinsics_init(VykIntrinsics* intrinsics)
 {

@@ -1,7 +1,6 @@
 // Camera intrinsics of the calibration: focal length, principal point, aspect ratio, skew, one
 // radial distortion coefficient and pixel size, with the intrinsic matrix, field-of-view
-// conversions and the radial distortion and its exact inverse. Also the calibration module's
-// initialiser.
+// conversions and the radial distortion and its exact inverse.
 //
 // Intrinsic matrix convention of the whole calibration (3x3 by columns):
 //     [ fx   s  -cx ]
@@ -11,9 +10,8 @@
 // u = cx - (fx X + s Y) / Z, v = cy + fy Y / Z: image x grows to the right and y downwards.
 // Radial distortion: a point p relative to the principal point becomes p (1 + k |p|^2).
 //
-// Nothing here allocates. Every output may alias an input. All functions but the module
-// initialiser and its exit hook keep no state and are safe from any thread; the initialiser runs
-// on the main thread before other threads exist.
+// Nothing here allocates. Every output may alias an input. All functions keep no state and are
+// safe from any thread.
 #pragma once
 
 #include "libvyk/math_types.h"
@@ -29,11 +27,6 @@ struct VykIntrinsics {
     double radial; // radial distortion coefficient k
     double pixel_size; // in the unit of focal
 };
-
-// Module initialiser of the calibration library: 1 when usable.
-int vyk_calib_init(void);
-// Exit hook of the module; returns the former flag.
-int vyk_calib_cleanup(void);
 
 // Defaults: focal 35, centre (0.5, 0.5), aspect 1, skew 0, radial 0, pixel size 0.01. Returns the
 // record; null records are ignored (as by every function below).

@@ -4,38 +4,35 @@
 
 namespace {
 
-int g_vfcFlag = 0;
-int g_vcomFlag = 0;
+VykModuleState g_vfc {};
+VykModuleState g_vcom {};
 
 void vfcExit()
 {
-    g_vfcFlag = 0;
+    vyk_module_cleanup(&g_vfc);
 }
 
 void vcomExit()
 {
-    g_vcomFlag = 0;
+    vyk_module_cleanup(&g_vcom);
+}
+
+int vcomBringUp()
+{
+    // Both run, as each registers its exit hook.
+    const int core = vyk_init();
+    const int vfc = vfc_init();
+    return core & vfc;
 }
 
 } // namespace
 
 int vfc_init(void)
 {
-    if (g_vfcFlag)
-        return g_vfcFlag;
-    g_vfcFlag = 1;
-    g_vfcFlag &= vyk_init();
-    vyk_atexit(vfcExit);
-    return g_vfcFlag;
+    return vyk_module_init(&g_vfc, vyk_init, vfcExit);
 }
 
 int vcom_init(void)
 {
-    if (g_vcomFlag)
-        return g_vcomFlag;
-    g_vcomFlag = 1;
-    g_vcomFlag &= vyk_init();
-    g_vcomFlag &= vfc_init();
-    vyk_atexit(vcomExit);
-    return g_vcomFlag;
+    return vyk_module_init(&g_vcom, vcomBringUp, vcomExit);
 }

@@ -782,13 +782,6 @@ int v3d_volume_quarter(V3dVolume* volume)
 
 namespace {
 
-int g_init = 0;
-
-void v3d_exit()
-{
-    g_init = 0;
-}
-
 // Bytes of the chunk body: storage, nx, ny, nz, voxel size, centre.
 constexpr int64_t HEADER_BYTES = 1 + 3 * 4 + 6 * 8;
 
@@ -887,16 +880,6 @@ struct BodyWriter {
 };
 
 } // namespace
-
-int v3d_init()
-{
-    if (g_init)
-        return g_init;
-    g_init = 1;
-    g_init &= vyk_init();
-    vyk_atexit(v3d_exit);
-    return g_init;
-}
 
 V3dVolume* v3d_volume_read(VykStream* stream)
 {

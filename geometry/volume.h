@@ -11,9 +11,9 @@
 // with v3d_volume_free. Pointers returned by v3d_volume_row_encoding stay valid until that row is
 // written again.
 //
-// Threads: no locks, no global state but v3d_init's flag. Different threads may read and write
-// different rows (and so different slices) of one volume at the same time; one row from two
-// threads, or creating and freeing concurrently with any access, is not allowed.
+// Threads: no locks, no global state. Different threads may read and write different rows (and
+// so different slices) of one volume at the same time; one row from two threads, or creating and
+// freeing concurrently with any access, is not allowed.
 #pragma once
 
 #include "libvyk/math_types.h"
@@ -42,9 +42,6 @@ struct V3dVolume {
     VykVec3 centre; // world position of the centre of the whole grid
     void* data; // raw block, or the run-length row table (internal)
 };
-
-// Module initialiser: runs once, ANDs in vyk_init and registers its exit hook.
-int v3d_init();
 
 // Creation and storage. Sizes must be non-negative (else null); nx above 2048 is clamped. Null
 // also when memory runs out.

@@ -12,7 +12,7 @@ using namespace vykmat;
 
 namespace {
 
-int module_flag = 0;
+VykModuleState module_state {};
 
 int pixel_bytes(VykPixelFormat format)
 {
@@ -28,17 +28,12 @@ bool is_one_byte_format(VykPixelFormat format)
 
 int vyk_bytemat_init(void)
 {
-    if (module_flag)
-        return module_flag;
-    module_flag = 1;
-    module_flag &= vyk_init();
-    vyk_atexit(vyk_bytemat_cleanup);
-    return module_flag;
+    return vyk_module_init(&module_state, vyk_init, vyk_bytemat_cleanup);
 }
 
 void vyk_bytemat_cleanup(void)
 {
-    module_flag = 0;
+    vyk_module_cleanup(&module_state);
 }
 
 VykByteMatrix* vyk_bytemat_new(int width, int height)

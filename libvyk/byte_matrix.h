@@ -42,7 +42,8 @@ struct VykFilter {
     VykFilterKernel kernel;
 };
 
-// Module initialiser: 1 when usable.
+// Module initialiser: 1 when usable. Safe from any thread; threads racing to the first call wait
+// for one bring-up, and the exit hook vyk_bytemat_cleanup is registered once.
 int vyk_bytemat_init(void);
 void vyk_bytemat_cleanup(void);
 

@@ -19,7 +19,7 @@ namespace {
 
 // Process-wide state of the core. The flags are atomics so that the unlocked tests are well-defined.
 std::atomic<int> core_flag { 0 };
-std::atomic<int> module_flag { 0 };
+VykModuleState module_state {};
 VykMutex* global_lock; // recursive
 VykPtrArray* pool_registry; // every pool made by vyk_pool_new_once, in order of creation
 VykHashTable* job_table; // calling thread's id -> its VykThreadPool
@@ -75,20 +75,35 @@ int collect_pool(uint32_t, void* value, void* user)
 
 int vyk_init(void)
 {
-    if (module_flag)
-        return module_flag;
-    module_flag = 1;
-    module_flag &= vyk_base_init();
-    vyk_atexit(cleanup_hook);
-    return module_flag;
+    return vyk_module_init(&module_state, vyk_base_init, cleanup_hook);
 }
 
 int vyk_cleanup(void)
 {
-    const int former = module_flag;
-    if (former)
-        module_flag = 0;
-    return former;
+    return vyk_module_cleanup(&module_state);
+}
+
+int vyk_module_init(VykModuleState* state, int (*bring_up)(void), void (*exit_hook)(void))
+{
+    if (const int flag = state->flag.load(std::memory_order_acquire))
+        return flag;
+    // Never destroyed: modules may be brought up from exit hooks and static destructors.
+    static std::recursive_mutex* const lock = new std::recursive_mutex;
+    std::lock_guard guard(*lock);
+    if (const int flag = state->flag.load(std::memory_order_acquire))
+        return flag;
+    const int flag = bring_up() ? 1 : 0;
+    if (!state->hooked) {
+        state->hooked = true;
+        vyk_atexit(exit_hook);
+    }
+    state->flag.store(flag, std::memory_order_release);
+    return flag;
+}
+
+int vyk_module_cleanup(VykModuleState* state)
+{
+    return state->flag.exchange(0, std::memory_order_acq_rel);
 }
 
 int vyk_base_init(void)

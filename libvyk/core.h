@@ -13,12 +13,29 @@
 
 #include "libvyk/thread_pool.h"
 
+#include <atomic>
+
 struct VykPool;
 
-// Module initialiser of the foundation library: 1 when usable.
+// Module initialiser of the foundation library: 1 when usable. Safe from any thread, as is every
+// initialiser built on vyk_module_init below.
 int vyk_init(void);
 // Exit hook of the library module; returns the former flag.
 int vyk_cleanup(void);
+
+// State of one module initialiser; a zero-initialised static.
+struct VykModuleState {
+    std::atomic<int> flag; // 1 while the module is usable
+    bool hooked; // the exit hook is registered (changed under the module lock only)
+};
+// The common part of the module initialisers. Returns the flag at once when it is set. Otherwise,
+// under one process-wide recursive lock (a bring-up may initialise the modules it depends on, and
+// threads racing to a first call wait for one bring-up), sets the flag to what bring_up returns and
+// registers exit_hook with vyk_atexit, the first time only: a module brought up again after its
+// clean-up, or after a failed bring-up, does not run its hook twice at exit.
+int vyk_module_init(VykModuleState* state, int (*bring_up)(void), void (*exit_hook)(void));
+// The common part of the modules' exit hooks: clears the flag, returns its former value.
+int vyk_module_cleanup(VykModuleState* state);
 int vyk_base_init(void);
 void vyk_base_cleanup(void);
 // Adds a hook run at normal process exit, in reverse order of registration; 0 on success.

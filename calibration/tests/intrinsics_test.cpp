@@ -168,12 +168,3 @@ TEST(Intrinsics, DrawFocalWritesTheTopLeftCorner)
     EXPECT_EQ(vyk_intrinsics_draw_focal(nullptr, image), 0);
     vyk_image_free(image);
 }
-
-TEST(Intrinsics, ModuleInitialiser)
-{
-    EXPECT_EQ(vyk_calib_init(), 1);
-    EXPECT_EQ(vyk_calib_init(), 1);
-    EXPECT_EQ(vyk_calib_cleanup(), 1);
-    EXPECT_EQ(vyk_calib_cleanup(), 0);
-    EXPECT_EQ(vyk_calib_init(), 1);
-}

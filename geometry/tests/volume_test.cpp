@@ -37,12 +37,6 @@ std::vector<uint8_t> runs(std::initializer_list<std::pair<int, uint8_t>> list)
     return r;
 }
 
-TEST(Volume, ModuleInitialiserRunsOnce)
-{
-    EXPECT_EQ(v3d_init(), 1);
-    EXPECT_EQ(v3d_init(), 1);
-}
-
 TEST(Volume, NewVolumesAreFullAndRunLengthRowsUniform)
 {
     for (int storage : {V3D_STORAGE_RAW, V3D_STORAGE_RLE}) {

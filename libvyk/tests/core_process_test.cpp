@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sched.h>
 #include <signal.h>
@@ -102,6 +104,62 @@ TEST(CoreProcessTest, ExitHooksRunInReverseOrder)
     ASSERT_TRUE(child.exited);
     EXPECT_EQ(child.code, 0);
     EXPECT_EQ(child.output, "last;middle;first;");
+}
+
+// Module initialisers share vyk_module_init: these probes count bring-ups and report hooks.
+std::atomic<int> bring_ups { 0 };
+VykModuleState racing_module {};
+VykModuleState failing_module {};
+
+int slow_bring_up()
+{
+    bring_ups.fetch_add(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return 1;
+}
+
+int failing_bring_up()
+{
+    return 0;
+}
+
+void racing_hook()
+{
+    say("racing-hook;");
+}
+
+void failing_hook()
+{
+    say("failing-hook;");
+}
+
+TEST(CoreProcessTest, ModuleInitialiserBringsUpOnceAndRegistersItsHookOnce)
+{
+    const ChildResult child = run_child([] {
+        std::vector<std::thread> threads;
+        std::atomic<int> usable { 0 };
+        for (int i = 0; i < 8; ++i)
+            threads.emplace_back([&usable] {
+                usable += vyk_module_init(&racing_module, slow_bring_up, racing_hook);
+            });
+        for (std::thread& t : threads)
+            t.join();
+        if (usable != 8 || bring_ups != 1)
+            std::_Exit(3);
+        // Brought up again after its clean-up: a second bring-up, but no second hook.
+        if (vyk_module_cleanup(&racing_module) != 1 || vyk_module_cleanup(&racing_module) != 0)
+            std::_Exit(4);
+        if (vyk_module_init(&racing_module, slow_bring_up, racing_hook) != 1 || bring_ups != 2)
+            std::_Exit(5);
+        // A failed bring-up is retried, its hook registered once.
+        for (int i = 0; i < 3; ++i)
+            if (vyk_module_init(&failing_module, failing_bring_up, failing_hook) != 0)
+                std::_Exit(6);
+        std::exit(0);
+    });
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.code, 0);
+    EXPECT_EQ(child.output, "failing-hook;racing-hook;");
 }
 
 int slow_counting_job(void* argument)

@@ -1,0 +1,9 @@
+// Module initialiser of the geometry library.
+//
+// v3d_init brings up the foundation library, registers its exit hook with vyk_atexit (once,
+// however often the module is brought up again after its clean-up) and returns 1 when the module
+// is usable; a later call returns the flag at once. Safe from any thread: threads racing to the
+// first call wait for one bring-up.
+#pragma once
+
+int v3d_init();
