@@ -1,6 +1,7 @@
 #include "component/plugin.h"
 
 #include "component/registry.h"
+#include "component/vfc_mutex.h"
 #include "libvyk/debug.h"
 #include "libvyk/dynlib.h"
 #include "libvyk/thread.h"
@@ -45,22 +46,6 @@ std::string installedLibrary(const char* path)
         return std::string();
     return file;
 }
-
-class MutexGuard
-{
-public:
-    explicit MutexGuard(VykMutex* mutex)
-        : mutex_(mutex)
-    {
-        vyk_mutex_lock(mutex_);
-    }
-    ~MutexGuard() { vyk_mutex_unlock(mutex_); }
-    MutexGuard(const MutexGuard&) = delete;
-    MutexGuard& operator=(const MutexGuard&) = delete;
-
-private:
-    VykMutex* mutex_;
-};
 
 CPluginRegistry* g_plugins = nullptr;
 
@@ -151,13 +136,13 @@ void CPluginRegistry::destroy()
 
 bool CPluginRegistry::contains(const GUID& guid)
 {
-    MutexGuard guard(d_->mutex);
+    Vfc::Locker guard(d_->mutex);
     return d_->plugins.count(guid) != 0;
 }
 
 void CPluginRegistry::add(CPlugin* plugin)
 {
-    MutexGuard guard(d_->mutex);
+    Vfc::Locker guard(d_->mutex);
     d_->plugins[plugin->guid()] = plugin;
 }
 

@@ -1,5 +1,6 @@
 #include "component/registry.h"
 
+#include "component/vfc_mutex.h"
 #include "libvyk/core.h"
 #include "libvyk/thread.h"
 
@@ -20,22 +21,6 @@ struct CClassRegistry::Data {
 namespace {
 
 CClassRegistry* g_registry = nullptr;
-
-class MutexGuard
-{
-public:
-    explicit MutexGuard(VykMutex* mutex)
-        : mutex_(mutex)
-    {
-        vyk_mutex_lock(mutex_);
-    }
-    ~MutexGuard() { vyk_mutex_unlock(mutex_); }
-    MutexGuard(const MutexGuard&) = delete;
-    MutexGuard& operator=(const MutexGuard&) = delete;
-
-private:
-    VykMutex* mutex_;
-};
 
 } // namespace
 
@@ -84,7 +69,7 @@ void CClassRegistry::destroy()
 bool CClassRegistry::createInstance(
     const GUID& classId, const GUID& interfaceId, void** out, const char* sourceFile, int line)
 {
-    MutexGuard guard(d_->mutex);
+    Vfc::Locker guard(d_->mutex);
     auto found = d_->classes.find(classId);
     if (found == d_->classes.end()) {
         vyk_debug_print("CLSID ");
@@ -98,20 +83,20 @@ bool CClassRegistry::createInstance(
 
 unsigned CClassRegistry::unregisterClass(const GUID& classId)
 {
-    MutexGuard guard(d_->mutex);
+    Vfc::Locker guard(d_->mutex);
     d_->classes.erase(classId);
     return static_cast<unsigned>(d_->classes.size());
 }
 
 size_t CClassRegistry::liveObjectCount()
 {
-    MutexGuard guard(d_->mutex);
+    Vfc::Locker guard(d_->mutex);
     return d_->live.size();
 }
 
 void CClassRegistry::registerClass(const GUID& classId, ClassFactory factory)
 {
-    MutexGuard guard(d_->mutex);
+    Vfc::Locker guard(d_->mutex);
     d_->classes[classId] = factory;
 }
 
@@ -128,7 +113,7 @@ bool createInstance(
 void registerLiveObject(IUnknown* object)
 {
     if (CClassRegistry* registry = CClassRegistry::instance()) {
-        MutexGuard guard(registry->d_->mutex);
+        Vfc::Locker guard(registry->d_->mutex);
         registry->d_->live.insert(object);
     }
 }
@@ -136,7 +121,7 @@ void registerLiveObject(IUnknown* object)
 void unregisterLiveObject(IUnknown* object)
 {
     if (CClassRegistry* registry = CClassRegistry::instance()) {
-        MutexGuard guard(registry->d_->mutex);
+        Vfc::Locker guard(registry->d_->mutex);
         registry->d_->live.erase(object);
     }
 }

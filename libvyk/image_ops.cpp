@@ -73,6 +73,31 @@ VykImage* new_like(const VykImage* image, int w, int h)
     return out;
 }
 
+// Runs op on an RGBA copy of the image (the reductions that cannot average palette indices).
+VykImage* through_rgba(const VykImage* image, VykImage* (*op)(const VykImage*))
+{
+    VykImage* rgba = vyk_image_convert(image, VYK_PIXEL_RGBA32);
+    if (!rgba)
+        return nullptr;
+    VykImage* out = op(rgba);
+    vyk_image_free(rgba);
+    return out;
+}
+
+// Replaces the alpha byte a of every pixel i of a four-byte format by f(a, i); 0 (error set) for
+// other formats.
+template <class F> int each_alpha(VykImage* image, F f)
+{
+    const int pos = alpha_position(image);
+    if (pos < 0)
+        return 0;
+    const size_t count = pixel_count(image);
+    uint8_t* p = image->pixels + pos;
+    for (size_t i = 0; i < count; ++i)
+        p[4 * i] = f(p[4 * i], i);
+    return 1;
+}
+
 // Pixel-size dispatch: F is instantiated for the byte counts 1, 3 and 4 so that pixel copies are
 // fixed-size moves.
 template <template <int> class F, class... Args> void by_bpp(int bpp, Args&&... args)
@@ -378,40 +403,22 @@ void vyk_image_swap_rb(VykImage* image)
 
 int vyk_image_set_alpha(VykImage* image, int value)
 {
-    const int pos = alpha_position(image);
-    if (pos < 0)
-        return 0;
-    const size_t count = pixel_count(image);
-    uint8_t* p = image->pixels + pos;
-    for (size_t i = 0; i < count; ++i)
-        p[4 * i] = static_cast<uint8_t>(value);
-    return 1;
+    return each_alpha(image, [value](uint8_t, size_t) { return static_cast<uint8_t>(value); });
 }
 
 int vyk_image_invert_alpha(VykImage* image)
 {
-    const int pos = alpha_position(image);
-    if (pos < 0)
-        return 0;
-    const size_t count = pixel_count(image);
-    uint8_t* p = image->pixels + pos;
-    for (size_t i = 0; i < count; ++i)
-        p[4 * i] = static_cast<uint8_t>(~p[4 * i]);
-    return 1;
+    return each_alpha(image, [](uint8_t a, size_t) { return static_cast<uint8_t>(~a); });
 }
 
 int vyk_image_apply_mask(VykImage* image, const uint8_t* bits, int keep, int set)
 {
-    const int pos = alpha_position(image);
-    if (pos < 0 || !bits)
+    if (alpha_position(image) < 0 || !bits)
         return 0;
-    const size_t count = pixel_count(image);
-    uint8_t* p = image->pixels + pos;
-    for (size_t i = 0; i < count; ++i) {
+    return each_alpha(image, [=](uint8_t a, size_t i) {
         const bool on = (bits[i >> 3] >> (i & 7)) & 1;
-        p[4 * i] = static_cast<uint8_t>((p[4 * i] & keep) | (on ? set : 0));
-    }
-    return 1;
+        return static_cast<uint8_t>((a & keep) | (on ? set : 0));
+    });
 }
 
 int vyk_image_extract_mask(const VykImage* image, uint8_t* bits, int test)
@@ -499,25 +506,18 @@ VykImage* vyk_image_orient(const VykImage* image, int code)
     case 6:
         return vyk_image_rotate(image, code);
     case 7:
-        out = vyk_image_clone(image);
-        if (!has_format(out))
-            return out;
-        vyk_image_mirror(out, 1, 0);
-        return out;
     case 8:
-        out = vyk_image_clone(image);
-        vyk_image_mirror(out, 0, 1);
-        return out;
     case 9:
-        out = vyk_image_rotate(image, 3);
-        vyk_image_mirror(out, 0, 1);
-        return out;
-    case 10:
-        out = vyk_image_rotate(image, 3);
+    case 10: {
+        // Mirrored orientations: left-right (7) or top-bottom (8) of the image itself, top-bottom
+        // (9) or left-right (10) of its clockwise turn.
+        out = code <= 8 ? vyk_image_clone(image) : vyk_image_rotate(image, 3);
         if (!has_format(out))
             return out;
-        vyk_image_mirror(out, 1, 0);
+        const int horizontal = code == 7 || code == 10;
+        vyk_image_mirror(out, horizontal, !horizontal);
         return out;
+    }
     default:
         return nullptr;
     }
@@ -527,14 +527,8 @@ VykImage* vyk_image_half(const VykImage* image)
 {
     if (!image)
         return nullptr;
-    if (image->format == VYK_PIXEL_INDEXED8) {
-        VykImage* rgba = vyk_image_convert(image, VYK_PIXEL_RGBA32);
-        if (!rgba)
-            return nullptr;
-        VykImage* out = vyk_image_half(rgba);
-        vyk_image_free(rgba);
-        return out;
-    }
+    if (image->format == VYK_PIXEL_INDEXED8)
+        return through_rgba(image, vyk_image_half);
     VykImage* out = new_like(image, image->width / 2, image->height / 2);
     if (!out)
         return nullptr;
@@ -593,14 +587,8 @@ VykImage* vyk_image_half_smooth(const VykImage* image)
 {
     if (!image)
         return nullptr;
-    if (image->format == VYK_PIXEL_INDEXED8) {
-        VykImage* rgba = vyk_image_convert(image, VYK_PIXEL_RGBA32);
-        if (!rgba)
-            return nullptr;
-        VykImage* out = vyk_image_half_smooth(rgba);
-        vyk_image_free(rgba);
-        return out;
-    }
+    if (image->format == VYK_PIXEL_INDEXED8)
+        return through_rgba(image, vyk_image_half_smooth);
     VykImage* out = vyk_image_half(image);
     if (!out)
         return nullptr;

@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <memory>
-#include <utility>
 
 namespace {
 
@@ -20,14 +19,6 @@ constexpr VykMat3 kIdentity = { { 1, 0, 0, 0, 1, 0, 0, 0, 1 } };
 double clamp_unit(double v)
 {
     return v < -1.0 ? -1.0 : (v > 1.0 ? 1.0 : v);
-}
-
-void post_multiply(VykMat3* M, const double* r)
-{
-    VykMat3 r3;
-    for (int i = 0; i < 9; ++i)
-        r3.m[i] = r[i];
-    vyk_mat3_mul(M, M, &r3);
 }
 
 struct MatrixDeleter {
@@ -136,21 +127,12 @@ void vyk_mat3_frame(VykMat3* M, const VykVec3* a, const VykVec3* b, int k)
 
 void vyk_mat3_transpose(VykMat3* M)
 {
-    std::swap(M->m[1], M->m[3]);
-    std::swap(M->m[2], M->m[6]);
-    std::swap(M->m[5], M->m[7]);
+    vyk_detail::transpose<3>(M->m);
 }
 
 void vyk_mat3_mul(VykMat3* out, const VykMat3* a, const VykMat3* b)
 {
-    const double* x = a->m;
-    const double* y = b->m;
-    VykMat3 t;
-    for (int c = 0; c < 3; ++c) {
-        for (int r = 0; r < 3; ++r)
-            t.m[3 * c + r] = x[r] * y[3 * c] + x[3 + r] * y[3 * c + 1] + x[6 + r] * y[3 * c + 2];
-    }
-    *out = t;
+    vyk_detail::mul<3>(out->m, a->m, b->m);
 }
 
 void vyk_mat3_add(VykMat3* out, const VykMat3* a, const VykMat3* b)
@@ -175,10 +157,7 @@ void vyk_mat3_add_outer(VykMat3* M, const VykVec3* a, const VykVec3* b)
 {
     const double u[3] = { a->x, a->y, a->z };
     const double v[3] = { b->x, b->y, b->z };
-    for (int c = 0; c < 3; ++c) {
-        for (int r = 0; r < 3; ++r)
-            M->m[3 * c + r] += u[r] * v[c];
-    }
+    vyk_detail::add_outer<3>(M->m, u, v);
 }
 
 void vyk_mat3_negate(VykMat3* M)
@@ -195,20 +174,12 @@ void vyk_mat3_abs(VykMat3* M)
 
 double vyk_mat3_norm(const VykMat3* M)
 {
-    double s = 0.0;
-    for (double e : M->m)
-        s += e * e;
-    return std::sqrt(s);
+    return std::sqrt(vyk_detail::distance_sq<3>(M->m, nullptr));
 }
 
 double vyk_mat3_distance_sq(const VykMat3* a, const VykMat3* b)
 {
-    double s = 0.0;
-    for (int i = 0; i < 9; ++i) {
-        const double d = a->m[i] - b->m[i];
-        s += d * d;
-    }
-    return s;
+    return vyk_detail::distance_sq<3>(a->m, b->m);
 }
 
 double vyk_mat3_distance(const VykMat3* a, const VykMat3* b)
@@ -256,11 +227,7 @@ void vyk_mat3_print(const VykMat3* M)
 
 void vyk_mat3_scale_axes(VykMat3* M, double x, double y, double z)
 {
-    for (int r = 0; r < 3; ++r) {
-        M->m[r] *= x;
-        M->m[3 + r] *= y;
-        M->m[6 + r] *= z;
-    }
+    vyk_detail::scale_axes<3>(M->m, x, y, z);
 }
 
 void vyk_mat3_scale_axes_vec3(VykMat3* M, const VykVec3* p)
@@ -270,37 +237,37 @@ void vyk_mat3_scale_axes_vec3(VykMat3* M, const VykVec3* p)
 
 void vyk_mat3_rotate_x(VykMat3* M, double angle)
 {
-    const double c = std::cos(angle), s = std::sin(angle);
-    const double r[9] = { 1, 0, 0, 0, c, s, 0, -s, c };
-    post_multiply(M, r);
+    double r[9];
+    vyk_detail::coordinate_rotation(0, angle, r);
+    vyk_detail::post_multiply_3x3<3>(M->m, r);
 }
 
 void vyk_mat3_rotate_y(VykMat3* M, double angle)
 {
-    const double c = std::cos(angle), s = std::sin(angle);
-    const double r[9] = { c, 0, -s, 0, 1, 0, s, 0, c };
-    post_multiply(M, r);
+    double r[9];
+    vyk_detail::coordinate_rotation(1, angle, r);
+    vyk_detail::post_multiply_3x3<3>(M->m, r);
 }
 
 void vyk_mat3_rotate_z(VykMat3* M, double angle)
 {
-    const double c = std::cos(angle), s = std::sin(angle);
-    const double r[9] = { c, s, 0, -s, c, 0, 0, 0, 1 };
-    post_multiply(M, r);
+    double r[9];
+    vyk_detail::coordinate_rotation(2, angle, r);
+    vyk_detail::post_multiply_3x3<3>(M->m, r);
 }
 
 void vyk_mat3_rotate_quat(VykMat3* M, const VykQuat* q)
 {
     double r[9];
     vyk_detail::quat_rotation(q, kTiny, r);
-    post_multiply(M, r);
+    vyk_detail::post_multiply_3x3<3>(M->m, r);
 }
 
 void vyk_mat3_rotate_axis(VykMat3* M, const VykVec3* axis, double angle)
 {
     double r[9];
     vyk_detail::axis_rotation(axis, angle, r);
-    post_multiply(M, r);
+    vyk_detail::post_multiply_3x3<3>(M->m, r);
 }
 
 void vyk_mat3_rotate_angles(VykMat3* M, const VykVec3* p)
@@ -310,7 +277,7 @@ void vyk_mat3_rotate_angles(VykMat3* M, const VykVec3* p)
     const double cc = std::cos(p->z), sc = std::sin(p->z);
     const double r[9] = { cc * ca - sc * sb * sa, -sc * cb, cc * sa + sc * sb * ca, cc * sb * sa + sc * ca,
         cc * cb, sc * sa - cc * sb * ca, -cb * sa, sb, cb * ca };
-    post_multiply(M, r);
+    vyk_detail::post_multiply_3x3<3>(M->m, r);
 }
 
 void vyk_mat3_to_angles(const VykMat3* M, VykVec3* out)

@@ -5,27 +5,12 @@
 #include "libvyk/vec.h"
 
 #include <cmath>
-#include <utility>
 
 namespace {
 
 constexpr double kTiny = 1e-8;
 
 constexpr VykMat4 kIdentity = { { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 } };
-
-// M = M · R for a rotation or linear map R given as its 3x3 columns r (index 3c + r): only the first
-// three columns of M change.
-void post_multiply_3x3(VykMat4* M, const double* r)
-{
-    double* m = M->m;
-    double out[12];
-    for (int c = 0; c < 3; ++c) {
-        for (int row = 0; row < 4; ++row)
-            out[4 * c + row] = m[row] * r[3 * c] + m[4 + row] * r[3 * c + 1] + m[8 + row] * r[3 * c + 2];
-    }
-    for (int i = 0; i < 12; ++i)
-        m[i] = out[i];
-}
 
 // Determinant of the 3x3 minor of M without row `skip_row` and column `skip_col`.
 double minor3(const double* m, int skip_row, int skip_col)
@@ -137,24 +122,12 @@ void vyk_mat4_get_column(const VykMat4* M, int k, VykVec4* out)
 
 void vyk_mat4_transpose(VykMat4* M)
 {
-    for (int c = 1; c < 4; ++c) {
-        for (int r = 0; r < c; ++r)
-            std::swap(M->m[4 * c + r], M->m[4 * r + c]);
-    }
+    vyk_detail::transpose<4>(M->m);
 }
 
 void vyk_mat4_mul(VykMat4* out, const VykMat4* a, const VykMat4* b)
 {
-    const double* x = a->m;
-    const double* y = b->m;
-    VykMat4 t;
-    for (int c = 0; c < 4; ++c) {
-        for (int r = 0; r < 4; ++r) {
-            t.m[4 * c + r] = x[r] * y[4 * c] + x[4 + r] * y[4 * c + 1] + x[8 + r] * y[4 * c + 2]
-                + x[12 + r] * y[4 * c + 3];
-        }
-    }
-    *out = t;
+    vyk_detail::mul<4>(out->m, a->m, b->m);
 }
 
 void vyk_mat4_add(VykMat4* out, const VykMat4* a, const VykMat4* b)
@@ -179,10 +152,7 @@ void vyk_mat4_add_outer(VykMat4* M, const VykVec4* u, const VykVec4* v)
 {
     const double uu[4] = { u->x, u->y, u->z, u->w };
     const double vv[4] = { v->x, v->y, v->z, v->w };
-    for (int c = 0; c < 4; ++c) {
-        for (int r = 0; r < 4; ++r)
-            M->m[4 * c + r] += uu[r] * vv[c];
-    }
+    vyk_detail::add_outer<4>(M->m, uu, vv);
 }
 
 void vyk_mat4_negate(VykMat4* M)
@@ -199,20 +169,12 @@ void vyk_mat4_abs(VykMat4* M)
 
 double vyk_mat4_norm(const VykMat4* M)
 {
-    double s = 0.0;
-    for (double e : M->m)
-        s += e * e;
-    return std::sqrt(s);
+    return std::sqrt(vyk_detail::distance_sq<4>(M->m, nullptr));
 }
 
 double vyk_mat4_distance_sq(const VykMat4* a, const VykMat4* b)
 {
-    double s = 0.0;
-    for (int i = 0; i < 16; ++i) {
-        const double d = a->m[i] - b->m[i];
-        s += d * d;
-    }
-    return s;
+    return vyk_detail::distance_sq<4>(a->m, b->m);
 }
 
 double vyk_mat4_distance(const VykMat4* a, const VykMat4* b)
@@ -274,11 +236,7 @@ void vyk_mat4_translate_vec3(VykMat4* M, const VykVec3* p)
 
 void vyk_mat4_scale_axes(VykMat4* M, double x, double y, double z)
 {
-    for (int r = 0; r < 4; ++r) {
-        M->m[r] *= x;
-        M->m[4 + r] *= y;
-        M->m[8 + r] *= z;
-    }
+    vyk_detail::scale_axes<4>(M->m, x, y, z);
 }
 
 void vyk_mat4_scale_axes_vec3(VykMat4* M, const VykVec3* p)
@@ -288,37 +246,37 @@ void vyk_mat4_scale_axes_vec3(VykMat4* M, const VykVec3* p)
 
 void vyk_mat4_rotate_x(VykMat4* M, double angle)
 {
-    const double c = std::cos(angle), s = std::sin(angle);
-    const double r[9] = { 1, 0, 0, 0, c, s, 0, -s, c };
-    post_multiply_3x3(M, r);
+    double r[9];
+    vyk_detail::coordinate_rotation(0, angle, r);
+    vyk_detail::post_multiply_3x3<4>(M->m, r);
 }
 
 void vyk_mat4_rotate_y(VykMat4* M, double angle)
 {
-    const double c = std::cos(angle), s = std::sin(angle);
-    const double r[9] = { c, 0, -s, 0, 1, 0, s, 0, c };
-    post_multiply_3x3(M, r);
+    double r[9];
+    vyk_detail::coordinate_rotation(1, angle, r);
+    vyk_detail::post_multiply_3x3<4>(M->m, r);
 }
 
 void vyk_mat4_rotate_z(VykMat4* M, double angle)
 {
-    const double c = std::cos(angle), s = std::sin(angle);
-    const double r[9] = { c, s, 0, -s, c, 0, 0, 0, 1 };
-    post_multiply_3x3(M, r);
+    double r[9];
+    vyk_detail::coordinate_rotation(2, angle, r);
+    vyk_detail::post_multiply_3x3<4>(M->m, r);
 }
 
 void vyk_mat4_rotate_quat(VykMat4* M, const VykQuat* q)
 {
     double r[9];
     vyk_detail::quat_rotation(q, kTiny, r);
-    post_multiply_3x3(M, r);
+    vyk_detail::post_multiply_3x3<4>(M->m, r);
 }
 
 void vyk_mat4_rotate_axis(VykMat4* M, const VykVec3* axis, double angle)
 {
     double r[9];
     vyk_detail::axis_rotation(axis, angle, r);
-    post_multiply_3x3(M, r);
+    vyk_detail::post_multiply_3x3<4>(M->m, r);
 }
 
 void vyk_mat4_look_at(VykMat4* M, const VykVec3* eye, const VykVec3* target, double roll)

@@ -13,6 +13,89 @@ namespace vyk_detail {
 inline constexpr double kInvSqrtSeries[10] = { 1.0, -0.5, 0.375, -0.3125, 0.2734375, -0.24609375,
     0.2255859375, -0.20947265625, 0.196380615234375, -0.1854705810546875 };
 
+// out = x · y; out may alias either factor. The products are summed in index order, as the
+// unrolled expressions they replace did.
+template <int N> void mul(double* out, const double* x, const double* y)
+{
+    double t[N * N];
+    for (int c = 0; c < N; ++c) {
+        for (int r = 0; r < N; ++r) {
+            double sum = x[r] * y[N * c];
+            for (int k = 1; k < N; ++k)
+                sum += x[N * k + r] * y[N * c + k];
+            t[N * c + r] = sum;
+        }
+    }
+    for (int i = 0; i < N * N; ++i)
+        out[i] = t[i];
+}
+
+template <int N> void transpose(double* m)
+{
+    for (int c = 1; c < N; ++c) {
+        for (int r = 0; r < c; ++r) {
+            const double t = m[N * c + r];
+            m[N * c + r] = m[N * r + c];
+            m[N * r + c] = t;
+        }
+    }
+}
+
+// m += u vᵀ.
+template <int N> void add_outer(double* m, const double* u, const double* v)
+{
+    for (int c = 0; c < N; ++c) {
+        for (int r = 0; r < N; ++r)
+            m[N * c + r] += u[r] * v[c];
+    }
+}
+
+// Sum of the squared element differences; b null compares with zero.
+template <int N> double distance_sq(const double* a, const double* b)
+{
+    double s = 0.0;
+    for (int i = 0; i < N * N; ++i) {
+        const double d = b ? a[i] - b[i] : a[i];
+        s += d * d;
+    }
+    return s;
+}
+
+// m = m · R for a linear map R of the first three coordinates given as its 3x3 columns r (index
+// 3c + r): only the first three columns of m change.
+template <int N> void post_multiply_3x3(double* m, const double* r)
+{
+    double out[3 * N];
+    for (int c = 0; c < 3; ++c) {
+        for (int row = 0; row < N; ++row)
+            out[N * c + row] = m[row] * r[3 * c] + m[N + row] * r[3 * c + 1] + m[2 * N + row] * r[3 * c + 2];
+    }
+    for (int i = 0; i < 3 * N; ++i)
+        m[i] = out[i];
+}
+
+// The 3x3 rotation (columns) by angle about the coordinate axis 0 (x), 1 (y) or 2 (z).
+inline void coordinate_rotation(int axis, double angle, double* r)
+{
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double x[9] = { 1, 0, 0, 0, c, s, 0, -s, c };
+    const double y[9] = { c, 0, -s, 0, 1, 0, s, 0, c };
+    const double z[9] = { c, s, 0, -s, c, 0, 0, 0, 1 };
+    const double* pick = axis == 0 ? x : (axis == 1 ? y : z);
+    for (int i = 0; i < 9; ++i)
+        r[i] = pick[i];
+}
+
+// Scales the first three columns of m by x, y and z.
+template <int N> void scale_axes(double* m, double x, double y, double z)
+{
+    for (int r = 0; r < N; ++r) {
+        m[r] *= x;
+        m[N + r] *= y;
+        m[2 * N + r] *= z;
+    }
+}
+
 // In-place inverse by Gauss-Jordan elimination with full pivoting. Returns 0, leaving m partly
 // reduced, once the running product of the pivots falls below min_det in magnitude (or is NaN).
 template <int N> int invert_in_place(double* m, double min_det)
