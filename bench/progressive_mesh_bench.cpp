@@ -1,7 +1,8 @@
-// Progressive-mesh build and extraction on smoothed carved-like meshes of about 100k and 1M
+// Progressive-mesh build and extraction on smoothed carved-like meshes of about 100k, 160k and 1M
 // triangles (marching cubes of an ellipsoid body with a ball for a head and a notch cut out, border
-// cleared, 8 smoothing rounds). Build: input triangles per second. Extraction at 10 % and 1 % of the
-// vertices: input triangles per second.
+// cleared, 8 smoothing rounds). Build: input triangles per second, with one worker and with one per
+// processor (the set-up and the first costs run on the parallel jobs). Extraction at 10 % and 1 % of
+// the vertices: input triangles per second.
 #include "geometry/marching_cubes.h"
 #include "geometry/mesh.h"
 #include "geometry/progressive_mesh.h"
@@ -18,8 +19,9 @@
 
 namespace {
 
-// Volume edge lengths giving about 100k and 1M triangles.
+// Volume edge lengths giving about 100k, 160k and 1M triangles.
 constexpr int kSmall = 177;
+constexpr int kHull = 223;
 constexpr int kLarge = 557;
 
 V3dMesh* figure(int n)
@@ -49,15 +51,18 @@ const Progressive& progressive_of(int n)
     return p;
 }
 
+// Arguments: volume size, one worker (1) or one per processor (0).
 void BM_PmBuild(benchmark::State& state)
 {
     const Progressive& p = progressive_of(static_cast<int>(state.range(0)));
+    bench_support::Runner& runner = bench_support::runner(state.range(1) != 0);
     int64_t triangles = 0;
     for (auto _ : state) {
         state.PauseTiming();
         V3dMesh* mesh = v3d_mesh_duplicate(p.source);
         state.ResumeTiming();
-        V3dVertexMap* map = v3d_pm_build(mesh, nullptr, nullptr);
+        V3dVertexMap* map = nullptr;
+        runner.run([&] { map = v3d_pm_build(mesh, nullptr, nullptr); });
         benchmark::DoNotOptimize(map);
         triangles += p.source->triangle_count;
         state.PauseTiming();
@@ -69,7 +74,16 @@ void BM_PmBuild(benchmark::State& state)
     state.counters["triangles/s"]
         = benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_PmBuild)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PmBuild)
+    ->ArgNames({ "n", "single" })
+    ->Args({ kSmall, 1 })
+    ->Args({ kSmall, 0 })
+    ->Args({ kHull, 1 })
+    ->Args({ kHull, 0 })
+    ->Args({ kLarge, 1 })
+    ->Args({ kLarge, 0 })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Arguments: volume size, kept vertices in per mille.
 void BM_PmExtract(benchmark::State& state)

@@ -27,6 +27,7 @@ constexpr int kBandRows = 16;
 // Pieces of the per-pixel, per-vertex and per-row loops on the parallel jobs.
 constexpr size_t kPixelsPerJob = 65536;
 constexpr size_t kVerticesPerJob = 1024;
+constexpr size_t kTrianglesPerJob = 4096;
 constexpr size_t kRowsPerJob = 32;
 
 // Runs fn(begin, end) over [0, count) in pieces of size on the calling thread's parallel jobs.
@@ -357,16 +358,18 @@ void set_visibility(FillShared& s, int triangle_count, const VykVec3* triangle_n
     const size_t nc = s.cameras.size();
     s.visible.assign(static_cast<size_t>(triangle_count) * nc, 0);
     const VykVec3* vertices = s.vertices;
-    for (int k = 0; k < triangle_count; ++k) {
-        const int* v = s.triangles + 3 * static_cast<size_t>(k);
-        VykVec3 centroid = { (vertices[v[0]].x + vertices[v[1]].x + vertices[v[2]].x) / 3.0,
-            (vertices[v[0]].y + vertices[v[1]].y + vertices[v[2]].y) / 3.0,
-            (vertices[v[0]].z + vertices[v[1]].z + vertices[v[2]].z) / 3.0 };
-        for (size_t j = 0; j < nc; ++j)
-            s.visible[static_cast<size_t>(k) * nc + j]
-                = camera_cosine(s.cameras[j].view, s.cameras[j].rotation, centroid, triangle_normals[k])
-                > kMinCosine;
-    }
+    for_ranges(static_cast<size_t>(triangle_count), kTrianglesPerJob, [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) {
+            const int* v = s.triangles + 3 * k;
+            VykVec3 centroid = { (vertices[v[0]].x + vertices[v[1]].x + vertices[v[2]].x) / 3.0,
+                (vertices[v[0]].y + vertices[v[1]].y + vertices[v[2]].y) / 3.0,
+                (vertices[v[0]].z + vertices[v[1]].z + vertices[v[2]].z) / 3.0 };
+            for (size_t j = 0; j < nc; ++j)
+                s.visible[k * nc + j]
+                    = camera_cosine(s.cameras[j].view, s.cameras[j].rotation, centroid, triangle_normals[k])
+                    > kMinCosine;
+        }
+    });
 }
 
 // Bands of texel rows, each with the triangles whose rows may reach it (in ascending order).
