@@ -24,8 +24,9 @@
 //
 // Threads: the pipeline runs one build at a time; the build's working records belong to the
 // call, so it also tolerates being called from several threads on different meshes. The set-up
-// and the first costs run on the calling thread's parallel jobs; the map and the order do not
-// depend on the number of workers. Extraction, resolving, reading and writing are re-entrant.
+// and the first costs run on the calling thread's parallel jobs (so a build is not to be started
+// from a parallel job); the map and the order do not depend on the number of workers. Extraction,
+// resolving, reading and writing are re-entrant.
 #pragma once
 
 #include <cstdint>
