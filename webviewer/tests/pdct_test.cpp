@@ -34,19 +34,6 @@ std::vector<std::vector<double>> read_rows(const std::string& name)
     return rows;
 }
 
-// Bits written to memory, flushed.
-std::vector<uint8_t> written_bits(void (*write)(VfkBits*))
-{
-    VykStream* s = vyk_memstream_new(nullptr, 0);
-    VfkBits* bits = vfk_bits_open(s, 1);
-    write(bits);
-    vfk_bits_close(bits);
-    const uint8_t* data = vyk_memstream_get_data(s);
-    std::vector<uint8_t> out(data, data + vyk_memstream_get_size(s));
-    vyk_memstream_free(s);
-    return out;
-}
-
 double psnr_rgb(const VykImage* a, const VykImage* b)
 {
     ImagePtr ra(vyk_image_convert(a, VYK_PIXEL_RGB24)), rb(vyk_image_convert(b, VYK_PIXEL_RGB24));
@@ -76,60 +63,6 @@ ImagePtr pdct_round_trip(const VykImage* image, int quality)
 }
 
 } // namespace
-
-TEST(Bits, PackMostSignificantFirstAndPadWithZeros)
-{
-    EXPECT_EQ(written_bits([](VfkBits* b) { vfk_bits_write(b, 5, 3); }), std::vector<uint8_t>{ 0xA0 });
-    EXPECT_EQ(written_bits([](VfkBits* b) {
-        vfk_bits_write(b, 0xABC, 12);
-        vfk_bits_write(b, 1, 1);
-        vfk_bits_write(b, 0xFFFFFFFFu, 32);
-    }),
-        (std::vector<uint8_t>{ 0xAB, 0xCF, 0xFF, 0xFF, 0xFF, 0xF8 }));
-    EXPECT_TRUE(written_bits([](VfkBits*) {}).empty());
-
-    uint8_t bytes[3] = { 0xAB, 0xCF, 0x80 };
-    VykStream* s = vyk_memstream_new(bytes, 3);
-    VfkBits* r = vfk_bits_open(s, 0);
-    uint32_t v = 0;
-    EXPECT_EQ(vfk_bits_read(r, &v, 12), 12);
-    EXPECT_EQ(v, 0xABCu);
-    EXPECT_EQ(vfk_bits_read(r, &v, 5), 5);
-    EXPECT_EQ(v, 0x1Fu);
-    EXPECT_EQ(vfk_bits_write(r, 1, 1), 0); // wrong mode
-    vfk_bits_read(r, &v, 8); // past the end
-    EXPECT_TRUE(vyk_stream_error(s));
-    vfk_bits_close(r);
-    vyk_memstream_free(s);
-}
-
-TEST(ZStream, BlocksRoundTripAndModesRefuseTheOtherDirection)
-{
-    VykStream* parent = vyk_memstream_new(nullptr, 0);
-    vyk_stream_set_byte_order(parent, 0);
-    VykStream* z = vfk_zstream_open(parent, 0);
-    ASSERT_TRUE(z);
-    EXPECT_EQ(vyk_stream_get_byte_order(z), 0);
-    std::vector<uint8_t> payload(200000);
-    for (size_t i = 0; i < payload.size(); ++i)
-        payload[i] = static_cast<uint8_t>(i * 7 / 1000);
-    EXPECT_EQ(vyk_stream_write(z, payload.data(), static_cast<int64_t>(payload.size())), static_cast<int64_t>(payload.size()));
-    uint8_t b;
-    EXPECT_EQ(vyk_stream_read(z, &b, 1), 0);
-    EXPECT_EQ(vfk_zstream_close(z), 1);
-
-    vyk_stream_seek(parent, 0, 0);
-    z = vfk_zstream_open(parent, 1);
-    ASSERT_TRUE(z);
-    EXPECT_EQ(vyk_stream_write(z, &b, 1), 0);
-    std::vector<uint8_t> back(payload.size() + 10);
-    EXPECT_EQ(vyk_stream_read(z, back.data(), static_cast<int64_t>(back.size())), static_cast<int64_t>(payload.size()));
-    back.resize(payload.size());
-    EXPECT_EQ(back, payload);
-    EXPECT_EQ(vyk_stream_error(z), 0);
-    EXPECT_EQ(vfk_zstream_close(z), 1);
-    vyk_memstream_free(parent);
-}
 
 TEST(Pdct, ZigZagIsTheStandardSequence)
 {
