@@ -4,6 +4,8 @@
 #include "libvyk/image.h"
 #include "libvyk/vec_array.h"
 
+#include "libvyk/tests/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +14,8 @@
 #include <vector>
 
 namespace {
+
+using vyk_test::ImagePtr;
 
 using FloatPtr = std::unique_ptr<VykFloatMatrix, decltype(&vyk_floatmat_free)>;
 using KernelPtr = std::unique_ptr<VykArray, decltype(&vyk_doublearray_free)>;
@@ -87,8 +91,7 @@ TEST(Gaussian, ZeroSigmaAndConstantsAreKept)
 
 TEST(Gaussian, ImageBlurKeepsFlatChannelsAndSpreadsAnEdge)
 {
-    std::unique_ptr<VykImage, decltype(&vyk_image_free)> img(
-        vyk_image_new(VYK_PIXEL_RGB24, 8, 3), vyk_image_free);
+    ImagePtr img(vyk_image_new(VYK_PIXEL_RGB24, 8, 3));
     for (int i = 0; i < 24; ++i) {
         img->pixels[3 * i] = 255; // flat red
         img->pixels[3 * i + 1] = (i % 8) < 4 ? 0 : 255; // vertical edge in green

@@ -5,6 +5,8 @@
 #include "libvyk/stream.h"
 #include "libvyk/stream_memory.h"
 
+#include "libvyk/tests/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,6 +15,8 @@
 #include <vector>
 
 namespace {
+
+using vyk_test::ImagePtr;
 
 using IntPtr = std::unique_ptr<VykIntMatrix, decltype(&vyk_intmat_free)>;
 
@@ -113,8 +117,7 @@ TEST(IntMatrix, SaveLoadAndGreyImage)
     const std::string png = testing::TempDir() + "int_matrix_grey.png";
     IntPtr two = make(2, 1, { 0, 255 });
     ASSERT_EQ(vyk_intmat_save_image(two.get(), png.c_str()), 1);
-    std::unique_ptr<VykImage, decltype(&vyk_image_free)> img(
-        vyk_image_load(png.c_str(), VYK_PIXEL_GRAY8), vyk_image_free);
+    ImagePtr img(vyk_image_load(png.c_str(), VYK_PIXEL_GRAY8));
     ASSERT_NE(img, nullptr);
     EXPECT_EQ(img->pixels[0], 2);
     EXPECT_EQ(img->pixels[1], 255);
@@ -166,8 +169,7 @@ TEST(IntMatrix, HalfMedianAndImages)
     IntPtr out(vyk_intmat_new(2, 2), vyk_intmat_free);
     vyk_intmat_median(out.get(), m.get(), 3);
     EXPECT_EQ(values_of(out.get()), std::vector<int32_t>(4, 3));
-    std::unique_ptr<VykImage, decltype(&vyk_image_free)> gray(
-        vyk_image_new(VYK_PIXEL_GRAY8, 2, 2), vyk_image_free);
+    ImagePtr gray(vyk_image_new(VYK_PIXEL_GRAY8, 2, 2));
     IntPtr wide = make(2, 2, { -5, 300, 17, 255 });
     ASSERT_EQ(vyk_intmat_to_image(wide.get(), gray.get()), 1);
     EXPECT_EQ(std::vector<int>(gray->pixels, gray->pixels + 4), (std::vector<int> { 0, 255, 17, 255 }));

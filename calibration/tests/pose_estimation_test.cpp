@@ -11,6 +11,8 @@
 #include "libvyk/mem.h"
 #include "libvyk/vec.h"
 
+#include "calibration/tests/calib_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,10 +21,7 @@
 
 namespace {
 
-struct CalibDeleter {
-    void operator()(VykCalib* c) const { vyk_calib_free(c); }
-};
-using CalibPtr = std::unique_ptr<VykCalib, CalibDeleter>;
+using vyk_test::CalibPtr;
 
 const pattern_photo::Camera kCameras[] = {
     { 1024, 768, 1000.0, 650.0, 0.0, 55.0, 0.0, { 0, 0 } },

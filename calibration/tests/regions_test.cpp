@@ -4,6 +4,8 @@
 #include "libvyk/image.h"
 #include "libvyk/vec_array.h"
 
+#include "libvyk/tests/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -13,6 +15,8 @@
 #include <vector>
 
 namespace {
+
+using vyk_test::ImagePtr;
 
 using SetPtr = std::unique_ptr<VykRegions, decltype(&vyk_regions_free)>;
 using RegionPtr = std::unique_ptr<VykRegion, decltype(&vyk_region_free)>;
@@ -208,8 +212,7 @@ TEST(Regions, GrowingOverEqualValuesAndColours)
     vyk_region_grow(none.get(), 0, 0, &checker.m, labels.get());
     EXPECT_EQ(vyk_region_size(none.get()), 0);
 
-    std::unique_ptr<VykImage, decltype(&vyk_image_free)> rgb(
-        vyk_image_new(VYK_PIXEL_RGB24, 4, 2), vyk_image_free);
+    ImagePtr rgb(vyk_image_new(VYK_PIXEL_RGB24, 4, 2));
     for (int i = 0; i < 24; ++i)
         rgb->pixels[i] = static_cast<uint8_t>(i * 10);
     RegionPtr seed(vyk_region_new(), vyk_region_free);

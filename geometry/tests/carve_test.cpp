@@ -2,6 +2,8 @@
 
 #include "libvyk/progress.h"
 
+#include "libvyk/tests/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <pthread.h>
@@ -22,10 +24,7 @@ struct VolumeDeleter {
     void operator()(V3dVolume* v) const { v3d_volume_free(v); }
 };
 using VolumePtr = std::unique_ptr<V3dVolume, VolumeDeleter>;
-struct ImageDeleter {
-    void operator()(VykImage* i) const { vyk_image_free(i); }
-};
-using ImagePtr = std::unique_ptr<VykImage, ImageDeleter>;
+using vyk_test::ImagePtr;
 
 struct Vec {
     double x, y, z;

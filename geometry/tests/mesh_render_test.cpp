@@ -5,6 +5,8 @@
 #include "libvyk/image.h"
 #include "libvyk/progress.h"
 
+#include "libvyk/tests/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,7 +18,7 @@
 namespace {
 
 using MeshPtr = std::unique_ptr<V3dMesh, decltype(&v3d_mesh_free)>;
-using ImagePtr = std::unique_ptr<VykImage, decltype(&vyk_image_free)>;
+using vyk_test::ImagePtr;
 
 MeshPtr new_mesh(bool texcoords)
 {
@@ -26,7 +28,7 @@ MeshPtr new_mesh(bool texcoords)
 // A BGRA32 texture of one colour.
 ImagePtr solid_texture(int w, int h, int r, int g, int b)
 {
-    ImagePtr t(vyk_image_new(VYK_PIXEL_BGRA32, w, h), &vyk_image_free);
+    ImagePtr t(vyk_image_new(VYK_PIXEL_BGRA32, w, h));
     for (int i = 0; i < w * h; ++i) {
         uint8_t* p = t->pixels + 4 * i;
         p[0] = static_cast<uint8_t>(b);
@@ -65,8 +67,7 @@ TEST_P(RenderEmpty, LeavesOnlyTheBackground)
     ViewPtr view = look_at({ 0, 0, 10 }, { 0, 0, 0 }, { 0, 1, 0 }, M_PI / 3);
     const VykVec3 background = { 0.2, 0.4, 1.0 };
     ImagePtr image(v3d_mesh_render_image(
-                       mesh.get(), nullptr, 40, 30, view.get(), nullptr, nullptr, &background, nullptr),
-        &vyk_image_free);
+                       mesh.get(), nullptr, 40, 30, view.get(), nullptr, nullptr, &background, nullptr));
     ASSERT_TRUE(image);
     ASSERT_EQ(image->format, VYK_PIXEL_RGBA32);
     for (int y = 0; y < 30; ++y)
@@ -118,8 +119,7 @@ TEST_P(RenderShade, GivesTheExpectedColour)
     ViewPtr view = look_at({ 0, 0, 10 }, { 0, 0, 0 }, { 0, 1, 0 }, M_PI / 6);
     const VykVec3 background = { 0, 0, 0 };
     ImagePtr image(v3d_mesh_render_image(mesh.get(), c.textured ? texture.get() : nullptr, 16, 12, view.get(),
-                       c.lit ? &c.light : nullptr, c.lit ? &c.colour : nullptr, &background, nullptr),
-        &vyk_image_free);
+                       c.lit ? &c.light : nullptr, c.lit ? &c.colour : nullptr, &background, nullptr));
     ASSERT_TRUE(image);
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 16; ++x) {
@@ -169,8 +169,7 @@ TEST(RenderTexture, InterpolatesBetweenTexels)
     ViewPtr view = look_at({ 0, 0, 10 }, { 0, 0, 0 }, { 0, 1, 0 }, 2 * std::atan(0.5));
     const VykVec3 background = { 0, 0, 0 };
     ImagePtr image(v3d_mesh_render_image(
-                       mesh.get(), texture.get(), 64, 64, view.get(), nullptr, nullptr, &background, nullptr),
-        &vyk_image_free);
+                       mesh.get(), texture.get(), 64, 64, view.get(), nullptr, nullptr, &background, nullptr));
     ASSERT_TRUE(image);
     for (int x : { 3, 20, 31, 50 }) {
         // Pixel centre x + 0.5 of 64 is texel (x + 0.5) / 64 * 10.
@@ -222,8 +221,7 @@ TEST_P(RenderDepth, ShowsTheNearestTriangle)
     vyk_view_set_clip(view.get(), c.znear, 20000.0);
     const VykVec3 background = { 0, 0, 0 };
     ImagePtr image(v3d_mesh_render_image(
-                       mesh.get(), texture.get(), w, h, view.get(), nullptr, nullptr, &background, nullptr),
-        &vyk_image_free);
+                       mesh.get(), texture.get(), w, h, view.get(), nullptr, nullptr, &background, nullptr));
     ASSERT_TRUE(image);
     const std::vector<RayHit> hits = cast_rays(mesh.get(), view.get(), w, h);
     int compared = 0, covered = 0;
@@ -277,8 +275,7 @@ TEST(RenderImage, RefusesBadArgumentsAndStopsOnCancel)
     VykProgress* progress
         = vyk_progress_new(nullptr, 0.01, nullptr, always_cancel, nullptr, nullptr, nullptr, nullptr, 0);
     ImagePtr image(v3d_mesh_render_image(
-                       mesh.get(), nullptr, 256, 256, view.get(), nullptr, nullptr, &background, progress),
-        &vyk_image_free);
+                       mesh.get(), nullptr, 256, 256, view.get(), nullptr, nullptr, &background, progress));
     vyk_progress_free(progress);
     ASSERT_TRUE(image);
     int drawn = 0;

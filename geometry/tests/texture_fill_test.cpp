@@ -9,6 +9,8 @@
 #include "libvyk/mat3.h"
 #include "libvyk/progress.h"
 
+#include "libvyk/tests/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,12 +29,12 @@
 namespace {
 
 using MeshPtr = std::unique_ptr<V3dMesh, decltype(&v3d_mesh_free)>;
-using ImagePtr = std::unique_ptr<VykImage, decltype(&vyk_image_free)>;
+using vyk_test::ImagePtr;
 using MatrixPtr = std::unique_ptr<VykByteMatrix, decltype(&vyk_bytemat_free)>;
 
 ImagePtr new_image(VykPixelFormat format, int w, int h)
 {
-    ImagePtr image(vyk_image_new(format, w, h), &vyk_image_free);
+    ImagePtr image(vyk_image_new(format, w, h));
     std::fill(image->pixels, image->pixels + static_cast<size_t>(w) * h * (format >> 28), uint8_t { 0 });
     return image;
 }
@@ -829,7 +831,7 @@ int add_shot(V3dTexBuilder* b, const Shot& shot, VykProgress* progress = nullptr
 
 ImagePtr finish(const V3dTexBuilder* b, VykPixelFormat format = VYK_PIXEL_BGRA32)
 {
-    return ImagePtr(v3d_texbuilder_finish(b, format, nullptr), &vyk_image_free);
+    return ImagePtr(v3d_texbuilder_finish(b, format, nullptr));
 }
 
 bool same_bytes(const VykImage* a, const VykImage* b)
