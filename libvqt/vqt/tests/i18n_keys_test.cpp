@@ -1,0 +1,147 @@
+// Every key that the code asks for has a non-empty text in English and in German.
+//
+// The folders to scan are those that compile translation sources (vyk_translations adds the calling
+// folder); their code, headers and forms are searched, tests excluded, for quoted keys
+// ("DLG_Pref:NoOpenGL_MSG") and for actions made by name (VqtAction("Open", ...)), whose tool tip,
+// menu text and what's-this keys must exist too (the accelerator may be empty). The texts are
+// looked up in every compiled translation file of the language folders "1033" and "1031".
+#include "libvqt/vqt/key_translator.h"
+#include "vqt_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Key -> the first file that uses it.
+using KeyUses = std::map<QString, QString>;
+
+QStringList sourceFolders()
+{
+    QFile file(QStringLiteral(VQT_KEY_SOURCES_FILE));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringList();
+    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+KeyUses keysUsed(const QStringList& folders)
+{
+    static const QRegularExpression quoted(
+        QStringLiteral("[\">]((?:ACN|DLG|GUI|CMD)_[A-Za-z0-9_]+:[A-Za-z0-9_]+(?::[A-Za-z0-9_]+)*)[\"<]"));
+    static const QRegularExpression action(QStringLiteral("VqtAction\\s*\\(\\s*\"([A-Za-z0-9_]+)\""));
+    KeyUses uses;
+    for (const QString& folder : folders) {
+        QDirIterator it(folder, { "*.cpp", "*.h", "*.ui" }, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.contains("/tests/"))
+                continue;
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            // Comment lines may quote keys as examples; only code counts.
+            QString text;
+            for (const QString& line : QString::fromUtf8(file.readAll()).split('\n')) {
+                const QString trimmed = line.trimmed();
+                if (!trimmed.startsWith("//") && !trimmed.startsWith("*") && !trimmed.startsWith("/*"))
+                    text += line + '\n';
+            }
+            for (const QRegularExpressionMatch& m : quoted.globalMatch(text))
+                uses.emplace(m.captured(1), path);
+            for (const QRegularExpressionMatch& m : action.globalMatch(text)) {
+                for (const char* suffix : { ":TTT", ":MIT", ":WTT" })
+                    uses.emplace("ACN_" + m.captured(1) + suffix, path);
+            }
+        }
+    }
+    return uses;
+}
+
+// Every compiled translation file of one language folder.
+std::vector<std::unique_ptr<QTranslator>> translationsOf(const QString& language)
+{
+    std::vector<std::unique_ptr<QTranslator>> translators;
+    QDirIterator it(vqt_test::appDir() + "/" + language, { "*.qm" }, QDir::Files);
+    while (it.hasNext()) {
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(it.next()))
+            translators.push_back(std::move(translator));
+    }
+    return translators;
+}
+
+QString textOf(const std::vector<std::unique_ptr<QTranslator>>& translators, const QString& key)
+{
+    const int colon = key.indexOf(':');
+    const QByteArray context = key.left(colon).toUtf8();
+    const QByteArray name = key.mid(colon + 1).toUtf8();
+    for (const auto& translator : translators) {
+        const QString text = translator->translate(context.constData(), name.constData());
+        if (!text.isEmpty())
+            return text;
+    }
+    return QString();
+}
+
+// One case per folder, so that each folder answers for its own keys.
+class FolderKeys : public testing::Test
+{
+public:
+    explicit FolderKeys(const QString& folder)
+        : folder_(folder)
+    {
+    }
+    void TestBody() override
+    {
+        const KeyUses uses = keysUsed({ folder_ });
+        for (const char* language : { "1033", "1031" }) {
+            const auto translators = translationsOf(language);
+            ASSERT_FALSE(translators.empty()) << language;
+            for (const auto& use : uses)
+                EXPECT_FALSE(textOf(translators, use.first).isEmpty())
+                    << language << ": no text for " << qPrintable(use.first) << " (used in "
+                    << qPrintable(use.second) << ")";
+        }
+    }
+
+private:
+    QString folder_;
+};
+
+const bool kRegistered = [] {
+    for (const QString& folder : sourceFolders()) {
+        QString name = QDir(QStringLiteral(VQT_SOURCE_ROOT)).relativeFilePath(folder);
+        name.replace(QRegularExpression("[^A-Za-z0-9]"), "_");
+        testing::RegisterTest("TranslationKeys", qPrintable("KeysOf_" + name), nullptr, nullptr, __FILE__,
+            __LINE__, [folder]() -> testing::Test* { return new FolderKeys(folder); });
+    }
+    return true;
+}();
+
+TEST(TranslationKeys, ScanFindsTheKeysOfThisLibrary)
+{
+    ASSERT_TRUE(kRegistered);
+    const QStringList folders = sourceFolders();
+    ASSERT_TRUE(folders.contains(QStringLiteral(VQT_SOURCE_ROOT "/libvqt/vqt")));
+    const KeyUses uses = keysUsed({ QStringLiteral(VQT_SOURCE_ROOT "/libvqt/vqt") });
+    EXPECT_EQ(uses.count("GUI_Common:OverWriteOneFile_MSG"), 1u);
+    EXPECT_EQ(uses.count("DLG_Pref:Show_Start_Choice_MSG"), 1u);
+    EXPECT_EQ(uses.count("DLG_Pref:NoOpenGL_MSG"), 0u); // quoted in a comment only
+}
+
+TEST(TranslationKeys, GermanDiffersFromEnglishForThisLibrary)
+{
+    const auto english = translationsOf("1033");
+    const auto german = translationsOf("1031");
+    for (const char* key : { "GUI_Common:OverWriteOneFile_MSG", "DLG_Pref:Show_Splash_MSG" })
+        EXPECT_NE(textOf(english, key), textOf(german, key)) << key;
+}
+
+} // namespace
