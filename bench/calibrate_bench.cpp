@@ -1,16 +1,23 @@
 // Calibrating one photograph of the printed pattern (feature detection, mark finding, focal search
 // and refinement) at 1024 x 768, 12 and 24 megapixels, on rendered photographs with blur, noise,
-// clutter and an object standing on the pattern. Also the detection alone, its largest part.
+// clutter and an object standing on the pattern. Also the detection alone, its largest part, and
+// the final refinement of pose and focal length against sixteen ellipse pairs with its distance.
 #include "calibration/calib_record.h"
 #include "calibration/calibrate.h"
 #include "calibration/intrinsics.h"
 #include "calibration/pattern_features.h"
+#include "calibration/pattern_model.h"
+#include "calibration/refine.h"
 #include "calibration/tests/pattern_photo.h"
 
 #include "libvyk/array.h"
 #include "libvyk/image.h"
+#include "libvyk/mat3.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -74,5 +81,78 @@ BENCHMARK(BM_DetectFeatures)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+// Sixteen marks seen by the camera of the 1024 x 768 photograph, their image ellipses a few tenths
+// of a pixel off (as detection leaves them), and a start camera 3 % off in focal length.
+struct EllipseScene {
+    std::vector<VykEllipse> model, image;
+    VykMat3 K0, R0;
+    VykVec3 t0;
+    double f0;
+    EllipseScene()
+    {
+        pattern_photo::Truth truth;
+        truth = pattern_photo::make_truth(camera_for(1024));
+        VykMat3 H, KR;
+        vyk_mat3_mul(&KR, &truth.K, &truth.R);
+        for (int r = 0; r < 3; ++r) {
+            H.m[r] = KR.m[r];
+            H.m[3 + r] = KR.m[3 + r];
+            H.m[6 + r] = truth.K.m[r] * truth.t.x + truth.K.m[3 + r] * truth.t.y + truth.K.m[6 + r] * truth.t.z;
+        }
+        const VykVec3* marks = vyk_pattern_init_marks();
+        for (int i = 0; i < 16; ++i) {
+            const VykEllipse circle { { 10, 10 }, { marks[i].x, marks[i].y }, 0 };
+            // The image ellipse through five mapped points of the circle, then nudged.
+            VykVec2 points[12];
+            for (int k = 0; k < 12; ++k) {
+                const double a = k * M_PI / 6, x = circle.centre.x + 10 * std::cos(a), y = circle.centre.y + 10 * std::sin(a);
+                const double w = H.m[2] * x + H.m[5] * y + H.m[8];
+                points[k] = { (H.m[0] * x + H.m[3] * y + H.m[6]) / w, (H.m[1] * x + H.m[4] * y + H.m[7]) / w };
+            }
+            VykEllipse e;
+            vyk_ellipse_fit(&e, 12, points);
+            e.axes.x += 0.3 * std::sin(1.7 * i);
+            e.centre.y += 0.2 * std::cos(2.3 * i);
+            model.push_back(circle);
+            image.push_back(e);
+        }
+        f0 = 1.03 * truth.K.m[0];
+        K0 = truth.K;
+        K0.m[0] = f0;
+        K0.m[4] = -f0;
+        R0 = truth.R;
+        const VykVec3 axis { 0.3, -0.5, 0.8 };
+        vyk_mat3_rotate_axis(&R0, &axis, 0.02);
+        t0 = { truth.t.x + 5, truth.t.y - 5, truth.t.z * 1.02 };
+    }
+};
+
+void BM_RefineEllipses(benchmark::State& state)
+{
+    static const EllipseScene scene;
+    for (auto _ : state) {
+        VykMat3 R;
+        VykVec3 t;
+        double f;
+        vyk_pose_refine_ellipses(&R, &t, &f, 16, scene.model.data(), scene.image.data(), &scene.K0, &scene.R0,
+            &scene.t0, scene.f0, 1);
+        benchmark::DoNotOptimize(f);
+    }
+}
+BENCHMARK(BM_RefineEllipses)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_EllipseTransferError(benchmark::State& state)
+{
+    static const EllipseScene scene;
+    const VykMat3 H { { 1.2, 0.1, 1e-4, -0.05, -1.1, 2e-4, 500, 380, 1 } };
+    for (auto _ : state) {
+        double sum = 0.0;
+        for (int i = 0; i < 16; ++i)
+            sum += vyk_ellipse_transfer_error(&H, &scene.model[i], &scene.image[i]);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_EllipseTransferError)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
