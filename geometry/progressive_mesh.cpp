@@ -771,14 +771,16 @@ bool Build::collapse(V3dPmVertex* u, V3dPmVertex* v)
         for (V3dPmVertex*& x : f->v)
             if (x == u)
                 x = v;
-        remove(&u->triangles, f);
-        u->triangle_count--;
+        // u's own list goes as a whole below.
         if (!push_front(&v->triangles, f))
             return false;
         v->triangle_count++;
-        // The links between u and the triangle's vertices go with u below.
-        if (!link(f->v[0], f->v[1]) || !link(f->v[1], f->v[2]) || !link(f->v[0], f->v[2]))
-            return false;
+        // The links between u and the triangle's vertices go with u below. The two corners other
+        // than v shared the triangle before, so only their links to v can be new.
+        static constexpr int kPairs[3][2] = { { 0, 1 }, { 1, 2 }, { 0, 2 } };
+        for (const auto& p : kPairs)
+            if ((f->v[p[0]] == v || f->v[p[1]] == v) && !link(f->v[p[0]], f->v[p[1]]))
+                return false;
         // Once per moved triangle: a vertex that took over many triangles weighs their planes more.
         v->quadric.add(u->quadric);
         f->normal = triangle_normal(f->v[0]->position, f->v[1]->position, f->v[2]->position);
