@@ -4,6 +4,8 @@
 #include "apps/vyk3d/vyk3d/document/calib.h"
 #include "apps/vyk3d/vyk3d/document/component_ids.h"
 #include "apps/vyk3d/vyk3d/document/image.h"
+#include "apps/vyk3d/vyk3d/document/image_group.h"
+#include "apps/vyk3d/vyk3d/document/scene.h"
 #include "component/registry.h"
 
 namespace {
@@ -12,6 +14,8 @@ using Vcom::classFactory;
 using Vcom::CRegistrar;
 
 const CRegistrar imageRegistrar(CLSID_VImage, &classFactory<VImage>);
+const CRegistrar groupRegistrar(CLSID_VImageGroup, &classFactory<VImageGroup>);
+const CRegistrar sceneRegistrar(CLSID_VScene, &classFactory<VScene>);
 const CRegistrar calibRegistrar(CLSID_VCalib, &classFactory<VCalib>);
 
 } // namespace

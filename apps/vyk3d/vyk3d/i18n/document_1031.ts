@@ -9,6 +9,13 @@
     </message>
 </context>
 <context>
+    <name>Default</name>
+    <message>
+        <source>Default</source>
+        <translation>Standard</translation>
+    </message>
+</context>
+<context>
     <name>DLG_Export</name>
     <message>
         <source>CameraDef</source>

@@ -1,5 +1,6 @@
 // The document's component classes: creation by class ID and the interfaces each one answers.
 #include "apps/vyk3d/vyk3d/document/calib.h"
+#include "apps/vyk3d/vyk3d/document/scene.h"
 #include "apps/vyk3d/vyk3d/document/tests/doc_test_support.h"
 #include "component/lock.h"
 #include "component/name.h"
@@ -44,6 +45,8 @@ const ClassRow kClasses[] = {
     { "VImage", CLSID_VImage,
         { "IName", "ITransform", "ITree", "IProperties", "IImageData", "IImage", "IImagePaint",
             "IImageAdjust" } },
+    { "VImageGroup", CLSID_VImageGroup, { "IName", "ILock", "ITransform", "ITree", "IImageGroup" } },
+    { "VScene", CLSID_VScene, { "IScene", "ILock", "ITree", "ITransform" } },
     { "VCalib", CLSID_VCalib, { "ITransform", "ITree" } },
 };
 
@@ -100,6 +103,12 @@ TEST_F(ComponentClasses, EachClassAnswersExactlyItsRow)
                     viaQuery = static_cast<Vyk3dApp::IImagePaint*>(out);
                 else if (iface.name == std::string("IImageAdjust"))
                     viaQuery = static_cast<Vyk3dApp::IImageAdjust*>(out);
+                else if (iface.name == std::string("ILock"))
+                    viaQuery = static_cast<Vcom::ILock*>(out);
+                else if (iface.name == std::string("IImageGroup"))
+                    viaQuery = static_cast<Vyk3dApp::IImageGroup*>(out);
+                else if (iface.name == std::string("IScene"))
+                    viaQuery = static_cast<Vyk3dApp::IScene*>(out);
                 ASSERT_NE(viaQuery, nullptr);
                 EXPECT_STREQ(viaQuery->className(), row.className);
                 EXPECT_EQ(viaQuery->refCount(), 1);

@@ -12,6 +12,7 @@ TEST(DocumentTranslations, EveryKeyHasEnglishAndGermanText)
     const char* keys[][2] = {
         { "DLG_Export", "CameraDef" },
         { "ACN_LoadImages", "LoadInfo_MSG" },
+        { "Default", "Default" },
     };
     for (const char* language : { "1033", "1031" }) {
         QTranslator translator;
@@ -19,7 +20,9 @@ TEST(DocumentTranslations, EveryKeyHasEnglishAndGermanText)
         for (const auto& key : keys) {
             const QString text = translator.translate(key[0], key[1]);
             EXPECT_FALSE(text.isEmpty()) << language << " " << key[0] << ":" << key[1];
-            EXPECT_TRUE(text.contains(QStringLiteral("%1")));
+            if (std::string(key[0]) != "Default") {
+                EXPECT_TRUE(text.contains(QStringLiteral("%1")));
+            }
         }
     }
 }

@@ -161,12 +161,25 @@ def record_fixtures(rng):
         f.write(raw.tobytes())
 
 
+def group_seed():
+    """A group record with a named and an unnamed plane: the fuzz target's seed."""
+    identity = struct.pack("<16d", *[1.0 if i % 5 == 0 else 0.0 for i in range(16)])
+    plane_named = chunk(0x80001480, chunk(0x2, utf16("floor")) + chunk(0x4, struct.pack("<4d", 0, 0, 0, 0))
+                        + chunk(0x6, struct.pack("<3d", 0, 0, -1)))
+    plane = chunk(0x80001480, chunk(0x4, struct.pack("<4d", 1, 2, 3, 1)) + chunk(0x6, struct.pack("<3d", 1, 0, 0)))
+    record = chunk(0x80001400, chunk(0x1410, utf16("turntable")) + chunk(0x1440, identity) + chunk(0x1450, b"")
+                   + chunk(0x1430, struct.pack("<3d", 1.0, 0.5, 0.0)) + plane_named + plane)
+    with open("../fuzz/corpus_group/group.bin", "wb") as f:
+        f.write(record)
+
+
 def main():
     rng = np.random.default_rng(20261214)
     morphology_fixtures(rng)
     fill_fixtures(rng)
     background_fixtures(rng)
     record_fixtures(rng)
+    group_seed()
 
 
 if __name__ == "__main__":
