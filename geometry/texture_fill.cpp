@@ -119,8 +119,11 @@ void depth_sample(int triangle, const VykVec2* sample, const double* w, void* co
         stored = value;
 }
 
-// Rows per band of a depth image; bands are rendered on the parallel jobs.
-constexpr int kDepthBandRows = 32;
+// Bands of a depth image per processor, and their least height in rows. Each band rasterises the
+// triangles that reach it, so a triangle across bands costs more than once: a few bands per
+// processor balance the work, and one processor renders the image whole.
+constexpr int kDepthBandsPerProcessor = 4;
+constexpr int kDepthBandRows = 16;
 
 // A depth image rendered band by band: every band rasterises the triangles that may reach its rows,
 // clipped to them. Each pixel keeps the smallest value of the samples on it, which does not depend
@@ -131,6 +134,7 @@ struct DepthBands {
     const VykVec3* vertices;
     const double* m;
     int width, height;
+    int band_rows;
     float* depth;
     std::vector<std::vector<int>> corners; // per band, the corners of its triangles
     VykProgress* progress;
@@ -152,7 +156,7 @@ void render_depth_bands(DepthBands& d, bool report)
         const int band = d.next.fetch_add(1);
         if (band >= count)
             return;
-        const int y0 = band * kDepthBandRows, y1 = std::min(d.height, y0 + kDepthBandRows) - 1;
+        const int y0 = band * d.band_rows, y1 = std::min(d.height, y0 + d.band_rows) - 1;
         std::fill(d.depth + static_cast<size_t>(y0) * d.width,
             d.depth + static_cast<size_t>(y1 + 1) * d.width, kFar);
         const std::vector<int>& corners = d.corners[static_cast<size_t>(band)];
@@ -580,7 +584,7 @@ int v3d_mesh_render_depth(int vertex_count, int triangle_count, const VykVec3* v
     }
     // The scan leaves out the triangles facing away only where it splits its region, which it
     // does everywhere when the drawing is more than 5 pixels wide; bands of such drawings are the
-    // same as the whole. Narrower ones are drawn whole.
+    // same as the whole. Narrower ones, and every one on a single processor, are drawn whole.
     double lo_x = INFINITY, hi_x = -INFINITY;
     for (const VykVec2& p : points)
         if (std::isfinite(p.x) && std::isfinite(p.y)) {
@@ -588,8 +592,11 @@ int v3d_mesh_render_depth(int vertex_count, int triangle_count, const VykVec3* v
             hi_x = std::max(hi_x, p.x);
         }
     const double rx0 = std::max(std::floor(lo_x), 0.0), rx1 = std::min(std::ceil(hi_x), width - 1.0);
-    const int band_count = (height + kDepthBandRows - 1) / kDepthBandRows;
-    if (!(rx1 - rx0 > 4.0) || band_count < 2) {
+    const int processors = std::max(1, vyk_cpu_count());
+    const int band_rows = std::max(kDepthBandRows,
+        (height + kDepthBandsPerProcessor * processors - 1) / (kDepthBandsPerProcessor * processors));
+    const int band_count = (height + band_rows - 1) / band_rows;
+    if (!(rx1 - rx0 > 4.0) || band_count < 2 || processors < 2) {
         std::fill(depth, depth + static_cast<size_t>(width) * height, kFar);
         DepthContext c { vertices, triangles, pixel_matrix->m, width, depth };
         const VykRect clip = { 0, 0, width - 1, height - 1 };
@@ -604,6 +611,7 @@ int v3d_mesh_render_depth(int vertex_count, int triangle_count, const VykVec3* v
     d.m = pixel_matrix->m;
     d.width = width;
     d.height = height;
+    d.band_rows = band_rows;
     d.depth = depth;
     d.progress = progress;
     d.corners.resize(static_cast<size_t>(band_count));
@@ -623,12 +631,12 @@ int v3d_mesh_render_depth(int vertex_count, int triangle_count, const VykVec3* v
         const double hi = std::min(std::max({ y[0], y[1], y[2] }), height + 2.0);
         if (!(hi >= -1.0 && lo <= height + 1.0))
             continue;
-        const int first = std::max(0, static_cast<int>(std::floor(lo)) - 1) / kDepthBandRows;
-        const int last = std::min(height - 1, static_cast<int>(std::ceil(hi)) + 1) / kDepthBandRows;
+        const int first = std::max(0, static_cast<int>(std::floor(lo)) - 1) / band_rows;
+        const int last = std::min(height - 1, static_cast<int>(std::ceil(hi)) + 1) / band_rows;
         for (int b = first; b <= last; ++b)
             d.corners[static_cast<size_t>(b)].insert(d.corners[static_cast<size_t>(b)].end(), v, v + 3);
     }
-    const int helpers = std::min(vyk_cpu_count(), band_count) - 1;
+    const int helpers = std::min(processors, band_count) - 1;
     for (int i = 0; i < helpers; ++i)
         vyk_parallel_submit(depth_band_job, &d);
     render_depth_bands(d, true);
@@ -637,7 +645,8 @@ int v3d_mesh_render_depth(int vertex_count, int triangle_count, const VykVec3* v
     if (!d.cancelled.load())
         return 1;
     // Bands that no job took are still to be cleared.
-    const size_t taken = static_cast<size_t>(std::min(d.next.load(), band_count)) * kDepthBandRows;
+    const size_t taken
+        = static_cast<size_t>(std::min(d.next.load(), band_count)) * static_cast<size_t>(band_rows);
     if (taken < static_cast<size_t>(height))
         std::fill(depth + taken * width, depth + static_cast<size_t>(width) * height, kFar);
     return 0;
