@@ -6,6 +6,7 @@
 #include "calibration/tests/pattern_photo.h"
 
 #include "libvyk/image.h"
+#include "libvyk/image_convert.h"
 #include "libvyk/mat3.h"
 #include "libvyk/mat4.h"
 #include "libvyk/mem.h"
@@ -114,6 +115,58 @@ TEST_P(CalibrateImage, RecoversFocalAndCameraCentre)
 
 INSTANTIATE_TEST_SUITE_P(Photos, CalibrateImage, ::testing::ValuesIn(kPhotos),
     [](const ::testing::TestParamInfo<PhotoCase>& info) { return std::string(info.param.name); });
+
+// Paper laid over a side of one disc (here a corner mark, every time): its thresholded region is
+// no whole disc, and its ellipse centre lies off the mark. The finder still needs the mark to see
+// its rows and names the corner, but the camera is measured without it.
+TEST(CalibrateImage, CutDiscIsNoPair)
+{
+    const pattern_photo::Camera cam = kPhotos[0].camera;
+    pattern_photo::Options options;
+    options.object = false;
+    pattern_photo::Truth truth;
+    ImagePtr image(pattern_photo::render(cam, options, &truth));
+    ASSERT_TRUE(image);
+    for (int corner = 0; corner < 4; ++corner) {
+        VykVec2 mark;
+        vyk_pattern_corner_point(&mark, corner);
+        const VykVec3 X { mark.x, mark.y, 0.0 };
+        // The disc's right edge in the image and its extent there.
+        const VykVec2 centre = pattern_photo::project(truth, X);
+        const VykVec2 right = pattern_photo::project(truth, { X.x + 10, X.y, 0.0 });
+        const double radius = std::hypot(right.x - centre.x, right.y - centre.y);
+        ImagePtr cut(vyk_image_clone(image.get()));
+        ASSERT_TRUE(cut);
+        // Everything right of a line a quarter of the radius inside the disc's right edge.
+        const int x0 = static_cast<int>(centre.x + 0.75 * radius);
+        for (int y = static_cast<int>(centre.y - radius - 3); y <= static_cast<int>(centre.y + radius + 3); ++y)
+            for (int x = x0; x <= static_cast<int>(centre.x + radius + 3); ++x) {
+                uint8_t* px = cut->pixels + 3 * (static_cast<size_t>(y) * cut->width + x);
+                px[0] = 225;
+                px[1] = 220;
+                px[2] = 209;
+            }
+        CalibPtr calib(vyk_calib_new());
+        VykIntrinsics intrinsics;
+        vyk_intrinsics_init(&intrinsics);
+        ASSERT_EQ(vyk_calib_calibrate_image(calib.get(), cut.get(), &intrinsics, nullptr, 0,
+                      vyk_calib_tolerance_from_sensitivity(50), nullptr),
+            1)
+            << "corner " << corner;
+        EXPECT_NEAR(vyk_intrinsics_focal_pixels(&intrinsics), cam.focal, 0.01 * cam.focal) << "corner " << corner;
+        int present = 0;
+        for (int k = 0; k < 4; ++k)
+            present += calib->mark_present[k];
+        EXPECT_EQ(present, 3) << "corner " << corner;
+        EXPECT_EQ(calib->ellipse_count, calib->pair_count);
+        for (int i = 0; i < calib->pair_count; ++i) {
+            EXPECT_FALSE(calib->pair_model[i].x == X.x && calib->pair_model[i].y == X.y) << "corner " << corner;
+            const VykVec2 p = pattern_photo::project(truth, calib->pair_model[i]);
+            EXPECT_NEAR(calib->pair_image[i].x, p.x, 1.0) << "corner " << corner << ", pair " << i;
+            EXPECT_NEAR(calib->pair_image[i].y, p.y, 1.0) << "corner " << corner << ", pair " << i;
+        }
+    }
+}
 
 TEST(CalibrateImage, PhotographWithoutPatternFailsCleanly)
 {
