@@ -31,6 +31,8 @@
 
 #include <QObject>
 
+#include <cstdint>
+
 // Record tags of an image in the project file.
 constexpr unsigned VCHUNK_IMAGE = 0x80002000u;
 constexpr unsigned VCHUNK_IMAGE_NAME8 = 0x2001u;

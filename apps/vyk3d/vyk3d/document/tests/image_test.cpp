@@ -343,3 +343,34 @@ TEST_F(Image, RefusesTheLockInterfaceAndPlacesThroughThePose)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Image, LoadReadsAFileAndTakesItsAlphaAsMask)
+{
+    const QString folder = vqt_test::scratchDir(QStringLiteral("image_load"));
+    const QString path = folder + QStringLiteral("/photo.png");
+    ImagePtr rgba(vyk_image_new(VYK_PIXEL_RGBA32, 4, 2));
+    for (int i = 0; i < 8; ++i) {
+        uint8_t* p = rgba->pixels + 4 * i;
+        p[0] = 10;
+        p[1] = 20;
+        p[2] = 30;
+        p[3] = i < 4 ? 255 : 0;
+    }
+    ASSERT_TRUE(vyk_image_save_png(rgba.get(), path.toUtf8().constData(), -1));
+
+    ImageRef image;
+    ASSERT_TRUE(image->load(path, 4));
+    EXPECT_EQ(image->width(), 4);
+    ImagePtr plane(image->maskPlane(0));
+    EXPECT_EQ(std::vector<uint8_t>(plane->pixels, plane->pixels + 8),
+        (std::vector<uint8_t> { 255, 255, 255, 255, 0, 0, 0, 0 }));
+
+    // A file that cannot be read leaves the pixels as they were.
+    EXPECT_FALSE(image->load(folder + QStringLiteral("/missing.png"), 4));
+    EXPECT_FALSE(image->load(path, 2));
+    EXPECT_EQ(image->width(), 4);
+}
+
+} // namespace
