@@ -14,7 +14,12 @@
 //
 // The focal length is searched between M / 256 and 15 M / 256 (M the larger image side) in the
 // unit of pixel_size. Nothing is kept between calls: the searches carry their state in their own
-// frames, so distinct records and intrinsics may be calibrated on several threads at once.
+// frames, so distinct records and intrinsics may be calibrated on several threads at once. The
+// entry points restart the calling thread's random sequence at 1 for their own work (and leave it
+// at a value drawn on entry), so a photograph gives the same record whatever ran before.
+//
+// A photograph's marks are taken from whole discs only: a disc that the object, the image border
+// or another shape cuts helps the finder see its rows but is no point or ellipse pair.
 #pragma once
 
 #include "calibration/conic.h"

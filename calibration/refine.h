@@ -3,16 +3,15 @@
 // or ellipse pairs, plane homographies against point or ellipse pairs, and the depths of points
 // seen along known rays.
 //
-// Every residual is itself a squared distance (the optimiser squares it again) plus penalty terms:
-// 2e8 (1 - |q|^2)^2 for the quaternion of a pose, 2e8 (1 - ||M||)^2 (Frobenius norm) for the nine
-// entries of a homography. Pose parameter vectors are (quaternion x, y, z, w, translation x, y, z
+// Every residual is itself a squared distance (the optimiser squares it again), except those of the
+// ellipse pose problem, which are plain signed distances, plus penalty terms: 2e8 (1 - |q|^2)^2 for
+// the quaternion of a pose, 2e8 (1 - ||M||)^2 (Frobenius norm) for the nine entries of a homography. Pose parameter vectors are (quaternion x, y, z, w, translation x, y, z
 // [, focal length in pixels]); the rotation is that of the normalised quaternion. Intrinsic
 // matrices follow intrinsics.h. A "unit-focal" K1 is K with entries (0, 0) and (1, 1) divided by
 // the reference focal length f0; a problem multiplies them by its current focal length.
 //
 // Ownership: pose problems copy their data; homography and plane problems borrow the caller's
-// arrays for their lifetime. The drivers keep nothing. A problem is used by one thread at a time;
-// the ellipse terms draw from the calling thread's random sequence.
+// arrays for their lifetime. The drivers keep nothing. A problem is used by one thread at a time.
 #pragma once
 
 #include "calibration/conic.h"
