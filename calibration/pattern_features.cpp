@@ -156,6 +156,12 @@ void scale_to_ink(VykEllipse* e, const VykImage* grey)
     const double a = e->axes.x, b = e->axes.y;
     if (!(a > kInkCore + 1.0 && b > kInkCore + 1.0))
         return;
+    // A mark covers a small part of the photograph and lies inside it; a larger ellipse is none,
+    // and measuring it would cost a pass over the whole picture.
+    if (!(M_PI * a * b < grey->width * static_cast<double>(grey->height) / 16.0)
+        || !(e->centre.x >= 0.0 && e->centre.x <= grey->width && e->centre.y >= 0.0
+            && e->centre.y <= grey->height))
+        return;
     const double c = std::cos(e->angle), s = std::sin(e->angle);
     const double reach = std::max(a, b) + kInkWindow + kPaperRing + 1.0;
     const int x0 = std::max(0, static_cast<int>(std::floor(e->centre.x - reach)));
