@@ -1,0 +1,80 @@
+#include "libvqt/vqt/list_box_adapter_item.h"
+
+#include "libvqt/vqt/vqt_string.h"
+
+#include "component/name.h"
+#include "component/signal.h"
+
+#include <QListWidget>
+
+class VqtListBoxAdapterItemObserver : public Vcom::Slots<>
+{
+public:
+    VqtListBoxAdapterItemObserver(VqtListBoxAdapterItem* item, Vcom::IUnknown* object)
+        : item(item)
+        , object(object)
+    {
+        if (!object)
+            return;
+        object->AddRef();
+        if (Vcom::IName* name = Vcom::detail::query<Vcom::IName>(object, Vcom::IID_IName)) {
+            name->nameChangedSignal()->connect(this, &VqtListBoxAdapterItemObserver::onNameChanged);
+            onNameChanged(name);
+            name->Release();
+        }
+    }
+
+    ~VqtListBoxAdapterItemObserver() override
+    {
+        disconnectAll();
+        if (object)
+            object->Release();
+    }
+
+    void onNameChanged(Vcom::IName* name)
+    {
+        if (name)
+            item->setText(VqtString(name->getName()).toQString());
+    }
+
+    VqtListBoxAdapterItem* item;
+    Vcom::IUnknown* object;
+    QPixmap pixmap;
+};
+
+VqtListBoxAdapterItem::VqtListBoxAdapterItem(
+    Vcom::IUnknown* object, QListWidget* listBox, QListWidgetItem* after)
+    : QListWidgetItem()
+    , observer_(nullptr)
+{
+    if (listBox)
+        listBox->insertItem(after ? listBox->row(after) + 1 : 0, this);
+    observer_ = new VqtListBoxAdapterItemObserver(this, object);
+}
+
+VqtListBoxAdapterItem::~VqtListBoxAdapterItem()
+{
+    delete observer_;
+}
+
+Vcom::IUnknown* VqtListBoxAdapterItem::object() const
+{
+    return observer_->object;
+}
+
+QPixmap VqtListBoxAdapterItem::pixmap() const
+{
+    return observer_->pixmap;
+}
+
+void VqtListBoxAdapterItem::setPixmap(const QPixmap* pixmap)
+{
+    observer_->pixmap = pixmap ? *pixmap : QPixmap();
+}
+
+QVariant VqtListBoxAdapterItem::data(int role) const
+{
+    if (role == Qt::DecorationRole && observer_ && !observer_->pixmap.isNull())
+        return observer_->pixmap;
+    return QListWidgetItem::data(role);
+}
