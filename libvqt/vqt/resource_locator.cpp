@@ -84,7 +84,8 @@ void scanLanguages()
         QFile file(folder + QLatin1String("/language.txt"));
         if (!file.open(QIODevice::ReadOnly))
             continue;
-        QString display = QString::fromUtf8(file.readLine());
+        // The first line only, and no more of it than a display name needs.
+        QString display = QString::fromUtf8(file.readLine(1024));
         while (display.endsWith(QLatin1Char('\n')) || display.endsWith(QLatin1Char('\r')))
             display.chop(1);
         if (display.startsWith(QChar(0xfeff)))

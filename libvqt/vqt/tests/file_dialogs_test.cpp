@@ -126,6 +126,23 @@ TEST(OpenFileName, ReturnsTheChosenFileAndFilter)
     EXPECT_EQ(selected, "PNG (*.png)");
 }
 
+TEST(SaveBaseName, ToolkitDialogReadsGermanUnderTheGermanFolder)
+{
+    vqt_test::ScopedGerman german;
+    QStringList buttons;
+    vqt_test::ModalWatcher watcher([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+            buttons << button->text();
+        dialog->reject();
+    });
+    int index = -1;
+    Vqt::getSaveBaseName(QString(), "PNG (*.png)", nullptr, "n", "c", &index);
+    EXPECT_TRUE(buttons.contains("S&peichern")) << qPrintable(buttons.join(", "));
+    EXPECT_TRUE(buttons.contains("Abbrechen")) << qPrintable(buttons.join(", "));
+}
+
 // Answers the overwrite question and keeps its text.
 struct OverwriteAnswer {
     explicit OverwriteAnswer(QMessageBox::StandardButton button)
