@@ -1,0 +1,67 @@
+#include "libvqt/vqt/name_adapter.h"
+
+#include "libvqt/vqt/vqt_string.h"
+
+#include "component/name.h"
+
+#include <QLineEdit>
+#include <QListWidgetItem>
+
+struct VqtNameAdapter::Private {
+    Vcom::IName* name = nullptr; // one reference
+    QLineEdit* lineEdit = nullptr;
+    QListWidgetItem* row = nullptr;
+};
+
+namespace {
+
+QString nameText(Vcom::IName* name)
+{
+    return name ? VqtString(name->getName()).toQString() : QString();
+}
+
+} // namespace
+
+VqtNameAdapter::VqtNameAdapter(QLineEdit* lineEdit, Vcom::IName* name)
+    : d(new Private)
+{
+    d->name = name;
+    d->lineEdit = lineEdit;
+    if (name)
+        name->AddRef();
+    if (!lineEdit)
+        return;
+    // Only a different text is set, so showing the name writes nothing back.
+    const QString text = nameText(name);
+    if (lineEdit->text() != text)
+        lineEdit->setText(text);
+    connect(lineEdit, &QLineEdit::textChanged, this, &VqtNameAdapter::qslotTextChanged);
+}
+
+VqtNameAdapter::VqtNameAdapter(QListWidgetItem* row, Vcom::IName* name)
+    : d(new Private)
+{
+    d->name = name;
+    d->row = row;
+    if (name)
+        name->AddRef();
+    if (!row || !row->listWidget() || row->listWidget()->row(row) < 0)
+        return;
+    const QString text = nameText(name);
+    if (row->text() != text)
+        row->setText(text);
+}
+
+VqtNameAdapter::~VqtNameAdapter()
+{
+    disconnectAll();
+    if (d->name)
+        d->name->Release();
+    delete d;
+}
+
+void VqtNameAdapter::qslotTextChanged(const QString& text)
+{
+    if (d->name && text != nameText(d->name))
+        d->name->setName(VqtString(text).toVfcString());
+}
