@@ -421,7 +421,9 @@ bool VqtScrollWgt::eventFilter(QObject* object, QEvent* event)
     case QEvent::Paint: {
         auto* e = static_cast<QPaintEvent*>(event);
         const QRect exposed = e->rect();
-        const QRect inside = exposed & visibleContentsRect();
+        // Contents of -1 x -1 (none yet) give a rectangle of negative size: nothing inside.
+        const QRect visible = visibleContentsRect();
+        const QRect inside = visible.isEmpty() ? QRect() : exposed & visible;
         {
             // Erase what lies around the contents: the strips above and below the exposed part of
             // the contents, then left and right of it.
