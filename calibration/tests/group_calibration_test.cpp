@@ -162,8 +162,9 @@ struct Group {
         for (size_t i = 0; i < markers.size(); ++i)
             for (int v : seen_by[i]) {
                 const VykVec2 x = pixel(v, markers[i]);
-                const std::string name = every_marker_once ? "m" + std::to_string(i) + "/" + std::to_string(v)
-                                                           : "m" + std::to_string(i);
+                const std::string name = every_marker_once
+                    ? std::string("m") + std::to_string(i) + "/" + std::to_string(v)
+                    : std::string("m") + std::to_string(i);
                 vyk_markerset_add_observation(set.get(), name.c_str(), v, &x);
             }
         return set;

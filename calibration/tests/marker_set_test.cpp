@@ -151,7 +151,7 @@ TEST(MarkerSet, TriangulationMatchesReference)
         for (int i = 0; i < n; ++i) {
             VykVec2 x1, x2;
             in >> x1.x >> x1.y >> x2.x >> x2.y >> expected[i].x >> expected[i].y >> expected[i].z;
-            const std::string name = "m" + std::to_string(i);
+            const std::string name = std::string("m") + std::to_string(i);
             vyk_markerset_add_observation(set.get(), name.c_str(), 0, &x1);
             vyk_markerset_add_observation(set.get(), name.c_str(), 1, &x2);
         }
@@ -160,7 +160,7 @@ TEST(MarkerSet, TriangulationMatchesReference)
         for (int i = 0; i < n; ++i) {
             SCOPED_TRACE(testing::Message() << "case " << c << " point " << i);
             VykVec4 X;
-            ASSERT_EQ(vyk_markerset_marker_position(set.get(), ("m" + std::to_string(i)).c_str(), &X), 1);
+            ASSERT_EQ(vyk_markerset_marker_position(set.get(), (std::string("m") + std::to_string(i)).c_str(), &X), 1);
             EXPECT_NEAR(X.x / X.w, expected[i].x, 1e-6);
             EXPECT_NEAR(X.y / X.w, expected[i].y, 1e-6);
             EXPECT_NEAR(X.z / X.w, expected[i].z, 1e-6);

@@ -70,7 +70,7 @@ struct Destroyer : Vcom::Slots<> {
     }
     void onValue(int value)
     {
-        log.push_back("d" + std::to_string(value));
+        log.push_back(std::string("d") + std::to_string(value));
         delete victim;
         victim = nullptr;
     }
@@ -86,7 +86,7 @@ struct SelfDestroyer : Vcom::Slots<> {
     }
     void onValue(int value)
     {
-        log.push_back("s" + std::to_string(value));
+        log.push_back(std::string("s") + std::to_string(value));
         delete this;
     }
 
@@ -130,7 +130,7 @@ struct Reemitter : Vcom::Slots<> {
     }
     void onValue(int value)
     {
-        log.push_back("r" + std::to_string(value));
+        log.push_back(std::string("r") + std::to_string(value));
         if (value == 1) {
             signal.connect(&late, &Recorder::onValue);
             signal.emitSignal(2);

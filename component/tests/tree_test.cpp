@@ -20,8 +20,8 @@ struct Events : Vcom::Slots<> {
         node->childAddedSignal()->connect(this, &Events::onAdded);
         node->childRemovedSignal()->connect(this, &Events::onRemoved);
     }
-    void onAdded(IUnknown* child) { log.push_back("+" + nameOf(child)); }
-    void onRemoved(IUnknown* child) { log.push_back("-" + nameOf(child)); }
+    void onAdded(IUnknown* child) { log.push_back("+"); log.back() += nameOf(child); }
+    void onRemoved(IUnknown* child) { log.push_back("-"); log.back() += nameOf(child); }
     std::string nameOf(IUnknown* child)
     {
         for (auto& entry : labels) {

@@ -122,12 +122,17 @@ TEST(TgaCodec, ColorMapEntriesOfEverySize)
 TEST(TgaCodec, DamagedAndRefusedFilesFailWithTheirCode)
 {
     auto mapped = [] {
-        Bytes b = header(1, 8, 0x20, 2, 1);
+        // Two 24-bit map entries of 9s and the two indices, laid out at once: growing the header
+        // piecewise sends GCC's bounds checks astray in optimised builds.
+        const Bytes head = header(1, 8, 0x20, 2, 1);
+        Bytes b(head.size() + 8, 9);
+        for (size_t i = 0; i < head.size(); ++i)
+            b[i] = head[i];
         b[1] = 1;
         put_u16le(b, 5, 2);
         b[7] = 24;
-        b.insert(b.end(), 6, 9);
-        b.insert(b.end(), { 0, 1 });
+        b[head.size() + 6] = 0;
+        b[head.size() + 7] = 1;
         return b;
     };
     auto rle = [] {
