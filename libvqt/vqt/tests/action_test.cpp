@@ -59,6 +59,15 @@ namespace {
 
 const QString kQm = vqt_test::testQmDir();
 
+QWidget* whatsThisPopup()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && QByteArray(widget->metaObject()->className()) == "QWhatsThat")
+            return widget;
+    }
+    return nullptr;
+}
+
 TEST(Action, TakesItsTextsFromTheKeysOfItsNameInBothLanguages)
 {
     vqt_test::ScopedTranslator english(kQm + "/keys_1033.qm");
@@ -233,10 +242,13 @@ TEST_F(Menus, WhatsThisLinksAtMenuEntriesAndToolButtonsReachTheHelpOnce)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
     QWhatsThis::enterWhatsThisMode();
     QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(open).center());
-    QWhatsThis::leaveWhatsThisMode();
     EXPECT_EQ(receiver.count, 0);
-    QWhatsThisClickedEvent menuLink("https://help.example/open");
-    EXPECT_TRUE(QCoreApplication::sendEvent(file, &menuLink));
+    QWidget* popup = whatsThisPopup();
+    ASSERT_NE(popup, nullptr);
+    // The text begins with its link; the popup keeps a margin of a few pixels around the text.
+    QTest::mouseClick(popup, Qt::LeftButton, {}, QPoint(16, 14));
+    QWhatsThis::leaveWhatsThisMode();
+    QWhatsThis::hideText();
     file->hide();
 
     // The tool-bar button carries the action's text and opens its link too.
@@ -245,8 +257,14 @@ TEST_F(Menus, WhatsThisLinksAtMenuEntriesAndToolButtonsReachTheHelpOnce)
     Vqt::WhatsThis* buttonText = Vqt::WhatsThis::find(button);
     ASSERT_NE(buttonText, nullptr);
     EXPECT_EQ(buttonText->text(QPoint(1, 1)), open->whatsThis());
-    QWhatsThisClickedEvent buttonLink("https://help.example/open");
-    EXPECT_TRUE(QCoreApplication::sendEvent(button, &buttonLink));
+    QWhatsThis::enterWhatsThisMode();
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_EQ(receiver.count, 0);
+    popup = whatsThisPopup();
+    ASSERT_NE(popup, nullptr);
+    QTest::mouseClick(popup, Qt::LeftButton, {}, QPoint(16, 14));
+    QWhatsThis::leaveWhatsThisMode();
+    QWhatsThis::hideText();
 
     ASSERT_EQ(help.urls.size(), 2);
     EXPECT_EQ(help.urls[0], QUrl("https://help.example/open"));
