@@ -1,0 +1,231 @@
+#include "apps/vyk3d/vyk3d/document/voxel_hull_builder.h"
+
+#include "apps/vyk3d/vyk3d/document/calibrated_image_set.h"
+#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
+#include "apps/vyk3d/vyk3d/document/scene.h"
+#include "geometry/carve.h"
+#include "geometry/volume.h"
+#include "libvyk/progress.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct VolumeDeleter {
+    void operator()(V3dVolume* volume) const { v3d_volume_free(volume); }
+};
+using VolumePtr = std::unique_ptr<V3dVolume, VolumeDeleter>;
+
+VykVec3 mid(const VykVec3& a, const VykVec3& b)
+{
+    return { (a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2 };
+}
+
+VykVec3 span(const VykVec3& lo, const VykVec3& hi, double factor)
+{
+    return { (hi.x - lo.x) * factor, (hi.y - lo.y) * factor, (hi.z - lo.z) * factor };
+}
+
+// Rounding a clamped size keeps every axis a non-zero multiple of 4 within one volume row.
+int roundedGridSize(unsigned n)
+{
+    n = std::clamp(n, 1u, unsigned(V3D_VOLUME_MAX_NX));
+    return static_cast<int>((n + 3) & 0xFFCu);
+}
+
+int carve(V3dVolume* volume, const VCalibratedImageSet& set, VykProgress* progress, double a, double b)
+{
+    vyk_progress_push(progress, a, b);
+    const int result
+        = v3d_volume_carve(volume, V3D_CARVE_SLICES, set.count(), set.masks(), set.matrices(), progress);
+    vyk_progress_pop(progress);
+    return result;
+}
+
+// Whether the occupied voxels reach a face of the volume on some axis.
+bool touchesFaces(const V3dVolume* volume)
+{
+    VykVec3 lo, hi, olo, ohi;
+    v3d_volume_bounds(volume, &lo, &hi);
+    v3d_volume_occupied_bounds(volume, &olo, &ohi);
+    const double tx = 1e-6 * volume->voxel_size.x, ty = 1e-6 * volume->voxel_size.y,
+                 tz = 1e-6 * volume->voxel_size.z;
+    return lo.x >= olo.x - tx || lo.y >= olo.y - ty || lo.z >= olo.z - tz || hi.x <= ohi.x + tx
+        || hi.y <= ohi.y + ty || hi.z <= ohi.z + tz;
+}
+
+// Moves and resizes a b^3 raw grid over the object until its occupied voxels keep a margin to
+// the faces (at most five passes). Null when the last carve left nothing.
+VolumePtr fitGrid(int b, const VykVec3& centre0, const VykVec3& size0, const VCalibratedImageSet& set,
+    VykProgress* progress)
+{
+    const int n = set.count();
+    VykVec3 size = size0, centre = centre0;
+    bool touching = true;
+    int result = -1;
+    VolumePtr volume;
+    vyk_progress_push(progress, 0, 1);
+    int pass = 0;
+    do {
+        volume.reset(v3d_volume_new(V3D_STORAGE_RAW, b, b, b));
+        if (!volume)
+            break;
+        const VykVec3 extent = mid(size0, size);
+        const VykVec3 at = mid(centre0, centre);
+        v3d_volume_set_extent(volume.get(), &extent);
+        v3d_volume_set_centre(volume.get(), &at);
+        result = carve(volume.get(), set, progress, 0.2 * pass, 0.2 * (pass + 0.5));
+        if (result == n) {
+            VykVec3 lo, hi;
+            v3d_volume_occupied_bounds(volume.get(), &lo, &hi);
+            centre = mid(lo, hi);
+            size = span(lo, hi, 1.25);
+            v3d_volume_reset(volume.get());
+            v3d_volume_set_extent(volume.get(), &size);
+            v3d_volume_set_centre(volume.get(), &centre);
+            result = carve(volume.get(), set, progress, 0.2 * (pass + 0.5), 0.2 * (pass + 1));
+            if (result == n) {
+                v3d_volume_occupied_bounds(volume.get(), &lo, &hi);
+                centre = mid(lo, hi);
+                size = span(lo, hi, 1.0);
+                touching = touchesFaces(volume.get());
+            }
+        }
+        vyk_progress_set(progress, 0.2 * (pass + 1));
+        ++pass;
+    } while (touching && pass < 5 && !vyk_progress_is_cancelled(progress));
+    vyk_progress_pop(progress);
+    if (result != n)
+        volume.reset();
+    return volume;
+}
+
+// Coarse to fine: grids of a/4, a/2, ... below a voxels a side. 0 with the volume found, else
+// the failure code.
+int searchBox(int a, const VykVec3& centre, const VykVec3& size, const VCalibratedImageSet& set,
+    VykProgress* progress, VolumePtr* out)
+{
+    int b = std::max(a / 4, 1);
+    VolumePtr volume;
+    vyk_progress_push(progress, 0, 1);
+    for (;;) {
+        const double from = double(b) / a;
+        vyk_progress_push(progress, from, 2 * from);
+        volume = fitGrid(b, centre, size, set, progress);
+        vyk_progress_pop(progress);
+        vyk_progress_set(progress, from);
+        if (volume)
+            break;
+        b *= 2;
+        if (b >= a || vyk_progress_is_cancelled(progress))
+            break;
+    }
+    vyk_progress_pop(progress);
+    if (!volume)
+        return vyk_progress_is_cancelled(progress) ? VHULL_CANCELLED : VHULL_EMPTY;
+    *out = std::move(volume);
+    return 0;
+}
+
+} // namespace
+
+struct VVoxelHullBuilder::Data {
+    int nx = 96, ny = 96, nz = 96;
+    VykVec3 centre = { 0, 0, 0 };
+    VykVec3 size = { 1, 1, 1 };
+    std::unique_ptr<VCalibratedImageSet> images;
+};
+
+VVoxelHullBuilder::VVoxelHullBuilder()
+    : d_(new Data)
+{
+}
+
+VVoxelHullBuilder::~VVoxelHullBuilder() = default;
+
+void VVoxelHullBuilder::setGridSize(unsigned nx, unsigned ny, unsigned nz)
+{
+    d_->nx = roundedGridSize(nx);
+    d_->ny = roundedGridSize(ny);
+    d_->nz = roundedGridSize(nz);
+}
+
+void VVoxelHullBuilder::gridSize(int* nx, int* ny, int* nz) const
+{
+    *nx = d_->nx;
+    *ny = d_->ny;
+    *nz = d_->nz;
+}
+
+void VVoxelHullBuilder::setCentre(const VykVec3& centre)
+{
+    d_->centre = centre;
+}
+
+void VVoxelHullBuilder::setSize(const VykVec3& size)
+{
+    d_->size = size;
+}
+
+int VVoxelHullBuilder::build(Vcom::IUnknown* scene, V3dVolume** result, VykProgress* progress)
+{
+    if (!result)
+        return -1;
+    *result = nullptr;
+    d_->images.reset();
+    d_->images = std::make_unique<VCalibratedImageSet>(scene, VCalibratedImageSet::Voxel, 0);
+    const VCalibratedImageSet& set = *d_->images;
+    if (set.count() == 0)
+        return 0;
+
+    VykVec3 lo, hi;
+    {
+        VolumePtr coarse;
+        vyk_progress_push(progress, 0, 0.25);
+        const int code = searchBox(d_->nz, d_->centre, d_->size, set, progress, &coarse);
+        vyk_progress_pop(progress);
+        if (code != 0)
+            return code;
+        v3d_volume_occupied_bounds(coarse.get(), &lo, &hi);
+    }
+    // The margin grows about the box's own centre; scaling the corners about the origin would
+    // shift a box that does not contain the origin and cut off the object's far side.
+    const VykVec3 centre = mid(lo, hi);
+    const VykVec3 half = span(lo, hi, 0.55);
+    lo = { centre.x - half.x, centre.y - half.y, centre.z - half.z };
+    hi = { centre.x + half.x, centre.y + half.y, centre.z + half.z };
+    void* pointer = nullptr;
+    if (scene && scene->QueryInterface(Vyk3dApp::IID_IScene, &pointer)) {
+        auto* sceneInterface = static_cast<Vyk3dApp::IScene*>(pointer);
+        sceneInterface->clipBox(&lo, &hi);
+        sceneInterface->Release();
+    }
+    const double dx = hi.x - lo.x, dy = hi.y - lo.y, dz = hi.z - lo.z;
+    if (!(std::sqrt(dx * dx + dy * dy + dz * dz) > 1e-8))
+        return VHULL_EMPTY;
+
+    VolumePtr volume(v3d_volume_new(V3D_STORAGE_RLE, d_->nx, d_->ny, d_->nz));
+    if (!volume)
+        return VHULL_EMPTY;
+    const VykVec3 extent = span(lo, hi, 1.0);
+    const VykVec3 at = mid(lo, hi);
+    v3d_volume_set_extent(volume.get(), &extent);
+    v3d_volume_set_centre(volume.get(), &at);
+    const int carved = carve(volume.get(), set, progress, 0.25, 1);
+    const bool cancelled = vyk_progress_is_cancelled(progress) != 0;
+    if (carved != set.count() || cancelled)
+        return carved | (cancelled ? VHULL_CANCELLED : VHULL_EMPTY);
+    v3d_volume_majority_filter(volume.get());
+    *result = volume.release();
+    return 0;
+}
+
+Vyk3dApp::IImage* VVoxelHullBuilder::image(int index)
+{
+    if (!d_->images || index < 0 || index >= d_->images->count())
+        return nullptr;
+    Vyk3dApp::IImage* image = d_->images->image(index);
+    image->AddRef();
+    return image;
+}
