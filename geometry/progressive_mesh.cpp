@@ -11,11 +11,11 @@
 #include "libvyk/stream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <new>
-#include <type_traits>
 #include <vector>
 
 namespace {
@@ -220,8 +220,8 @@ V3dQuadric border_plane(const Vec& n, const V3dPmVertex* a, const V3dPmVertex* b
     return plane;
 }
 
-// A vertex's triangles and neighbours, copied out of its lists once for all its candidate
-// collapses. Lists up to kLocalSize entries stay on the stack.
+// A vertex's triangles with their corners and positions, copied out of its list once for all its
+// candidate collapses. Up to kLocalSize triangles stay on the stack.
 class Fan
 {
 public:
@@ -234,48 +234,28 @@ public:
     explicit Fan(const V3dPmVertex* u)
         : u_(u)
     {
-        triangles_ = fill<Triangle>(
-            u->triangles, u->triangle_count, local_triangles_, more_triangles_, [](const void* item) {
-                const auto* f = static_cast<const V3dPmFace*>(item);
-                return Triangle { { f->v[0], f->v[1], f->v[2] },
-                    { f->v[0]->position, f->v[1]->position, f->v[2]->position }, f->normal };
-            });
-        neighbours_ = fill<const V3dPmVertex*>(u->neighbours, u->neighbour_count, local_neighbours_,
-            more_neighbours_, [](const void* item) { return static_cast<const V3dPmVertex*>(item); });
+        triangles_ = local_;
+        if (u->triangle_count > kLocalSize) {
+            more_.resize(static_cast<size_t>(u->triangle_count));
+            triangles_ = more_.data();
+        }
+        for (const Node* t = u->triangles; t && count_ < u->triangle_count; t = t->next) {
+            const auto* f = static_cast<const V3dPmFace*>(t->item);
+            triangles_[count_++] = { { f->v[0], f->v[1], f->v[2] },
+                { f->v[0]->position, f->v[1]->position, f->v[2]->position }, f->normal };
+        }
     }
 
     const V3dPmVertex* vertex() const { return u_; }
-    int triangle_count() const { return triangle_count_; }
+    int triangle_count() const { return count_; }
     const Triangle& triangle(int i) const { return triangles_[i]; }
-    bool is_neighbour(const V3dPmVertex* x) const
-    {
-        return std::find(neighbours_, neighbours_ + neighbour_count_, x) != neighbours_ + neighbour_count_;
-    }
 
 private:
-    template <class T, class Make>
-    T* fill(const Node* list, int count, T* local, std::vector<T>& more, Make make)
-    {
-        T* out = local;
-        if (count > kLocalSize) {
-            more.resize(static_cast<size_t>(count));
-            out = more.data();
-        }
-        int n = 0;
-        for (; list && n < count; list = list->next)
-            out[n++] = make(list->item);
-        (std::is_same_v<T, Triangle> ? triangle_count_ : neighbour_count_) = n;
-        return out;
-    }
-
     const V3dPmVertex* u_;
     Triangle* triangles_;
-    const V3dPmVertex** neighbours_;
-    int triangle_count_ = 0, neighbour_count_ = 0;
-    Triangle local_triangles_[kLocalSize];
-    const V3dPmVertex* local_neighbours_[kLocalSize];
-    std::vector<Triangle> more_triangles_;
-    std::vector<const V3dPmVertex*> more_neighbours_;
+    int count_ = 0;
+    Triangle local_[kLocalSize];
+    std::vector<Triangle> more_;
 };
 
 // The parts of the cost of collapsing u (the fan's vertex) into v, with the penalties for
@@ -329,41 +309,52 @@ CostParts cost_parts(const Fan& fan, const V3dPmVertex* v)
     return { sum.evaluate(v->position) * u->weight, penalty, false };
 }
 
-// Whether collapsing u (the fan's vertex) into v keeps a manifold surface manifold, with the same
-// border and topology: every vertex next to both must be the third corner of a triangle on the
-// edge uv (else edges of u land on edges of v and an edge gets four triangles), no triangle of u
-// may land on a triangle that v already has (the last collapse of a tetrahedron folds two
-// triangles onto each other), and an inner edge between two border vertices stays (its collapse
-// would pinch the surface at v).
-bool allowed(const Fan& fan, const V3dPmVertex* v)
+// Whether collapsing u into v keeps a manifold surface manifold, with the same border and
+// topology: every vertex next to both must be the third corner of a triangle on the edge uv (else
+// edges of u land on edges of v and an edge gets four triangles), no triangle of u may land on a
+// triangle that v already has (the last collapse of a tetrahedron folds two triangles onto each
+// other), and an inner edge between two border vertices stays (its collapse would pinch the
+// surface at v). Only the lists are read, not the records of the vertices they name.
+bool allowed(const V3dPmVertex* u, const V3dPmVertex* v)
 {
-    const V3dPmVertex* u = fan.vertex();
     const V3dPmVertex* third[kMaxEdgeTriangles];
     int on_edge = 0;
-    for (int i = 0; i < fan.triangle_count(); ++i) {
-        const Fan::Triangle& f = fan.triangle(i);
-        if (f.c[0] != v && f.c[1] != v && f.c[2] != v)
+    for (const Node* t = u->triangles; t; t = t->next) {
+        const auto* f = static_cast<const V3dPmFace*>(t->item);
+        if (!f->contains(v))
             continue;
         if (on_edge == kMaxEdgeTriangles)
             return false;
         third[on_edge++]
-            = f.c[0] != u && f.c[0] != v ? f.c[0] : (f.c[1] != u && f.c[1] != v ? f.c[1] : f.c[2]);
+            = f->v[0] != u && f->v[0] != v ? f->v[0] : (f->v[1] != u && f->v[1] != v ? f->v[1] : f->v[2]);
     }
     if (on_edge >= 2 && u->border && v->border)
         return false;
     const auto is_third
         = [&](const V3dPmVertex* x) { return std::find(third, third + on_edge, x) != third + on_edge; };
+    const V3dPmVertex* near[kLocalSize];
+    int near_count = 0;
+    bool long_list = false;
+    for (const Node* n = u->neighbours; n && !long_list; n = n->next) {
+        long_list = near_count == kLocalSize;
+        if (!long_list)
+            near[near_count++] = static_cast<const V3dPmVertex*>(n->item);
+    }
+    const auto is_near = [&](const V3dPmVertex* x) {
+        return long_list ? contains(u->neighbours, x)
+                         : std::find(near, near + near_count, x) != near + near_count;
+    };
     for (const Node* n = v->neighbours; n; n = n->next) {
         const auto* x = static_cast<const V3dPmVertex*>(n->item);
-        if (x != u && !is_third(x) && fan.is_neighbour(x))
+        if (x != u && !is_third(x) && is_near(x))
             return false;
     }
-    for (int i = 0; i < fan.triangle_count(); ++i) {
-        const Fan::Triangle& f = fan.triangle(i);
-        if (f.c[0] == v || f.c[1] == v || f.c[2] == v)
+    for (const Node* t = u->triangles; t; t = t->next) {
+        const auto* f = static_cast<const V3dPmFace*>(t->item);
+        if (f->contains(v))
             continue;
-        const V3dPmVertex* a = f.c[0] == u ? f.c[1] : f.c[0];
-        const V3dPmVertex* b = f.c[2] == u ? f.c[1] : f.c[2];
+        const V3dPmVertex* a = f->v[0] == u ? f->v[1] : f->v[0];
+        const V3dPmVertex* b = f->v[2] == u ? f->v[1] : f->v[2];
         if (!is_third(a) || !is_third(b))
             continue;
         for (const Node* s = v->triangles; s; s = s->next) {
@@ -376,29 +367,40 @@ bool allowed(const Fan& fan, const V3dPmVertex* v)
 }
 
 // Runs fn(begin, end) over [0, count) in ranges of kRangeSize on the calling thread's parallel
-// jobs. fn must not throw and must write only what belongs to its range.
+// jobs; fn must write only what belongs to its range. Throws std::bad_alloc when fn ran out of
+// memory in any range.
 template <class Fn> void for_ranges(int count, const Fn& fn)
 {
     struct Range {
         const Fn* fn;
         int begin, end;
+        std::atomic<int>* failed;
     };
     if (count <= kRangeSize) {
         fn(0, count);
         return;
     }
+    std::atomic<int> failed { 0 };
     std::vector<Range> ranges;
     for (int begin = 0; begin < count; begin += kRangeSize)
-        ranges.push_back({ &fn, begin, std::min(count, begin + kRangeSize) });
+        ranges.push_back({ &fn, begin, std::min(count, begin + kRangeSize), &failed });
     for (Range& r : ranges)
         vyk_parallel_submit(
             [](void* argument) {
                 const Range& r = *static_cast<const Range*>(argument);
-                (*r.fn)(r.begin, r.end);
+                // Memory for a vertex of very many triangles may run out on a worker; the build
+                // then fails on the calling thread.
+                try {
+                    (*r.fn)(r.begin, r.end);
+                } catch (const std::bad_alloc&) {
+                    r.failed->store(1);
+                }
                 return 1;
             },
             &r);
     vyk_parallel_wait();
+    if (failed.load())
+        throw std::bad_alloc();
 }
 
 // The working records of one build; everything is released with it.
@@ -565,38 +567,29 @@ bool Build::set_up(const V3dMesh* mesh, const float* weights)
         }
     });
 
-    // The list nodes come from the one allocator; linking them is each vertex's own business.
-    std::vector<Node*> nodes(incident.size() + around.size());
+    // The list nodes come from the one allocator, so the lists are made on the calling thread: each
+    // holds its entries in the order in which putting them at the front one by one leaves them.
     for (int i = 0; i < nv; ++i) {
-        const V3dPmVertex& x = vertices_[static_cast<size_t>(i)];
-        Node** t = nodes.data() + first[static_cast<size_t>(i)];
-        Node** n = nodes.data() + incident.size() + 2 * first[static_cast<size_t>(i)];
-        for (int k = 0; k < x.triangle_count; ++k)
-            if (!(t[k] = static_cast<Node*>(vyk_atoms_alloc(nodes_))))
+        V3dPmVertex& x = vertices_[static_cast<size_t>(i)];
+        const int* own = incident.data() + first[static_cast<size_t>(i)];
+        for (int k = 0; k < x.triangle_count; ++k) {
+            auto* node = static_cast<Node*>(vyk_atoms_alloc(nodes_));
+            if (!node)
                 return false;
-        for (int k = 0; k < x.neighbour_count; ++k)
-            if (!(n[k] = static_cast<Node*>(vyk_atoms_alloc(nodes_))))
-                return false;
-    }
-    for_ranges(nv, [&](int begin, int end) {
-        for (int i = begin; i < end; ++i) {
-            V3dPmVertex& x = vertices_[static_cast<size_t>(i)];
-            Node** t = nodes.data() + first[static_cast<size_t>(i)];
-            const int* own = incident.data() + first[static_cast<size_t>(i)];
-            for (int k = 0; k < x.triangle_count; ++k) {
-                t[k]->item = &faces_[static_cast<size_t>(own[k])];
-                t[k]->next = k > 0 ? t[k - 1] : nullptr;
-            }
-            x.triangles = x.triangle_count > 0 ? t[x.triangle_count - 1] : nullptr;
-            Node** n = nodes.data() + incident.size() + 2 * first[static_cast<size_t>(i)];
-            V3dPmVertex* const* seen = around.data() + 2 * first[static_cast<size_t>(i)];
-            for (int k = 0; k < x.neighbour_count; ++k) {
-                n[k]->item = seen[k];
-                n[k]->next = k > 0 ? n[k - 1] : nullptr;
-            }
-            x.neighbours = x.neighbour_count > 0 ? n[x.neighbour_count - 1] : nullptr;
+            node->item = &faces_[static_cast<size_t>(own[k])];
+            node->next = x.triangles;
+            x.triangles = node;
         }
-    });
+        V3dPmVertex* const* seen = around.data() + 2 * first[static_cast<size_t>(i)];
+        for (int k = 0; k < x.neighbour_count; ++k) {
+            auto* node = static_cast<Node*>(vyk_atoms_alloc(nodes_));
+            if (!node)
+                return false;
+            node->item = seen[k];
+            node->next = x.neighbours;
+            x.neighbours = node;
+        }
+    }
     add_quadrics(first, incident);
     return true;
 }
@@ -608,18 +601,22 @@ void Build::add_quadrics(const std::vector<int64_t>& first, const std::vector<in
 {
     const int nf = static_cast<int>(faces_.size());
     const int nv = static_cast<int>(vertices_.size());
-    std::vector<V3dQuadric> planes(faces_.size());
     for_ranges(nf, [&](int begin, int end) {
         for (int i = begin; i < end; ++i) {
             V3dPmFace& f = faces_[static_cast<size_t>(i)];
-            const Vec e
-                = cross(sub(f.v[1]->position, f.v[0]->position), sub(f.v[2]->position, f.v[0]->position));
-            f.normal = unit(e);
-            V3dQuadric& plane = planes[static_cast<size_t>(i)];
-            plane.from_plane(f.normal, -dot(f.normal, f.v[1]->position));
-            plane.scale(0.5 * std::sqrt(dot(e, e)));
+            f.normal = unit(
+                cross(sub(f.v[1]->position, f.v[0]->position), sub(f.v[2]->position, f.v[0]->position)));
         }
     });
+    // The plane of a triangle, weighted by its area; worked out anew for each of its corners, which
+    // costs less than keeping one per triangle.
+    const auto plane_of = [](const V3dPmFace& f) {
+        const Vec e = cross(sub(f.v[1]->position, f.v[0]->position), sub(f.v[2]->position, f.v[0]->position));
+        V3dQuadric plane;
+        plane.from_plane(f.normal, -dot(f.normal, f.v[1]->position));
+        plane.scale(0.5 * std::sqrt(dot(e, e)));
+        return plane;
+    };
 
     static constexpr int kEdges[3][2] = { { 0, 1 }, { 1, 2 }, { 0, 2 } };
     for_ranges(nv, [&](int begin, int end) {
@@ -628,7 +625,7 @@ void Build::add_quadrics(const std::vector<int64_t>& first, const std::vector<in
             const int* own = incident.data() + first[static_cast<size_t>(i)];
             const int count = x.triangle_count;
             for (int k = 0; k < count; ++k)
-                x.quadric.add(planes[static_cast<size_t>(own[k])]);
+                x.quadric.add(plane_of(faces_[static_cast<size_t>(own[k])]));
             for (int k = 0; k < count; ++k) {
                 const V3dPmFace& f = faces_[static_cast<size_t>(own[k])];
                 for (const auto& e : kEdges) {
@@ -665,7 +662,6 @@ double Build::pick(V3dPmVertex* u, bool whole)
     if (!whole)
         return costs_[static_cast<size_t>(cheapest)];
 
-    const Fan fan(u);
     refused_.assign(static_cast<size_t>(n), 0);
     for (;;) {
         int best = -1;
@@ -675,7 +671,7 @@ double Build::pick(V3dPmVertex* u, bool whole)
                 best = k;
         if (best < 0)
             break;
-        if (allowed(fan, candidates_[static_cast<size_t>(best)])) {
+        if (allowed(u, candidates_[static_cast<size_t>(best)])) {
             u->target = candidates_[static_cast<size_t>(best)];
             return costs_[static_cast<size_t>(best)];
         }
@@ -836,7 +832,7 @@ V3dVertexMap* Build::run(V3dMesh* mesh, const float* weights, VykProgress* progr
             // evaluated again among the collapses that keep it whole and waits for its new turn;
             // a blocked vertex is evaluated again when its turn comes and collapses all the same
             // when still blocked.
-            if (u->target && (u->blocked || !allowed(Fan(u), u->target))) {
+            if (u->target && (u->blocked || !allowed(u, u->target))) {
                 const bool was_blocked = u->blocked;
                 const double cost = evaluate(u, true);
                 if (!was_blocked || !u->blocked) {
