@@ -1,4 +1,6 @@
-// Transforms of 10^7 points by a 4x4 matrix: the inner loop of mesh, volume and camera code.
+// Transforms of 10^7 points by a 4x4 matrix: the inner loop of mesh, volume and camera code. Also
+// chains of 3x3 and 4x4 products and rotations, as camera poses and the calibration build them.
+#include "libvyk/mat3.h"
 #include "libvyk/mat4.h"
 #include "libvyk/quat.h"
 #include "libvyk/vec.h"
@@ -70,5 +72,38 @@ void BM_Vec4TransformDehomogenize(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(in.size()));
 }
 BENCHMARK(BM_Vec4TransformDehomogenize)->Unit(benchmark::kMillisecond);
+
+// 10^6 steps of M = M · Rx · Rz, renormalised now and then so the values stay finite.
+template <class Mat, void (*Identity)(Mat*), void (*RotateX)(Mat*, double), void (*RotateZ)(Mat*, double),
+    void (*Mul)(Mat*, const Mat*, const Mat*), void (*Orthonormalize)(Mat*, int)>
+void BM_MatrixChain(benchmark::State& state)
+{
+    constexpr int kSteps = 1'000'000;
+    Mat step;
+    Identity(&step);
+    RotateX(&step, 0.001);
+    RotateZ(&step, 0.002);
+    for (auto _ : state) {
+        Mat m;
+        Identity(&m);
+        for (int i = 0; i < kSteps; ++i) {
+            Mul(&m, &m, &step);
+            RotateX(&m, 1e-4);
+            RotateZ(&m, -1e-4);
+            if ((i & 1023) == 0)
+                Orthonormalize(&m, 3);
+        }
+        benchmark::DoNotOptimize(m);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t { kSteps });
+}
+BENCHMARK(BM_MatrixChain<VykMat3, vyk_mat3_identity, vyk_mat3_rotate_x, vyk_mat3_rotate_z, vyk_mat3_mul,
+              vyk_mat3_orthonormalize>)
+    ->Name("BM_Mat3Chain")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatrixChain<VykMat4, vyk_mat4_identity, vyk_mat4_rotate_x, vyk_mat4_rotate_z, vyk_mat4_mul,
+              vyk_mat4_orthonormalize>)
+    ->Name("BM_Mat4Chain")
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -238,21 +238,21 @@ void vyk_mat3_scale_axes_vec3(VykMat3* M, const VykVec3* p)
 void vyk_mat3_rotate_x(VykMat3* M, double angle)
 {
     double r[9];
-    vyk_detail::coordinate_rotation(0, angle, r);
+    vyk_detail::coordinate_rotation<0>(angle, r);
     vyk_detail::post_multiply_3x3<3>(M->m, r);
 }
 
 void vyk_mat3_rotate_y(VykMat3* M, double angle)
 {
     double r[9];
-    vyk_detail::coordinate_rotation(1, angle, r);
+    vyk_detail::coordinate_rotation<1>(angle, r);
     vyk_detail::post_multiply_3x3<3>(M->m, r);
 }
 
 void vyk_mat3_rotate_z(VykMat3* M, double angle)
 {
     double r[9];
-    vyk_detail::coordinate_rotation(2, angle, r);
+    vyk_detail::coordinate_rotation<2>(angle, r);
     vyk_detail::post_multiply_3x3<3>(M->m, r);
 }
 

@@ -247,21 +247,21 @@ void vyk_mat4_scale_axes_vec3(VykMat4* M, const VykVec3* p)
 void vyk_mat4_rotate_x(VykMat4* M, double angle)
 {
     double r[9];
-    vyk_detail::coordinate_rotation(0, angle, r);
+    vyk_detail::coordinate_rotation<0>(angle, r);
     vyk_detail::post_multiply_3x3<4>(M->m, r);
 }
 
 void vyk_mat4_rotate_y(VykMat4* M, double angle)
 {
     double r[9];
-    vyk_detail::coordinate_rotation(1, angle, r);
+    vyk_detail::coordinate_rotation<1>(angle, r);
     vyk_detail::post_multiply_3x3<4>(M->m, r);
 }
 
 void vyk_mat4_rotate_z(VykMat4* M, double angle)
 {
     double r[9];
-    vyk_detail::coordinate_rotation(2, angle, r);
+    vyk_detail::coordinate_rotation<2>(angle, r);
     vyk_detail::post_multiply_3x3<4>(M->m, r);
 }
 

@@ -6,6 +6,7 @@
 #include "libvyk/math_types.h"
 
 #include <cmath>
+#include <utility>
 
 namespace vyk_detail {
 
@@ -13,18 +14,21 @@ namespace vyk_detail {
 inline constexpr double kInvSqrtSeries[10] = { 1.0, -0.5, 0.375, -0.3125, 0.2734375, -0.24609375,
     0.2255859375, -0.20947265625, 0.196380615234375, -0.1854705810546875 };
 
-// out = x · y; out may alias either factor. The products are summed in index order, as the
-// unrolled expressions they replace did.
+// Element (r, c) of x · y: the products summed in index order, spelled out at compile time so the
+// compiler sees the same straight-line sum a hand-written one would give it.
+template <int N, int... K>
+inline double product_element(const double* x, const double* y, int r, int c, std::integer_sequence<int, K...>)
+{
+    return (... + (x[N * K + r] * y[N * c + K]));
+}
+
+// out = x · y; out may alias either factor.
 template <int N> void mul(double* out, const double* x, const double* y)
 {
     double t[N * N];
     for (int c = 0; c < N; ++c) {
-        for (int r = 0; r < N; ++r) {
-            double sum = x[r] * y[N * c];
-            for (int k = 1; k < N; ++k)
-                sum += x[N * k + r] * y[N * c + k];
-            t[N * c + r] = sum;
-        }
+        for (int r = 0; r < N; ++r)
+            t[N * c + r] = product_element<N>(x, y, r, c, std::make_integer_sequence<int, N> {});
     }
     for (int i = 0; i < N * N; ++i)
         out[i] = t[i];
@@ -74,16 +78,18 @@ template <int N> void post_multiply_3x3(double* m, const double* r)
         m[i] = out[i];
 }
 
-// The 3x3 rotation (columns) by angle about the coordinate axis 0 (x), 1 (y) or 2 (z).
-inline void coordinate_rotation(int axis, double angle, double* r)
+// The 3x3 rotation (columns) by angle about the coordinate axis Axis: 0 (x), 1 (y) or 2 (z).
+template <int Axis> void coordinate_rotation(double angle, double* r)
 {
     const double c = std::cos(angle), s = std::sin(angle);
-    const double x[9] = { 1, 0, 0, 0, c, s, 0, -s, c };
-    const double y[9] = { c, 0, -s, 0, 1, 0, s, 0, c };
-    const double z[9] = { c, s, 0, -s, c, 0, 0, 0, 1 };
-    const double* pick = axis == 0 ? x : (axis == 1 ? y : z);
+    // The two coordinates the rotation mixes, in the right-handed order.
+    constexpr int a = (Axis + 1) % 3, b = (Axis + 2) % 3;
     for (int i = 0; i < 9; ++i)
-        r[i] = pick[i];
+        r[i] = i % 4 == 0 ? 1.0 : 0.0;
+    r[3 * a + a] = c;
+    r[3 * a + b] = s;
+    r[3 * b + a] = -s;
+    r[3 * b + b] = c;
 }
 
 // Scales the first three columns of m by x, y and z.
