@@ -1,0 +1,31 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>DLG_Print</name>
+    <message>
+        <source>A4Paper</source>
+        <translation>A4 Paper</translation>
+    </message>
+    <message>
+        <source>A5Paper</source>
+        <translation>A5 Paper</translation>
+    </message>
+    <message>
+        <source>B4Paper</source>
+        <translation>B4 Paper</translation>
+    </message>
+    <message>
+        <source>B5Paper</source>
+        <translation>B5 Paper</translation>
+    </message>
+    <message>
+        <source>LegalPaper</source>
+        <translation>Legal Paper</translation>
+    </message>
+    <message>
+        <source>LetterPaper</source>
+        <translation>Letter Paper</translation>
+    </message>
+</context>
+</TS>
