@@ -4,57 +4,64 @@
 #include "libvqt/vqt/drawing_source.h"
 #include "libvyk/image.h"
 #include "libvyk/image_convert.h"
-#include "libvyk/image_ops.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace {
 
 // Nearest-neighbour blit of the source region (sx, sy, sw, sh) into the block (x, y, w, h) of the
-// target, limited to the target pixels whose samples fall inside the source and to the target
-// itself, so a region reaching past the pixels (a source that shrank, rounding at the far edge)
-// draws what there is instead of being refused or read out of bounds.
+// target, both BGRA32. Target pixel i of a row shows the source pixel under its centre,
+// floor(sx + (i + 0.5) * sw / w), so at an integer zoom every source pixel becomes an exact
+// zoom x zoom block wherever the region starts. Target pixels whose centre falls outside the source
+// (a source that shrank, rounding at the far edge) and pixels outside the target are left alone.
 void blitInside(VykImage* target, int x, int y, int w, int h, const VykImage* source, double sx, double sy,
     double sw, double sh)
 {
     if (!target || !target->pixels || !source || !source->pixels || w <= 0 || h <= 0 || !(sw > 0.0)
-        || !(sh > 0.0))
+        || !(sh > 0.0) || !std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(sw) || !std::isfinite(sh))
         return;
-    // One axis: destination start d, count n, source start s and the step f in source units per
-    // destination pixel; the sample of destination pixel i is floor(s + i * f) in 16.16 fixed
-    // point, as the foundation's blit steps.
-    const auto clip = [](int& d, int& n, double& s, double f, int sourceSize, int targetSize) {
-        if (!std::isfinite(s) || !std::isfinite(f))
-            return false;
-        int64_t i0 = 0, i1 = n;
-        if (s < 0.0)
-            i0 = static_cast<int64_t>(std::ceil(-s / f));
-        const double limit = (sourceSize - s) / f;
-        if (limit < static_cast<double>(i1))
-            i1 = std::max<int64_t>(0, static_cast<int64_t>(std::ceil(limit)));
-        i0 = std::max<int64_t>(i0, -int64_t(d));
-        i1 = std::min<int64_t>(i1, int64_t(targetSize) - d);
-        if (i1 <= i0)
-            return false;
-        s = std::max(0.0, s + static_cast<double>(i0) * f);
-        d += static_cast<int>(i0);
-        n = static_cast<int>(i1 - i0);
-        // Rounding may leave the last sample on the far edge; step back until it is inside.
-        while (n > 0) {
-            const int64_t first = static_cast<int64_t>(std::floor(s * 65536.0));
-            const int64_t step = static_cast<int64_t>(std::floor(n * f * 65536.0 / n));
-            if (((first + (n - 1) * step) >> 16) < sourceSize)
-                break;
-            --n;
-        }
-        return n > 0;
-    };
+    if (target->format != VYK_PIXEL_BGRA32 || source->format != VYK_PIXEL_BGRA32)
+        return;
     const double fx = sw / w, fy = sh / h;
-    if (!clip(x, w, sx, fx, source->width, target->width) || !clip(y, h, sy, fy, source->height, target->height))
+    const auto sample = [](double start, double step, int i) { return std::floor(start + (i + 0.5) * step); };
+    // The samples grow with i, so the usable columns are one run [first, last).
+    const int tx0 = std::max(x, 0), tx1 = std::min<int64_t>(int64_t(x) + w, target->width);
+    int first = tx0, last = tx1;
+    while (first < last && sample(sx, fx, first - x) < 0.0)
+        ++first;
+    while (last > first && sample(sx, fx, last - 1 - x) >= source->width)
+        --last;
+    if (first >= last)
         return;
-    vyk_image_blit_scaled(target, x, y, w, h, source, sx, sy, w * fx, h * fy);
+    std::vector<int32_t> columns(size_t(last - first));
+    for (int tx = first; tx < last; ++tx)
+        columns[size_t(tx - first)] = static_cast<int32_t>(sample(sx, fx, tx - x));
+    const int ty0 = std::max(y, 0), ty1 = std::min<int64_t>(int64_t(y) + h, target->height);
+    const auto* src = reinterpret_cast<const uint32_t*>(source->pixels);
+    auto* dst = reinterpret_cast<uint32_t*>(target->pixels);
+    const size_t count = columns.size();
+    double previousRow = -1.0;
+    const uint32_t* previous = nullptr;
+    for (int ty = ty0; ty < ty1; ++ty) {
+        const double row = sample(sy, fy, ty - y);
+        if (row < 0.0 || row >= source->height)
+            continue;
+        uint32_t* out = dst + size_t(ty) * size_t(target->width) + size_t(first);
+        if (row == previousRow && previous) {
+            // Zoomed in, neighbouring rows show the same source row.
+            std::memcpy(out, previous, count * 4);
+        } else {
+            const uint32_t* in = src + size_t(row) * size_t(source->width);
+            for (size_t i = 0; i < count; ++i)
+                out[i] = in[columns[i]];
+        }
+        previousRow = row;
+        previous = out;
+    }
 }
 
 } // namespace
