@@ -82,5 +82,8 @@ void BM_FileStreamRead(benchmark::State& state)
 
 BENCHMARK(BM_BridgeRgb24ToQImage)->Args({ 4000, 3000 })->Args({ 6000, 4000 })->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BridgeBgra32ToQImage)->Args({ 4000, 3000 })->Args({ 6000, 4000 })->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BridgeQImageToFoundation)->Args({ 4000, 3000 })->Args({ 6000, 4000 })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BridgeQImageToFoundation)
+    ->Args({ 4000, 3000 })
+    ->Args({ 6000, 4000 })
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FileStreamRead)->Arg(8)->Arg(4096)->Arg(1 << 20)->Unit(benchmark::kMillisecond);

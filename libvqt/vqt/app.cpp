@@ -239,7 +239,8 @@ void VqtApp::reportMissingTranslations(QWidget* parent, const QString& caption)
     if (list.isEmpty())
         return;
     const QString text
-        = QStringLiteral("Translation file(s) %1 not found.\nInstallation is maybe corrupt. Exiting!").arg(list);
+        = QStringLiteral("Translation file(s) %1 not found.\nInstallation is maybe corrupt. Exiting!")
+              .arg(list);
     Vqt::critical(parent, caption, text, Vqt::Ok);
 }
 

@@ -123,7 +123,8 @@ bool confirmOverwrite(const QStringList& fileNames)
         return true;
     list.prepend(QLatin1Char('\n'));
     const QString text = count == 1
-        ? Vqt::translate("GUI_Common:OverWriteOneFile_MSG", "The file:%1exists, continue and overwrite?").arg(list)
+        ? Vqt::translate("GUI_Common:OverWriteOneFile_MSG", "The file:%1exists, continue and overwrite?")
+              .arg(list)
         : Vqt::translate("GUI_Common:OverWriteSeveralFiles_MSG", "The files:%1exist, continue and overwrite?")
               .arg(list);
     VqtApp* app = VqtApp::instance();

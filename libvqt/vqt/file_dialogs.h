@@ -17,10 +17,10 @@ namespace Vqt {
 
 // The toolkit's file dialogs (not the platform's native ones); an empty name when cancelled.
 // selectedFilter, when given, preselects a filter and receives the chosen one.
-QString getOpenFileName(const QString& startWith, const QString& filter, QWidget* parent,
-    const char* name, const QString& caption, QString* selectedFilter = nullptr, bool resolveLinks = true);
-QString getSaveFileName(const QString& startWith, const QString& filter, QWidget* parent,
-    const char* name, const QString& caption, QString* selectedFilter = nullptr, bool resolveLinks = true);
+QString getOpenFileName(const QString& startWith, const QString& filter, QWidget* parent, const char* name,
+    const QString& caption, QString* selectedFilter = nullptr, bool resolveLinks = true);
+QString getSaveFileName(const QString& startWith, const QString& filter, QWidget* parent, const char* name,
+    const QString& caption, QString* selectedFilter = nullptr, bool resolveLinks = true);
 
 QStringList splitFilters(const QString& filter);
 

@@ -62,8 +62,8 @@ QImage VqtImageBridge::toQImage() const
 {
     if (!image_)
         return QImage();
-    const QImage view(image_->pixels, image_->width, image_->height, image_->width * 4,
-        QImage::Format_ARGB32);
+    const QImage view(
+        image_->pixels, image_->width, image_->height, image_->width * 4, QImage::Format_ARGB32);
     return view.copy();
 }
 

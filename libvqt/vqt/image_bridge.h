@@ -1,8 +1,8 @@
 // Conversion between the foundation's VykImage and the toolkit's QImage and QPixmap.
 //
 // Every conversion goes through 32-bit pixels stored blue, green, red, alpha (BGRA32), the byte
-// order of the toolkit's 32-bit ARGB images on a little-endian machine; alpha stays alpha. A bridge owns the image it
-// holds; toQImage and toPixmap return deep copies, so they outlive the bridge.
+// order of the toolkit's 32-bit ARGB images on a little-endian machine; alpha stays alpha. A bridge owns the
+// image it holds; toQImage and toPixmap return deep copies, so they outlive the bridge.
 //
 // A bridge is used by one thread at a time; QPixmaps are made on the GUI thread only.
 #pragma once

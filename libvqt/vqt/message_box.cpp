@@ -28,8 +28,8 @@ QMessageBox::StandardButton standardButton(int code)
     }
 }
 
-int show(QMessageBox::Icon icon, QWidget* parent, const QString& caption, const QString& text, int b0,
-    int b1, int b2)
+int show(QMessageBox::Icon icon, QWidget* parent, const QString& caption, const QString& text, int b0, int b1,
+    int b2)
 {
     Vqt::normalizeButtons(b0, b1, b2);
     if (!b0)

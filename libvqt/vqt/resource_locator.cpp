@@ -75,7 +75,8 @@ void scanLanguages()
     gLanguages.scanned = true;
     const QString base = Vqt::languageBase();
     const QDir dir(base);
-    const QStringList entries = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    const QStringList entries
+        = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QString& name : entries) {
         // Digits only; leading zeros are fine, signs and blanks are not. 127 is the neutral folder.
         if (!isDecimal(name) || name.toLongLong() == 127)

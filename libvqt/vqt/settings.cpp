@@ -2,7 +2,6 @@
 
 #include "libvqt/vqt/key_translator.h"
 
-
 namespace {
 
 struct PreferenceKeys {
@@ -13,13 +12,18 @@ struct PreferenceKeys {
 };
 
 const PreferenceKeys kPreferences[7] = {
-    { "/CheckTextureSize", "GUI_3dView:OglTexSize_MSG", "DLG_Pref:OglTexSize_MSG", "GUI_3dView:OglTexSize_HELP" },
-    { "/CheckEmptyVoxel", "GUI_Workerthread:EmptyVoxel_MSG", "DLG_Pref:EmptyVoxel_MSG", "DLG_Pref:EmptyVoxel_HELP" },
-    { "/CheckBitPlanes", "DLG_Pref:NoTrueColorDetected_MSG", "DLG_Pref:NoTrueColor_MSG", "DLG_Pref:NoTrueColor_HELP" },
+    { "/CheckTextureSize", "GUI_3dView:OglTexSize_MSG", "DLG_Pref:OglTexSize_MSG",
+        "GUI_3dView:OglTexSize_HELP" },
+    { "/CheckEmptyVoxel", "GUI_Workerthread:EmptyVoxel_MSG", "DLG_Pref:EmptyVoxel_MSG",
+        "DLG_Pref:EmptyVoxel_HELP" },
+    { "/CheckBitPlanes", "DLG_Pref:NoTrueColorDetected_MSG", "DLG_Pref:NoTrueColor_MSG",
+        "DLG_Pref:NoTrueColor_HELP" },
     { "/ShowSplash", nullptr, "DLG_Pref:Show_Splash_MSG", nullptr },
-    { "/CheckSmallObject", "GUI_Workerthread:SmallObject_MSG", "DLG_Pref:SmallObject_MSG", "DLG_Pref:SmallObject_HELP" },
+    { "/CheckSmallObject", "GUI_Workerthread:SmallObject_MSG", "DLG_Pref:SmallObject_MSG",
+        "DLG_Pref:SmallObject_HELP" },
     { "/ShowStartChoice", nullptr, "DLG_Pref:Show_Start_Choice_MSG", nullptr },
-    { "/CheckShowNoMemory", "GUI_Workerthread:NotEnoughMemory_MSG", "DLG_Pref:Show_NotEnoughMemory_MSG", nullptr },
+    { "/CheckShowNoMemory", "GUI_Workerthread:NotEnoughMemory_MSG", "DLG_Pref:Show_NotEnoughMemory_MSG",
+        nullptr },
 };
 
 const PreferenceKeys* preferenceKeys(int number)

@@ -85,8 +85,12 @@ TEST(Action, TakesItsTextsFromTheKeysOfItsNameInBothLanguages)
     {
         vqt_test::ScopedTranslator german(kQm + "/keys_1031.qm");
         VqtAction open("Open", nullptr);
-        EXPECT_EQ(open.toolTip(), QString::fromUtf8("Projekt \xc3\xb6" "ffnen"));
-        EXPECT_EQ(open.text(), QString::fromUtf8("\xc3\x96" "&ffnen..."));
+        EXPECT_EQ(open.toolTip(),
+            QString::fromUtf8("Projekt \xc3\xb6"
+                              "ffnen"));
+        EXPECT_EQ(open.text(),
+            QString::fromUtf8("\xc3\x96"
+                              "&ffnen..."));
         EXPECT_EQ(open.shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
     }
     VqtAction unknown("NoSuchAction", nullptr);
@@ -98,8 +102,8 @@ TEST(Action, TakesItsTextsFromTheKeysOfItsNameInBothLanguages)
 TEST(Action, ExplicitTextsAndCompletedIcons)
 {
     QPixmap pixmap(Vqt::pixmap("libvqt", "action_undo"));
-    VqtAction undo("Undo", "Undo the last step", QIcon(pixmap), "&Undo", QKeySequence("Ctrl+Z"), nullptr, "undo",
-        true);
+    VqtAction undo(
+        "Undo", "Undo the last step", QIcon(pixmap), "&Undo", QKeySequence("Ctrl+Z"), nullptr, "undo", true);
     EXPECT_EQ(undo.toolTip(), "Undo the last step");
     EXPECT_EQ(undo.text(), "&Undo");
     EXPECT_TRUE(undo.isCheckable());
@@ -145,7 +149,8 @@ protected:
         window->resize(400, 300);
     }
 
-    static constexpr const char* kFileEntries[5] = { "Open", "action-separator", "Save", "recent", "unknown" };
+    static constexpr const char* kFileEntries[5]
+        = { "Open", "action-separator", "Save", "recent", "unknown" };
     static constexpr const char* kRecentEntries[1] = { "Save" };
     static constexpr const char* kEditEntries[1] = { "recent" };
     static constexpr const char* kBarEntries[5] = { "file", "action-separator", "edit", "Open", "nothing" };

@@ -15,9 +15,20 @@ namespace {
 TEST(FileNames, ImageFormatOfTheLastExtension)
 {
     const std::pair<const char*, int> cases[] = {
-        { "a.bmp", 1 }, { "dir.v2/photo.JPG", 2 }, { "b.jpeg", 2 }, { "c.pcd", 3 }, { "d.Png", 4 },
-        { "e.psd", 5 }, { "f.tif", 6 }, { "g.TIFF", 6 }, { "h.tga", 7 }, { "archive.png.gif", 0 },
-        { "noextension", 0 }, { "folder.png/noextension", 0 }, { "", 0 }, { "trailing.", 0 },
+        { "a.bmp", 1 },
+        { "dir.v2/photo.JPG", 2 },
+        { "b.jpeg", 2 },
+        { "c.pcd", 3 },
+        { "d.Png", 4 },
+        { "e.psd", 5 },
+        { "f.tif", 6 },
+        { "g.TIFF", 6 },
+        { "h.tga", 7 },
+        { "archive.png.gif", 0 },
+        { "noextension", 0 },
+        { "folder.png/noextension", 0 },
+        { "", 0 },
+        { "trailing.", 0 },
     };
     for (const auto& c : cases)
         EXPECT_EQ(Vqt::imageFormatOf(c.first), c.second) << c.first;
@@ -25,8 +36,10 @@ TEST(FileNames, ImageFormatOfTheLastExtension)
 
 TEST(FileNames, FiltersSplitAtDoubleSemicolonsOrLineFeeds)
 {
-    EXPECT_EQ(Vqt::splitFilters("JPEG (*.jpg);;PNG (*.png)"), (QStringList { "JPEG (*.jpg)", "PNG (*.png)" }));
-    EXPECT_EQ(Vqt::splitFilters("JPEG (*.jpg)\nPNG (*.png)\n"), (QStringList { "JPEG (*.jpg)", "PNG (*.png)" }));
+    EXPECT_EQ(
+        Vqt::splitFilters("JPEG (*.jpg);;PNG (*.png)"), (QStringList { "JPEG (*.jpg)", "PNG (*.png)" }));
+    EXPECT_EQ(
+        Vqt::splitFilters("JPEG (*.jpg)\nPNG (*.png)\n"), (QStringList { "JPEG (*.jpg)", "PNG (*.png)" }));
     EXPECT_EQ(Vqt::splitFilters("A (*.a);;B\n(*.b);;;;"), (QStringList { "A (*.a)", "B\n(*.b)" }));
     EXPECT_EQ(Vqt::splitFilters("All (*)"), QStringList { "All (*)" });
     EXPECT_TRUE(Vqt::splitFilters("").isEmpty());
@@ -101,7 +114,8 @@ TEST(SaveBaseName, CancelStoresNothing)
     SaveAnswer answer(QString(), QString(), false);
     int index = 7;
     QString extension = "kept";
-    EXPECT_EQ(Vqt::getSaveBaseName(QString(), "PNG (*.png)", nullptr, "n", "c", &index, &extension), QString());
+    EXPECT_EQ(
+        Vqt::getSaveBaseName(QString(), "PNG (*.png)", nullptr, "n", "c", &index, &extension), QString());
     EXPECT_EQ(index, 7);
     EXPECT_EQ(extension, "kept");
 }
@@ -213,7 +227,8 @@ TEST(ElideText, TakesCharactersFromTheMiddle)
         const QString elided = Vqt::elideText(text, width, metrics);
         ASSERT_TRUE(elided.contains("..."));
         // What is kept plus the dots fits (measured apart, as the elision measures them).
-        EXPECT_LE(metrics.horizontalAdvance(QString(elided).remove("...")) + metrics.horizontalAdvance("..."), width);
+        EXPECT_LE(metrics.horizontalAdvance(QString(elided).remove("...")) + metrics.horizontalAdvance("..."),
+            width);
         EXPECT_TRUE(elided.startsWith('a'));
         EXPECT_TRUE(elided.endsWith('z'));
         const int dots = elided.indexOf("...");

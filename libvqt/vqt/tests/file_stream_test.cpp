@@ -74,10 +74,7 @@ TEST(FileStream, SeekFromEveryOrigin)
         int64_t position;
     };
     const Case cases[] = {
-        { 3, 0, 1, 3 },
-        { 2, 1, 1, 5 },
-        { 0, 2, 1, 10 },
-        { -4, 2, 1, 6 },
+        { 3, 0, 1, 3 }, { 2, 1, 1, 5 }, { 0, 2, 1, 10 }, { -4, 2, 1, 6 },
         { -20, 1, 0, 6 }, // before the start: refused, position kept
         { 0, 3, 0, 6 }, // unknown origin
     };

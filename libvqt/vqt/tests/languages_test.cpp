@@ -29,7 +29,9 @@ protected:
         base = vqt_test::scratchDir("languages");
         writeText(base + "/1033/language.txt", "English\n");
         writeText(base + "/1031/language.txt", "Deutsch\r\n");
-        writeText(base + "/1036/language.txt", "Fran\xc3\xa7" "ais\nsecond line\n");
+        writeText(base + "/1036/language.txt",
+            "Fran\xc3\xa7"
+            "ais\nsecond line\n");
         writeText(base + "/0044/language.txt", "Leading zeros");
         writeText(base + "/127/language.txt", "Neutral");
         writeText(base + "/12ab/language.txt", "Letters");
@@ -58,7 +60,9 @@ TEST_F(LanguageFolders, DefaultOrderThenTheRestByName)
 
 TEST_F(LanguageFolders, StoredOrderComesFirstAndChangesTakeEffectAtTheNextScan)
 {
-    settings()->setValue("/I18N", QString::fromUtf8("Fran\xc3\xa7" "ais;Nobody;Deutsch;Deutsch"));
+    settings()->setValue("/I18N",
+        QString::fromUtf8("Fran\xc3\xa7"
+                          "ais;Nobody;Deutsch;Deutsch"));
     Vqt::setLanguageBase(base);
     VqtApp* app = VqtApp::instance();
     const QStringList order { "Fran\u00e7ais", "Deutsch", "English", "Leading zeros" };
@@ -100,7 +104,9 @@ TEST_F(LanguageFolders, TranslationsLoadFromTheFirstFolderThatHasThem)
     VqtApp::addTranslationFile("extra.qm");
     VqtApp* app = VqtApp::instance();
     EXPECT_FALSE(app->loadTranslations().contains("extra.qm"));
-    EXPECT_EQ(Vqt::translate("ACN_Open:TTT"), QString::fromUtf8("Projekt \xc3\xb6" "ffnen"));
+    EXPECT_EQ(Vqt::translate("ACN_Open:TTT"),
+        QString::fromUtf8("Projekt \xc3\xb6"
+                          "ffnen"));
     auto* translator = app->findChild<VqtKeyTranslator*>("extra.qm");
     ASSERT_NE(translator, nullptr);
     QCoreApplication::removeTranslator(translator);
@@ -138,7 +144,8 @@ TEST(LanguageFoldersOfTheApplication, HoldEnglishAndGermanLibraryTexts)
     EXPECT_EQ(app->languages().mid(0, 2), (QStringList { "English", "Deutsch" }));
     EXPECT_EQ(VqtLanguageFolderLocator::instance()->findFile("qt.qm"), vqt_test::appDir() + "/1033/qt.qm");
     EXPECT_TRUE(QFile::exists(vqt_test::appDir() + "/1031/qt.qm"));
-    EXPECT_EQ(Vqt::translate("GUI_Common:OverWriteOneFile_MSG", "x"), "The file:%1exists, continue and overwrite?");
+    EXPECT_EQ(
+        Vqt::translate("GUI_Common:OverWriteOneFile_MSG", "x"), "The file:%1exists, continue and overwrite?");
 }
 
 } // namespace

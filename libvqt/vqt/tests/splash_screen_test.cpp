@@ -74,7 +74,8 @@ TEST_F(Splash, AClickEndsFinishEarly)
     VqtSplashScreen splash("splash.png");
     ASSERT_TRUE(splash.isActive());
     splash.showFor(60000);
-    QTimer::singleShot(50, &splash, [&splash] { QTest::mouseClick(&splash, Qt::LeftButton, {}, QPoint(3, 3)); });
+    QTimer::singleShot(
+        50, &splash, [&splash] { QTest::mouseClick(&splash, Qt::LeftButton, {}, QPoint(3, 3)); });
     QElapsedTimer clock;
     clock.start();
     splash.finish(nullptr);

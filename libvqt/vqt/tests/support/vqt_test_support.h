@@ -5,9 +5,9 @@
 #include "libvqt/vqt/key_translator.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
