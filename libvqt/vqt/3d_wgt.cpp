@@ -170,6 +170,7 @@ Vqt3dWgt::Vqt3dWgt(QWidget* parent, const char* name)
         f.setDepthBufferSize(24);
     setFormat(f);
     glMutexInstance();
+    qRegisterMetaType<Vqt3dTool*>("Vqt3dTool*");
 
     d->defaultView = vyk_view_new();
     const VykQuat tilt = { std::sin(-1.3089969389957472 / 2.0), 0.0, 0.0, std::cos(-1.3089969389957472 / 2.0) };
