@@ -46,6 +46,7 @@ struct VqtApp::Private {
     VqtSettings* userSettings = nullptr;
     QPointer<QWidget> mainWidget;
     QPointer<QTranslator> toolkitTranslator;
+    QString toolkitFolder;
 };
 
 VqtApp::VqtApp(const QString& appName, const QString& domain, const QString& versionMajor,
@@ -212,16 +213,18 @@ QStringList VqtApp::loadTranslations()
             missing.append(entry.first);
         }
     }
-    // The toolkit's own texts (buttons, file dialog) follow the language that comes first.
-    if (!d_->toolkitTranslator) {
-        const QStringList folders = languageFolders();
-        if (!folders.isEmpty()) {
-            QTranslator* toolkit = Vqt::loadToolkitTranslator(this, folders.first());
-            if (toolkit && installTranslator(toolkit))
-                d_->toolkitTranslator = toolkit;
-            else
-                delete toolkit;
-        }
+    // The toolkit's own texts (buttons, file dialog) follow the language that comes first; the
+    // folders change only when a new base is scanned.
+    const QStringList folders = languageFolders();
+    const QString first = folders.isEmpty() ? QString() : folders.first();
+    if (!d_->toolkitTranslator || d_->toolkitFolder != first) {
+        delete d_->toolkitTranslator.data();
+        d_->toolkitFolder = first;
+        QTranslator* toolkit = first.isEmpty() ? nullptr : Vqt::loadToolkitTranslator(this, first);
+        if (toolkit && installTranslator(toolkit))
+            d_->toolkitTranslator = toolkit;
+        else
+            delete toolkit;
     }
     d_->translationsLoaded = true;
     return missing;

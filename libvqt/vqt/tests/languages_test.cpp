@@ -1,5 +1,6 @@
 #include "libvqt/vqt/app.h"
 #include "libvqt/vqt/key_translator.h"
+#include "libvqt/vqt/message_box.h"
 #include "libvqt/vqt/resource_locator.h"
 #include "libvqt/vqt/settings.h"
 #include "vqt_test_support.h"
@@ -111,6 +112,28 @@ TEST_F(LanguageFolders, TranslationsLoadFromTheFirstFolderThatHasThem)
     ASSERT_NE(translator, nullptr);
     QCoreApplication::removeTranslator(translator);
     delete translator;
+}
+
+// The toolkit's own texts follow the first language: German buttons with Deutsch first.
+TEST_F(LanguageFolders, ToolkitTextsFollowTheFirstLanguage)
+{
+    settings()->setValue("/I18N", "Deutsch");
+    Vqt::setLanguageBase(base);
+    VqtApp* app = VqtApp::instance();
+    app->loadTranslations();
+    QStringList texts;
+    vqt_test::ModalWatcher watcher([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        texts << box->button(QMessageBox::Cancel)->text();
+        box->button(QMessageBox::Cancel)->click();
+    });
+    Vqt::information(nullptr, "Titel", "Text", Vqt::Ok, Vqt::Cancel, 0);
+    settings()->remove("/I18N");
+    Vqt::setLanguageBase(vqt_test::appDir());
+    app->loadTranslations();
+    Vqt::information(nullptr, "Title", "Text", Vqt::Ok, Vqt::Cancel, 0);
+    EXPECT_EQ(texts, (QStringList { "Abbrechen", "Cancel" }));
 }
 
 TEST(KeyTranslator, SplitsTheKeyAtItsFirstColon)
