@@ -1,6 +1,7 @@
 #include "libvqt/vqt/library_init.h"
 
 #include "component/module_init.h"
+#include "libvqt/vqt/about_dlg.h"
 #include "libvqt/vqt/app.h"
 #include "libvqt/vqt/gl_shapes.h"
 #include "libvqt/vqt/library_pictures.h"
@@ -35,6 +36,7 @@ bool initLibrary()
     vyk_atexit(libraryCleanup);
     registerImages(kLibraryPictures, kLibraryPictureCount);
     VqtApp::addTranslationFile(QStringLiteral("qt.qm"));
+    VqtApp::setAboutDialogFactory(&VqtAboutDlg::create);
     return gLibraryResult;
 }
 
