@@ -500,24 +500,22 @@ bool Build::set_up(const V3dMesh* mesh, const float* weights)
     const double s = std::sqrt(farthest) < 1e-8 ? 1.0 : kScaledRadius / std::sqrt(farthest);
 
     vertices_.resize(static_cast<size_t>(nv));
-    for_ranges(nv, [&](int begin, int end) {
-        for (int i = begin; i < end; ++i) {
-            V3dPmVertex& r = vertices_[static_cast<size_t>(i)];
-            const VykVec3& p = mesh->vertices[i];
-            r.index = i;
-            r.slot = 0;
-            r.position = { s * p.x, s * p.y, s * p.z };
-            r.quadric.clear();
-            r.weight = weights ? weights[i] : 1.0f;
-            r.triangle_count = 0;
-            r.neighbour_count = 0;
-            r.border = false;
-            r.blocked = false;
-            r.neighbours = nullptr;
-            r.triangles = nullptr;
-            r.target = nullptr;
-        }
-    });
+    for (int i = 0; i < nv; ++i) {
+        V3dPmVertex& r = vertices_[static_cast<size_t>(i)];
+        const VykVec3& p = mesh->vertices[i];
+        r.index = i;
+        r.slot = 0;
+        r.position = { s * p.x, s * p.y, s * p.z };
+        r.quadric.clear();
+        r.weight = weights ? weights[i] : 1.0f;
+        r.triangle_count = 0;
+        r.neighbour_count = 0;
+        r.border = false;
+        r.blocked = false;
+        r.neighbours = nullptr;
+        r.triangles = nullptr;
+        r.target = nullptr;
+    }
 
     faces_.reserve(static_cast<size_t>(nt));
     for (int t = 0; t < nt; ++t) {
@@ -545,10 +543,16 @@ bool Build::set_up(const V3dMesh* mesh, const float* weights)
             incident[static_cast<size_t>(fill[static_cast<size_t>(x->index)]++)] = i;
 
     // Every vertex's neighbours in the order of first appearance (for each triangle the corners
-    // after the vertex's own, in turn), at most two per triangle.
+    // after the vertex's own, in turn), at most two per triangle; and, in the same jobs, every
+    // triangle's unit normal.
     std::vector<V3dPmVertex*> around(2 * incident.size());
-    for_ranges(nv, [&](int begin, int end) {
-        for (int i = begin; i < end; ++i) {
+    for_ranges(std::max(nv, nf), [&](int begin, int end) {
+        for (int i = begin; i < std::min(end, nf); ++i) {
+            V3dPmFace& f = faces_[static_cast<size_t>(i)];
+            f.normal = unit(
+                cross(sub(f.v[1]->position, f.v[0]->position), sub(f.v[2]->position, f.v[0]->position)));
+        }
+        for (int i = begin; i < std::min(end, nv); ++i) {
             V3dPmVertex& x = vertices_[static_cast<size_t>(i)];
             V3dPmVertex** seen = around.data() + 2 * first[static_cast<size_t>(i)];
             int n = 0;
@@ -594,20 +598,13 @@ bool Build::set_up(const V3dMesh* mesh, const float* weights)
     return true;
 }
 
-// Each vertex's quadric: the planes of its triangles weighted by their areas, then the planes of
-// its border edges. Every vertex sums its own planes in triangle order (and edge order within a
-// triangle), so the sums do not depend on how the work is split.
+// Each vertex's quadric (the triangles' normals are set): the planes of its triangles weighted
+// by their areas, then the planes of its border edges. Every vertex sums its own planes in
+// triangle order (and edge order within a triangle), so the sums do not depend on how the work is
+// split.
 void Build::add_quadrics(const std::vector<int64_t>& first, const std::vector<int>& incident)
 {
-    const int nf = static_cast<int>(faces_.size());
     const int nv = static_cast<int>(vertices_.size());
-    for_ranges(nf, [&](int begin, int end) {
-        for (int i = begin; i < end; ++i) {
-            V3dPmFace& f = faces_[static_cast<size_t>(i)];
-            f.normal = unit(
-                cross(sub(f.v[1]->position, f.v[0]->position), sub(f.v[2]->position, f.v[0]->position)));
-        }
-    });
     // The plane of a triangle, weighted by its area; worked out anew for each of its corners, which
     // costs less than keeping one per triangle.
     const auto plane_of = [](const V3dPmFace& f) {
