@@ -1,0 +1,164 @@
+// VDocument: the project. It owns the image list, the scene of image groups, the voxel manager,
+// the mesh holder, the texture manager, the lighting, the processing settings, the calibration
+// patterns, the paint state, the undo stack, the image load queue and the pipeline with its result
+// queue.
+//
+// Every change of document data runs inside a change bracket (beginChange / endChange) whose bits
+// tell the pipeline which inputs are changing; every undoable change goes through addCommand.
+// Each changed() marks the document modified and raises the pipeline's target for the work step.
+//
+// Ownership: the document owns everything its accessors return; lockMesh, lockLighting and
+// lockLoadQueue hand out the locked object and the caller unlocks it.
+// Threads: GUI thread, except postResult, lockMesh, lockLoadQueue, voxelManager, imageList and
+// scene, which the pipeline's steps call.
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QString>
+
+class QtCommand;
+class QtUndoStack;
+class VImageList;
+class VImageLoadQueue;
+class VLighting;
+class VMesh;
+class VPaint;
+class VPatterns;
+class VProcessingSettings;
+class VScene;
+class VTextureManager;
+class VVoxelManager;
+class VWorkerResult;
+class VWorkerThread;
+struct VykProgress;
+
+// Change bits: what a bracket changes.
+enum : unsigned {
+    VChangeAll = 0xffff,
+    VChangePixels = 0x2,
+    VChangeMasks = 0x4,
+    VChangeCalibration = 0x8,
+    VChangeVoxel = 0x80,
+    VChangeMesh = 0x100,
+    VChangeProgMap = 0x200,
+    VChangeTexMesh = 0x400,
+    VChangeTexture = 0x800,
+};
+
+class VDocument : public QObject
+{
+    Q_OBJECT
+
+public:
+    VDocument();
+    ~VDocument() override;
+
+    // Brackets nest: the bits of an inner bracket are added and its end restores the enclosing
+    // bits. The complete bits go to the pipeline at every begin and end.
+    void beginChange(unsigned bits);
+    void endChange();
+    unsigned changeBits() const;
+
+    // Pushes (and so executes) the command, sets modified and emits changed(). A command pushed
+    // while the stack undoes or redoes waits until that undo or redo has finished.
+    bool addCommand(QtCommand* command);
+    bool canUndo() const;
+    bool canRedo() const;
+
+    // 0 adjust, 1 calibrate, 2 mask, 3 3-D, 4 texture.
+    void setStep(int step);
+    int step() const;
+    // Clamped to 0.1..10.
+    void setZoom(float zoom);
+    void setZoom(float zoom, const QPoint& position);
+    float zoom() const;
+    QPoint zoomPos() const;
+    bool hasZoomPos() const;
+    // Only bit 0x20 (show cameras) is taken from the argument; 0x2 and 0x4 stay as they start.
+    void setShading(unsigned shading);
+    unsigned shading() const;
+
+    // Clears the results the changed fields feed, then emits preferencesChanged() and changed().
+    void setSettings(const VProcessingSettings& settings);
+    const VProcessingSettings& settings() const;
+
+    // Empties images, voxel model, groups and undo history; step 0, zoom 1, not modified. The
+    // settings and patterns stay.
+    bool clear();
+
+    // Worker thread: queues a result (the document owns it from now on).
+    void postResult(VWorkerResult* result);
+    // Applies and deletes the queued results in order, without holding the queue's lock.
+    void processResults();
+
+    VImageList* imageList() const;
+    VScene* scene() const;
+    VVoxelManager* voxelManager() const;
+    VTextureManager* textureManager() const;
+    VPatterns* patterns() const;
+    VPaint* paint() const;
+    VykProgress* progress() const;
+    QtUndoStack* undoStack() const;
+    VWorkerThread* workerThread() const;
+    bool isModified() const;
+    void setModified(bool modified);
+
+    VMesh* lockMesh();
+    VLighting* lockLighting();
+    VImageLoadQueue* lockLoadQueue();
+
+    bool hasImages() const;
+    bool hasVoxel() const;
+    bool hasProgMesh() const;
+    bool hasTexMesh() const;
+    bool hasAtlas() const;
+    bool hasTexture() const;
+
+    bool event(QEvent* event) override;
+
+signals:
+    void percentChanged(double percent);
+    void msgChanged(const QString& message);
+    void stepChanged(int step);
+    void zoomChanged(float zoom);
+    void preferencesChanged();
+    void meshChanged();
+    void shadingChanged(unsigned shading);
+    void lightingChanged();
+    void changed();
+    void progressEnter();
+    void progressMsg(const QString& message);
+    void progressPercent(double fraction);
+    void progressLeave();
+    void cancelPressed();
+    void groupColorChanged(int id);
+    void patternsChanged();
+    void verticesChanged(int count);
+    void iconIndexChanged(int index);
+
+public slots:
+    void nextImage();
+    void prevImage();
+    void stickyImage();
+    void undo();
+    void redo();
+    void cancel();
+    void updatePatterns();
+    void setVertices(int count);
+    void clearVoxel();
+    void clearProgMesh();
+    void clearProgMap();
+    void clearTexMesh();
+    void clearTexture();
+    void paintToggle();
+
+protected slots:
+    void hasChanged();
+
+private:
+    void pushDeferred();
+
+    struct Data;
+    Data* d_;
+};

@@ -1,0 +1,37 @@
+// VImageLoadQueue: the image files waiting for the load step, each with the name of the group it
+// is to join, and the counters of the batch being loaded.
+//
+// Owned by the document. Every operation expects the caller to hold the queue's lock (through
+// VDocument::lockLoadQueue(), or lock() here); the GUI thread appends, the worker takes.
+#pragma once
+
+#include <QList>
+#include <QRecursiveMutex>
+#include <QString>
+#include <QStringList>
+
+class VImageLoadQueue
+{
+public:
+    void lock() { mutex_.lock(); }
+    void unlock() { mutex_.unlock(); }
+
+    // Appends (file, groupName) per file. A batch that was complete starts over; files added
+    // while a batch loads extend it.
+    void append(const QStringList& files, const QString& groupName);
+    bool isEmpty() const;
+    // (done + 0.5) / total, at most 1; 0 without a batch.
+    double fraction() const;
+    // The first entry (file, group name), counted as done; an empty list when none is left.
+    QStringList take();
+    // Drops the entries; the batch counters stay.
+    void clear();
+    int total() const { return total_; }
+    int done() const { return done_; }
+
+private:
+    QRecursiveMutex mutex_;
+    QList<QStringList> entries_;
+    int total_ = 0;
+    int done_ = 0;
+};
