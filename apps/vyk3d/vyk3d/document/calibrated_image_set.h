@@ -8,8 +8,9 @@
 //
 // Ownership: the set holds references on the root and on every image, owns the mask planes and
 // the arrays, and gives everything back in its destructor. The mask planes have an empty outermost
-// row and column on each side, so voxels that project beyond a photograph are carved away. Threads: built and
-// used on one thread; each image's calibration is locked only while its matrix is read.
+// row and column on each side, so voxels that project beyond a photograph are carved away.
+// Threads: built and used on one thread; each image's calibration is locked only while its matrix
+// is read.
 #pragma once
 
 #include "libvyk/math_types.h"

@@ -79,7 +79,9 @@ void sampleColour(const std::vector<SampleImage>& images, const VykVec3& centre,
         const double* m = image.projection->m;
         const double xh = m[0] * centre.x + m[4] * centre.y + m[8] * centre.z + m[12];
         const double yh = m[1] * centre.x + m[5] * centre.y + m[9] * centre.z + m[13];
-        const double wh = m[3] * centre.x + m[7] * centre.y + m[11] * centre.z + m[15];
+        const double wh = m[2] * centre.x + m[6] * centre.y + m[10] * centre.z + m[14];
+        if (!(wh > 0))
+            continue;
         // Truncation towards zero, on values checked to lie inside the picture first.
         const double fx = xh / wh, fy = yh / wh;
         if (!(fx > -1 && fx < image.pixels->width && fy > -1 && fy < image.pixels->height))
@@ -453,7 +455,8 @@ QPixmap* VVoxel::pixmap(int w, int h)
     if (w == 0 || h == 0)
         return new QPixmap();
     const QImage image(reinterpret_cast<const uchar*>(words.data()), w, h, w * 4, QImage::Format_RGB32);
-    return new QPixmap(QPixmap::fromImage(image));
+    // The picture may share the image's pixels, which live only in this frame.
+    return new QPixmap(QPixmap::fromImage(image.copy()));
 }
 
 Vcom::Signal<Vyk3dApp::IThumbnail*>* VVoxel::changedSignal()
