@@ -542,57 +542,48 @@ bool Build::set_up(const V3dMesh* mesh, const float* weights)
         for (const V3dPmVertex* x : faces_[static_cast<size_t>(i)].v)
             incident[static_cast<size_t>(fill[static_cast<size_t>(x->index)]++)] = i;
 
-    // Every vertex's neighbours in the order of first appearance (for each triangle the corners
-    // after the vertex's own, in turn), at most two per triangle; and, in the same jobs, every
-    // triangle's unit normal.
-    std::vector<V3dPmVertex*> around(2 * incident.size());
-    for_ranges(std::max(nv, nf), [&](int begin, int end) {
-        for (int i = begin; i < std::min(end, nf); ++i) {
+    for_ranges(nf, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
             V3dPmFace& f = faces_[static_cast<size_t>(i)];
             f.normal = unit(
                 cross(sub(f.v[1]->position, f.v[0]->position), sub(f.v[2]->position, f.v[0]->position)));
         }
-        for (int i = begin; i < std::min(end, nv); ++i) {
-            V3dPmVertex& x = vertices_[static_cast<size_t>(i)];
-            V3dPmVertex** seen = around.data() + 2 * first[static_cast<size_t>(i)];
-            int n = 0;
-            for (int64_t k = first[static_cast<size_t>(i)]; k < first[static_cast<size_t>(i) + 1]; ++k) {
-                const V3dPmFace& f = faces_[static_cast<size_t>(incident[static_cast<size_t>(k)])];
-                const int own = f.v[0] == &x ? 0 : (f.v[1] == &x ? 1 : 2);
-                for (int j = 1; j <= 2; ++j) {
-                    V3dPmVertex* y = f.v[(own + j) % 3];
-                    if (std::find(seen, seen + n, y) == seen + n)
-                        seen[n++] = y;
-                }
-            }
-            x.triangle_count
-                = static_cast<int>(first[static_cast<size_t>(i) + 1] - first[static_cast<size_t>(i)]);
-            x.neighbour_count = n;
-        }
     });
 
     // The list nodes come from the one allocator, so the lists are made on the calling thread: each
-    // holds its entries in the order in which putting them at the front one by one leaves them.
+    // holds its entries in the order in which putting them at the front one by one leaves them. A
+    // vertex's neighbours are, in order of first appearance, the corners after its own in each of
+    // its triangles.
     for (int i = 0; i < nv; ++i) {
         V3dPmVertex& x = vertices_[static_cast<size_t>(i)];
         const int* own = incident.data() + first[static_cast<size_t>(i)];
+        x.triangle_count
+            = static_cast<int>(first[static_cast<size_t>(i) + 1] - first[static_cast<size_t>(i)]);
+        candidates_.clear();
         for (int k = 0; k < x.triangle_count; ++k) {
+            V3dPmFace* f = &faces_[static_cast<size_t>(own[k])];
             auto* node = static_cast<Node*>(vyk_atoms_alloc(nodes_));
             if (!node)
                 return false;
-            node->item = &faces_[static_cast<size_t>(own[k])];
+            node->item = f;
             node->next = x.triangles;
             x.triangles = node;
+            const int corner = f->v[0] == &x ? 0 : (f->v[1] == &x ? 1 : 2);
+            for (int j = 1; j <= 2; ++j) {
+                V3dPmVertex* y = f->v[(corner + j) % 3];
+                if (std::find(candidates_.begin(), candidates_.end(), y) == candidates_.end())
+                    candidates_.push_back(y);
+            }
         }
-        V3dPmVertex* const* seen = around.data() + 2 * first[static_cast<size_t>(i)];
-        for (int k = 0; k < x.neighbour_count; ++k) {
+        for (V3dPmVertex* y : candidates_) {
             auto* node = static_cast<Node*>(vyk_atoms_alloc(nodes_));
             if (!node)
                 return false;
-            node->item = seen[k];
+            node->item = y;
             node->next = x.neighbours;
             x.neighbours = node;
         }
+        x.neighbour_count = static_cast<int>(candidates_.size());
     }
     add_quadrics(first, incident);
     return true;
