@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>CMD_Image</name>
+    <message>
+        <source>PaintDesc</source>
+        <translation>Maske von %1 bemalen</translation>
+    </message>
+</context>
+<context>
     <name>DLG_Print</name>
     <message>
         <source>A4Paper</source>

@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>CMD_Image</name>
+    <message>
+        <source>PaintDesc</source>
+        <translation>Paint %1</translation>
+    </message>
+</context>
+<context>
     <name>DLG_Print</name>
     <message>
         <source>A4Paper</source>

@@ -11,6 +11,7 @@
 #include "apps/vyk3d/vyk3d/document/voxel_manager.h"
 #include "apps/vyk3d/vyk3d/document/worker_result.h"
 #include "apps/vyk3d/vyk3d/document/worker_thread.h"
+#include "libvqt/vqt/tests/support/vqt_test_support.h"
 #include "libvqt/vqt/undo_command.h"
 #include "libvqt/vqt/undo_stack.h"
 
@@ -18,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTranslator>
 
 #include <functional>
 #include <vector>
@@ -289,6 +291,25 @@ TEST(Document, CommandPushedDuringUndoWaitsForIt)
     EXPECT_EQ(state[0], 0);
     EXPECT_EQ(state[1], 1);
     EXPECT_TRUE(doc.canUndo());
+}
+
+} // namespace
+
+namespace {
+
+TEST(Document, KeysOfTheCoreHaveEnglishAndGermanTexts)
+{
+    const char* keys[][2] = {
+        {"DLG_Print", "A5Paper"}, {"DLG_Print", "A4Paper"}, {"DLG_Print", "B4Paper"},
+        {"DLG_Print", "B5Paper"}, {"DLG_Print", "LegalPaper"}, {"DLG_Print", "LetterPaper"},
+        {"CMD_Image", "PaintDesc"},
+    };
+    for (const char* language : {"1033", "1031"}) {
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(vqt_test::appDir() + "/" + language + "/app.qm")) << language;
+        for (const auto& key : keys)
+            EXPECT_FALSE(translator.translate(key[0], key[1]).isEmpty()) << language << " " << key[0] << ":" << key[1];
+    }
 }
 
 } // namespace

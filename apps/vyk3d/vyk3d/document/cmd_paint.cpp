@@ -1,0 +1,103 @@
+#include "cmd_paint.h"
+
+#include "document.h"
+#include "icons.h"
+#include "image_interfaces.h"
+#include "image_list.h"
+#include "mask_op.h"
+#include "paint.h"
+
+#include "component/name.h"
+#include "libvqt/vqt/vqt_string.h"
+#include "libvyk/image.h"
+#include "libvyk/image_ops.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+QString paintDescription(Vyk3dApp::IImage* image)
+{
+    QString name;
+    Vcom::IName* named = nullptr;
+    if (image && image->QueryInterface(Vcom::IID_IName, reinterpret_cast<void**>(&named)) && named) {
+        name = VqtString(named->getName()).toQString();
+        named->Release();
+    }
+    return QCoreApplication::translate("VCmdPaint", "Paint %1", "CMD_Image:PaintDesc").arg(name);
+}
+
+} // namespace
+
+VCmdPaint::VCmdPaint(VDocument* document, Vyk3dApp::IImage* image, int bit)
+    : QtCommand(paintDescription(image), true)
+    , document_(document)
+    , image_(image)
+    , bit_(bit)
+    , rectangle_{0, 0, image->width(), image->height()}
+    , before_(image->maskPlane(bit))
+{
+    setIcon(vdoc_icon("libvyk3d", "step_paint"));
+}
+
+VCmdPaint::VCmdPaint(VDocument* document, Vyk3dApp::IImage* image, int bit, const VykRect* rectangle,
+    const VykImage* plane)
+    : QtCommand(paintDescription(image), true)
+    , document_(document)
+    , image_(image)
+    , bit_(bit)
+    , rectangle_(*rectangle)
+    , before_(vyk_image_crop(plane, rectangle))
+{
+    setIcon(vdoc_icon("libvyk3d", "step_paint"));
+}
+
+VCmdPaint::~VCmdPaint()
+{
+    vyk_image_free(before_);
+    vyk_image_free(after_);
+}
+
+void VCmdPaint::redo()
+{
+    if (after_) {
+        restore(after_);
+        return;
+    }
+    auto* painter = dynamic_cast<Vyk3dApp::IImagePaint*>(image_);
+    document_->beginChange(VChangeMasks);
+    if (painter)
+        painter->beginPaint();
+    after_ = image_->maskPlane(bit_, &rectangle_);
+    if (painter)
+        painter->endPaint();
+    document_->endChange();
+}
+
+void VCmdPaint::undo()
+{
+    restore(before_);
+}
+
+unsigned VCmdPaint::cost() const
+{
+    const int64_t w = rectangle_.x1 - rectangle_.x0;
+    const int64_t h = rectangle_.y1 - rectangle_.y0;
+    return static_cast<unsigned>(2 * w * h);
+}
+
+void VCmdPaint::restore(const VykImage* plane)
+{
+    document_->beginChange(VChangeMasks);
+    auto* painter = dynamic_cast<Vyk3dApp::IImagePaint*>(image_);
+    if (plane && painter) {
+        painter->beginPaint();
+        VMaskBlitOp op(plane, &rectangle_, bit_);
+        painter->paint(&op);
+        painter->endPaint();
+    }
+    document_->endChange();
+    VImageList* list = document_->imageList();
+    list->setCurrent(list->indexOf(image_->id()));
+    document_->paint()->setMaskIndex(bit_);
+}
