@@ -3,7 +3,6 @@
 #include "libvqt/vqt/2d_canvas.h"
 #include "libvqt/vqt/2d_tool.h"
 #include "libvqt/vqt/offscreen_buffer.h"
-#include "libvyk/image_ops.h"
 #include "libvyk/rect.h"
 
 #include <QContextMenuEvent>
@@ -322,8 +321,6 @@ void Vqt2dWgt::viewportPaintEvent(QPaintEvent* event)
         const QSize v = viewportSize();
         d->buffer.reserve(v.width(), v.height());
         VykImage* image = d->buffer.image();
-        // Pixels the canvas leaves alone must not show an older paint.
-        vyk_image_clear_rect(image, e.x(), e.y(), e.width(), e.height());
         const double fx = double(s.width()) / contents.width(), fy = double(s.height()) / contents.height();
         d->canvas->drawImage(image, e.x(), e.y(), e.width(), e.height(),
             static_cast<float>(fx * (pos.x() + e.x() - origin.x())),

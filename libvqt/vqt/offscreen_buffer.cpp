@@ -74,7 +74,8 @@ void VqtOffscreenBuffer::blit(QPainter* painter, int dx, int dy, int w, int h, i
         return;
     // Canvases may leave anything in the fourth byte (photographs carry alpha 0 or a mask there);
     // the copy must be opaque, and Format_RGB32 promises 0xff in that byte.
-    uchar* bits = d->bitmap.bits();
+    // Through the header's pointer: bits() could detach and leave the header behind.
+    uint8_t* bits = d->header.pixels;
     const qsizetype stride = d->bitmap.bytesPerLine();
     for (int y = sy; y < sy + h; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(bits + y * stride) + sx;
