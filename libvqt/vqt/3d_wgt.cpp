@@ -13,6 +13,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QOpenGLContext>
 #include <QSurfaceFormat>
 #include <QWheelEvent>
 
@@ -34,6 +35,17 @@ VykMutex* glMutexInstance()
         gGlMutex = vyk_mutex_new(1);
     vyk_unlock();
     return gGlMutex;
+}
+
+// Whether the platform gives OpenGL contexts at all; asked once, at the first show.
+bool openGLAvailable(const QSurfaceFormat& format)
+{
+    static const bool available = [&] {
+        QOpenGLContext probe;
+        probe.setFormat(format);
+        return probe.create();
+    }();
+    return available;
 }
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -621,7 +633,35 @@ void Vqt3dWgt::contextMenuEvent(QContextMenuEvent* event)
 
 void Vqt3dWgt::showEvent(QShowEvent* event)
 {
+    // Without OpenGL the toolkit cannot compose a GL widget into its window and would fail when
+    // flushing it; such a window is kept off the screen (the widget and its camera still work).
+    if (!openGLAvailable(format()))
+        window()->setAttribute(Qt::WA_DontShowOnScreen);
     QOpenGLWidget::showEvent(event);
+}
+
+bool Vqt3dWgt::event(QEvent* event)
+{
+    // Without OpenGL the base class would try, and fail, to make a context at every show and
+    // resize; the widget then stays a plain widget that draws nothing.
+    if (!openGLAvailable(format())) {
+        switch (event->type()) {
+        case QEvent::Resize:
+            d->width = width();
+            d->height = height();
+            d->updateProjection();
+            return true;
+        case QEvent::Paint:
+            return true;
+        case QEvent::Show:
+        case QEvent::WindowChangeInternal:
+        case QEvent::ScreenChangeInternal:
+            return QWidget::event(event);
+        default:
+            break;
+        }
+    }
+    return QOpenGLWidget::event(event);
 }
 
 void Vqt3dWgt::hideEvent(QHideEvent* event)

@@ -110,6 +110,7 @@ signals:
     void toolStopped(Vqt3dTool* tool, bool result);
 
 protected:
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
