@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QProcess>
 #include <QPaintEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -165,6 +167,79 @@ TEST_F(TwoDWgt, WheelNotchZoomsBy11PercentAboutTheCursor)
         EXPECT_LE(std::abs(now.x() - c.cursor.x()), 1) << now.x();
         EXPECT_LE(std::abs(now.y() - c.cursor.y()), 1) << now.y();
     }
+}
+
+// The same through the X server: the pointer is moved and the wheel turned by xdotool.
+TEST_F(TwoDWgt, RealWheelNotchesKeepTheCanvasPointUnderTheCursor)
+{
+    if (QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("version") }) != 0)
+        GTEST_SKIP() << "xdotool is not available";
+    CountingCanvas canvas;
+    canvas.setSize(QSize(4000, 3000));
+    w.setCanvas(&canvas);
+    showWithViewport(400, 300);
+    w.setZoom(0.5);
+    w.setContentsPos(300, 200);
+    w.updateScrollBars();
+    w.activateWindow();
+    const QPoint cursor(150, 110);
+    const QPoint global = w.viewport()->mapToGlobal(cursor);
+    const QPointF under = w.viewportToCanvas(cursor);
+    for (const char* button : { "4", "4", "5" }) {
+        const double before = w.zoom();
+        QProcess::execute(QStringLiteral("xdotool"),
+            { QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
+                QStringLiteral("click"), QString::fromLatin1(button) });
+        QElapsedTimer clock;
+        clock.start();
+        while (w.zoom() == before && clock.elapsed() < 3000)
+            QTest::qWait(10);
+        const double expected = button[0] == '4' ? before * 1.1 : before / 1.1;
+        EXPECT_NEAR(w.zoom(), expected, 1e-12) << button;
+        const QPoint now = w.canvasToViewport(under);
+        EXPECT_LE(std::abs(now.x() - cursor.x()), 1) << now.x();
+        EXPECT_LE(std::abs(now.y() - cursor.y()), 1) << now.y();
+    }
+}
+
+// The tool's signals move the cursor, set the viewport's cursor and show or hide the overlay;
+// replacing the tool cancels it and, with the mouse inside, hides it.
+TEST_F(TwoDWgt, ToolSignalsDriveTheWidgetAndReplacingCancels)
+{
+    CountingCanvas canvas;
+    canvas.setSize(QSize(100, 100));
+    w.setCanvas(&canvas);
+    showWithViewport(200, 200);
+    w.setZoom(2.0);
+    RecordingTool tool;
+    QCursor::setPos(w.viewport()->mapToGlobal(QPoint(50, 50)));
+    QTest::qWait(50);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(w.viewport(), &enter);
+    w.setTool(&tool);
+    EXPECT_EQ(tool.shows, 1);
+
+    tool.setCursor(Qt::CrossCursor);
+    EXPECT_EQ(w.viewport()->cursor().shape(), Qt::CrossCursor);
+    emit tool.qsignalCursorPosChanged(30.0, 40.0);
+    EXPECT_EQ(w.viewport()->mapFromGlobal(QCursor::pos()), w.canvasToViewport(QPointF(30, 40)));
+    EXPECT_EQ(w.canvasToViewport(QPointF(30, 40)), QPoint(60, 80));
+
+    tool.start();
+    EXPECT_TRUE(tool.isActive());
+    tool.stop(true);
+    EXPECT_FALSE(tool.isActive());
+    EXPECT_EQ(tool.cancels, 0);
+    RecordingTool other;
+    w.setTool(&other);
+    EXPECT_EQ(tool.cancels, 1);
+    EXPECT_EQ(tool.hides, 1);
+    EXPECT_EQ(other.shows, 1);
+    EXPECT_EQ(w.viewport()->cursor().shape(), Qt::ArrowCursor);
+    // The old tool no longer reaches the widget.
+    tool.setCursor(Qt::WaitCursor);
+    EXPECT_EQ(w.viewport()->cursor().shape(), Qt::ArrowCursor);
+    w.setTool(nullptr);
 }
 
 TEST_F(TwoDWgt, FitZoomOnFirstShowAndOnRequestOnlyWhileVisible)
