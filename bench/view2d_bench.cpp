@@ -1,7 +1,8 @@
 // Repainting a 1920 x 1080 viewport of the 2-D view while zooming and panning over a 1024 x 768
 // and a 6000 x 4000 (24-megapixel) photograph, through the image canvas and the off-screen buffer,
-// on the offscreen platform unless QT_QPA_PLATFORM names another; and the cost of a changed region and of a whole change of the large
-// photograph. Every case reports the median frame in ms (the budget of a frame is 16 ms).
+// on the offscreen platform unless QT_QPA_PLATFORM names another; and the cost of a changed region and of a
+// whole change of the large photograph. Every case reports the median frame in ms (the budget of a frame is
+// 16 ms).
 #include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "libvqt/vqt/2d_wgt.h"
 #include "libvqt/vqt/drawing_source.h"
@@ -164,7 +165,11 @@ void BM_ZoomAndPan(benchmark::State& state)
     }
     source->Release();
 }
-BENCHMARK(BM_ZoomAndPan)->Args({ 1024, 0 })->Args({ 6000, 0 })->Args({ 6000, 1 })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomAndPan)
+    ->Args({ 1024, 0 })
+    ->Args({ 6000, 0 })
+    ->Args({ 6000, 1 })
+    ->Unit(benchmark::kMillisecond);
 
 // A 64 x 64 region of the 24-megapixel photograph changes at zoom 1 (a paint stroke): the signal,
 // the repaint of that region and its blit.

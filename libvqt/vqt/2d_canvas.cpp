@@ -21,21 +21,13 @@ QSize Vqt2dCanvas::size()
     return QSize(width_, height_);
 }
 
-void Vqt2dCanvas::beginDraw()
-{
-}
+void Vqt2dCanvas::beginDraw() { }
 
-void Vqt2dCanvas::drawImage(VykImage*, int, int, int, int, float, float, float, float)
-{
-}
+void Vqt2dCanvas::drawImage(VykImage*, int, int, int, int, float, float, float, float) { }
 
-void Vqt2dCanvas::drawOverlay(QPainter*, double)
-{
-}
+void Vqt2dCanvas::drawOverlay(QPainter*, double) { }
 
-void Vqt2dCanvas::endDraw()
-{
-}
+void Vqt2dCanvas::endDraw() { }
 
 bool Vqt2dCanvas::contextMenu(QContextMenuEvent*)
 {

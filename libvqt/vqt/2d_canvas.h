@@ -30,7 +30,8 @@ public:
     virtual QSize size();
     virtual void beginDraw();
     // Renders the canvas region (sx, sy, sw, sh) scaled into (x, y, w, h) of the BGRA32 target.
-    virtual void drawImage(VykImage* target, int x, int y, int w, int h, float sx, float sy, float sw, float sh);
+    virtual void drawImage(
+        VykImage* target, int x, int y, int w, int h, float sx, float sy, float sw, float sh);
     // The painter is translated so that canvas point (u, v) lies at (zoom * u, zoom * v).
     virtual void drawOverlay(QPainter* painter, double zoom);
     virtual void endDraw();

@@ -53,45 +53,25 @@ void Vqt2dTool::setCursor(int shape)
     emit qsignalCursorChanged(QCursor(Qt::CursorShape(shape)));
 }
 
-void Vqt2dTool::draw(QPainter*, double, int)
-{
-}
+void Vqt2dTool::draw(QPainter*, double, int) { }
 
-void Vqt2dTool::onStart()
-{
-}
+void Vqt2dTool::onStart() { }
 
-void Vqt2dTool::onFinish()
-{
-}
+void Vqt2dTool::onFinish() { }
 
-void Vqt2dTool::onCancel()
-{
-}
+void Vqt2dTool::onCancel() { }
 
-void Vqt2dTool::onShow()
-{
-}
+void Vqt2dTool::onShow() { }
 
-void Vqt2dTool::onHide()
-{
-}
+void Vqt2dTool::onHide() { }
 
-void Vqt2dTool::mousePressEvent(QMouseEvent*, const QPointF&)
-{
-}
+void Vqt2dTool::mousePressEvent(QMouseEvent*, const QPointF&) { }
 
-void Vqt2dTool::mouseReleaseEvent(QMouseEvent*, const QPointF&)
-{
-}
+void Vqt2dTool::mouseReleaseEvent(QMouseEvent*, const QPointF&) { }
 
-void Vqt2dTool::mouseDoubleClickEvent(QMouseEvent*, const QPointF&)
-{
-}
+void Vqt2dTool::mouseDoubleClickEvent(QMouseEvent*, const QPointF&) { }
 
-void Vqt2dTool::mouseMoveEvent(QMouseEvent*, const QPointF&)
-{
-}
+void Vqt2dTool::mouseMoveEvent(QMouseEvent*, const QPointF&) { }
 
 void Vqt2dTool::keyPressEvent(QKeyEvent* event)
 {
@@ -102,9 +82,7 @@ void Vqt2dTool::keyPressEvent(QKeyEvent* event)
     }
 }
 
-void Vqt2dTool::keyReleaseEvent(QKeyEvent*)
-{
-}
+void Vqt2dTool::keyReleaseEvent(QKeyEvent*) { }
 
 bool Vqt2dTool::contextMenuEvent(QContextMenuEvent*, const QPointF&)
 {

@@ -61,12 +61,14 @@ void Vqt2dWgt::connectZoomRequests(bool on)
 {
     disconnect(this, qOverload<double, const QPoint&>(&Vqt2dWgt::qsignalChangeZoom), this,
         qOverload<double, const QPoint&>(&Vqt2dWgt::setZoom));
-    disconnect(this, qOverload<double>(&Vqt2dWgt::qsignalChangeZoom), this, qOverload<double>(&Vqt2dWgt::setZoom));
+    disconnect(
+        this, qOverload<double>(&Vqt2dWgt::qsignalChangeZoom), this, qOverload<double>(&Vqt2dWgt::setZoom));
     if (!on)
         return;
     connect(this, qOverload<double, const QPoint&>(&Vqt2dWgt::qsignalChangeZoom), this,
         qOverload<double, const QPoint&>(&Vqt2dWgt::setZoom));
-    connect(this, qOverload<double>(&Vqt2dWgt::qsignalChangeZoom), this, qOverload<double>(&Vqt2dWgt::setZoom));
+    connect(
+        this, qOverload<double>(&Vqt2dWgt::qsignalChangeZoom), this, qOverload<double>(&Vqt2dWgt::setZoom));
 }
 
 Vqt2dCanvas* Vqt2dWgt::canvas() const
@@ -261,7 +263,8 @@ void Vqt2dWgt::setTool(Vqt2dTool* tool)
     d->overlayShown = true;
     if (!tool)
         return;
-    connect(tool, &Vqt2dTool::qsignalCursorPosChanged, this, qOverload<double, double>(&Vqt2dWgt::setCursorPos));
+    connect(
+        tool, &Vqt2dTool::qsignalCursorPosChanged, this, qOverload<double, double>(&Vqt2dWgt::setCursorPos));
     connect(tool, &Vqt2dTool::qsignalCursorChanged, this, &Vqt2dWgt::setCursor);
     connect(tool, &Vqt2dTool::qsignalToolVisibilityChanged, this, &Vqt2dWgt::showOverlay);
     if (d->mouseInside)
@@ -395,7 +398,9 @@ void Vqt2dWgt::viewportMouseDoubleClickEvent(QMouseEvent* event)
 
 void Vqt2dWgt::viewportMouseMoveEvent(QMouseEvent* event)
 {
-    if (d->tool && (d->tool->isVisible() || event->buttons() != Qt::NoButton || event->modifiers() != Qt::NoModifier)) {
+    if (d->tool
+        && (d->tool->isVisible() || event->buttons() != Qt::NoButton
+            || event->modifiers() != Qt::NoModifier)) {
         d->tool->mouseMoveEvent(event, viewportToCanvas(event->position().toPoint()));
         if (d->tool)
             drawToolOverlay(1);

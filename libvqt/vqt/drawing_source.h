@@ -14,7 +14,8 @@ class VqtDrawingSource
 {
 public:
     virtual ~VqtDrawingSource() = default;
-    virtual void draw(VykImage* target, int x, int y, int w, int h, float sx, float sy, float sw, float sh) = 0;
+    virtual void draw(VykImage* target, int x, int y, int w, int h, float sx, float sy, float sw, float sh)
+        = 0;
     virtual Vcom::Signal<VqtDrawingSource*>* changedSignal() = 0;
     virtual Vcom::Signal<const VykRect*>* regionChangedSignal() = 0;
     virtual bool enabled() = 0;

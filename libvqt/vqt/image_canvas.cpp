@@ -22,7 +22,8 @@ void blitInside(VykImage* target, int x, int y, int w, int h, const VykImage* so
     double sw, double sh)
 {
     if (!target || !target->pixels || !source || !source->pixels || w <= 0 || h <= 0 || !(sw > 0.0)
-        || !(sh > 0.0) || !std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(sw) || !std::isfinite(sh))
+        || !(sh > 0.0) || !std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(sw)
+        || !std::isfinite(sh))
         return;
     if (target->format != VYK_PIXEL_BGRA32 || source->format != VYK_PIXEL_BGRA32)
         return;
@@ -149,7 +150,8 @@ const VykImage* VqtImageCanvas::convertedCopy() const
     return d->copy;
 }
 
-void VqtImageCanvas::drawImage(VykImage* target, int x, int y, int w, int h, float sx, float sy, float sw, float sh)
+void VqtImageCanvas::drawImage(
+    VykImage* target, int x, int y, int w, int h, float sx, float sy, float sw, float sh)
 {
     if (!d->drawingSource && !d->imageSource)
         return;

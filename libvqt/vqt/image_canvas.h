@@ -23,7 +23,8 @@ public:
     explicit VqtImageCanvas(QObject* parent = nullptr, const char* name = nullptr);
     ~VqtImageCanvas() override;
 
-    void drawImage(VykImage* target, int x, int y, int w, int h, float sx, float sy, float sw, float sh) override;
+    void drawImage(
+        VykImage* target, int x, int y, int w, int h, float sx, float sy, float sw, float sh) override;
 
     // Null removes the source. Neither emits qsignalUpdate for a drawing source.
     virtual void setDrawingSource(VqtDrawingSource* source);

@@ -49,8 +49,8 @@ VykImage* VqtOffscreenBuffer::image()
         QImage bitmap(d->width, d->height, QImage::Format_RGB32);
         if (!bitmap.isNull() && bitmap.bytesPerLine() == 4 * qsizetype(d->width)) {
             d->bitmap = std::move(bitmap);
-            if (!vyk_image_init(&d->header, VYK_PIXEL_BGRA32, d->width, d->height, d->bitmap.bits(),
-                    nullptr, 1))
+            if (!vyk_image_init(
+                    &d->header, VYK_PIXEL_BGRA32, d->width, d->height, d->bitmap.bits(), nullptr, 1))
                 d->dropBitmap();
         }
     }

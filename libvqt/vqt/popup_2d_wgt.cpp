@@ -87,12 +87,14 @@ void VqtPopup2dWgt::setShowCoordinates(bool on)
 
 QString VqtPopup2dWgt::coordinatesText() const
 {
-    return QString::number(d->centre.x(), 'g', 6) + QStringLiteral(", ") + QString::number(d->centre.y(), 'g', 6);
+    return QString::number(d->centre.x(), 'g', 6) + QStringLiteral(", ")
+        + QString::number(d->centre.y(), 'g', 6);
 }
 
 QPoint VqtPopup2dWgt::canvasToWidget(const QPointF& p) const
 {
-    return QPoint(truncToInt(d->zoom * p.x() + d->offset.x() + 0.5), truncToInt(d->zoom * p.y() + d->offset.y() + 0.5));
+    return QPoint(
+        truncToInt(d->zoom * p.x() + d->offset.x() + 0.5), truncToInt(d->zoom * p.y() + d->offset.y() + 0.5));
 }
 
 void VqtPopup2dWgt::setCanvas(Vqt2dCanvas* canvas)
@@ -144,7 +146,8 @@ void VqtPopup2dWgt::drawContents(QPainter* painter)
     // Z: the zoomed canvas in its own pixels; T: the visible part of it; A: the same in widget
     // pixels.
     const QRect z(0, 0, truncToInt(s.width() * zoom), truncToInt(s.height() * zoom));
-    const QRect t = r.translated(truncToInt(0.5 - d->offset.x()) - r.x(), truncToInt(0.5 - d->offset.y()) - r.y()) & z;
+    const QRect t
+        = r.translated(truncToInt(0.5 - d->offset.x()) - r.x(), truncToInt(0.5 - d->offset.y()) - r.y()) & z;
     const QRect a = r & z.translated(truncToInt(d->offset.x() + 0.5), truncToInt(d->offset.y() + 0.5));
     const QBrush background = palette().brush(backgroundRole());
     if (a.isEmpty()) {
@@ -186,6 +189,4 @@ void VqtPopup2dWgt::drawContents(QPainter* painter)
     d->canvas->endDraw();
 }
 
-void VqtPopup2dWgt::drawCursor(QPainter*)
-{
-}
+void VqtPopup2dWgt::drawCursor(QPainter*) { }

@@ -253,33 +253,19 @@ void VqtScrollWgt::resizeContentsCentred(const QSize& size)
     resizeContentsAnchored(size, QPoint(r.width() / 2, r.height() / 2));
 }
 
-void VqtScrollWgt::viewportPaintEvent(QPaintEvent*)
-{
-}
+void VqtScrollWgt::viewportPaintEvent(QPaintEvent*) { }
 
-void VqtScrollWgt::viewportEnterEvent(QEvent*)
-{
-}
+void VqtScrollWgt::viewportEnterEvent(QEvent*) { }
 
-void VqtScrollWgt::viewportLeaveEvent(QEvent*)
-{
-}
+void VqtScrollWgt::viewportLeaveEvent(QEvent*) { }
 
-void VqtScrollWgt::viewportWheelEvent(QWheelEvent*)
-{
-}
+void VqtScrollWgt::viewportWheelEvent(QWheelEvent*) { }
 
-void VqtScrollWgt::viewportMousePressEvent(QMouseEvent*)
-{
-}
+void VqtScrollWgt::viewportMousePressEvent(QMouseEvent*) { }
 
-void VqtScrollWgt::viewportMouseReleaseEvent(QMouseEvent*)
-{
-}
+void VqtScrollWgt::viewportMouseReleaseEvent(QMouseEvent*) { }
 
-void VqtScrollWgt::viewportMouseDoubleClickEvent(QMouseEvent*)
-{
-}
+void VqtScrollWgt::viewportMouseDoubleClickEvent(QMouseEvent*) { }
 
 void VqtScrollWgt::viewportMouseMoveEvent(QMouseEvent* event)
 {
@@ -290,13 +276,9 @@ void VqtScrollWgt::viewportMouseMoveEvent(QMouseEvent* event)
         startAutoScroll();
 }
 
-void VqtScrollWgt::viewportKeyPressEvent(QKeyEvent*)
-{
-}
+void VqtScrollWgt::viewportKeyPressEvent(QKeyEvent*) { }
 
-void VqtScrollWgt::viewportKeyReleaseEvent(QKeyEvent*)
-{
-}
+void VqtScrollWgt::viewportKeyReleaseEvent(QKeyEvent*) { }
 
 void VqtScrollWgt::resizeEvent(QResizeEvent* event)
 {
@@ -323,8 +305,8 @@ void VqtScrollWgt::sendSyntheticMove()
 {
     const QPoint global = QCursor::pos();
     const QPoint local = d->viewport->mapFromGlobal(global);
-    QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(global), Qt::NoButton, d->lastButtons,
-        d->lastModifiers);
+    QMouseEvent move(
+        QEvent::MouseMove, QPointF(local), QPointF(global), Qt::NoButton, d->lastButtons, d->lastModifiers);
     viewportMouseMoveEvent(&move);
 }
 
@@ -434,7 +416,8 @@ bool VqtScrollWgt::eventFilter(QObject* object, QEvent* event)
             } else {
                 const QRect parts[] = {
                     QRect(QPoint(exposed.left(), exposed.top()), QPoint(exposed.right(), inside.top() - 1)),
-                    QRect(QPoint(exposed.left(), inside.bottom() + 1), QPoint(exposed.right(), exposed.bottom())),
+                    QRect(QPoint(exposed.left(), inside.bottom() + 1),
+                        QPoint(exposed.right(), exposed.bottom())),
                     QRect(QPoint(exposed.left(), inside.top()), QPoint(inside.left() - 1, inside.bottom())),
                     QRect(QPoint(inside.right() + 1, inside.top()), QPoint(exposed.right(), inside.bottom())),
                 };

@@ -105,19 +105,25 @@ public:
     {
         if (overlay.isEmpty())
             return;
-        painter->fillRect(QRectF(overlay.x() * zoom, overlay.y() * zoom, overlay.width() * zoom,
-                              overlay.height() * zoom),
+        painter->fillRect(
+            QRectF(overlay.x() * zoom, overlay.y() * zoom, overlay.width() * zoom, overlay.height() * zoom),
             Qt::white);
     }
     void onCancel() override { ++cancels; }
     void onShow() override { ++shows; }
     void onHide() override { ++hides; }
-    void mousePressEvent(QMouseEvent* e, const QPointF& p) override { events.push_back({ e->type(), p, e->buttons() }); }
+    void mousePressEvent(QMouseEvent* e, const QPointF& p) override
+    {
+        events.push_back({ e->type(), p, e->buttons() });
+    }
     void mouseReleaseEvent(QMouseEvent* e, const QPointF& p) override
     {
         events.push_back({ e->type(), p, e->buttons() });
     }
-    void mouseMoveEvent(QMouseEvent* e, const QPointF& p) override { events.push_back({ e->type(), p, e->buttons() }); }
+    void mouseMoveEvent(QMouseEvent* e, const QPointF& p) override
+    {
+        events.push_back({ e->type(), p, e->buttons() });
+    }
 };
 
 // The widget as drawn now, in 32-bit RGB.

@@ -12,8 +12,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
-#include <QProcess>
 #include <QPaintEvent>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -128,7 +128,8 @@ protected:
             for (int x = visible.left(); x <= visible.right(); ++x) {
                 const QPoint c = w.viewportToContents(QPoint(x, y));
                 if (g.pixel(x, y) != patternColor(c.x() / zoom, c.y() / zoom) && wrong++ < 3)
-                    ADD_FAILURE() << "viewport pixel " << x << "," << y << " contents " << c.x() << "," << c.y();
+                    ADD_FAILURE() << "viewport pixel " << x << "," << y << " contents " << c.x() << ","
+                                  << c.y();
             }
         EXPECT_EQ(wrong, 0);
     }
@@ -355,7 +356,8 @@ TEST_F(TwoDWgt, IntegerZoomsShowEachCanvasPixelAsABlockAtAnyScrollPosition)
         for (const QPoint pos : { QPoint(0, 0), QPoint(37, 21), QPoint(999, 999) }) {
             w.setContentsPos(pos.x(), pos.y());
             settle();
-            expectPixelBlocks(qPrintable(QStringLiteral("zoom %1 at %2,%3").arg(zoom).arg(pos.x()).arg(pos.y())));
+            expectPixelBlocks(
+                qPrintable(QStringLiteral("zoom %1 at %2,%3").arg(zoom).arg(pos.x()).arg(pos.y())));
         }
     }
     // Scrolling by small steps copies pixels and renders the strips: still exact.
@@ -395,7 +397,8 @@ TEST_F(TwoDWgt, ToolOverlayInvertsExactlyWhatItCoversAndLeavesNoTrace)
     for (int y = 0; y < plain.height(); ++y)
         for (int x = 0; x < plain.width(); ++x) {
             const QRgb c = plain.pixel(x, y);
-            const QRgb expected = covered.contains(x, y) ? qRgb(255 - qRed(c), 255 - qGreen(c), 255 - qBlue(c)) : c;
+            const QRgb expected
+                = covered.contains(x, y) ? qRgb(255 - qRed(c), 255 - qGreen(c), 255 - qBlue(c)) : c;
             ASSERT_EQ(inverted.pixel(x, y), expected) << x << "," << y;
         }
 
@@ -426,7 +429,8 @@ TEST_F(TwoDWgt, ToolReceivesTheImagePixelsUnderTheMouse)
     w.updateScrollBars();
     settle();
     QWidget* v = w.viewport();
-    const auto pixel = [](const QPointF& p) { return QPoint(int(std::floor(p.x())), int(std::floor(p.y()))); };
+    const auto pixel
+        = [](const QPointF& p) { return QPoint(int(std::floor(p.x())), int(std::floor(p.y()))); };
     const QImage g = test2d::grabbed(v);
 
     QTest::mouseClick(v, Qt::LeftButton, Qt::NoModifier, QPoint(31, 20));

@@ -167,7 +167,8 @@ TEST(ImageCanvas, EnabledDrawingSourceWinsAndItsSignalsBecomeCanvasSignals)
     VqtImageCanvas canvas;
     QSignalSpy updates(&canvas, &Vqt2dCanvas::qsignalUpdate);
     std::vector<const VykRect*> regions;
-    QObject::connect(&canvas, &Vqt2dCanvas::qsignalUpdateRegion, [&](const VykRect* r) { regions.push_back(r); });
+    QObject::connect(
+        &canvas, &Vqt2dCanvas::qsignalUpdateRegion, [&](const VykRect* r) { regions.push_back(r); });
     canvas.setDrawingSource(&drawing);
     EXPECT_EQ(canvas.size(), QSize(30, 20));
     EXPECT_EQ(updates.count(), 0);

@@ -170,7 +170,8 @@ TEST(Popup2dWgt, ShowsTheZoomedCanvasAroundTheCentreWithErasedMargins)
     EXPECT_EQ(g.pixel(239, 219), patternColor(19, 9));
     EXPECT_EQ(g.pixel(200, 200), patternColor(10, 5));
     EXPECT_EQ(g.pixel(203, 203), patternColor(10, 5));
-    for (const QPoint p : { QPoint(159, 180), QPoint(240, 180), QPoint(160, 179), QPoint(160, 220), QPoint(0, 0) })
+    for (const QPoint p :
+        { QPoint(159, 180), QPoint(240, 180), QPoint(160, 179), QPoint(160, 220), QPoint(0, 0) })
         EXPECT_EQ(g.pixel(p), background) << p.x() << "," << p.y();
     EXPECT_EQ(popup.marker, QPoint(200, 200));
 

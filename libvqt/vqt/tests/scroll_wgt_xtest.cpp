@@ -114,7 +114,8 @@ TEST_F(ScrollWgt, SmallContentsAreCentredAndTheMarginsErased)
     ASSERT_NE(background, qRgb(255, 0, 0));
     EXPECT_EQ(g.pixel(75, 30), qRgb(255, 0, 0));
     EXPECT_EQ(g.pixel(124, 69), qRgb(255, 0, 0));
-    for (const QPoint p : { QPoint(74, 30), QPoint(125, 30), QPoint(75, 29), QPoint(75, 70), QPoint(0, 0), QPoint(199, 99) })
+    for (const QPoint p :
+        { QPoint(74, 30), QPoint(125, 30), QPoint(75, 29), QPoint(75, 70), QPoint(0, 0), QPoint(199, 99) })
         EXPECT_EQ(g.pixel(p), background) << p.x() << "," << p.y();
     // Only the exposed part of the contents reaches the paint handler.
     EXPECT_EQ(w.painted.boundingRect(), QRect(75, 30, 50, 40));
@@ -133,8 +134,8 @@ TEST_F(ScrollWgt, ButtonHeldNearTheEdgeScrollsTenPixelsEvery30Ms)
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(near), QPointF(v->mapToGlobal(near)), Qt::LeftButton,
         Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(v, &press);
-    QMouseEvent move(QEvent::MouseMove, QPointF(near), QPointF(v->mapToGlobal(near)), Qt::NoButton, Qt::LeftButton,
-        Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(near), QPointF(v->mapToGlobal(near)), Qt::NoButton,
+        Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(v, &move);
     ASSERT_TRUE(w.isAutoScrolling());
 
