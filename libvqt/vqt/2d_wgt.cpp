@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -32,8 +33,9 @@ int truncToInt(double v)
 struct Vqt2dWgt::Private {
     VqtOffscreenBuffer buffer;
     Vqt2dWgt* owner;
-    Vqt2dCanvas* canvas = nullptr;
-    Vqt2dTool* tool = nullptr;
+    // Guarded: a canvas or tool destroyed while still set leaves null here, not a dangling pointer.
+    QPointer<Vqt2dCanvas> canvas;
+    QPointer<Vqt2dTool> tool;
     double zoom = 1.0;
     bool mouseInside = false;
     bool fitOnFirstShow = true;

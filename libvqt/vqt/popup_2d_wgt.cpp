@@ -7,6 +7,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +23,7 @@ int truncToInt(double v)
 
 struct VqtPopup2dWgt::Private {
     VqtOffscreenBuffer buffer;
-    Vqt2dCanvas* canvas = nullptr;
+    QPointer<Vqt2dCanvas> canvas; // null again when the canvas is destroyed
     double zoom = 4.0;
     QPointF offset;
     QPointF centre;

@@ -344,6 +344,26 @@ TEST_F(TwoDWgt, ZoomIsClampedAndEmptyContentsAreNotRendered)
     EXPECT_EQ(w.contentsSize(), QSize(0, 0));
 }
 
+// A canvas or tool destroyed while still set is forgotten instead of painted or called.
+TEST_F(TwoDWgt, DestroyedCanvasAndToolAreForgotten)
+{
+    auto* canvas = new CountingCanvas;
+    canvas->setSize(QSize(50, 50));
+    auto* tool = new RecordingTool;
+    w.setCanvas(canvas);
+    w.setTool(tool);
+    showWithViewport(100, 100);
+    delete canvas;
+    delete tool;
+    EXPECT_EQ(w.canvas(), nullptr);
+    EXPECT_EQ(w.tool(), nullptr);
+    w.updateWgt();
+    w.repaintViewport();
+    settle();
+    QTest::mouseClick(w.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    w.setTool(nullptr);
+}
+
 TEST_F(TwoDWgt, IntegerZoomsShowEachCanvasPixelAsABlockAtAnyScrollPosition)
 {
     ImageSource* source = new ImageSource(patternImage(64, 48));
