@@ -9,12 +9,10 @@
 #include <GL/gl.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMouseEvent>
 
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -45,7 +43,8 @@ public:
             for (int i = 0; i <= n; ++i) {
                 const float x = -100.0f + 200.0f * i / n, y = -100.0f + 200.0f * j / n;
                 vertices_.insert(vertices_.end(), { x, y, 10.0f * std::sin(x * 0.1f) * std::cos(y * 0.1f) });
-                const float nx = -std::cos(x * 0.1f) * std::cos(y * 0.1f), ny = std::sin(x * 0.1f) * std::sin(y * 0.1f);
+                const float nx = -std::cos(x * 0.1f) * std::cos(y * 0.1f),
+                            ny = std::sin(x * 0.1f) * std::sin(y * 0.1f);
                 const float len = std::sqrt(nx * nx + ny * ny + 1.0f);
                 normals_.insert(normals_.end(), { nx / len, ny / len, 1.0f / len });
             }
@@ -122,7 +121,8 @@ void rotationDrag(benchmark::State& state)
     int k = 0;
     for (auto _ : state) {
         ++k;
-        sendMouse(&w, QEvent::MouseMove, QPoint(320 + (k % 200), 240 + (k % 100)), Qt::NoButton, Qt::LeftButton);
+        sendMouse(
+            &w, QEvent::MouseMove, QPoint(320 + (k % 200), 240 + (k % 100)), Qt::NoButton, Qt::LeftButton);
         w.frame();
     }
     sendMouse(&w, QEvent::MouseButtonRelease, QPoint(320, 240), Qt::LeftButton, Qt::NoButton);

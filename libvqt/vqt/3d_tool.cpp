@@ -73,46 +73,28 @@ void Vqt3dTool::updateOverlay()
     d->widget->updateToolOverlay();
 }
 
-void Vqt3dTool::drawOverlay(int)
-{
-}
+void Vqt3dTool::drawOverlay(int) { }
 
-void Vqt3dTool::onStart()
-{
-}
+void Vqt3dTool::onStart() { }
 
-void Vqt3dTool::onStop(bool)
-{
-}
+void Vqt3dTool::onStop(bool) { }
 
 void Vqt3dTool::enter()
 {
     setCursor(Qt::ArrowCursor);
 }
 
-void Vqt3dTool::leave()
-{
-}
+void Vqt3dTool::leave() { }
 
-void Vqt3dTool::mouseDoubleClickEvent(QMouseEvent*)
-{
-}
+void Vqt3dTool::mouseDoubleClickEvent(QMouseEvent*) { }
 
-void Vqt3dTool::mousePressEvent(QMouseEvent*)
-{
-}
+void Vqt3dTool::mousePressEvent(QMouseEvent*) { }
 
-void Vqt3dTool::mouseReleaseEvent(QMouseEvent*)
-{
-}
+void Vqt3dTool::mouseReleaseEvent(QMouseEvent*) { }
 
-void Vqt3dTool::mouseMoveEvent(QMouseEvent*)
-{
-}
+void Vqt3dTool::mouseMoveEvent(QMouseEvent*) { }
 
-void Vqt3dTool::wheelEvent(QWheelEvent*)
-{
-}
+void Vqt3dTool::wheelEvent(QWheelEvent*) { }
 
 void Vqt3dTool::keyPressEvent(QKeyEvent* event)
 {
@@ -122,9 +104,7 @@ void Vqt3dTool::keyPressEvent(QKeyEvent* event)
     }
 }
 
-void Vqt3dTool::keyReleaseEvent(QKeyEvent*)
-{
-}
+void Vqt3dTool::keyReleaseEvent(QKeyEvent*) { }
 
 bool Vqt3dTool::contextMenuEvent(QContextMenuEvent*)
 {

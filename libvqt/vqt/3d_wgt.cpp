@@ -93,7 +93,8 @@ struct Vqt3dWgt::Private {
         if (width <= 0 || height <= 0)
             return;
         VykMat4 perspective, viewport;
-        vyk_mat4_perspective(&perspective, view->fovy, view->znear, view->zfar, double(width) / double(height));
+        vyk_mat4_perspective(
+            &perspective, view->fovy, view->znear, view->zfar, double(width) / double(height));
         vyk_mat4_viewport(&viewport, width, height);
         vyk_mat4_mul(&projectionToWindow, &viewport, &perspective);
     }
@@ -185,7 +186,8 @@ Vqt3dWgt::Vqt3dWgt(QWidget* parent, const char* name)
     qRegisterMetaType<Vqt3dTool*>("Vqt3dTool*");
 
     d->defaultView = vyk_view_new();
-    const VykQuat tilt = { std::sin(-1.3089969389957472 / 2.0), 0.0, 0.0, std::cos(-1.3089969389957472 / 2.0) };
+    const VykQuat tilt
+        = { std::sin(-1.3089969389957472 / 2.0), 0.0, 0.0, std::cos(-1.3089969389957472 / 2.0) };
     const VykVec3 translation = { 0.0, 0.0, -300.0 };
     vyk_view_set_rotation(d->defaultView, &tilt);
     vyk_view_set_translation(d->defaultView, &translation);
@@ -715,7 +717,8 @@ void Vqt3dWgt::paintGL()
     const double a = d->azimuth, e = d->elevation;
     const GLfloat position[4] = { GLfloat(std::cos(e) * std::cos(a)), GLfloat(std::sin(e)),
         GLfloat(-std::cos(e) * std::sin(a)), 0.0f };
-    const GLfloat diffuse[4] = { GLfloat(d->lightColor.x), GLfloat(d->lightColor.y), GLfloat(d->lightColor.z), 1.0f };
+    const GLfloat diffuse[4]
+        = { GLfloat(d->lightColor.x), GLfloat(d->lightColor.y), GLfloat(d->lightColor.z), 1.0f };
     const GLfloat ambient[4] = { 0.3f, 0.3f, 0.3f, 1.0f };
     glLightfv(GL_LIGHT0, GL_POSITION, position);
     glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
@@ -733,6 +736,4 @@ void Vqt3dWgt::paintGL()
         d->drawOverlay(0);
 }
 
-void Vqt3dWgt::drawScene()
-{
-}
+void Vqt3dWgt::drawScene() { }

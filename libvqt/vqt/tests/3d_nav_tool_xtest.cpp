@@ -247,7 +247,8 @@ TEST_F(NavTool, WheelMovesAlongTheRayUnderTheCursor)
         EXPECT_TRUE(stopped.last().at(1).toBool());
         EXPECT_FALSE(tool.isActive());
         const VykVec3 t1 = translation();
-        const double moved = std::sqrt((t1.x - t0.x) * (t1.x - t0.x) + (t1.y - t0.y) * (t1.y - t0.y) + (t1.z - t0.z) * (t1.z - t0.z));
+        const double moved = std::sqrt(
+            (t1.x - t0.x) * (t1.x - t0.x) + (t1.y - t0.y) * (t1.y - t0.y) + (t1.z - t0.z) * (t1.z - t0.z));
         EXPECT_NEAR(moved, 100 * 0.0005 * std::abs(delta), 1e-9);
         const VykVec3 c1 = cameraPoint(p);
         const double d0 = std::sqrt(c0.x * c0.x + c0.y * c0.y + c0.z * c0.z);
@@ -335,7 +336,8 @@ TEST(NavToolSpeed, HundredThousandTrianglesRotateAtThirtyFramesPerSecond)
             const float x = -100.0f + 200.0f * i / n, y = -100.0f + 200.0f * j / n;
             const float z = 10.0f * std::sin(x * 0.1f) * std::cos(y * 0.1f);
             vertices.insert(vertices.end(), { x, y, z });
-            const float nx = -std::cos(x * 0.1f) * std::cos(y * 0.1f), ny = std::sin(x * 0.1f) * std::sin(y * 0.1f);
+            const float nx = -std::cos(x * 0.1f) * std::cos(y * 0.1f),
+                        ny = std::sin(x * 0.1f) * std::sin(y * 0.1f);
             const float len = std::sqrt(nx * nx + ny * ny + 1.0f);
             normals.insert(normals.end(), { nx / len, ny / len, 1.0f / len });
         }

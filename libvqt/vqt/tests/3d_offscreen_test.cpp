@@ -55,12 +55,13 @@ TEST(Vqt3dWgtOffscreen, NavigationWorksOnTheStoredMatrices)
     QSignalSpy stopped(&w, &Vqt3dWgt::toolStopped);
     VykVec3 t0;
     w.getTranslation(&t0);
-    QWheelEvent event(QPointF(100, 75), QPointF(100, 75), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-        Qt::NoScrollPhase, false);
+    QWheelEvent event(QPointF(100, 75), QPointF(100, 75), QPoint(), QPoint(0, 120), Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&w, &event);
     VykVec3 t1;
     w.getTranslation(&t1);
-    EXPECT_NEAR(std::sqrt((t1.x - t0.x) * (t1.x - t0.x) + (t1.y - t0.y) * (t1.y - t0.y) + (t1.z - t0.z) * (t1.z - t0.z)),
+    EXPECT_NEAR(std::sqrt((t1.x - t0.x) * (t1.x - t0.x) + (t1.y - t0.y) * (t1.y - t0.y)
+                    + (t1.z - t0.z) * (t1.z - t0.z)),
         3.0, 1e-9);
     EXPECT_EQ(stopped.count(), 1);
     w.setTool(nullptr);

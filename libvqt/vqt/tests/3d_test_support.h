@@ -129,7 +129,8 @@ inline GluMatrices gluMatrices(Vqt3dWgt& w, const VykView& view, double znear)
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
-    gluPerspective(view.fovy * 180.0 / M_PI, double(w.viewportWidth()) / w.viewportHeight(), znear, view.zfar);
+    gluPerspective(
+        view.fovy * 180.0 / M_PI, double(w.viewportWidth()) / w.viewportHeight(), znear, view.zfar);
     glGetDoublev(GL_PROJECTION_MATRIX, m.projection);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);

@@ -145,7 +145,8 @@ TEST(Vqt3dWgt, ProjectAndUnprojectAgreeWithGlu)
         for (int k = 0; k < 20; ++k) {
             const VykVec4 world = { 100 * u(rng), 100 * u(rng), 100 * u(rng), 1.0 };
             double gx, gy, gz;
-            ASSERT_TRUE(gluProject(world.x, world.y, world.z, glu.modelView, glu.projection, glu.viewport, &gx, &gy, &gz));
+            ASSERT_TRUE(gluProject(
+                world.x, world.y, world.z, glu.modelView, glu.projection, glu.viewport, &gx, &gy, &gz));
             const VykVec3 ours = w.project(world);
             // OpenGL keeps its matrices in single precision.
             EXPECT_NEAR(ours.x, gx, 1e-4);
@@ -154,8 +155,8 @@ TEST(Vqt3dWgt, ProjectAndUnprojectAgreeWithGlu)
 
             const VykVec3 window = { 317 * (0.5 + 0.5 * u(rng)), 229 * (0.5 + 0.5 * u(rng)), 0.999 * u(rng) };
             double wx, wy, wz;
-            ASSERT_TRUE(gluUnProject(window.x, w.viewportHeight() - window.y, (window.z + 1.0) / 2.0, glu.modelView,
-                glu.projection, glu.viewport, &wx, &wy, &wz));
+            ASSERT_TRUE(gluUnProject(window.x, w.viewportHeight() - window.y, (window.z + 1.0) / 2.0,
+                glu.modelView, glu.projection, glu.viewport, &wx, &wy, &wz));
             const VykVec4 back = w.unproject(window);
             const double scale = 1e-5 * std::max(1.0, std::fabs(wx) + std::fabs(wy) + std::fabs(wz));
             EXPECT_NEAR(back.x, wx, scale);
@@ -207,7 +208,8 @@ TEST(Vqt3dWgt, NearBelowOneRendersWithOneAndDepthReadsBack)
     EXPECT_NEAR(w.depthAt(100.7, 79.2), expected, 2e-7);
     EXPECT_EQ(w.depthAt(100.0, 80.5), 1.0); // bottom half only cleared
     EXPECT_EQ(w.depthAt(QPoint(5, 159)), 1.0);
-    for (const auto& p : { std::pair(-1.0, 0.0), { 200.0, 0.0 }, { 0.0, 160.0 }, { 0.0, -1.5 }, { 1e300, 5.0 } })
+    for (const auto& p :
+        { std::pair(-1.0, 0.0), { 200.0, 0.0 }, { 0.0, 160.0 }, { 0.0, -1.5 }, { 1e300, 5.0 } })
         EXPECT_TRUE(std::isinf(w.depthAt(p.first, p.second))) << p.first << " " << p.second;
     EXPECT_TRUE(std::isinf(w.depthAt(QPoint(-1, 0))));
     EXPECT_TRUE(std::isinf(w.depthAt(QPoint(0, 160))));
@@ -247,7 +249,8 @@ TEST(Vqt3dWgt, NearBelowOneRendersWithOneAndDepthReadsBack)
 // Andrew's monotone chain, counter-clockwise in a y-down frame taken as is.
 std::vector<VykVec2> convexHull(std::vector<VykVec2> p)
 {
-    std::sort(p.begin(), p.end(), [](const VykVec2& a, const VykVec2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    std::sort(p.begin(), p.end(),
+        [](const VykVec2& a, const VykVec2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
     auto cross = [](const VykVec2& o, const VykVec2& a, const VykVec2& b) {
         return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
     };
@@ -287,7 +290,8 @@ TEST(Vqt3dWgt, SolidCubeSilhouetteMatchesTheGluHullUpright)
     std::mt19937 rng(11);
     for (int round = 0; round < 4; ++round) {
         // Off the middle towards the top left, so a frame upside down or mirrored cannot match.
-        const VykView view = makeView(randomRotation(rng), { -60.0 + 10 * round, 45.0, -330.0 }, 0.7, 1.0, 2000.0);
+        const VykView view
+            = makeView(randomRotation(rng), { -60.0 + 10 * round, 45.0, -330.0 }, 0.7, 1.0, 2000.0);
         const double size = 70.0 + 10 * round;
         w.setView(&view);
         w.scene = [&] { Vqt::glSolidCube(size); };
@@ -301,7 +305,8 @@ TEST(Vqt3dWgt, SolidCubeSilhouetteMatchesTheGluHullUpright)
         for (int c = 0; c < 8; ++c) {
             const double h = size / 2;
             double x, y, z;
-            gluProject(c & 1 ? h : -h, c & 2 ? h : -h, c & 4 ? h : -h, glu.modelView, glu.projection, glu.viewport, &x, &y, &z);
+            gluProject(c & 1 ? h : -h, c & 2 ? h : -h, c & 4 ? h : -h, glu.modelView, glu.projection,
+                glu.viewport, &x, &y, &z);
             corners.push_back({ x, 240.0 - y });
         }
         const std::vector<VykVec2> hull = convexHull(corners);
