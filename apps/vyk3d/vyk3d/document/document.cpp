@@ -1,5 +1,6 @@
 #include "document.h"
 
+#include "cmd_image_adaptor_manager.h"
 #include "image_group.h"
 #include "image_list.h"
 #include "image_load_queue.h"
@@ -65,6 +66,7 @@ struct VDocument::Data : public Vcom::Slots<> {
     QRecursiveMutex resultMutex;
     VDocument* document = nullptr;
     VPaint* paint = nullptr;
+    VCmdImageAdaptorManager* adaptorManager = nullptr;
     VWorkerThread* worker = nullptr;
     std::vector<unsigned> changeStack;
     unsigned changeBits = 0;
@@ -136,6 +138,7 @@ VDocument::VDocument()
 {
     d_->document = this;
     d_->paint = new VPaint;
+    d_->adaptorManager = new VCmdImageAdaptorManager(this);
     d_->settings = new VProcessingSettings;
     d_->patterns = new VPatterns;
     d_->progress = vyk_progress_new(
@@ -146,6 +149,8 @@ VDocument::VDocument()
         [](void* u) { emit static_cast<VDocument*>(u)->progressLeave(); }, nullptr, 0);
     d_->scene = new VScene;
     d_->imageList = new VImageList;
+    d_->imageList->currentImageChangedSignal()->connect(
+        d_->adaptorManager, &VCmdImageAdaptorManager::currentImageChanged);
     QtUndoStack::setLimits(kUndoCostLimit, kUndoCountLimit);
     d_->undoStack = new QtUndoStack;
     QtUndoManager::instance()->setCurrentStack(d_->undoStack);
@@ -196,6 +201,7 @@ VDocument::~VDocument()
     qDeleteAll(d_->results);
     qDeleteAll(d_->deferred);
     delete d_->paint;
+    delete d_->adaptorManager;
     delete d_->settings;
     delete d_->patterns;
     delete d_;
@@ -409,7 +415,9 @@ void VDocument::processResults()
                 return;
             result = d_->results.takeFirst();
         }
-        result->apply(this);
+        // A result whose inputs changed after its step began is dropped; the step runs again.
+        if (!d_->worker->isStale(result))
+            result->apply(this);
         delete result;
     }
 }
@@ -466,6 +474,11 @@ QtUndoStack* VDocument::undoStack() const
 VWorkerThread* VDocument::workerThread() const
 {
     return d_->worker;
+}
+
+VCmdImageAdaptorManager* VDocument::imageAdaptorManager() const
+{
+    return d_->adaptorManager;
 }
 
 bool VDocument::isModified() const

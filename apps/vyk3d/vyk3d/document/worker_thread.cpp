@@ -1,52 +1,135 @@
 #include "worker_thread.h"
 
+#include "worker.h"
+#include "worker_result.h"
+
+#include <QMutexLocker>
+
 VWorkerThread::VWorkerThread(VDocument* document)
-    : document_(document)
+    : worker_(new VWorker(document))
 {
+    worker_->start();
 }
 
-VWorkerThread::~VWorkerThread() = default;
+VWorkerThread::~VWorkerThread()
+{
+    quit();
+    delete worker_;
+}
 
 void VWorkerThread::setTarget(int step)
 {
-    target_ = step;
     targetLog_.push_back(step);
+    QMutexLocker locker(&worker_->controlMutex);
+    const bool raised = step > worker_->targetStep;
+    worker_->targetStep = step;
+    if (raised) {
+        worker_->wakePending = true;
+        worker_->wake.wakeAll();
+    }
 }
 
 int VWorkerThread::target() const
 {
-    return target_;
+    QMutexLocker locker(&worker_->controlMutex);
+    return worker_->targetStep;
 }
 
 void VWorkerThread::setChangeBits(unsigned bits)
 {
-    changeBits_ = bits;
     changeBitsLog_.push_back(bits);
+    unsigned hit = 0;
+    {
+        QMutexLocker locker(&worker_->controlMutex);
+        const unsigned ended = worker_->changeBits & ~bits;
+        worker_->changeBits = bits;
+        for (int b = 0; b < 32; ++b)
+            if (bits & (1u << b))
+                ++worker_->generations[b];
+        hit = bits & worker_->runningMask;
+        if (hit)
+            worker_->cancel = true;
+        if (ended) {
+            worker_->wakePending = true;
+            worker_->wake.wakeAll();
+        }
+    }
+    if (!hit)
+        return;
+    // Waits for the pass to end; never with the control mutex held, which the running step needs
+    // to answer its cancel queries.
+    worker_->workMutex.lock();
+    worker_->workMutex.unlock();
+    QMutexLocker locker(&worker_->controlMutex);
+    worker_->cancel = false;
 }
 
 unsigned VWorkerThread::changeBits() const
 {
-    return changeBits_;
+    QMutexLocker locker(&worker_->controlMutex);
+    return worker_->changeBits;
 }
 
 void VWorkerThread::setSettings(const VProcessingSettings& settings)
 {
-    settings_ = settings;
+    QMutexLocker locker(&worker_->controlMutex);
+    worker_->settings = settings;
 }
 
-const VProcessingSettings& VWorkerThread::settings() const
+VProcessingSettings VWorkerThread::settings() const
 {
-    return settings_;
+    QMutexLocker locker(&worker_->controlMutex);
+    return worker_->settings;
 }
 
 void VWorkerThread::quit()
 {
-    quit_ = true;
+    {
+        QMutexLocker locker(&worker_->controlMutex);
+        if (worker_->quit && worker_->isFinished())
+            return;
+        worker_->quit = true;
+        worker_->cancel = true;
+        worker_->wake.wakeAll();
+    }
+    worker_->workMutex.lock();
+    worker_->workMutex.unlock();
+    while (!worker_->wait(QDeadlineTimer(1000))) {
+    }
 }
 
 bool VWorkerThread::isCancelled() const
 {
-    return quit_ || target_ < 1;
+    QMutexLocker locker(&worker_->controlMutex);
+    return worker_->cancel || worker_->targetStep < 1;
+}
+
+uint64_t VWorkerThread::generation(unsigned mask) const
+{
+    QMutexLocker locker(&worker_->controlMutex);
+    return worker_->generationLocked(mask);
+}
+
+bool VWorkerThread::isStale(const VWorkerResult* result) const
+{
+    return result && result->inputMask && generation(result->inputMask) != result->stamp;
+}
+
+void VWorkerThread::setEventReceiver(QObject* receiver)
+{
+    QMutexLocker locker(&worker_->controlMutex);
+    worker_->receiver = receiver;
+}
+
+QObject* VWorkerThread::eventReceiver() const
+{
+    QMutexLocker locker(&worker_->controlMutex);
+    return worker_->receiver;
+}
+
+void VWorkerThread::postEvent(QEvent* event) const
+{
+    worker_->postEvent(event);
 }
 
 const std::vector<unsigned>& VWorkerThread::changeBitsLog() const

@@ -2,19 +2,32 @@
 //
 // The document steers the pipeline through three values: the target step (the highest step that
 // may run; 0 cancelled, -1 failed), the change bits of its open change brackets and a copy of the
-// processing settings. This version runs no steps: it keeps and records the values it is given,
-// so the document's steering can be watched until the worker thread proper takes its place.
+// processing settings. The worker thread (VWorker) runs the steps 2 (load) to 8 (texture map) in
+// passes; a pass starts at the latest a second after the previous one, and at once when the
+// target rises, a change bracket ends or the thread must quit.
 //
-// Ownership: the document owns it. GUI thread only.
+// Every change of the bits advances a generation per bit that is set; a step's results carry the
+// sum of its inputs' generations when it began, so the document can drop a result whose inputs
+// changed meanwhile (isStale).
+//
+// Progress and messages go as posted events to the receiver: the one installed with
+// setEventReceiver, else the application's main widget; without either they are dropped.
+//
+// Ownership: the document owns it; quit() comes before the destructor.
+// Threads: GUI thread, except generation, postEvent and eventReceiver, which the worker calls.
 #pragma once
 
 #include "processing_settings.h"
 
 #include <QObject>
 
+#include <cstdint>
 #include <vector>
 
+class QEvent;
 class VDocument;
+class VWorker;
+class VWorkerResult;
 
 class VWorkerThread : public QObject
 {
@@ -24,27 +37,35 @@ public:
     explicit VWorkerThread(VDocument* document);
     ~VWorkerThread() override;
 
+    // Raising the target wakes the worker.
     void setTarget(int step);
     int target() const;
-    // The document's complete change bits, passed at every begin and end of a bracket.
+    // The document's complete change bits, passed at every begin and end of a bracket. Bits that
+    // meet the running step's inputs cancel it and wait for its pass to end.
     void setChangeBits(unsigned bits);
     unsigned changeBits() const;
     void setSettings(const VProcessingSettings& settings);
-    const VProcessingSettings& settings() const;
+    VProcessingSettings settings() const;
+    // Ends the thread; returns once it has finished.
     void quit();
     bool isCancelled() const;
 
-    // Every value passed to setChangeBits, oldest first.
+    // The sum of the change generations of the bits in mask.
+    uint64_t generation(unsigned mask) const;
+    // Whether the inputs of the result changed after its step began.
+    bool isStale(const VWorkerResult* result) const;
+
+    void setEventReceiver(QObject* receiver);
+    QObject* eventReceiver() const;
+    // Posts to the receiver, or deletes the event when there is none.
+    void postEvent(QEvent* event) const;
+
+    // Every value the document passed to setChangeBits and setTarget, oldest first (GUI thread).
     const std::vector<unsigned>& changeBitsLog() const;
-    // Every value passed to setTarget, oldest first.
     const std::vector<int>& targetLog() const;
 
 private:
-    VDocument* document_;
-    int target_ = 2;
-    unsigned changeBits_ = 0;
-    bool quit_ = false;
-    VProcessingSettings settings_;
+    VWorker* worker_;
     std::vector<unsigned> changeBitsLog_;
     std::vector<int> targetLog_;
 };

@@ -1,0 +1,149 @@
+#include "worker.h"
+
+#include "document.h"
+#include "message_event.h"
+#include "progress_event.h"
+#include "worker_result.h"
+
+#include "libvqt/vqt/app.h"
+#include "libvqt/vqt/settings.h"
+#include "libvyk/progress.h"
+#include "libvyk/thread_pool.h"
+
+#include <QCoreApplication>
+#include <QMutexLocker>
+#include <QWidget>
+
+namespace {
+
+constexpr unsigned kStepMasks[9] = { 0, 0, 0, 0x002, 0x07f, 0x17f, 0x37f, 0x77f, 0xf7f };
+constexpr unsigned long kPassWaitMs = 1000;
+
+VWorker* workerOf(void* user)
+{
+    return static_cast<VWorker*>(user);
+}
+
+} // namespace
+
+VWorker::VWorker(VDocument* document)
+    : document(document)
+{
+    progress = vyk_progress_new(
+        this, 0.01, [](void* u) { workerOf(u)->postEvent(new VProgressEvent(VProgressEvent::Begin, 0)); },
+        [](void* u) {
+            VWorker* w = workerOf(u);
+            QMutexLocker locker(&w->controlMutex);
+            return w->cancel || w->targetStep <= 0 ? 1 : 0;
+        },
+        [](void* u, const char* text) {
+            workerOf(u)->postEvent(new VProgressEvent(VProgressEvent::Text, 0, QString::fromUtf8(text)));
+        },
+        [](void* u, double f) { workerOf(u)->postEvent(new VProgressEvent(VProgressEvent::Value, f)); },
+        [](void* u) { workerOf(u)->postEvent(new VProgressEvent(VProgressEvent::End, 1.0)); }, nullptr, 0);
+}
+
+VWorker::~VWorker()
+{
+    vyk_progress_free(progress);
+}
+
+unsigned VWorker::stepMask(int step)
+{
+    return step >= 0 && step <= 8 ? kStepMasks[step] : 0;
+}
+
+uint64_t VWorker::generationLocked(unsigned mask) const
+{
+    uint64_t sum = 0;
+    for (int b = 0; b < 32; ++b)
+        if (mask & (1u << b))
+            sum += generations[b];
+    return sum;
+}
+
+bool VWorker::isCancelled()
+{
+    QMutexLocker locker(&controlMutex);
+    return cancel || targetStep < 1;
+}
+
+void VWorker::postEvent(QEvent* event)
+{
+    QObject* target = nullptr;
+    {
+        QMutexLocker locker(&controlMutex);
+        target = receiver;
+    }
+    if (!target)
+        if (VqtApp* app = VqtApp::instance())
+            target = app->mainWidget();
+    if (target)
+        QCoreApplication::postEvent(target, event);
+    else
+        delete event;
+}
+
+void VWorker::run()
+{
+    pool_ = vyk_threadpool_new(0, 0);
+    controlMutex.lock();
+    while (!quit) {
+        if (!wakePending)
+            wake.wait(&controlMutex, kPassWaitMs);
+        wakePending = false;
+        if (quit)
+            break;
+        workMutex.lock();
+        for (int k = 2; k <= 8; ++k) {
+            if (cancel)
+                break;
+            if (targetStep >= k && (k == 2 || (changeBits & kStepMasks[k]) == 0)) {
+                runningMask = kStepMasks[k];
+                stampMask_ = kStepMasks[k];
+                stamp_ = generationLocked(stampMask_);
+                runStep(k);
+            }
+        }
+        workMutex.unlock();
+    }
+    controlMutex.unlock();
+    vyk_threadpool_free(pool_);
+    pool_ = nullptr;
+}
+
+void VWorker::runStep(int step)
+{
+    switch (step) {
+    case 2: loadImages(); break;
+    case 3: calibrate(); break;
+    case 4: buildVoxel(); break;
+    case 5: buildMesh(); break;
+    case 6: buildProgMesh(); break;
+    case 7: buildAtlas(); break;
+    case 8: buildTexture(); break;
+    default: break;
+    }
+}
+
+void VWorker::post(VWorkerResult* result)
+{
+    result->inputMask = stampMask_;
+    result->stamp = stamp_;
+    document->postResult(result);
+    QCoreApplication::postEvent(document, new VResultsWaitingEvent);
+}
+
+void VWorker::failUnlessCancelled()
+{
+    if (!cancel && targetStep > 0)
+        targetStep = -1;
+}
+
+void VWorker::message(int number, const QString& argument)
+{
+    QString text = Vqt::preferenceMessage(number);
+    if (!argument.isNull() && text.contains(QLatin1String("%1")))
+        text = text.arg(argument);
+    postEvent(new VMessageEvent(1, text, number, 2));
+}

@@ -1,0 +1,92 @@
+// VWorker: the pipeline's thread. It runs passes of the steps 2 (load images), 3 (calibrate),
+// 4 (voxel), 5 (mesh), 6 (progressive mesh), 7 (texture atlas) and 8 (texture map); each step
+// skips itself when its result exists, so a cleared result is what makes a pass recompute it.
+//
+// A step runs when the target reaches it and the change bits miss its input mask. It is entered
+// holding the control mutex and the work mutex, releases the control mutex while it computes and
+// takes it back before it returns; a step from voxel on that had work and made nothing sets the
+// target to -1 unless it was cancelled.
+//
+// Ownership: VWorkerThread owns it. Threads: the fields under the control mutex are shared with
+// the GUI thread; everything else belongs to the worker thread.
+#pragma once
+
+#include "processing_settings.h"
+
+#include <QMutex>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <cstdint>
+
+class QEvent;
+class QObject;
+class VDocument;
+class VWorkerResult;
+struct V3dMesh;
+struct V3dVertexMap;
+struct V3dVolume;
+struct VykImage;
+struct VykProgress;
+struct VykThreadPool;
+
+class VWorker : public QThread
+{
+public:
+    explicit VWorker(VDocument* document);
+    ~VWorker() override;
+
+    // The input mask of a step; 0 for load and for numbers outside 2..8.
+    static unsigned stepMask(int step);
+
+    VDocument* document;
+    VykProgress* progress;
+    QMutex workMutex;
+    QMutex controlMutex;
+    // Under the control mutex.
+    QWaitCondition wake;
+    bool wakePending = false;
+    int targetStep = 2;
+    unsigned runningMask = 0;
+    unsigned changeBits = 0;
+    bool cancel = false;
+    bool quit = false;
+    VProcessingSettings settings;
+    uint64_t generations[32] = {};
+    QObject* receiver = nullptr;
+
+    // Under the control mutex.
+    uint64_t generationLocked(unsigned mask) const;
+    // Locks the control mutex.
+    bool isCancelled();
+    void postEvent(QEvent* event);
+
+protected:
+    void run() override;
+
+private:
+    void runStep(int step);
+    // Stamps the result with the running step's inputs, queues it and tells the document.
+    void post(VWorkerResult* result);
+    // With the control mutex held again: the failure rule of the steps from voxel on.
+    void failUnlessCancelled();
+    void message(int number, const QString& argument);
+
+    void loadImages();
+    void calibrate();
+    void buildVoxel();
+    void buildMesh();
+    void buildProgMesh();
+    void buildAtlas();
+    void buildTexture();
+    // Marching cubes on the volume (which it changes), the small-object test and smoothing.
+    V3dMesh* meshFromVolume(V3dVolume* volume, int iterations);
+    // The collapse order of the mesh, detail-masked vertices last to go.
+    V3dVertexMap* progMapWithDetail(V3dMesh* mesh);
+    VykImage* textureFromImages(const V3dMesh* mesh, int w, int h, int supersampling, bool* outOfMemory);
+
+    unsigned stampMask_ = 0;
+    uint64_t stamp_ = 0;
+    // Per-photograph work of the texture step.
+    VykThreadPool* pool_ = nullptr;
+};

@@ -1,0 +1,181 @@
+#include "worker_results.h"
+
+#include "document.h"
+#include "image_interfaces.h"
+#include "image_list.h"
+#include "mesh_holder.h"
+#include "scene.h"
+#include "message_event.h"
+#include "voxel.h"
+#include "voxel_commands.h"
+#include "worker_thread.h"
+
+#include "calibration/calib_record.h"
+#include "geometry/chart.h"
+#include "geometry/mesh.h"
+#include "geometry/progressive_mesh.h"
+#include "geometry/volume.h"
+#include "libvyk/image.h"
+
+#include <QCoreApplication>
+
+#include <cinttypes>
+#include <cstdio>
+
+VLoadImageResult::VLoadImageResult(const QString& fileName, Vyk3dApp::IImage* image)
+    : fileName(fileName)
+    , image(image)
+{
+}
+
+VLoadImageResult::~VLoadImageResult()
+{
+    if (image)
+        image->Release();
+}
+
+void VLoadImageResult::apply(VDocument* document)
+{
+    if (!image) {
+        // The library shows no boxes; the main widget turns this into the critical box.
+        const QString text = QCoreApplication::translate("ACN_LoadImages", "Could not load %1.", "ACN_LoadImages:Failed_ERR")
+                                 .arg(fileName);
+        document->workerThread()->postEvent(new VMessageEvent(2, text, 0, 2));
+        return;
+    }
+    document->addImage(image);
+    image->Release();
+    image = nullptr;
+}
+
+VCalibResult::VCalibResult(int imageId, VykCalib* record)
+    : imageId(imageId)
+    , record(record)
+{
+}
+
+VCalibResult::~VCalibResult()
+{
+    vyk_calib_free(record);
+}
+
+void VCalibResult::apply(VDocument* document)
+{
+    if (!record)
+        return;
+    document->beginChange(VChangeCalibration);
+    if (Vyk3dApp::IImage* image = document->imageList()->find(imageId)) {
+        image->setCalibration(record);
+        record = nullptr;
+    }
+    document->endChange();
+}
+
+VVoxelResult::VVoxelResult(V3dVolume* volume)
+    : volume(volume)
+{
+}
+
+VVoxelResult::~VVoxelResult()
+{
+    v3d_volume_free(volume);
+}
+
+void VVoxelResult::apply(VDocument* document)
+{
+    if (!volume)
+        return;
+    auto* voxel = new VVoxel;
+    char name[40];
+    std::snprintf(name, sizeof name, "voxel %" PRIxPTR, reinterpret_cast<uintptr_t>(voxel));
+    voxel->setName(Vfc::String(name));
+    voxel->setScene(static_cast<Vyk3dApp::IScene*>(document->scene()));
+    voxel->setVolume(volume);
+    volume = nullptr;
+    auto* command = new VCmdAddVoxel(document->voxelManager(), voxel);
+    voxel->Release();
+    document->beginChange(VChangeVoxel);
+    document->addCommand(command);
+    document->endChange();
+}
+
+VMeshResult::VMeshResult(V3dMesh* mesh, V3dVertexMap* map)
+    : mesh(mesh)
+    , map(map)
+{
+}
+
+VMeshResult::~VMeshResult()
+{
+    v3d_mesh_free(mesh);
+    v3d_vertexmap_free(map);
+}
+
+void VMeshResult::apply(VDocument* document)
+{
+    if (!mesh)
+        return;
+    document->beginChange(VChangeMesh);
+    VMesh* holder = document->lockMesh();
+    holder->setProgMesh(mesh, map);
+    holder->unlock();
+    mesh = nullptr;
+    map = nullptr;
+    document->endChange();
+    emit document->meshChanged();
+    emit document->changed();
+}
+
+VAtlasResult::VAtlasResult(V3dMesh* mesh, V3dChartList* atlas)
+    : mesh(mesh)
+    , atlas(atlas)
+{
+}
+
+VAtlasResult::~VAtlasResult()
+{
+    v3d_mesh_free(mesh);
+    if (atlas) {
+        v3d_chartlist_free_charts(atlas);
+        v3d_chartlist_free(atlas);
+    }
+}
+
+void VAtlasResult::apply(VDocument* document)
+{
+    if (!mesh || !atlas)
+        return;
+    document->beginChange(VChangeTexMesh);
+    VMesh* holder = document->lockMesh();
+    holder->setTexMesh(mesh, atlas);
+    holder->unlock();
+    mesh = nullptr;
+    atlas = nullptr;
+    document->endChange();
+    emit document->meshChanged();
+    emit document->changed();
+}
+
+VTextureResult::VTextureResult(VykImage* texture)
+    : texture(texture)
+{
+}
+
+VTextureResult::~VTextureResult()
+{
+    vyk_image_free(texture);
+}
+
+void VTextureResult::apply(VDocument* document)
+{
+    if (!texture)
+        return;
+    document->beginChange(VChangeTexture);
+    VMesh* holder = document->lockMesh();
+    holder->setTexture(texture);
+    holder->unlock();
+    texture = nullptr;
+    document->endChange();
+    emit document->meshChanged();
+    emit document->changed();
+}

@@ -1,0 +1,642 @@
+// The processing steps of VWorker, in pipeline order. Each is entered with the control and work
+// mutexes held, releases the control mutex while it computes and takes it back before returning.
+#include "worker.h"
+
+#include "calib.h"
+#include "calibrated_image_set.h"
+#include "component_ids.h"
+#include "document.h"
+#include "image_interfaces.h"
+#include "image_list.h"
+#include "image_load_queue.h"
+#include "mesh_holder.h"
+#include "scene.h"
+#include "voxel.h"
+#include "voxel_hull_builder.h"
+#include "voxel_manager.h"
+#include "worker_results.h"
+
+#include "calibration/calib_record.h"
+#include "calibration/calibrate.h"
+#include "calibration/intrinsics.h"
+#include "component/registry.h"
+#include "geometry/atlas.h"
+#include "geometry/chart.h"
+#include "geometry/marching_cubes.h"
+#include "geometry/mesh.h"
+#include "geometry/progressive_mesh.h"
+#include "geometry/smooth.h"
+#include "geometry/texture_fill.h"
+#include "geometry/volume.h"
+#include "libvqt/vqt/file_dialogs.h"
+#include "libvqt/vqt/vqt_string.h"
+#include "libvyk/array.h"
+#include "libvyk/byte_matrix_filter.h"
+#include "libvyk/debug.h"
+#include "libvyk/image.h"
+#include "libvyk/image_ops.h"
+#include "libvyk/progress.h"
+#include "libvyk/thread_pool.h"
+#include "libvyk/mat4.h"
+#include "libvyk/vec.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr double kSmoothFactor = 0.9;
+constexpr double kSmoothPassBand = 0.01;
+constexpr double kCreaseAngle = 2.0943951023931953; // 2 pi / 3
+constexpr double kHardAngle = 0.5235987755982988; // 30 degrees
+constexpr double kSoftAngle = 0.17453292519943295; // 10 degrees
+constexpr float kDetailWeight = 10000.0f;
+
+QString stepText(const char* key, const char* text)
+{
+    // Keys are "context:name"; the key translator looks the message up by the comment.
+    const QByteArray k(key);
+    const int colon = k.indexOf(':');
+    return QCoreApplication::translate(k.left(colon).constData(), text, key);
+}
+
+void setText(VykProgress* progress, const QString& text)
+{
+    vyk_progress_set_text(progress, text.toUtf8().constData());
+}
+
+template <class T> T* queryAs(Vcom::IUnknown* object, const GUID& id)
+{
+    void* out = nullptr;
+    return object && object->QueryInterface(id, &out) ? static_cast<T*>(out) : nullptr;
+}
+
+QString imageName(Vyk3dApp::IImage* image)
+{
+    auto* name = dynamic_cast<Vcom::IName*>(image);
+    if (!name)
+        return QString();
+    return VqtString(name->getName()).toQString();
+}
+
+bool hasParentTransform(Vyk3dApp::IImage* image)
+{
+    auto* transform = dynamic_cast<Vcom::ITransform*>(image);
+    return transform && transform->hasParentTransform();
+}
+
+struct MeshFree {
+    void operator()(V3dMesh* mesh) const { v3d_mesh_free(mesh); }
+};
+using MeshPtr = std::unique_ptr<V3dMesh, MeshFree>;
+
+} // namespace
+
+void VWorker::loadImages()
+{
+    controlMutex.unlock();
+    VImageLoadQueue* queue = document->lockLoadQueue();
+    const bool empty = queue->isEmpty();
+    queue->unlock();
+    if (empty) {
+        controlMutex.lock();
+        return;
+    }
+    vyk_progress_push(progress, 0, 1);
+    queue = document->lockLoadQueue();
+    double fraction = queue->fraction();
+    QStringList entry = queue->take();
+    queue->unlock();
+    vyk_progress_set(progress, fraction);
+    while (!entry.isEmpty()) {
+        if (isCancelled())
+            break;
+        const QString path = entry.value(0);
+        const QString group = entry.value(1);
+        const QString name = path.mid(std::max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
+        setText(progress, stepText("GUI_Workerthread:LoadImg_MSG", "Loading %1").arg(name));
+        const int type = Vqt::imageFormatOf(path);
+        Vyk3dApp::IImage* image = nullptr;
+        Vcom::createInstance(
+            CLSID_VImage, Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&image), __FILE__, __LINE__);
+        if (image) {
+            if (auto* named = dynamic_cast<Vcom::IName*>(image))
+                named->setName(Vfc::String(name.toUtf8().constData()));
+            image->setGroupName(group);
+            if (!image->load(path, type)) {
+                image->Release();
+                image = nullptr;
+            }
+        }
+        // A file that could not be read is reported through a result without an image.
+        post(new VLoadImageResult(path, image));
+        queue = document->lockLoadQueue();
+        fraction = queue->fraction();
+        entry = queue->take();
+        queue->unlock();
+        vyk_progress_set(progress, fraction);
+    }
+    queue = document->lockLoadQueue();
+    queue->clear();
+    queue->unlock();
+    vyk_progress_pop(progress);
+    controlMutex.lock();
+}
+
+void VWorker::calibrate()
+{
+    const double tolerance = vyk_calib_tolerance_from_sensitivity(settings.calibrationThreshold);
+    controlMutex.unlock();
+    VImageList* list = document->imageList();
+    // Only images without any record count: a record that failed stays until recalibration, so
+    // such an image does not start an empty progress range in every pass.
+    std::vector<Vyk3dApp::IImage*> todo;
+    for (int i = 0; i < list->count(); ++i) {
+        Vyk3dApp::IImage* image = list->at(i);
+        if (!image)
+            continue;
+        VCalib* calib = image->calib();
+        const bool hasRecord = calib->camera() != nullptr;
+        calib->unlock();
+        if (!hasRecord)
+            todo.push_back(image);
+    }
+    if (todo.empty()) {
+        controlMutex.lock();
+        return;
+    }
+    const int k = static_cast<int>(todo.size());
+    vyk_progress_push(progress, 0, 1);
+    int done = 0;
+    for (Vyk3dApp::IImage* image : todo) {
+        std::vector<VykVec2> points;
+        std::vector<VykEllipse> features;
+        VCalib* calib = image->calib();
+        const bool manual = calib->isManual();
+        if (manual) {
+            if (VykArray* a = calib->points())
+                points.assign(static_cast<VykVec2*>(a->data), static_cast<VykVec2*>(a->data) + a->count);
+            if (VykArray* a = calib->correspondences())
+                features.assign(static_cast<VykEllipse*>(a->data), static_cast<VykEllipse*>(a->data) + a->count);
+        }
+        calib->unlock();
+
+        VykCalib* record = vyk_calib_new();
+        setText(progress, stepText("GUI_Workerthread:Calib_MSG", "Calibrating %1").arg(imageName(image)));
+        vyk_progress_push(progress, double(done) / k, double(done + 1) / k);
+        VykIntrinsics intrinsics;
+        vyk_intrinsics_init(&intrinsics);
+        if (manual) {
+            if (!features.empty())
+                vyk_calib_calibrate_features(record, int(features.size()), features.data(), int(points.size()),
+                    points.data(), image->width(), image->height(), &intrinsics, progress, 0, tolerance, nullptr);
+            else
+                vyk_calib_calibrate_points(record, int(points.size()), points.data(), image->width(),
+                    image->height(), &intrinsics, progress, 0, tolerance, nullptr);
+        } else if (auto* data = dynamic_cast<Vyk3dApp::IImageData*>(image)) {
+            if (const VykImage* pixels = data->acquirePixels()) {
+                vyk_calib_calibrate_image(record, pixels, &intrinsics, progress, 0, tolerance, nullptr);
+                data->releasePixels();
+            }
+        }
+        vyk_progress_pop(progress);
+        ++done;
+        vyk_progress_set(progress, double(done) / k);
+        if (isCancelled()) {
+            vyk_calib_free(record);
+            break;
+        }
+        // Sent whatever the outcome: a record that did not calibrate marks the image as tried.
+        post(new VCalibResult(image->id(), record));
+    }
+    vyk_progress_pop(progress);
+    controlMutex.lock();
+}
+
+void VWorker::buildVoxel()
+{
+    const int n = settings.voxelResolution;
+    controlMutex.unlock();
+    if (document->voxelManager()->hasVoxel()) {
+        controlMutex.lock();
+        return;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    vyk_progress_push(progress, 0, 1);
+    setText(progress, stepText("GUI_Workerthread:Voxel_MSG", "Building the voxel model"));
+    V3dVolume* volume = nullptr;
+    VScene* scene = document->scene();
+    {
+        VVoxelHullBuilder builder;
+        builder.setGridSize(n, n, n);
+        builder.setCentre(scene->center());
+        builder.setSize(scene->size());
+        const int code = builder.build(static_cast<Vyk3dApp::IScene*>(scene), &volume, progress);
+        if ((code >> 16) == 1) {
+            QString name;
+            if (Vyk3dApp::IImage* image = builder.image(code & 0xffff)) {
+                name = imageName(image);
+                image->Release();
+            }
+            message(2, name);
+        }
+    }
+    if (volume)
+        post(new VVoxelResult(volume));
+    vyk_trace("building voxel took: %.3lf seconds\n", timer.nsecsElapsed() * 1e-9);
+    vyk_progress_pop(progress);
+    controlMutex.lock();
+    if (!volume)
+        failUnlessCancelled();
+}
+
+V3dMesh* VWorker::meshFromVolume(V3dVolume* volume, int iterations)
+{
+    v3d_volume_clear_border(volume);
+    MeshPtr mesh(v3d_volume_marching_cubes(volume));
+    if (!mesh)
+        return nullptr;
+    if (mesh->vertex_count > 0) {
+        VykVec3 lo = mesh->vertices[0], hi = mesh->vertices[0];
+        for (int i = 1; i < mesh->vertex_count; ++i) {
+            const VykVec3& p = mesh->vertices[i];
+            lo = { std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z) };
+            hi = { std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z) };
+        }
+        VykVec3 pattern;
+        vyk_calib_pattern_size(&pattern);
+        if (std::max(hi.x - lo.x, hi.y - lo.y) < 2.0 / 3.0 * std::min(pattern.x, pattern.y))
+            message(5, QString());
+    }
+    if (mesh->triangle_count == 0)
+        return nullptr;
+    vyk_trace("%i triangles have been generated.\n", mesh->triangle_count);
+    if (vyk_progress_is_cancelled(progress))
+        return nullptr;
+    vyk_progress_set(progress, 0.15);
+    vyk_progress_push(progress, 0.15, 1);
+    const int smoothed = v3d_mesh_smooth(mesh.get(), iterations, kSmoothFactor, kSmoothPassBand, kCreaseAngle, progress);
+    vyk_progress_set(progress, 1);
+    vyk_progress_pop(progress);
+    return smoothed ? mesh.release() : nullptr;
+}
+
+void VWorker::buildMesh()
+{
+    const int iterations = settings.smoothingIterations;
+    controlMutex.unlock();
+    VMesh* holder = document->lockMesh();
+    const bool has = holder->progMesh() != nullptr;
+    holder->unlock();
+    if (has) {
+        controlMutex.lock();
+        return;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    vyk_progress_push(progress, 0, 1);
+    setText(progress, stepText("GUI_Workerthread:Mesh_MSG", "Building the mesh"));
+    // The model stays as it is: the border is cleared on a copy.
+    V3dVolume* copy = nullptr;
+    if (Vyk3dApp::IVoxel* model = document->voxelManager()->voxel()) {
+        if (const V3dVolume* volume = model->volume())
+            copy = v3d_volume_convert(volume, volume->storage);
+        model->Release();
+    }
+    const bool hadVolume = copy != nullptr;
+    V3dMesh* mesh = copy ? meshFromVolume(copy, iterations) : nullptr;
+    v3d_volume_free(copy);
+    if (mesh)
+        post(new VMeshResult(mesh, nullptr));
+    vyk_trace("building mesh took: %.3lf seconds\n", timer.nsecsElapsed() * 1e-9);
+    vyk_progress_pop(progress);
+    controlMutex.lock();
+    if (hadVolume && !mesh)
+        failUnlessCancelled();
+}
+
+V3dVertexMap* VWorker::progMapWithDetail(V3dMesh* mesh)
+{
+    const int vertexCount = mesh->vertex_count;
+    std::vector<float> weights(static_cast<size_t>(vertexCount), 1.0f);
+    vyk_progress_push(progress, 0, 1);
+    vyk_progress_push(progress, 0, 0.5);
+    struct Detail {
+        VykImage* mask;
+        VykMat4 projection;
+    };
+    std::vector<Detail> details;
+    VImageList* list = document->imageList();
+    for (int i = 0; i < list->count(); ++i) {
+        Vyk3dApp::IImage* image = list->at(i);
+        if (!image || !image->isCalibrated() || !hasParentTransform(image))
+            continue;
+        VykImage* mask = image->maskPlane(3);
+        if (!mask)
+            continue;
+        // Without a detail pixel the image raises no weight: no depth to render.
+        const size_t size = size_t(mask->width) * mask->height;
+        if (std::find_if(mask->pixels, mask->pixels + size, [](uint8_t v) { return v != 0; }) == mask->pixels + size) {
+            vyk_image_free(mask);
+            continue;
+        }
+        Detail detail = { mask, {} };
+        VykMat4 world, intrinsic;
+        vyk_mat4_identity(&world);
+        dynamic_cast<Vcom::ITransform*>(image)->worldMatrix(&world);
+        VCalib* calib = image->calib();
+        calib->intrinsicMatrix(&intrinsic);
+        calib->unlock();
+        vyk_mat4_mul(&detail.projection, &intrinsic, &world);
+        details.push_back(detail);
+    }
+    const int c = static_cast<int>(details.size());
+    for (int j = 0; j < c && !vyk_progress_is_cancelled(progress); ++j) {
+        const Detail& d = details[j];
+        const int w = d.mask->width, h = d.mask->height;
+        std::vector<float> depth(size_t(w) * h);
+        vyk_progress_push(progress, double(j) / c, double(j + 1) / c);
+        v3d_mesh_render_depth(vertexCount, mesh->triangle_count, mesh->vertices, mesh->triangles, &d.projection, w,
+            h, depth.data(), progress);
+        vyk_progress_set(progress, 1);
+        vyk_progress_pop(progress);
+        for (int v = 0; v < vertexCount; ++v) {
+            VykVec3 p;
+            vyk_vec3_transform(&p, &d.projection, &mesh->vertices[v]);
+            const int column = static_cast<int>(p.x / p.z), row = static_cast<int>(p.y / p.z);
+            if (column >= 0 && column < w && row >= 0 && row < h && p.z <= depth[size_t(row) * w + column]
+                && d.mask->pixels[size_t(row) * w + column])
+                weights[v] = kDetailWeight;
+        }
+    }
+    for (Detail& d : details)
+        vyk_image_free(d.mask);
+    vyk_progress_set(progress, 1);
+    vyk_progress_pop(progress);
+    if (vyk_progress_is_cancelled(progress)) {
+        vyk_progress_pop(progress);
+        return nullptr;
+    }
+    vyk_progress_push(progress, 0.5, 1);
+    V3dVertexMap* map = v3d_pm_build(mesh, weights.data(), progress);
+    vyk_progress_pop(progress);
+    vyk_progress_set(progress, 1);
+    vyk_progress_pop(progress);
+    return map;
+}
+
+void VWorker::buildProgMesh()
+{
+    controlMutex.unlock();
+    VMesh* holder = document->lockMesh();
+    const bool has = holder->progMap() != nullptr;
+    holder->unlock();
+    if (has) {
+        controlMutex.lock();
+        return;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    vyk_progress_push(progress, 0, 1);
+    setText(progress, stepText("GUI_Workerthread:Mesh_MSG", "Building the mesh"));
+    holder = document->lockMesh();
+    const V3dMesh* mesh = holder->progMesh();
+    V3dMesh* copy = mesh ? v3d_mesh_duplicate(mesh) : nullptr;
+    holder->unlock();
+    if (!mesh) {
+        vyk_progress_pop(progress);
+        controlMutex.lock();
+        return;
+    }
+    V3dVertexMap* map = copy ? progMapWithDetail(copy) : nullptr;
+    if (map)
+        post(new VMeshResult(copy, map));
+    else
+        v3d_mesh_free(copy);
+    vyk_trace("building progressive map took: %.3lf seconds\n", timer.nsecsElapsed() * 1e-9);
+    vyk_progress_pop(progress);
+    controlMutex.lock();
+    if (!map)
+        failUnlessCancelled();
+}
+
+void VWorker::buildAtlas()
+{
+    if (!settings.texturingOn)
+        return;
+    const int w = settings.textureWidth, h = settings.textureHeight;
+    const double stretch = settings.stretchLimit / 100.0, compactness = settings.compactnessLimit / 100.0;
+    controlMutex.unlock();
+    VMesh* holder = document->lockMesh();
+    const bool has = holder->texMesh() && holder->atlas();
+    const V3dMesh* mesh = holder->progMesh();
+    const V3dVertexMap* map = holder->progMap();
+    if (has || !mesh || !map) {
+        holder->unlock();
+        controlMutex.lock();
+        return;
+    }
+    V3dMesh* texMesh = v3d_pm_extract_mesh(mesh, map, holder->vertices());
+    holder->unlock();
+    if (!texMesh) {
+        controlMutex.lock();
+        failUnlessCancelled();
+        return;
+    }
+    vyk_progress_push(progress, 0, 1);
+    setText(progress, stepText("GUI_Workerthread:Atlas_MSG", "Building the texture atlas"));
+    V3dChartList* atlas
+        = v3d_atlas_build(texMesh, kHardAngle, kSoftAngle, stretch, compactness, 0, w, h, progress);
+    if (atlas && texMesh->texcoords) {
+        for (int i = 0; i < texMesh->texcoord_count; ++i) {
+            texMesh->texcoords[i].x /= w;
+            texMesh->texcoords[i].y /= h;
+        }
+    }
+    vyk_progress_pop(progress);
+    const bool built = atlas != nullptr;
+    if (built)
+        post(new VAtlasResult(texMesh, atlas));
+    else
+        v3d_mesh_free(texMesh);
+    controlMutex.lock();
+    if (!built)
+        failUnlessCancelled();
+}
+
+namespace {
+
+// One photograph of the texture fill: its depth of the texture mesh and its weight image.
+struct TextureSource {
+    const VykImage* photograph;
+    const VykMat4* projection;
+    std::vector<float> depth;
+    VykImage* weight = nullptr;
+    bool ok = false;
+};
+
+struct TextureJob {
+    TextureSource* source;
+    const V3dMesh* mesh;
+};
+
+int textureSourceJob(void* argument)
+{
+    auto* job = static_cast<TextureJob*>(argument);
+    TextureSource& s = *job->source;
+    const int w = s.photograph->width, h = s.photograph->height;
+    try {
+        s.depth.resize(size_t(w) * h);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    if (!v3d_mesh_render_depth(job->mesh->vertex_count, job->mesh->triangle_count, job->mesh->vertices,
+            job->mesh->triangles, s.projection, w, h, s.depth.data(), nullptr))
+        return 0;
+    s.weight = vyk_image_new(VYK_PIXEL_GRAY8, w, h);
+    if (!s.weight)
+        return 0;
+    vyk_image_clear(s.weight);
+    v3d_mask_from_flags(s.photograph, s.weight, 1);
+    for (int k = 0; k < 4; ++k)
+        vyk_image_smooth2x2(s.weight);
+    v3d_mask_from_flags(s.photograph, s.weight, 0);
+    s.ok = true;
+    return 1;
+}
+
+} // namespace
+
+VykImage* VWorker::textureFromImages(const V3dMesh* mesh, int w, int h, int supersampling, bool* outOfMemory)
+{
+    VCalibratedImageSet set(static_cast<Vyk3dApp::IScene*>(document->scene()), VCalibratedImageSet::Texture, -1);
+    const int n = set.count();
+    std::vector<TextureSource> sources;
+    sources.reserve(n);
+    vyk_progress_push(progress, 0, 0.2);
+    for (int i = 0; i < n; ++i)
+        if (const VykImage* pixels = set.pixels(i))
+            sources.push_back({ pixels, &set.matrices()[i], {}, nullptr, false });
+    // Each photograph's depth and weight image is its own job on the worker's pool.
+    std::vector<TextureJob> jobs(sources.size());
+    for (size_t i = 0; i < sources.size(); ++i) {
+        jobs[i] = { &sources[i], mesh };
+        vyk_threadpool_submit(pool_, textureSourceJob, &jobs[i]);
+    }
+    vyk_threadpool_wait(pool_);
+    vyk_progress_set(progress, 1);
+    vyk_progress_pop(progress);
+
+    std::vector<const VykImage*> photographs, weights;
+    std::vector<const float*> depths;
+    std::vector<VykMat4> projections, views;
+    std::vector<VykMat3> rotations;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        if (!sources[i].ok) {
+            *outOfMemory = true;
+            continue;
+        }
+        const int k = static_cast<int>(sources[i].projection - set.matrices());
+        photographs.push_back(sources[i].photograph);
+        weights.push_back(sources[i].weight);
+        depths.push_back(sources[i].depth.data());
+        projections.push_back(set.matrices()[k]);
+        views.push_back(set.worldMatrix(k));
+        rotations.push_back(set.rotation(k));
+    }
+    auto freeSources = [&] {
+        for (TextureSource& s : sources)
+            vyk_image_free(s.weight);
+    };
+    const int count = static_cast<int>(photographs.size());
+    if (count == 0 || *outOfMemory || vyk_progress_is_cancelled(progress)) {
+        freeSources();
+        vyk_progress_set(progress, 1);
+        return nullptr;
+    }
+    VykImage* texture = vyk_image_new(VYK_PIXEL_BGRA32, w, h);
+    std::vector<double> colours;
+    std::vector<VykVec3> vertexNormals, triangleNormals;
+    std::vector<VykVec2> texcoords;
+    try {
+        colours.resize(4 * size_t(mesh->vertex_count));
+        vertexNormals.resize(size_t(mesh->vertex_count));
+        triangleNormals.resize(size_t(mesh->triangle_count));
+        texcoords.resize(size_t(mesh->texcoord_count));
+    } catch (const std::bad_alloc&) {
+        vyk_image_free(texture);
+        texture = nullptr;
+    }
+    if (!texture) {
+        *outOfMemory = true;
+        freeSources();
+        return nullptr;
+    }
+    vyk_image_clear(texture);
+    v3d_mesh_sample_colours(mesh->vertex_count, mesh->triangle_count, mesh->vertices, mesh->triangles,
+        colours.data(), vertexNormals.data(), triangleNormals.data(), count, photographs.data(), projections.data(),
+        views.data(), rotations.data());
+    vyk_progress_set(progress, 0.25);
+    // Pixel positions in a copy: the texture mesh belongs to the document.
+    for (int i = 0; i < mesh->texcoord_count; ++i)
+        texcoords[i] = { mesh->texcoords[i].x * w, mesh->texcoords[i].y * h };
+    vyk_progress_push(progress, 0.25, 0.8);
+    v3d_atlas_render_texture(mesh->texcoord_count, mesh->triangle_count, texcoords.data(),
+        mesh->texcoord_triangles, mesh->vertices, mesh->triangles, colours.data(), vertexNormals.data(),
+        triangleNormals.data(), count, photographs.data(), projections.data(), views.data(), rotations.data(),
+        depths.data(), weights.data(), texture, supersampling + 1, progress);
+    vyk_progress_set(progress, 1);
+    vyk_progress_pop(progress);
+    freeSources();
+    vyk_progress_push(progress, 0.8, 1);
+    const bool cancelled = vyk_progress_is_cancelled(progress);
+    if (!cancelled)
+        v3d_texture_dilate(texture, 0, 2, 4, progress);
+    vyk_progress_set(progress, 1);
+    vyk_progress_pop(progress);
+    if (cancelled || vyk_progress_is_cancelled(progress)) {
+        vyk_image_free(texture);
+        return nullptr;
+    }
+    vyk_image_set_alpha(texture, 0);
+    vyk_progress_set(progress, 1);
+    return texture;
+}
+
+void VWorker::buildTexture()
+{
+    if (!settings.texturingOn)
+        return;
+    const int w = settings.textureWidth, h = settings.textureHeight;
+    const int supersampling = settings.textureSupersampling;
+    controlMutex.unlock();
+    VMesh* holder = document->lockMesh();
+    const bool has = holder->texture() != nullptr;
+    const V3dMesh* mesh = holder->texMesh();
+    const bool ready = mesh && holder->atlas() && mesh->texcoords;
+    holder->unlock();
+    if (has || !ready) {
+        controlMutex.lock();
+        return;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    vyk_progress_push(progress, 0, 1);
+    setText(progress, stepText("GUI_Workerthread:Map_MSG", "Generating the texture"));
+    bool outOfMemory = false;
+    VykImage* texture = textureFromImages(mesh, w, h, supersampling, &outOfMemory);
+    if (texture)
+        post(new VTextureResult(texture));
+    else if (outOfMemory)
+        message(7, QString());
+    vyk_trace("generating texture took: %.3lf seconds\n", timer.nsecsElapsed() * 1e-9);
+    vyk_progress_pop(progress);
+    controlMutex.lock();
+    if (!texture)
+        failUnlessCancelled();
+}

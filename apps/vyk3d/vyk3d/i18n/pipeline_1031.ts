@@ -1,0 +1,38 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>ACN_LoadImages</name>
+    <message>
+        <source>Failed_ERR</source>
+        <translation>Das Bild %1 konnte nicht geladen werden.</translation>
+    </message>
+</context>
+<context>
+    <name>GUI_Workerthread</name>
+    <message>
+        <source>Atlas_MSG</source>
+        <translation>Erzeuge den Texturatlas ...</translation>
+    </message>
+    <message>
+        <source>Calib_MSG</source>
+        <translation>Kalibriere %1 ...</translation>
+    </message>
+    <message>
+        <source>LoadImg_MSG</source>
+        <translation>Lade %1 ...</translation>
+    </message>
+    <message>
+        <source>Map_MSG</source>
+        <translation>Erzeuge die Textur ...</translation>
+    </message>
+    <message>
+        <source>Mesh_MSG</source>
+        <translation>Erzeuge das Dreiecksnetz ...</translation>
+    </message>
+    <message>
+        <source>Voxel_MSG</source>
+        <translation>Erzeuge das Voxelmodell ...</translation>
+    </message>
+</context>
+</TS>

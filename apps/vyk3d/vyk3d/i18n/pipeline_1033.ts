@@ -1,0 +1,38 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>ACN_LoadImages</name>
+    <message>
+        <source>Failed_ERR</source>
+        <translation>The image %1 could not be loaded.</translation>
+    </message>
+</context>
+<context>
+    <name>GUI_Workerthread</name>
+    <message>
+        <source>Atlas_MSG</source>
+        <translation>Building the texture atlas ...</translation>
+    </message>
+    <message>
+        <source>Calib_MSG</source>
+        <translation>Calibrating %1 ...</translation>
+    </message>
+    <message>
+        <source>LoadImg_MSG</source>
+        <translation>Loading %1 ...</translation>
+    </message>
+    <message>
+        <source>Map_MSG</source>
+        <translation>Generating the texture ...</translation>
+    </message>
+    <message>
+        <source>Mesh_MSG</source>
+        <translation>Building the mesh ...</translation>
+    </message>
+    <message>
+        <source>Voxel_MSG</source>
+        <translation>Building the voxel model ...</translation>
+    </message>
+</context>
+</TS>
