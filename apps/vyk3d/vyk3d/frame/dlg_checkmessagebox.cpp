@@ -1,0 +1,58 @@
+#include "apps/vyk3d/vyk3d/frame/dlg_checkmessagebox.h"
+
+#include "ui_dlg_checkmessagebox_base.h"
+#include "libvqt/vqt/app.h"
+#include "libvqt/vqt/button_pair.h"
+#include "libvqt/vqt/help.h"
+#include "libvqt/vqt/key_translator.h"
+#include "libvqt/vqt/message_box.h"
+
+#include <QStyle>
+
+VCheckMessageBox::VCheckMessageBox(const QString& caption, const QString& text, const QString& helpText, int icon,
+    int flags, QWidget* parent, const char* name, bool modal, Qt::WindowFlags f)
+    : VCheckMessageBoxBase(parent, name, modal, f)
+    , caption_(caption)
+    , text_(text)
+{
+    if (parent && !parent->windowIcon().isNull())
+        setWindowIcon(parent->windowIcon());
+    ui->checkBoxShowAgain->setText(Vqt::translate("DLG_CheckMessageBox:DontShowAgain_MSG"));
+    if (icon >= 1 && icon <= 3) {
+        static const QStyle::StandardPixmap pixmaps[] = { QStyle::SP_MessageBoxInformation,
+            QStyle::SP_MessageBoxWarning, QStyle::SP_MessageBoxCritical };
+        const int extent = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+        ui->textLabelIcon->setPixmap(style()->standardIcon(pixmaps[icon - 1], nullptr, this).pixmap(extent, extent));
+    }
+    ui->checkBoxShowAgain->setChecked(false);
+    ui->cancelOkPair->setAcceptVisible(!(flags & 0x1));
+    ui->cancelOkPair->setRejectVisible(!(flags & 0x2));
+    ui->pushButtonHelp->setVisible(!(flags & 0x4));
+    ui->checkBoxShowAgain->setVisible(!(flags & 0x8));
+    helpText_ = helpText;
+    setWindowTitle(caption_);
+    ui->textLabelMessage->setText(text_);
+}
+
+VCheckMessageBox::~VCheckMessageBox() = default;
+
+bool VCheckMessageBox::showAgain() const
+{
+    return !ui->checkBoxShowAgain->isChecked();
+}
+
+void VCheckMessageBox::buttonHelpClicked()
+{
+    if (!helpText_.isEmpty()) {
+        VqtHelp::instance()->showTopic(helpText_, 1);
+        return;
+    }
+    Vqt::information(this, VqtApp::instance() ? VqtApp::instance()->appName() : caption_,
+        Vqt::translate("DLG_CheckMessageBox:NoHelp_MSG"));
+}
+
+void VCheckMessageBox::languageChange()
+{
+    setWindowTitle(caption_);
+    ui->textLabelMessage->setText(text_);
+}

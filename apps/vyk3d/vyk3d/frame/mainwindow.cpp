@@ -1,0 +1,626 @@
+#include "apps/vyk3d/vyk3d/frame/mainwindow.h"
+
+#include "apps/vyk3d/vyk3d/document/document.h"
+#include "apps/vyk3d/vyk3d/document/image_list.h"
+#include "apps/vyk3d/vyk3d/document/message_event.h"
+#include "apps/vyk3d/vyk3d/document/patterns.h"
+#include "apps/vyk3d/vyk3d/document/progress_event.h"
+#include "apps/vyk3d/vyk3d/document/scene.h"
+#include "apps/vyk3d/vyk3d/frame/dlg_checkmessagebox.h"
+#include "libvqt/vqt/action.h"
+#include "libvqt/vqt/app.h"
+#include "libvqt/vqt/background.h"
+#include "libvqt/vqt/dock_window.h"
+#include "libvqt/vqt/file_dialogs.h"
+#include "libvqt/vqt/key_translator.h"
+#include "libvqt/vqt/menu_builder.h"
+#include "libvqt/vqt/message_box.h"
+#include "libvqt/vqt/pixmap_registry.h"
+#include "libvqt/vqt/settings.h"
+#include "libvqt/vqt/undo_list_box.h"
+#include "libvqt/vqt/undo_action.h"
+#include "libvqt/vqt/undo_manager.h"
+#include "libvqt/vqt/window_state.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPointer>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QWhatsThis>
+
+namespace {
+
+enum ToolBarIndex { TbAdjust, TbPaint, TbCalib, TbRender, TbMain, TbToolActions, TbCount };
+
+const char* const toolBarKeys[TbCount] = {
+    "GUI_Toolbars:Adjust",
+    "GUI_Toolbars:Paint",
+    "GUI_Toolbars:Calib",
+    "GUI_Toolbars:Render",
+    "GUI_Toolbars:Main",
+    "GUI_Toolbars:ToolActions",
+};
+
+constexpr int recentFilesMax = 5;
+
+// Events of the pipeline's progress display are handled at most this often while the document's
+// progress signals run a long operation on the GUI thread.
+constexpr int progressEventsIntervalMs = 30;
+
+const char* const sep = "action-separator";
+const char* const mainMenuEntries[] = { "main_file", "main_edit", "main_tools" };
+const char* const mainFileEntries[] = { "New", "Open", "Save", "SaveAs", sep, "OpenImages", "SaveImages", sep,
+    "PrintPattern", sep, "file_export", sep, "file_recent", sep, "Exit" };
+const char* const fileExportEntries[] = { "Exports" };
+const char* const fileImportEntries[] = { "Imports" };
+const char* const mainEditEntries[] = { "Undo", "Redo", sep, "Cut", "Copy", "Paste", "PasteAsNew", "Delete", sep,
+    "ImgDlg", "GroupDlg", sep, "MaskModes", sep, "PaintMasks", sep, "UseForVoxel", "UseForTexture", sep,
+    "Preferences" };
+
+template <size_t N> int countOf(const char* const (&)[N])
+{
+    return int(N);
+}
+
+// A dock window or tool bar of the window, in the window's own order.
+QList<QWidget*> dockWindowsOf(QMainWindow* window)
+{
+    QList<QWidget*> docks;
+    for (QObject* child : window->children()) {
+        if (qobject_cast<QToolBar*>(child) || qobject_cast<QDockWidget*>(child))
+            docks.append(static_cast<QWidget*>(child));
+    }
+    return docks;
+}
+
+} // namespace
+
+struct VMainWindow::Private : public VqtWindowState {
+    explicit Private(VMainWindow* window)
+        : VqtWindowState(window, "")
+    {
+    }
+
+    VqtMenuBuilder menuBuilder;
+    bool lockedUp = false;
+    QStringList recentFiles;
+    QMenu* recentFilesMenu = nullptr;
+    QTimer* resultTimer = nullptr;
+    QString imageFolder;
+    QToolBar* toolBars[TbCount] = {};
+    VqtDockWindow* historyDock = nullptr;
+    VqtDockWindow* imageListDock = nullptr;
+    QtUndoListBox* undoListBox = nullptr;
+    QPointer<QProgressDialog> progressDialog;
+    QProgressBar* progressBar = nullptr;
+    QPushButton* cancelButton = nullptr;
+    QString projectFile;
+    VDocument* document = nullptr;
+    QStackedWidget* centralStack = nullptr;
+    VqtBackground* background = nullptr;
+    QWidget* listView = nullptr;
+    QWidget* workArea = nullptr;
+    QTabBar* tabBar = nullptr;
+    QStackedWidget* viewStack = nullptr;
+    QWidget* workView = nullptr;
+    QWidget* view3d = nullptr;
+    QAction* undoAction = nullptr;
+    QAction* redoAction = nullptr;
+    VqtAction* resetToolbarsAction = nullptr;
+    QElapsedTimer progressEvents;
+};
+
+VMainWindow::VMainWindow(QWidget* parent, const char* name)
+    : QMainWindow(parent)
+{
+    if (name)
+        setObjectName(QString::fromLatin1(name));
+    d = new Private(this);
+    d->document = new VDocument;
+    d->resultTimer = new QTimer(this);
+    d->resultTimer->setObjectName(QStringLiteral("timer"));
+    d->resultTimer->setSingleShot(true);
+    connect(d->resultTimer, &QTimer::timeout, this, &VMainWindow::timer);
+    buildDocks();
+
+    d->menuBuilder.addMenu(QStringLiteral("Main"), "main_menu", countOf(mainMenuEntries), mainMenuEntries);
+    d->menuBuilder.addMenu(Vqt::translate("GUI_Menubar:File_PUT"), "main_file", countOf(mainFileEntries),
+        mainFileEntries);
+    d->menuBuilder.addMenu(Vqt::translate("GUI_Menubar:Export_PUT"), "file_export", countOf(fileExportEntries),
+        fileExportEntries);
+    d->menuBuilder.addMenu(Vqt::translate("GUI_Menubar:Import_PUT"), "file_import", countOf(fileImportEntries),
+        fileImportEntries);
+    d->menuBuilder.addMenu(Vqt::translate("GUI_Menubar:RecentFiles_PUT"), "file_recent", 0, nullptr);
+    d->menuBuilder.addMenu(Vqt::translate("GUI_Menubar:Edit_PUT"), "main_edit", countOf(mainEditEntries),
+        mainEditEntries);
+
+    setIconSize(QSize(16, 16));
+    setAnimated(false);
+    setFocusPolicy(Qt::StrongFocus);
+    setCaptionFor(QString());
+    setWindowIcon(Vqt::pixmap("libvyk3d", "app"));
+
+    connectDocument();
+    d->undoAction = QtUndoManager::instance()->createUndoAction(this);
+    d->redoAction = QtUndoManager::instance()->createRedoAction(this);
+    buildCentralWidget();
+    placeDocks();
+    buildMenus();
+    d->document->clear();
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &VMainWindow::updateClipboardActions);
+    updateClipboardActions();
+    setAcceptDrops(true);
+}
+
+VMainWindow::~VMainWindow()
+{
+    disconnect(QApplication::clipboard(), nullptr, this, nullptr);
+    delete d->progressDialog;
+    // The views go before the document they show; the window state stores the geometry while the
+    // window still exists.
+    delete d->centralStack;
+    delete d->document;
+    delete d;
+}
+
+VDocument* VMainWindow::document() const
+{
+    return d->document;
+}
+
+void VMainWindow::setCaptionFor(const QString& fileName)
+{
+    QString caption = VqtApp::instance() ? VqtApp::instance()->appName() : QString();
+    if (!fileName.isEmpty())
+        caption += QStringLiteral(" [%1]").arg(fileName);
+    setWindowTitle(caption);
+}
+
+void VMainWindow::buildDocks()
+{
+    d->historyDock = new VqtDockWindow(Vqt::translate("GUI_Toolbars:History"), this, "history");
+    d->historyDock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    d->historyDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetClosable |
+        QDockWidget::DockWidgetFloatable);
+    d->historyDock->setPreferredSize(200, 160);
+    d->undoListBox = new QtUndoListBox(d->historyDock, nullptr);
+    d->historyDock->setWidget(d->undoListBox);
+
+    d->imageListDock = new VqtDockWindow(Vqt::translate("GUI_Toolbars:ImageList"), this, "imagelist");
+    d->imageListDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetClosable |
+        QDockWidget::DockWidgetFloatable);
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    d->imageListDock->setPreferredSize(212 + scrollBar, 196 + scrollBar);
+
+    for (int i = 0; i < TbCount; ++i) {
+        d->toolBars[i] = new QToolBar(Vqt::translate(toolBarKeys[i]), this);
+        addToolBar(Qt::TopToolBarArea, d->toolBars[i]);
+    }
+}
+
+void VMainWindow::buildCentralWidget()
+{
+    d->centralStack = new QStackedWidget(this);
+    setCentralWidget(d->centralStack);
+
+    d->background = new VqtBackground(d->centralStack, "bkgndWgt");
+    d->background->setText(Vqt::translate("GUI_BkgndWgt:Text"));
+    d->background->setUrl(Vqt::translate("GUI_BkgndWgt:URL"));
+    d->centralStack->insertWidget(0, d->background);
+
+    // The image list view, the step tabs and the two views come with their own classes; until then
+    // plain widgets hold their places under their names.
+    d->listView = new QWidget(d->imageListDock);
+    d->listView->setObjectName(QStringLiteral("listView"));
+    d->imageListDock->setWidget(d->listView);
+
+    d->workArea = new QWidget(d->centralStack);
+    d->workArea->setObjectName(QStringLiteral("workArea"));
+    auto* box = new QVBoxLayout(d->workArea);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    d->tabBar = new QTabBar(d->workArea);
+    d->tabBar->setObjectName(QStringLiteral("tabWgt"));
+    d->tabBar->setFocusPolicy(Qt::NoFocus);
+    box->addWidget(d->tabBar);
+    d->viewStack = new QStackedWidget(d->workArea);
+    d->viewStack->setObjectName(QStringLiteral("viewStack"));
+    box->addWidget(d->viewStack, 1);
+    d->centralStack->insertWidget(1, d->workArea);
+
+    d->workView = new QWidget(d->viewStack);
+    d->workView->setObjectName(QStringLiteral("workView"));
+    d->viewStack->insertWidget(0, d->workView);
+    d->view3d = new QWidget(d->viewStack);
+    d->view3d->setObjectName(QStringLiteral("3dView"));
+    d->viewStack->insertWidget(1, d->view3d);
+    d->viewStack->setCurrentWidget(d->workView);
+    d->centralStack->setCurrentWidget(d->background);
+
+    buildStatusBar();
+}
+
+void VMainWindow::buildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    d->progressBar = new QProgressBar(bar);
+    d->progressBar->setObjectName(QStringLiteral("progressBar"));
+    d->progressBar->setRange(0, 100);
+    d->progressBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    d->progressBar->hide();
+    bar->addPermanentWidget(d->progressBar, 0);
+
+    d->cancelButton = new QPushButton(Vqt::translate("GUI_MainWindow:Cancel"), d->progressBar);
+    d->cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    d->cancelButton->setFocusPolicy(Qt::NoFocus);
+    d->cancelButton->setAutoDefault(false);
+    d->cancelButton->hide();
+    d->cancelButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    connect(d->cancelButton, &QPushButton::clicked, d->document, &VDocument::cancel);
+    bar->addPermanentWidget(d->cancelButton, 0);
+}
+
+void VMainWindow::placeDocks()
+{
+    addDockWidget(Qt::RightDockWidgetArea, d->historyDock);
+    addDockWidget(Qt::LeftDockWidgetArea, d->imageListDock);
+    QToolBar* main = d->toolBars[TbMain];
+    main->addAction(d->undoAction);
+    main->addAction(d->redoAction);
+    main->addSeparator();
+    QAction* whatsThis = QWhatsThis::createAction(main);
+    whatsThis->setIcon(Vqt::pixmap("libvyk3d", "action_help_direct"));
+    main->addAction(whatsThis);
+    d->toolBars[TbToolActions]->hide();
+    // Tool bars and docks are found in a stored layout by their index.
+    const QList<QWidget*> docks = dockWindowsOf(this);
+    for (int i = 0; i < docks.size(); ++i) {
+        if (qobject_cast<QToolBar*>(docks[i]))
+            docks[i]->setObjectName(QString::number(i));
+    }
+}
+
+void VMainWindow::buildMenus()
+{
+    d->menuBuilder.addNamedAction("Undo", d->undoAction);
+    d->menuBuilder.addNamedAction("Redo", d->redoAction);
+    d->menuBuilder.fill(menuBar(), this, "main_menu");
+    d->recentFilesMenu = d->menuBuilder.popupMenu("file_recent");
+    if (d->recentFilesMenu)
+        connect(d->recentFilesMenu, &QMenu::aboutToShow, this, &VMainWindow::setupRecentFiles);
+
+    auto* view = menuBar()->addMenu(Vqt::translate("GUI_Menubar:View_PUT"));
+    view->setObjectName(QStringLiteral("main_view"));
+    auto* tools = menuBar()->addMenu(Vqt::translate("GUI_Menubar:Tools_PUT"));
+    tools->setObjectName(QStringLiteral("main_tools"));
+    auto* window = menuBar()->addMenu(Vqt::translate("GUI_Menubar:Window_PUT"));
+    window->setObjectName(QStringLiteral("main_window"));
+    QMenu* docks = createPopupMenu();
+    if (docks) {
+        docks->setTitle(Vqt::translate("GUI_Menubar:Toolbars_PUT"));
+        docks->setParent(window, docks->windowFlags());
+        window->addMenu(docks);
+    }
+    d->resetToolbarsAction = new VqtAction("ResetToolbars", this, "ResetToolbars");
+    connect(d->resetToolbarsAction, &QAction::triggered, this, &VMainWindow::resetDockWindows);
+    window->addAction(d->resetToolbarsAction);
+    auto* help = menuBar()->addMenu(Vqt::translate("GUI_Menubar:Help_PUT"));
+    help->setObjectName(QStringLiteral("main_help"));
+}
+
+void VMainWindow::connectDocument()
+{
+    VDocument* doc = d->document;
+    connect(doc, &VDocument::progressEnter, this, qOverload<>(&VMainWindow::progressEnter));
+    connect(doc, &VDocument::progressPercent, this, &VMainWindow::progressPercent);
+    connect(doc, &VDocument::progressMsg, this, &VMainWindow::progressMsg);
+    connect(doc, &VDocument::progressLeave, this, &VMainWindow::progressLeave);
+    connect(doc, &VDocument::changed, this, &VMainWindow::updateStates);
+    connect(doc->imageList(), &VImageList::itemAdded, this, &VMainWindow::listChanged);
+    connect(doc->imageList(), &VImageList::itemRemoved, this, &VMainWindow::listChanged);
+}
+
+void VMainWindow::restoreSettings()
+{
+    VqtSettings* settings = VqtApp::instance()->settings();
+    const QString layout = settings->value(QStringLiteral("/Layout"), QString()).toString();
+    if (!layout.isEmpty())
+        restoreState(QByteArray::fromBase64(layout.toLatin1()));
+    d->recentFiles = settings->value(QStringLiteral("/Recent_Files"), QStringList()).toStringList();
+    while (d->recentFiles.size() > recentFilesMax)
+        d->recentFiles.removeLast();
+    setupRecentFiles();
+    d->document->patterns()->restoreSettings();
+    d->document->updatePatterns();
+    d->showWindow();
+}
+
+void VMainWindow::saveSettings()
+{
+    VqtSettings* settings = VqtApp::instance()->settings();
+    settings->setValue(QStringLiteral("/Layout"), QString::fromLatin1(saveState().toBase64()));
+    settings->setValue(QStringLiteral("/Recent_Files"), d->recentFiles);
+    d->document->patterns()->saveSettings();
+}
+
+void VMainWindow::resetDockWindows()
+{
+    for (QToolBar* bar : d->toolBars) {
+        removeToolBar(bar);
+        addToolBar(Qt::TopToolBarArea, bar);
+        bar->setVisible(bar != d->toolBars[TbToolActions]);
+    }
+    for (QDockWidget* dock : { static_cast<QDockWidget*>(d->historyDock), static_cast<QDockWidget*>(d->imageListDock) }) {
+        dock->setFloating(false);
+        dock->show();
+    }
+    addDockWidget(Qt::RightDockWidgetArea, d->historyDock);
+    addDockWidget(Qt::LeftDockWidgetArea, d->imageListDock);
+}
+
+QStringList VMainWindow::recentFiles() const
+{
+    return d->recentFiles;
+}
+
+QString VMainWindow::projectFile() const
+{
+    return d->projectFile;
+}
+
+bool VMainWindow::event(QEvent* event)
+{
+    if (event->type() == VProgressEventType) {
+        const auto* progress = static_cast<VProgressEvent*>(event);
+        if (progress->kind & VProgressEvent::Begin) {
+            d->progressBar->setValue(0);
+            d->progressBar->show();
+            d->cancelButton->show();
+        }
+        if (progress->kind & VProgressEvent::Value)
+            d->progressBar->setValue(int(progress->value * 100.0 + 0.5));
+        if (progress->kind & VProgressEvent::Text)
+            statusBar()->showMessage(progress->text);
+        if (progress->kind & VProgressEvent::End) {
+            d->progressBar->hide();
+            d->cancelButton->hide();
+            statusBar()->clearMessage();
+        }
+        return true;
+    }
+    // The window's activation stands for the focus arriving from another application.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        updateStates();
+    if (event->type() == VMessageEventType) {
+        const auto* message = static_cast<VMessageEvent*>(event);
+        const QString caption = VqtApp::instance()->appName();
+        if (message->number != 0) {
+            VqtSettings* settings = VqtApp::instance()->settings();
+            if (settings->preference(message->number)) {
+                const int icon = message->kind == 0 ? 1 : message->kind == 2 ? 3 : 2;
+                VCheckMessageBox box(caption, message->text, message->helpText, icon, message->buttons, this,
+                    nullptr, true, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+                box.exec();
+                if (!box.showAgain())
+                    settings->setPreference(message->number, false);
+            }
+        } else if (message->kind == 0) {
+            Vqt::information(this, caption, message->text);
+        } else if (message->kind == 1) {
+            Vqt::warning(this, caption, message->text);
+        } else if (message->kind == 2) {
+            Vqt::critical(this, caption, message->text);
+        }
+    }
+    return QMainWindow::event(event);
+}
+
+bool VMainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool result = QMainWindow::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusIn)
+        updateStates();
+    return result;
+}
+
+void VMainWindow::timer()
+{
+    d->document->processResults();
+    d->resultTimer->start(200);
+}
+
+void VMainWindow::openStartChoiceDlg()
+{
+    // The start-choice dialog is not part of the program yet.
+}
+
+void VMainWindow::open(const QString& fileName)
+{
+    // Reading projects comes with the file commands; until then the window only remembers the
+    // name and puts it at the top of the recent files.
+    d->projectFile = fileName;
+    d->recentFiles.removeAll(fileName);
+    d->recentFiles.prepend(fileName);
+    while (d->recentFiles.size() > recentFilesMax)
+        d->recentFiles.removeLast();
+    setCaptionFor(fileName);
+}
+
+void VMainWindow::openImages(const QStringList& files)
+{
+    if (files.isEmpty())
+        return;
+    d->document->loadImages(files, d->document->scene()->activeGroupName());
+}
+
+void VMainWindow::updateStates()
+{
+    // The actions that follow the document's state come with the action table.
+}
+
+void VMainWindow::lockUp(bool on)
+{
+    if (QWidget* central = centralWidget())
+        central->setEnabled(!on);
+    d->lockedUp = on;
+    updateStates();
+}
+
+bool VMainWindow::isLockedUp()
+{
+    return d->lockedUp;
+}
+
+void VMainWindow::progressEnter()
+{
+    progressEnter(false);
+}
+
+void VMainWindow::progressEnter(bool withCancel)
+{
+    // A dialog left over from an operation that never said goodbye must not stay on screen.
+    delete d->progressDialog;
+    auto* dialog = new QProgressDialog(this, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    dialog->setObjectName(QStringLiteral("progDlg"));
+    dialog->setModal(true);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    dialog->setWindowTitle(Vqt::translate("GUI_MainWindow:ProgressTitle"));
+    dialog->setRange(0, 100);
+    dialog->setValue(0);
+    dialog->setMinimumDuration(50);
+    if (!withCancel)
+        dialog->setCancelButton(nullptr);
+    dialog->setMinimumWidth(width() / 2);
+    connect(dialog, &QProgressDialog::canceled, d->document, &VDocument::cancel);
+    d->progressDialog = dialog;
+    d->progressEvents.start();
+    QCoreApplication::processEvents();
+}
+
+void VMainWindow::progressMsg(const QString& text)
+{
+    if (d->progressDialog)
+        d->progressDialog->setLabelText(text);
+    if (!d->progressEvents.isValid() || d->progressEvents.elapsed() >= progressEventsIntervalMs) {
+        d->progressEvents.start();
+        QCoreApplication::processEvents();
+    }
+}
+
+void VMainWindow::progressPercent(double fraction)
+{
+    if (d->progressDialog)
+        d->progressDialog->setValue(int(fraction * 100.0 + 0.5));
+    if (!d->progressEvents.isValid() || d->progressEvents.elapsed() >= progressEventsIntervalMs) {
+        d->progressEvents.start();
+        QCoreApplication::processEvents();
+    }
+}
+
+void VMainWindow::progressLeave()
+{
+    delete d->progressDialog;
+    d->progressDialog = nullptr;
+    QCoreApplication::processEvents();
+}
+
+void VMainWindow::setupRecentFiles()
+{
+    if (!d->recentFilesMenu)
+        return;
+    d->recentFilesMenu->clear();
+    for (int i = 0; i < d->recentFiles.size(); ++i) {
+        QAction* entry = d->recentFilesMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(d->recentFiles[i]));
+        connect(entry, &QAction::triggered, this, [this, i] { openRecentFile(i); });
+    }
+}
+
+void VMainWindow::openRecentFile(int index)
+{
+    if (index >= 0 && index < d->recentFiles.size())
+        open(d->recentFiles[index]);
+}
+
+void VMainWindow::listChanged()
+{
+    d->centralStack->setCurrentWidget(d->document->hasImages() ? d->workArea : d->background);
+    updateStates();
+}
+
+void VMainWindow::updateClipboardActions()
+{
+    // Cut, Copy and Paste follow the clipboard once the edit actions exist.
+}
+
+void VMainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasFormat(QStringLiteral("text/uri-list")))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void VMainWindow::dropEvent(QDropEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    if (data->hasImage()) {
+        const QImage picture = qvariant_cast<QImage>(data->imageData());
+        if (!picture.isNull()) {
+            d->document->addImage(picture, Vqt::translate("ACN_Paste:Pasted"));
+            event->acceptProposedAction();
+            return;
+        }
+    }
+    QStringList images;
+    const QString projectExtension = Vqt::translate("ACN_Open:Extension");
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QFileInfo file(url.toLocalFile());
+        if (!file.exists() || !file.isFile())
+            continue;
+        const QString name = file.fileName();
+        const int dot = name.lastIndexOf('.');
+        const QString extension = dot >= 0 ? name.mid(dot + 1) : QString();
+        if (!projectExtension.isEmpty() && extension == projectExtension) {
+            open(file.filePath());
+            event->acceptProposedAction();
+            return;
+        }
+        if (Vqt::imageFormatOf(file.filePath()) != 0)
+            images.append(file.filePath());
+    }
+    if (!images.isEmpty()) {
+        openImages(images);
+        event->acceptProposedAction();
+        return;
+    }
+    event->ignore();
+}
+
+void VMainWindow::closeEvent(QCloseEvent* event)
+{
+    saveSettings();
+    event->accept();
+}

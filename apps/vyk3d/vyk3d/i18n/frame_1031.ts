@@ -1,0 +1,171 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>ACN_Open</name>
+    <message>
+        <source>Extension</source>
+        <translation>v3d</translation>
+    </message>
+</context>
+<context>
+    <name>ACN_Paste</name>
+    <message>
+        <source>Pasted</source>
+        <translation>Eingefügt</translation>
+    </message>
+</context>
+<context>
+    <name>ACN_ResetToolbars</name>
+    <message>
+        <source>TTT</source>
+        <translation>Werkzeugleisten zurücksetzen</translation>
+    </message>
+    <message>
+        <source>MIT</source>
+        <translation>Werkzeugleisten &amp;zurücksetzen</translation>
+    </message>
+    <message>
+        <source>WTT</source>
+        <translation>&lt;b&gt;Werkzeugleisten zurücksetzen&lt;/b&gt;&lt;p&gt;Stellt die Werkzeugleisten, den Verlauf und die Bilderliste wieder so auf wie beim ersten Start.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>HKEY</source>
+        <translation></translation>
+    </message>
+</context>
+<context>
+    <name>DLG_CheckMessageBox</name>
+    <message>
+        <source>DontShowAgain_MSG</source>
+        <translation>Diese Meldung nicht mehr anzeigen</translation>
+    </message>
+    <message>
+        <source>NoMsgAgain</source>
+        <translation>Diese Meldung nicht mehr anzeigen</translation>
+    </message>
+    <message>
+        <source>NoHelp_MSG</source>
+        <translation>Zu dieser Meldung gibt es keine Hilfe.</translation>
+    </message>
+</context>
+<context>
+    <name>DLG_Pref</name>
+    <message>
+        <source>NoOpenGL_MSG</source>
+        <translation>OpenGL ist auf dieser Anzeige nicht verfügbar.
+Die 3-D-Ansicht benötigt es. Das Programm wird beendet!</translation>
+    </message>
+</context>
+<context>
+    <name>Default</name>
+    <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>GUI_BkgndWgt</name>
+    <message>
+        <source>Text</source>
+        <translation>Öffnen Sie Fotos oder ein Projekt, um zu beginnen</translation>
+    </message>
+    <message>
+        <source>URL</source>
+        <translation>hhp://start.html</translation>
+    </message>
+</context>
+<context>
+    <name>GUI_MainWindow</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>ProgressTitle</source>
+        <translation>Bitte warten</translation>
+    </message>
+</context>
+<context>
+    <name>GUI_Menubar</name>
+    <message>
+        <source>File_PUT</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>Export_PUT</source>
+        <translation>&amp;Exportieren</translation>
+    </message>
+    <message>
+        <source>Import_PUT</source>
+        <translation>&amp;Importieren</translation>
+    </message>
+    <message>
+        <source>RecentFiles_PUT</source>
+        <translation>&amp;Zuletzt geöffnet</translation>
+    </message>
+    <message>
+        <source>Edit_PUT</source>
+        <translation>&amp;Bearbeiten</translation>
+    </message>
+    <message>
+        <source>View_PUT</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message>
+        <source>Tools_PUT</source>
+        <translation>&amp;Werkzeuge</translation>
+    </message>
+    <message>
+        <source>Window_PUT</source>
+        <translation>&amp;Fenster</translation>
+    </message>
+    <message>
+        <source>Toolbars_PUT</source>
+        <translation>&amp;Werkzeugleisten</translation>
+    </message>
+    <message>
+        <source>Help_PUT</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+</context>
+<context>
+    <name>GUI_Toolbars</name>
+    <message>
+        <source>Adjust</source>
+        <translation>Anpassen</translation>
+    </message>
+    <message>
+        <source>Paint</source>
+        <translation>Malen</translation>
+    </message>
+    <message>
+        <source>Calib</source>
+        <translation>Kalibrieren</translation>
+    </message>
+    <message>
+        <source>Render</source>
+        <translation>Darstellung</translation>
+    </message>
+    <message>
+        <source>Main</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>ToolActions</source>
+        <translation>Werkzeugaktionen</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>Verlauf</translation>
+    </message>
+    <message>
+        <source>ImageList</source>
+        <translation>Bilder</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,108 @@
+// The program's entry: brings the modules up, loads the translations, refuses displays it cannot
+// serve, shows the splash screen while the main window is built, restores the window and runs the
+// event loop. Exit codes: 2 translations missing, 3 the colour-depth warning was rejected, 4 no
+// OpenGL; otherwise the event loop's result.
+#include "apps/vyk3d/vyk3d/frame/application.h"
+#include "apps/vyk3d/vyk3d/frame/dlg_checkmessagebox.h"
+#include "apps/vyk3d/vyk3d/frame/mainwindow.h"
+#include "libvqt/vqt/help.h"
+#include "libvqt/vqt/key_translator.h"
+#include "libvqt/vqt/message_box.h"
+#include "libvqt/vqt/pixmap_registry.h"
+#include "libvqt/vqt/resource_locator.h"
+#include "libvqt/vqt/settings.h"
+#include "libvqt/vqt/splash_screen.h"
+
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QScreen>
+#include <QSurfaceFormat>
+
+#include <memory>
+
+namespace {
+
+// OpenGL counts as available when a compatibility-profile context can be made current.
+bool openGlAvailable()
+{
+    QSurfaceFormat format;
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    QOpenGLContext context;
+    context.setFormat(format);
+    if (!context.create())
+        return false;
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!surface.isValid())
+        return false;
+    const bool current = context.makeCurrent(&surface);
+    if (current)
+        context.doneCurrent();
+    return current;
+}
+
+int screenDepth()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->depth() : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Vyk3dApp::initLibrary();
+    VApplication app(argc, argv);
+    auto hidden = std::make_unique<QWidget>();
+    hidden->setWindowIcon(Vqt::pixmap("libvyk3d", "app"));
+
+    VqtApp::addTranslationFile(QStringLiteral("qt.qm"));
+    VqtApp::addTranslationFile(QStringLiteral("app.qm"));
+    if (!app.loadTranslations().isEmpty()) {
+        app.reportMissingTranslations(hidden.get(), app.appName());
+        return 2;
+    }
+
+    VqtSettings* settings = app.settings();
+    if (settings->preference(VqtPrefCheckBitPlanes) && screenDepth() < 24) {
+        VCheckMessageBox box(app.appName(), Vqt::preferenceMessage(VqtPrefCheckBitPlanes),
+            Vqt::preferenceHelp(VqtPrefCheckBitPlanes), 1, 0x2, hidden.get(), nullptr, true,
+            Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+        const int result = box.exec();
+        if (!box.showAgain())
+            settings->setPreference(VqtPrefCheckBitPlanes, false);
+        if (result == 0)
+            return 3;
+    }
+
+    if (!openGlAvailable()) {
+        Vqt::critical(hidden.get(), app.appName(), Vqt::translate("DLG_Pref:NoOpenGL_MSG"));
+        return 4;
+    }
+
+    auto splash = std::make_unique<VqtSplashScreen>(QStringLiteral("splash.png"));
+    splash->setWindowIcon(Vqt::pixmap("libvyk3d", "app"));
+    splash->showFor(5000);
+
+    auto window = std::make_unique<VMainWindow>();
+    VqtHelp* help = VqtHelp::instance();
+    help->setNoHelpMessage(app.appName(), Vqt::translate("GUI_Common:NoHelp_MSG"));
+    help->setHelpFile(VqtLanguageFolderLocator::instance()->findDirectory(QStringLiteral("help")));
+    window->restoreSettings();
+    splash->finish(window.get());
+    QObject::connect(&app, &VqtApp::qsignalOpenFile, window.get(), &VMainWindow::open);
+    app.setMainWidget(window.get());
+    splash.reset();
+
+    if (app.hasStartFiles())
+        window->open(app.startFiles().first());
+    else
+        app.showStartChoice();
+
+    const int result = app.exec();
+    window.reset();
+    hidden.reset();
+    return result;
+}
