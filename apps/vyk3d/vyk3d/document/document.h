@@ -32,6 +32,7 @@ class VVoxelManager;
 class VWorkerResult;
 class VWorkerThread;
 struct VykProgress;
+struct VykStream;
 
 // Change bits: what a bracket changes.
 enum : unsigned {
@@ -117,6 +118,17 @@ public:
 
     bool event(QEvent* event) override;
 
+    // The project file (project_file.cpp). save writes into a temporary file that replaces the
+    // target only when everything was written; false leaves the old file and the modified flag.
+    // load adds the file's groups, images, voxel model and meshes to the document (the caller
+    // clears it first) and leaves the work step and zoom alone.
+    bool save(const QString& fileName);
+    bool load(const QString& fileName);
+    // The runner of the calibrate-all job, owned by the document (calibrate_all.cpp).
+    class VCalibrateAllRunner* calibrateAllRunner();
+    // The Cut, Copy, Paste and Delete actions on the current image (image_edit_handler.cpp).
+    class VImageEditHandler* editHandler();
+
 signals:
     void percentChanged(double percent);
     void msgChanged(const QString& message);
@@ -158,6 +170,8 @@ protected slots:
 
 private:
     void pushDeferred();
+    bool writeProject(VykStream* stream, VykProgress* progress);
+    bool readProject(VykStream* stream, VykProgress* progress);
 
     struct Data;
     Data* d_;

@@ -1,6 +1,7 @@
 #include "apps/vyk3d/vyk3d/document/image_group.h"
 
 #include "apps/vyk3d/vyk3d/document/calib.h"
+#include "apps/vyk3d/vyk3d/document/calibrate_all.h"
 #include "apps/vyk3d/vyk3d/document/component_ids.h"
 #include "apps/vyk3d/vyk3d/document/record_io.h"
 #include "calibration/marker_set.h"
@@ -396,9 +397,13 @@ bool VImageGroup::load(VykStream* stream, VykProgress* progress)
     return vyk_chunk_skip(&chunk, stream) != 0;
 }
 
-bool VImageGroup::calibrate(VykProgress*)
+bool VImageGroup::calibrate(VykProgress* progress)
 {
-    return false;
+    QMutexLocker<QRecursiveMutex> guard(&d_->mutex);
+    vyk_markerset_free(d_->markers);
+    d_->markers = vyk_markerset_new();
+    d_->calibrated = d_->markers && vdoc_calibrate_images(images(), d_->markers, progress);
+    return d_->calibrated;
 }
 
 bool VImageGroup::isCalibrated()

@@ -134,7 +134,7 @@ public:
     void setColor(const QColor& color) override;
     bool save(VykStream* stream, VykProgress* progress) override;
     bool load(VykStream* stream, VykProgress* progress) override;
-    // The joint calibration of the group's cameras is not part of this library yet: false.
+    // The joint calibration of the group's cameras (vdoc_calibrate_images, calibrate_all.h).
     bool calibrate(VykProgress* progress) override;
     bool isCalibrated() override;
     VykMarkerSet* markerSet() override;

@@ -1,0 +1,338 @@
+// The project file: the top container 0x80443356 with the document's leaves and the records of
+// the settings, the pattern, the groups, the images, the voxel model and the meshes, little endian.
+#include "document.h"
+
+#include "component_ids.h"
+#include "image_group.h"
+#include "image.h"
+#include "image_interfaces.h"
+#include "image_list.h"
+#include "mesh_holder.h"
+#include "patterns.h"
+#include "processing_settings.h"
+#include "scene.h"
+#include "voxel.h"
+#include "voxel_commands.h"
+#include "voxel_manager.h"
+#include "worker_thread.h"
+
+#include "component/lock.h"
+#include "component/name.h"
+#include "component/registry.h"
+#include "component/transform.h"
+#include "libvqt/vqt/file_stream.h"
+#include "libvqt/vqt/vqt_string.h"
+#include "libvyk/chunk.h"
+#include "libvyk/mat4.h"
+#include "libvyk/progress.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kTagProject = 0x80443356u;
+constexpr uint32_t kTagStep = 0x1002u;
+constexpr uint32_t kTagZoom = 0x1003u;
+constexpr uint32_t kTagCurrent = 0x1004u;
+constexpr uint32_t kTagSettings = 0x80001100u;
+constexpr uint32_t kTagPattern = 0x80001200u;
+constexpr uint32_t kTagCalibrateAll = 0x80001500u;
+constexpr uint32_t kTagVoxel = 0x80003000u;
+constexpr uint32_t kTagMeshes = 0x80004002u;
+constexpr uint32_t kLeafSize = 12;
+
+bool cancelled(VykProgress* progress)
+{
+    return progress && vyk_progress_is_cancelled(progress);
+}
+
+// A group as the reader found it in its record, before the scene had a say.
+struct ReadGroup {
+    Vyk3dApp::IImageGroup* group;
+    VykMat4 matrix;
+    bool registered;
+};
+
+VykMat4 matrixOf(Vyk3dApp::IImageGroup* group)
+{
+    VykMat4 matrix;
+    vyk_mat4_identity(&matrix);
+    if (auto* transform = dynamic_cast<Vcom::ITransform*>(group))
+        transform->getMatrix(&matrix);
+    return matrix;
+}
+
+bool isIdentity(const VykMat4& matrix)
+{
+    VykMat4 identity;
+    vyk_mat4_identity(&identity);
+    for (int i = 0; i < 16; ++i) {
+        if (matrix.m[i] != identity.m[i])
+            return false;
+    }
+    return true;
+}
+
+// The file keeps each group's matrix and registered flag but not which group was active. The
+// active group is the world frame: registered, with the identity matrix. The first such group
+// is taken (any of them gives the same set-up); without one the last group read, as before.
+Vyk3dApp::IImageGroup* activeOf(const std::vector<ReadGroup>& read)
+{
+    for (const ReadGroup& entry : read) {
+        if (entry.registered && isIdentity(entry.matrix))
+            return entry.group;
+    }
+    return read.empty() ? nullptr : read.back().group;
+}
+
+} // namespace
+
+bool VDocument::save(const QString& fileName)
+{
+    const bool wasModified = isModified();
+    beginChange(VChangeAll);
+    bool ok = false;
+    if (VykStream* stream = Vqt::openReplaceStream(fileName)) {
+        VykProgress* tracker = progress();
+        vyk_progress_push(tracker, 0, 1);
+        const QString text
+            = QCoreApplication::translate("VDocument", "Saving project %1", "ACN_Save:Progress_MSG").arg(fileName);
+        vyk_progress_set_text(tracker, text.toUtf8().constData());
+        ok = writeProject(stream, tracker);
+        vyk_progress_pop(tracker);
+        // The temporary file replaces the target only when every byte reached it.
+        if (!Vqt::commitStream(stream))
+            ok = false;
+    }
+    endChange();
+    emit changed();
+    setModified(ok ? false : wasModified || isModified());
+    return ok;
+}
+
+bool VDocument::writeProject(VykStream* stream, VykProgress* progress)
+{
+    vyk_stream_set_byte_order(stream, 1); // little endian
+    VykChunk top{};
+    if (!vyk_chunk_begin(&top, kTagProject, stream))
+        return false;
+    if (!vyk_chunk_write_s32(kTagStep, step(), stream) || !vyk_chunk_write_float(kTagZoom, zoom(), stream))
+        return false;
+    if (!settings().write(stream, progress) || !patterns()->save(stream, progress)
+        || !scene()->saveGroups(stream, progress))
+        return false;
+    VImageList* list = imageList();
+    if (!vyk_chunk_write_s32(kTagCurrent, list->currentIndex(), stream))
+        return false;
+
+    bool ok = true;
+    vyk_progress_push(progress, 0, 0.8);
+    const int n = list->count();
+    for (int i = 0; i < n && ok; ++i) {
+        if (cancelled(progress)) {
+            ok = false;
+            break;
+        }
+        vyk_progress_set(progress, double(i) / n);
+        vyk_progress_push(progress, double(i) / n, double(i + 1) / n);
+        ok = list->at(i)->write(stream, progress);
+        vyk_progress_pop(progress);
+    }
+    vyk_progress_pop(progress);
+    if (!ok)
+        return false;
+
+    // A model or mesh that did not reach the file fails the save: the file would lose it.
+    vyk_progress_push(progress, 0.8, 0.9);
+    if (Vyk3dApp::IVoxel* voxel = voxelManager()->voxel()) {
+        ok = voxel->save(stream, progress);
+        voxel->Release();
+    }
+    vyk_progress_pop(progress);
+    if (!ok)
+        return false;
+
+    vyk_progress_push(progress, 0.9, 1.0);
+    VMesh* mesh = lockMesh();
+    ok = mesh->save(stream, progress);
+    mesh->unlock();
+    vyk_progress_pop(progress);
+    return ok && vyk_chunk_end(&top, stream) && !vyk_stream_error(stream);
+}
+
+bool VDocument::load(const QString& fileName)
+{
+    beginChange(VChangeAll);
+    bool ok = false;
+    if (VykStream* stream = Vqt::openStream(fileName, 0)) {
+        const QString base = QFileInfo(fileName).fileName();
+        scene()->setDefaultGroupName(base.left(base.indexOf(QLatin1Char('.'))));
+        VykProgress* tracker = progress();
+        vyk_progress_push(tracker, 0, 1);
+        ok = readProject(stream, tracker);
+        vyk_progress_pop(tracker);
+        Vqt::closeStream(stream);
+    }
+    scene()->removeEmptyGroups();
+    // A project without images keeps no group: then there is no group to give the ground plane.
+    Vyk3dApp::IImageGroup* active = scene()->activeGroup();
+    if (ok && active) {
+        VPlane ground;
+        ground.setPoint({ 0, 0, 0, 0 });
+        const VykVec3 down{ 0, 0, -1 };
+        VPlane* found = active->findPlane({ 0, 0, 0 }, 0);
+        VykVec3 normal{};
+        if (found)
+            found->normal(&normal);
+        if (!found || normal.x != down.x || normal.y != down.y || normal.z != down.z) {
+            ground.setNormal(down);
+            active->addPlane(ground);
+        }
+    }
+    emit meshChanged();
+    emit changed();
+    setModified(false);
+    endChange();
+    return ok;
+}
+
+bool VDocument::readProject(VykStream* stream, VykProgress* progress)
+{
+    vyk_stream_set_byte_order(stream, 1); // little endian
+    const int64_t start = vyk_stream_tell(stream);
+    VykChunk top{};
+    if (!vyk_chunk_open(&top, kTagProject, stream))
+        return false;
+    const double length = double(top.end - start);
+    const int before = imageList()->count();
+    int current = 0;
+    std::vector<ReadGroup> groups;
+    bool ok = true;
+
+    // The active group is chosen once its records have all been read, before the images: a
+    // change of the active group clears the voxel model and the meshes.
+    bool activeSettled = false;
+    auto settleActive = [&] {
+        if (activeSettled || groups.empty())
+            return;
+        activeSettled = true;
+        if (Vyk3dApp::IImageGroup* active = activeOf(groups)) {
+            VqtString name(vdoc_group_name(active));
+            scene()->setActiveGroup(name.handle());
+        }
+    };
+
+    while (ok && vyk_chunk_next(&top, stream)) {
+        if (cancelled(progress))
+            return false;
+        if (top.tag != VCHUNK_GROUP)
+            settleActive();
+        switch (top.tag) {
+        case kTagStep:
+        case kTagZoom:
+            // A loaded project starts in the user's work step and zoom.
+            ok = top.size == kLeafSize;
+            break;
+        case kTagCurrent:
+            ok = top.size == kLeafSize;
+            if (ok)
+                current = vyk_stream_read_s32(stream);
+            break;
+        case kTagSettings:
+            // Read into the document's own settings, which reach the worker at the end.
+            const_cast<VProcessingSettings&>(settings()).read(stream, progress);
+            break;
+        case kTagPattern:
+            patterns()->load(stream, progress);
+            break;
+        case VCHUNK_GROUP: {
+            if (groups.empty()) {
+                for (int i = 0; i < scene()->groupCount(); ++i) {
+                    if (Vyk3dApp::IImageGroup* existing = scene()->groupAt(i)) {
+                        existing->setRegistered(false);
+                        existing->Release();
+                    }
+                }
+            }
+            Vyk3dApp::IImageGroup* group = nullptr;
+            Vcom::createInstance(CLSID_VImageGroup, Vyk3dApp::IID_IImageGroup,
+                reinterpret_cast<void**>(&group), __FILE__, __LINE__);
+            if (!group || !group->load(stream, progress)) {
+                if (group)
+                    group->Release();
+                ok = false;
+                break;
+            }
+            // The scene registers its first group and resets the others' matrices: the file's
+            // placement is put back.
+            const ReadGroup entry{ group, matrixOf(group), dynamic_cast<VImageGroup*>(group)->isRegistered() };
+            if (scene()->addGroup(group)) {
+                if (auto* transform = dynamic_cast<Vcom::ITransform*>(group))
+                    transform->setMatrix(&entry.matrix);
+                group->setRegistered(entry.registered);
+                groups.push_back(entry);
+            }
+            group->Release();
+            break;
+        }
+        case kTagCalibrateAll:
+            // The calibrate-all job keeps nothing in the file; the chunk is skipped.
+            break;
+        case VCHUNK_IMAGE: {
+            Vyk3dApp::IImage* image = nullptr;
+            Vcom::createInstance(
+                CLSID_VImage, Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&image), __FILE__, __LINE__);
+            if (!image || !image->read(stream, progress)) {
+                if (image)
+                    image->Release();
+                ok = false;
+                break;
+            }
+            addImage(image);
+            image->Release();
+            break;
+        }
+        case kTagVoxel: {
+            auto* voxel = new VVoxel;
+            char name[40];
+            std::snprintf(name, sizeof name, "voxel %" PRIxPTR, reinterpret_cast<uintptr_t>(voxel));
+            voxel->setName(Vfc::String(name));
+            voxel->setScene(static_cast<Vyk3dApp::IScene*>(scene()));
+            ok = voxel->load(stream, progress);
+            if (ok)
+                addCommand(new VCmdAddVoxel(voxelManager(), voxel));
+            voxel->Release();
+            break;
+        }
+        case kTagMeshes: {
+            VMesh* mesh = lockMesh();
+            ok = mesh->load(stream, progress);
+            mesh->unlock();
+            break;
+        }
+        default:
+            break;
+        }
+        if (!ok || vyk_stream_error(stream))
+            return false;
+        vyk_progress_set(progress, double(vyk_stream_tell(stream) - start) / length);
+    }
+    // A child that did not fit its container leaves the cursor short of the end.
+    if (!ok || top.cursor != top.end)
+        return false;
+
+    settleActive();
+    if (imageList()->count() == 0)
+        current = -1;
+    const int64_t index = int64_t(before) + current;
+    imageList()->setCurrent(index >= 0 && index < imageList()->count() ? int(index) : -1);
+    emit patternsChanged();
+    workerThread()->setSettings(settings());
+    return vyk_chunk_skip(&top, stream) != 0;
+}

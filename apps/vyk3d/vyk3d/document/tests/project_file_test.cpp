@@ -1,0 +1,268 @@
+// The project file: a project saved, loaded into a cleared document and saved again is the same
+// file; what loading restores and leaves alone; damaged and foreign files; saves that fail.
+#include "apps/vyk3d/vyk3d/document/image_group.h"
+#include "apps/vyk3d/vyk3d/document/patterns.h"
+#include "apps/vyk3d/vyk3d/document/tests/doc_test_support.h"
+#include "apps/vyk3d/vyk3d/document/tests/project_support.h"
+#include "apps/vyk3d/vyk3d/document/worker_thread.h"
+#include "libvqt/vqt/vqt_string.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+using namespace project_test;
+
+QString groupName(VScene* scene, int index)
+{
+    Vyk3dApp::IImageGroup* group = scene->groupAt(index);
+    const QString name = vdoc_group_name(group);
+    group->Release();
+    return name;
+}
+
+bool registered(VScene* scene, int index)
+{
+    Vyk3dApp::IImageGroup* group = scene->groupAt(index);
+    const bool on = dynamic_cast<VImageGroup*>(group)->isRegistered();
+    group->Release();
+    return on;
+}
+
+class ProjectFile : public ::testing::Test
+{
+protected:
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+};
+
+TEST_F(ProjectFile, SavedLoadedAndSavedAgainIsTheSameFile)
+{
+    const std::vector<std::vector<QString>> setups = {
+        { QStringLiteral("turntable") },
+        { QStringLiteral("top"), QStringLiteral("bottom") },
+    };
+    for (const auto& groups : setups) {
+        SCOPED_TRACE(groups.size());
+        VDocument first;
+        fillDocument(first, 3, groups);
+        first.setStep(3);
+        first.setZoom(2.5f);
+        ASSERT_TRUE(first.isModified());
+        ASSERT_TRUE(first.save(path("a.v3d")));
+        EXPECT_FALSE(first.isModified());
+
+        VDocument second;
+        second.setStep(3);
+        second.setZoom(2.5f);
+        ASSERT_TRUE(second.clear());
+        second.setStep(3);
+        second.setZoom(2.5f);
+        ASSERT_TRUE(second.load(path("a.v3d")));
+        EXPECT_FALSE(second.isModified());
+        ASSERT_TRUE(second.save(path("b.v3d")));
+        const Bytes a = readFile(path("a.v3d"));
+        ASSERT_GT(a.size(), 1000u);
+        EXPECT_EQ(a, readFile(path("b.v3d")));
+
+        // What the reader gave back, beyond the bytes.
+        EXPECT_EQ(second.imageList()->count(), first.imageList()->count());
+        EXPECT_EQ(second.imageList()->currentIndex(), 1);
+        EXPECT_EQ(second.scene()->groupCount(), int(groups.size()));
+        EXPECT_EQ(second.scene()->activeGroupName(), first.scene()->activeGroupName());
+        for (int i = 0; i < second.scene()->groupCount(); ++i) {
+            EXPECT_EQ(groupName(second.scene(), i), groupName(first.scene(), i));
+            EXPECT_EQ(registered(second.scene(), i), registered(first.scene(), i));
+        }
+        EXPECT_EQ(second.settings(), first.settings());
+        EXPECT_EQ(second.workerThread()->settings(), first.settings());
+        EXPECT_TRUE(second.hasVoxel());
+        EXPECT_TRUE(second.hasProgMesh());
+        EXPECT_TRUE(second.hasTexMesh());
+        EXPECT_TRUE(second.hasTexture());
+        for (int i = 0; i < first.imageList()->count(); ++i) {
+            Vyk3dApp::IImage* was = first.imageList()->at(i);
+            Vyk3dApp::IImage* is = second.imageList()->at(i);
+            EXPECT_EQ(is->groupName(), was->groupName());
+            EXPECT_TRUE(is->isCalibrated());
+            VykImage* mask = is->maskPlane(0);
+            VykImage* wasMask = was->maskPlane(0);
+            EXPECT_EQ(0, std::memcmp(mask->pixels, wasMask->pixels, size_t(mask->height) * mask->width));
+            vyk_image_free(mask);
+            vyk_image_free(wasMask);
+        }
+    }
+}
+
+TEST_F(ProjectFile, LoadingKeepsTheUsersStepAndZoomAndTheGroundPlane)
+{
+    VDocument first;
+    fillDocument(first, 2, { QStringLiteral("turntable") });
+    first.setStep(4);
+    first.setZoom(3.0f);
+    ASSERT_TRUE(first.save(path("p.v3d")));
+
+    VDocument second;
+    second.setStep(1);
+    second.setZoom(0.5f);
+    ASSERT_TRUE(second.load(path("p.v3d")));
+    EXPECT_EQ(second.step(), 1);
+    EXPECT_FLOAT_EQ(second.zoom(), 0.5f);
+    // The default group name comes from the file name up to its first dot.
+    Vyk3dApp::IImageGroup* active = second.scene()->activeGroup();
+    ASSERT_NE(active, nullptr);
+    VPlane* ground = active->findPlane({ 0, 0, 0 }, 0);
+    ASSERT_NE(ground, nullptr);
+    VykVec3 normal;
+    ground->normal(&normal);
+    EXPECT_EQ(normal.z, -1.0);
+}
+
+TEST_F(ProjectFile, LoadingBesideImagesAppendsAndShiftsTheCurrentIndex)
+{
+    VDocument first;
+    fillDocument(first, 3, { QStringLiteral("turntable") });
+    first.imageList()->setCurrent(2);
+    ASSERT_TRUE(first.save(path("p.v3d")));
+
+    VDocument second;
+    fillDocument(second, 2, { QStringLiteral("other") });
+    ASSERT_TRUE(second.load(path("p.v3d")));
+    EXPECT_EQ(second.imageList()->count(), 5);
+    EXPECT_EQ(second.imageList()->currentIndex(), 4);
+    // The groups already there were unregistered once, before the first record; the loaded
+    // group is the active one.
+    EXPECT_EQ(second.scene()->activeGroupName(), QStringLiteral("turntable"));
+    EXPECT_EQ(second.scene()->groupCount(), 2);
+}
+
+TEST_F(ProjectFile, ProjectWithoutImagesLoadsWithoutAGroup)
+{
+    VDocument first;
+    ASSERT_TRUE(first.save(path("empty.v3d")));
+    VDocument second;
+    ASSERT_TRUE(second.load(path("empty.v3d")));
+    EXPECT_EQ(second.imageList()->count(), 0);
+    EXPECT_EQ(second.imageList()->currentIndex(), -1);
+    EXPECT_EQ(second.scene()->activeGroup(), nullptr);
+    EXPECT_FALSE(second.isModified());
+}
+
+// The top container's children, edited: the calibrate-all slot and an unknown tag are read past,
+// another top tag is refused.
+TEST_F(ProjectFile, SlotOfTheCalibrateAllJobAndUnknownTagsAreReadPast)
+{
+    VDocument first;
+    fillDocument(first, 2, { QStringLiteral("turntable") });
+    ASSERT_TRUE(first.save(path("p.v3d")));
+    Bytes bytes = readFile(path("p.v3d"));
+
+    Bytes extra = chunk(0x80001500u, chunk(0x1501u, Bytes(5, 7))) + chunk(0x1777u, Bytes(3, 1))
+        + chunk(0x80007000u, chunk(0x10u, Bytes(4, 0)));
+    // In front of the first child, so later children still follow.
+    bytes.insert(bytes.begin() + 8, extra.begin(), extra.end());
+    put32(bytes, 4, uint32_t(bytes.size()));
+    writeFile(path("edited.v3d"), bytes);
+    VDocument second;
+    ASSERT_TRUE(second.load(path("edited.v3d")));
+    EXPECT_EQ(second.imageList()->count(), 2);
+    ASSERT_TRUE(second.save(path("again.v3d")));
+    EXPECT_EQ(readFile(path("again.v3d")), readFile(path("p.v3d")));
+
+    put32(bytes, 0, 0x80443357u);
+    writeFile(path("foreign.v3d"), bytes);
+    VDocument third;
+    EXPECT_FALSE(third.load(path("foreign.v3d")));
+    EXPECT_EQ(third.imageList()->count(), 0);
+    EXPECT_FALSE(third.load(path("missing.v3d")));
+}
+
+TEST_F(ProjectFile, TruncatedAndBitFlippedFilesFailCleanly)
+{
+    VDocument first;
+    fillDocument(first, 2, { QStringLiteral("turntable") }, 16, 12, 16, 8);
+    ASSERT_TRUE(first.save(path("p.v3d")));
+    const Bytes bytes = readFile(path("p.v3d"));
+    const size_t step = std::max<size_t>(1, bytes.size() / 60);
+    for (size_t cut = 0; cut < bytes.size(); cut += step) {
+        writeFile(path("cut.v3d"), Bytes(bytes.begin(), bytes.begin() + long(cut)));
+        VDocument doc;
+        EXPECT_FALSE(doc.load(path("cut.v3d"))) << cut;
+    }
+    uint32_t state = 12345;
+    for (int round = 0; round < 60; ++round) {
+        Bytes flipped = bytes;
+        state = state * 1103515245u + 12345u;
+        const size_t at = (state >> 8) % flipped.size();
+        flipped[at] ^= uint8_t(1u << (state & 7));
+        writeFile(path("flip.v3d"), flipped);
+        VDocument doc;
+        doc.load(path("flip.v3d")); // either result; no crash, hang or leak
+    }
+}
+
+TEST_F(ProjectFile, FailedSaveKeepsTheOldFileAndTheModifiedFlag)
+{
+    VDocument doc;
+    fillDocument(doc, 2, { QStringLiteral("turntable") });
+    ASSERT_TRUE(doc.save(path("p.v3d")));
+    const Bytes old = readFile(path("p.v3d"));
+    doc.setStep(2);
+    ASSERT_TRUE(doc.isModified());
+
+    // A folder that cannot take the temporary file.
+    EXPECT_FALSE(doc.save(path("no such folder/p.v3d")));
+    EXPECT_TRUE(doc.isModified());
+
+    // A write that fails part of the way: the file size limit stops it after a few kilobytes.
+    for (rlim_t limit : { rlim_t(0), rlim_t(100), rlim_t(4096) }) {
+        SCOPED_TRACE(limit);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved;
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit small = saved;
+        small.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &small);
+        const bool ok = doc.save(path("p.v3d"));
+        setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(doc.isModified());
+        EXPECT_EQ(readFile(path("p.v3d")), old);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("p.v3d") });
+    }
+}
+
+// tests/data/project_small.v3d was written straight from the file layout by
+// make_project_fixture.py: one group "bench" with a floor plane, two images of 4 x 3 pixels from
+// PNG leaves with masks, current image 1, voxel resolution 80, a legacy leaf of an unknown tag.
+TEST_F(ProjectFile, ProjectWrittenFromTheLayoutLoads)
+{
+    VDocument doc;
+    ASSERT_TRUE(doc.load(QString::fromStdString(doc_test::dataPath("project_small.v3d"))));
+    ASSERT_EQ(doc.imageList()->count(), 2);
+    EXPECT_EQ(doc.imageList()->currentIndex(), 1);
+    EXPECT_EQ(doc.settings().voxelResolution, 80);
+    EXPECT_EQ(doc.settings().smoothingIterations, 12);
+    EXPECT_EQ(doc.scene()->activeGroupName(), QStringLiteral("bench"));
+    Vyk3dApp::IImage* second = doc.imageList()->at(1);
+    EXPECT_EQ(second->width(), 4);
+    EXPECT_EQ(second->height(), 3);
+    EXPECT_EQ(second->groupName(), QStringLiteral("bench"));
+    VykImage* mask = second->maskPlane(0);
+    // The script sets bit 0 in the left column only.
+    EXPECT_EQ(mask->pixels[0], 255);
+    EXPECT_EQ(mask->pixels[1], 0);
+    vyk_image_free(mask);
+    // The floor plane came with the group, so no second ground plane was added.
+    auto* group = dynamic_cast<VImageGroup*>(doc.scene()->activeGroup());
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->planeCount(), 1);
+}
+
+} // namespace
