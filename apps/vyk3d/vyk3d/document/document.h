@@ -16,8 +16,12 @@
 #include <QObject>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
+
+class QImage;
 
 class QtCommand;
+class VCmdImageAdaptorManager;
 class QtUndoStack;
 class VImageList;
 class VImageLoadQueue;
@@ -33,6 +37,11 @@ class VWorkerResult;
 class VWorkerThread;
 struct VykProgress;
 struct VykStream;
+
+namespace Vyk3dApp {
+class IImage;
+class IImageGroup;
+}
 
 // Change bits: what a bracket changes.
 enum : unsigned {
@@ -102,6 +111,7 @@ public:
     VykProgress* progress() const;
     QtUndoStack* undoStack() const;
     VWorkerThread* workerThread() const;
+    VCmdImageAdaptorManager* imageAdaptorManager() const;
     bool isModified() const;
     void setModified(bool modified);
 
@@ -117,6 +127,17 @@ public:
     bool hasTexture() const;
 
     bool event(QEvent* event) override;
+
+    // Editing (document_editing.cpp). addImage joins the image to the group its group name names
+    // (the active group's for none; a missing group is created and made active) through an
+    // undoable command.
+    void addImage(Vyk3dApp::IImage* image);
+    void addImage(const QImage& picture, const QString& name);
+    // Queues the files for the load step under the group, which gets the ground plane.
+    bool loadImages(const QStringList& files, const QString& groupName);
+    // Writes image i to names[i] in the file type (1 BMP without mask, others with the mask as
+    // alpha). False when the counts differ, a file cannot be opened or a write fails.
+    bool saveImages(const QStringList& names, int fileType);
 
     // The project file (project_file.cpp). save writes into a temporary file that replaces the
     // target only when everything was written; false leaves the old file and the modified flag.
@@ -164,12 +185,26 @@ public slots:
     void clearTexMesh();
     void clearTexture();
     void paintToggle();
+    // Hands the current image (or every image) a null calibration, sparing fixed calibrations.
+    void recalibrate();
+    void recalibrateAll();
+    // Mask operations on the current image's painted bit, each one undoable command.
+    void clearMask();
+    void fillMask();
+    void invertMask();
+    void shrinkMask();
+    void growMask();
+    void useForVoxel(bool on);
+    void useForTexture(bool on);
 
 protected slots:
     void hasChanged();
 
 private:
     void pushDeferred();
+    // The group of that name, created, coloured and made active when missing; a new reference.
+    Vyk3dApp::IImageGroup* findOrCreateGroup(const QString& name);
+    void applyMaskOp(class VMaskOp* op);
     bool writeProject(VykStream* stream, VykProgress* progress);
     bool readProject(VykStream* stream, VykProgress* progress);
 

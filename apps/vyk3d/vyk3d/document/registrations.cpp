@@ -2,6 +2,7 @@
 // library is linked whole into every executable (see CMakeLists.txt), so these registrars run
 // wherever the library is linked, and every class can be made by class ID.
 #include "apps/vyk3d/vyk3d/document/calib.h"
+#include "apps/vyk3d/vyk3d/document/cmd_image_adaptor.h"
 #include "apps/vyk3d/vyk3d/document/component_ids.h"
 #include "apps/vyk3d/vyk3d/document/image.h"
 #include "apps/vyk3d/vyk3d/document/image_group.h"
@@ -25,5 +26,6 @@ const CRegistrar voxelManagerRegistrar(CLSID_VVoxelManager, &classFactory<VVoxel
 const CRegistrar voxelRegistrar(CLSID_VVoxel, &classFactory<VVoxel>);
 const CRegistrar textureManagerRegistrar(CLSID_VTextureManager, &classFactory<VTextureManager>);
 const CRegistrar calibRegistrar(CLSID_VCalib, &classFactory<VCalib>);
+const CRegistrar imageAdaptorRegistrar(CLSID_VCmdImageAdaptor, &classFactory<VCmdImageAdaptor>);
 
 } // namespace

@@ -1,0 +1,219 @@
+// The document's editing operations: adding and queueing images, saving them, recalibrating,
+// mask operations on the current image and the per-image flags.
+#include "document.h"
+
+#include "cmd_add_image.h"
+#include "cmd_paint.h"
+#include "component_ids.h"
+#include "image_group.h"
+#include "image_interfaces.h"
+#include "image_list.h"
+#include "image_load_queue.h"
+#include "mask_op.h"
+#include "paint.h"
+#include "scene.h"
+
+#include "component/name.h"
+#include "component/registry.h"
+#include "libvqt/vqt/file_stream.h"
+#include "libvqt/vqt/image_bridge.h"
+#include "libvqt/vqt/vqt_string.h"
+#include "libvyk/image.h"
+#include "libvyk/image_convert.h"
+#include "libvyk/image_file.h"
+#include "libvyk/progress.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QStringList>
+
+namespace {
+
+constexpr int kFileTypeBmp = 1;
+
+} // namespace
+
+Vyk3dApp::IImageGroup* VDocument::findOrCreateGroup(const QString& name)
+{
+    VScene* s = scene();
+    if (Vyk3dApp::IImageGroup* group = s->findGroup(name))
+        return group;
+    Vyk3dApp::IImageGroup* group = nullptr;
+    Vcom::createInstance(CLSID_VImageGroup, Vyk3dApp::IID_IImageGroup, reinterpret_cast<void**>(&group),
+        __FILE__, __LINE__);
+    if (!group)
+        return nullptr;
+    VqtString text(name);
+    dynamic_cast<Vcom::IName*>(group)->setName(text.toVfcString());
+    group->setColor(s->nextGroupColor());
+    s->addGroup(group);
+    s->setActiveGroup(text.handle());
+    return group;
+}
+
+void VDocument::addImage(Vyk3dApp::IImage* image)
+{
+    beginChange(VChangePixels | VChangeMasks);
+    if (image->groupName().isEmpty())
+        image->setGroupName(scene()->activeGroupName());
+    if (Vyk3dApp::IImageGroup* group = findOrCreateGroup(image->groupName()))
+        group->Release();
+    addCommand(new VCmdAddImage(this, image));
+    endChange();
+}
+
+void VDocument::addImage(const QImage& picture, const QString& name)
+{
+    Vyk3dApp::IImage* image = nullptr;
+    Vcom::createInstance(
+        CLSID_VImage, Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&image), __FILE__, __LINE__);
+    if (!image)
+        return;
+    dynamic_cast<Vcom::IName*>(image)->setName(VqtString(name).toVfcString());
+    VqtImageBridge bridge(picture);
+    if (bridge.image()) {
+        image->setPixels(vyk_image_convert(bridge.image(), VYK_PIXEL_BGRA32), true);
+        addImage(image);
+    }
+    image->Release();
+}
+
+bool VDocument::loadImages(const QStringList& files, const QString& groupName)
+{
+    setModified(true);
+    VImageLoadQueue* queue = lockLoadQueue();
+    queue->append(files, groupName);
+    // The scene's groups and planes are inputs of the steps: no step may walk them while they
+    // change.
+    beginChange(VChangePixels | VChangeMasks);
+    if (Vyk3dApp::IImageGroup* group = findOrCreateGroup(groupName)) {
+        VPlane ground;
+        ground.setPoint({0, 0, 0, 0});
+        ground.setNormal({0, 0, -1});
+        group->addPlane(ground);
+        group->Release();
+    }
+    endChange();
+    queue->unlock();
+    emit changed();
+    return true;
+}
+
+bool VDocument::saveImages(const QStringList& names, int fileType)
+{
+    beginChange(VChangeAll);
+    VImageList* list = imageList();
+    const int n = list->count();
+    if (names.size() != n) {
+        endChange();
+        return false;
+    }
+    VykProgress* tracker = progress();
+    vyk_progress_push(tracker, 0, 1);
+    bool ok = true;
+    for (int i = 0; i < n && ok; ++i) {
+        const QString text
+            = QCoreApplication::translate("VDocument", "Saving image %1", "ACN_SaveImages:Progress_MSG").arg(names[i]);
+        vyk_progress_set_text(tracker, text.toUtf8().constData());
+        vyk_progress_set(tracker, static_cast<double>(i) / n);
+        VykImage* copy = list->at(i)->pixelsWithAlpha(fileType == kFileTypeBmp ? VYK_PIXEL_RGB24 : VYK_PIXEL_RGBA32);
+        VykStream* stream = copy ? Vqt::openStream(names[i], 1) : nullptr;
+        // A file that cannot be opened is a failure like a failed write: the user must hear of it.
+        if (!stream) {
+            ok = false;
+        } else {
+            ok = vyk_image_write(copy, stream, fileType) != 0;
+            Vqt::closeStream(stream);
+        }
+        vyk_image_free(copy);
+    }
+    emit percentChanged(1.0);
+    vyk_progress_pop(tracker);
+    endChange();
+    return ok;
+}
+
+void VDocument::recalibrate()
+{
+    Vyk3dApp::IImage* image = imageList()->current();
+    if (!image || image->calibFixed())
+        return;
+    setModified(true);
+    beginChange(VChangePixels | VChangeMasks | VChangeCalibration);
+    image->setCalibration(nullptr);
+    endChange();
+}
+
+void VDocument::recalibrateAll()
+{
+    setModified(true);
+    beginChange(VChangePixels | VChangeMasks | VChangeCalibration);
+    VImageList* list = imageList();
+    for (int i = 0; i < list->count(); ++i) {
+        Vyk3dApp::IImage* image = list->at(i);
+        if (!image->calibFixed())
+            image->setCalibration(nullptr);
+    }
+    endChange();
+}
+
+void VDocument::useForVoxel(bool on)
+{
+    setModified(true);
+    Vyk3dApp::IImage* image = imageList()->current();
+    if (image && image->useForVoxel() != on)
+        image->setUseForVoxel(on);
+}
+
+void VDocument::useForTexture(bool on)
+{
+    setModified(true);
+    Vyk3dApp::IImage* image = imageList()->current();
+    if (image && image->useForTexture() != on)
+        image->setUseForTexture(on);
+}
+
+void VDocument::applyMaskOp(VMaskOp* op)
+{
+    Vyk3dApp::IImage* image = imageList()->current();
+    auto* painter = dynamic_cast<Vyk3dApp::IImagePaint*>(image);
+    if (!image || !painter) {
+        delete op;
+        return;
+    }
+    auto* command = new VCmdPaint(this, image, paint()->maskIndex());
+    beginChange(VChangeMasks);
+    painter->beginPaint();
+    painter->paint(op);
+    if (!op->icon().isNull())
+        command->setIcon(op->icon());
+    delete op;
+    painter->endPaint();
+    endChange();
+    addCommand(command);
+}
+
+void VDocument::clearMask()
+{
+    applyMaskOp(new VMaskClearOp(true, paint()->maskIndex()));
+}
+
+void VDocument::fillMask()
+{
+    applyMaskOp(new VMaskClearOp(false, paint()->maskIndex()));
+}
+
+void VDocument::invertMask()
+{
+    applyMaskOp(new VMaskInvertOp(paint()->maskIndex()));
+}
+
+void VDocument::shrinkMask()
+{
+    applyMaskOp(new VMaskShrinkOp(paint()->maskIndex()));
+}
+
+void VDocument::growMask()
+{
+    applyMaskOp(new VMaskGrowOp(paint()->maskIndex()));
+}
