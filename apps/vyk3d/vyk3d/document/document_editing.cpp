@@ -116,7 +116,13 @@ bool VDocument::saveImages(const QStringList& names, int fileType)
             = QCoreApplication::translate("VDocument", "Saving image %1", "ACN_SaveImages:Progress_MSG").arg(names[i]);
         vyk_progress_set_text(tracker, text.toUtf8().constData());
         vyk_progress_set(tracker, static_cast<double>(i) / n);
-        VykImage* copy = list->at(i)->pixelsWithAlpha(fileType == kFileTypeBmp ? VYK_PIXEL_RGB24 : VYK_PIXEL_RGBA32);
+        // The image hands out only formats with an alpha byte; a BMP gets 24 bits without it.
+        VykImage* copy = list->at(i)->pixelsWithAlpha(VYK_PIXEL_RGBA32);
+        if (copy && fileType == kFileTypeBmp) {
+            VykImage* rgb = vyk_image_convert(copy, VYK_PIXEL_RGB24);
+            vyk_image_free(copy);
+            copy = rgb;
+        }
         VykStream* stream = copy ? Vqt::openStream(names[i], 1) : nullptr;
         // A file that cannot be opened is a failure like a failed write: the user must hear of it.
         if (!stream) {

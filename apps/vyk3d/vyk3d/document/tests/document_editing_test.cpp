@@ -1,0 +1,219 @@
+// The document's editing operations: images joining or creating groups through undoable adds,
+// queued files with their group's ground plane, saving images, recalibration sparing fixed
+// calibrations, step commands merging, mask slots as one undoable command.
+#include "apps/vyk3d/vyk3d/document/cmd_paint.h"
+#include "apps/vyk3d/vyk3d/document/cmd_remove_image.h"
+#include "apps/vyk3d/vyk3d/document/cmd_step.h"
+#include "apps/vyk3d/vyk3d/document/document.h"
+#include "apps/vyk3d/vyk3d/document/image_group.h"
+#include "apps/vyk3d/vyk3d/document/image_list.h"
+#include "apps/vyk3d/vyk3d/document/image_load_queue.h"
+#include "apps/vyk3d/vyk3d/document/paint.h"
+#include "apps/vyk3d/vyk3d/document/scene.h"
+#include "apps/vyk3d/vyk3d/document/tests/doc_test_support.h"
+#include "apps/vyk3d/vyk3d/document/worker_thread.h"
+#include "libvqt/vqt/tests/support/vqt_test_support.h"
+#include "libvqt/vqt/undo_stack.h"
+#include "libvyk/image.h"
+#include "libvyk/image_file.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+namespace {
+
+using doc_test::ImageRef;
+
+void setPicture(Vyk3dApp::IImage* image, int w, int h)
+{
+    // Object pixels (an opaque alpha) on the left half.
+    image->setPixels(doc_test::makeImage(w, h, [w](int x, int y) {
+        const uint32_t alpha = x < w / 2 ? 0xffu : 0u;
+        return (alpha << 24) | (static_cast<uint32_t>(x * 20) << 16) | (static_cast<uint32_t>(y * 30) << 8) | 0x11u;
+    }).release(), true);
+}
+
+struct CalibLog : Vcom::Slots<> {
+    void onImage(Vyk3dApp::IImage* image) { images.push_back(image); }
+    std::vector<Vyk3dApp::IImage*> images;
+};
+
+bool inGroup(VDocument& doc, const QString& name, Vyk3dApp::IImage* image)
+{
+    Vyk3dApp::IImageGroup* group = doc.scene()->findGroup(name);
+    if (!group)
+        return false;
+    const bool found = group->images().contains(image);
+    group->Release();
+    return found;
+}
+
+TEST(DocumentEditing, AddedImagesJoinOrCreateTheirGroups)
+{
+    VDocument doc;
+    ImageRef a, b, c;
+    for (ImageRef* ref : {&a, &b, &c})
+        setPicture(ref->get(), 8, 6);
+    a->setGroupName("G1");
+    doc.addImage(a.get());
+    EXPECT_EQ(doc.scene()->activeGroupName(), "G1");
+    doc.addImage(b.get()); // no group name: the active group's
+    EXPECT_EQ(b->groupName(), "G1");
+    EXPECT_TRUE(inGroup(doc, "G1", b.get()));
+    c->setGroupName("G2");
+    doc.addImage(c.get());
+    EXPECT_EQ(doc.scene()->activeGroupName(), "G2");
+    EXPECT_TRUE(inGroup(doc, "G2", c.get()));
+    EXPECT_EQ(doc.imageList()->count(), 3);
+
+    doc.undo();
+    doc.undo();
+    EXPECT_EQ(doc.imageList()->count(), 1);
+    EXPECT_FALSE(inGroup(doc, "G1", b.get()));
+    doc.redo();
+    EXPECT_EQ(doc.imageList()->indexOf(b->id()), 1);
+    EXPECT_TRUE(inGroup(doc, "G1", b.get()));
+    doc.clear();
+}
+
+TEST(DocumentEditing, RemovalUndoesToTheOldPositionAndGroup)
+{
+    VDocument doc;
+    ImageRef images[5];
+    for (ImageRef& image : images) {
+        setPicture(image.get(), 4, 4);
+        image->setGroupName("G");
+        doc.addImage(image.get());
+    }
+    doc.addCommand(new VCmdRemoveImage(&doc, images[2].get()));
+    EXPECT_EQ(doc.imageList()->count(), 4);
+    EXPECT_FALSE(inGroup(doc, "G", images[2].get()));
+    doc.undo();
+    EXPECT_EQ(doc.imageList()->indexOf(images[2]->id()), 2);
+    EXPECT_TRUE(inGroup(doc, "G", images[2].get()));
+    doc.clear();
+}
+
+TEST(DocumentEditing, QueuedFilesBringTheirGroupWithTheGroundPlane)
+{
+    VDocument doc;
+    const size_t before = doc.workerThread()->changeBitsLog().size();
+    EXPECT_TRUE(doc.loadImages({"a.jpg", "b.jpg"}, "Scan"));
+    EXPECT_TRUE(doc.loadImages({"c.jpg"}, "Scan"));
+    // The group and its plane change inside a bracket of pixels and masks.
+    EXPECT_EQ(doc.workerThread()->changeBitsLog()[before], 6u);
+    VImageLoadQueue* queue = doc.lockLoadQueue();
+    EXPECT_EQ(queue->total(), 3);
+    EXPECT_EQ(queue->take(), (QStringList{"a.jpg", "Scan"}));
+    queue->unlock();
+    Vyk3dApp::IImageGroup* group = doc.scene()->findGroup("Scan");
+    ASSERT_NE(group, nullptr);
+    EXPECT_NE(group->findPlane({0, 0, 0}, 0), nullptr);
+    group->Release();
+    EXPECT_EQ(doc.scene()->activeGroupName(), "Scan");
+    EXPECT_TRUE(doc.isModified());
+}
+
+TEST(DocumentEditing, SavedImagesCarryTheMaskOnlyWhereTheFormatHasAlpha)
+{
+    VDocument doc;
+    ImageRef image;
+    setPicture(image.get(), 8, 6);
+    doc.addImage(image.get());
+    const QString dir = vqt_test::scratchDir("save_images");
+    const QString png = dir + "/a.png", bmp = dir + "/a.bmp";
+    ASSERT_TRUE(doc.saveImages({png}, 4));
+    VykImage* read = vyk_image_load(png.toUtf8().constData(), VYK_PIXEL_RGBA32);
+    ASSERT_NE(read, nullptr);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(read->pixels[(y * 8 + x) * 4 + 3], x < 4 ? 255 : 0) << x << "," << y;
+    vyk_image_free(read);
+
+    ASSERT_TRUE(doc.saveImages({bmp}, 1));
+    QFile file(bmp);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_GT(bytes.size(), 30);
+    EXPECT_EQ(bytes.left(2), "BM");
+    EXPECT_EQ(static_cast<uint8_t>(bytes[28]), 24); // bits per pixel
+
+    EXPECT_FALSE(doc.saveImages({png, bmp}, 4)); // one name per image
+    EXPECT_FALSE(doc.saveImages({dir + "/missing/a.png"}, 4));
+    doc.clear();
+}
+
+TEST(DocumentEditing, RecalibrationSparesFixedCalibrations)
+{
+    VDocument doc;
+    ImageRef fixed, free;
+    for (ImageRef* ref : {&fixed, &free}) {
+        setPicture(ref->get(), 4, 4);
+        doc.addImage(ref->get());
+    }
+    fixed->setCalibFixed(true);
+    CalibLog log;
+    fixed->calibChangedSignal()->connect(&log, &CalibLog::onImage);
+    free->calibChangedSignal()->connect(&log, &CalibLog::onImage);
+    doc.recalibrateAll();
+    EXPECT_EQ(log.images, (std::vector<Vyk3dApp::IImage*>{free.get()}));
+    doc.imageList()->setCurrent(0);
+    doc.recalibrate();
+    EXPECT_EQ(log.images.size(), 1u);
+    doc.clear();
+}
+
+TEST(DocumentEditing, OnlyFollowingStepChangesMerge)
+{
+    VDocument doc;
+    doc.setStep(1);
+    VCmdStep first(&doc, 2); // 1 -> 2
+    first.redo();
+    VCmdStep second(&doc, 3); // 2 -> 3
+    second.redo();
+    EXPECT_TRUE(first.mergeWith(&second));
+    EXPECT_EQ(first.oldStep(), 1);
+    EXPECT_EQ(first.newStep(), 3);
+    first.undo();
+    EXPECT_EQ(doc.step(), 1);
+    first.redo();
+    EXPECT_EQ(doc.step(), 3);
+    EXPECT_EQ(first.cost(), 12u);
+
+    VCmdStep apart(&doc, 4); // 3 -> 4 follows 1 -> 3; 0 -> 4 below does not
+    doc.setStep(0);
+    VCmdStep fromZero(&doc, 4);
+    EXPECT_FALSE(first.mergeWith(&fromZero));
+    EXPECT_EQ(first.newStep(), 3);
+    EXPECT_TRUE(first.mergeWith(&apart));
+    EXPECT_EQ(first.newStep(), 4);
+    QtCommand other(QStringLiteral("other"), true);
+    EXPECT_FALSE(first.mergeWith(&other));
+}
+
+TEST(DocumentEditing, MaskSlotIsOneUndoableCommand)
+{
+    VDocument doc;
+    ImageRef image;
+    setPicture(image.get(), 6, 4);
+    doc.addImage(image.get());
+    doc.imageList()->setCurrent(0);
+    const size_t commands = doc.undoStack()->undoCommands().size();
+    doc.paint()->setMaskIndex(0);
+    doc.fillMask();
+    ASSERT_EQ(doc.undoStack()->undoCommands().size(), commands + 1);
+    EXPECT_NE(qobject_cast<VCmdPaint*>(doc.undoStack()->undoCommands().back()), nullptr);
+    VykImage* plane = image->maskPlane(0);
+    for (int i = 0; i < 24; ++i)
+        EXPECT_EQ(plane->pixels[i], 255);
+    vyk_image_free(plane);
+    doc.undo();
+    plane = image->maskPlane(0);
+    EXPECT_EQ(plane->pixels[0], 255);
+    EXPECT_EQ(plane->pixels[5], 0);
+    vyk_image_free(plane);
+    doc.clear();
+}
+
+} // namespace
