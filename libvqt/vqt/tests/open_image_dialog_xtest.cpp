@@ -7,7 +7,10 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLabel>
+#include <QListView>
 #include <QTest>
 
 #include <cstdlib>
@@ -51,11 +54,19 @@ QStringList runDialog(QString* folder, int* index, const std::function<void(VqtO
     return files;
 }
 
-// Selects a file the way the list does and waits until the dialog has taken it.
+// Makes the file the current row of the dialog's file list, as a click does. A name the list
+// cannot hold (a missing file, none at all) reaches the dialog's signal directly.
 void select(VqtOpenImageDialog* dialog, const QString& path)
 {
-    dialog->selectFile(path);
-    emit dialog->currentChanged(path);
+    dialog->selectNameFilter("All files (*)");
+    auto* list = dialog->findChild<QListView*>("listView");
+    auto* files = dialog->findChild<QFileSystemModel*>();
+    const QModelIndex row
+        = files && !path.isEmpty() && QFileInfo::exists(path) ? files->index(path) : QModelIndex();
+    if (list && row.isValid())
+        list->setCurrentIndex(row);
+    else
+        emit dialog->currentChanged(path);
     QCoreApplication::processEvents();
 }
 
@@ -167,7 +178,11 @@ TEST(OpenImageDialog, JpegPreviewIsTheEighthDecodeStretchedToTheArea)
         EXPECT_EQ(dialog->currentPath(), photos + "/photo.jpg");
         const QImage shown = area(dialog)->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
         const QSize size = area(dialog)->contentsRect().size();
-        ASSERT_EQ(shown.size(), size);
+        if (shown.size() != size) { // an assertion would leave the dialog open
+            ADD_FAILURE() << "preview of " << shown.width() << " x " << shown.height();
+            dialog->reject();
+            return;
+        }
         // Nearest samples of the 200 x 150 decode; the checkerboard patch is grey there, where a
         // full decode would give black and white.
         int worst = 0;
@@ -191,7 +206,7 @@ TEST(OpenImageDialog, PreviewOffRemembersTheSelectionAndOnShowsItAgain)
     runDialog(&folder, nullptr, [&](VqtOpenImageDialog* dialog) {
         check(dialog)->setChecked(true);
         select(dialog, photos + "/small.png");
-        ASSERT_FALSE(area(dialog)->pixmap().isNull());
+        EXPECT_FALSE(area(dialog)->pixmap().isNull());
         const QRgb red = area(dialog)->pixmap().toImage().pixel(10, 10);
         EXPECT_EQ(qRgb(qRed(red), qGreen(red), qBlue(red)), qRgb(200, 40, 20));
 
@@ -225,7 +240,7 @@ TEST(OpenImageDialog, DamagedOrMissingFilesLeaveTheAreaGrey)
     runDialog(&folder, nullptr, [&](VqtOpenImageDialog* dialog) {
         check(dialog)->setChecked(true);
         select(dialog, photos + "/photo.jpg");
-        ASSERT_FALSE(area(dialog)->pixmap().isNull());
+        EXPECT_FALSE(area(dialog)->pixmap().isNull());
         for (const QString name : { "damaged.jpg", "missing.jpg", "" }) {
             select(dialog, name.isEmpty() ? QString() : photos + "/" + name);
             EXPECT_TRUE(area(dialog)->pixmap().isNull()) << name.toStdString();
