@@ -1,0 +1,97 @@
+// The document's undo recording of a mask stroke on a 1024 x 768 photograph: beginning the stroke
+// (snapshot of the pixels through the edit adaptor) and ending it (comparing, extracting the
+// before plane of the changed rectangle and pushing the paint command).
+#include "apps/vyk3d/vyk3d/document/cmd_image_adaptor.h"
+#include "apps/vyk3d/vyk3d/document/cmd_image_adaptor_manager.h"
+#include "apps/vyk3d/vyk3d/document/component_ids.h"
+#include "apps/vyk3d/vyk3d/document/document.h"
+#include "apps/vyk3d/vyk3d/document/image_list.h"
+#include "apps/vyk3d/vyk3d/document/mask_op.h"
+#include "component/registry.h"
+#include "libvqt/vqt/undo_stack.h"
+#include "libvyk/image.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <algorithm>
+
+namespace {
+
+QApplication* application()
+{
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "document_core_bench";
+        static char* argv[] = {name, nullptr};
+        return new QApplication(argc, argv);
+    }();
+    return app;
+}
+
+// A document holding one 1024 x 768 image, current, and an edit adaptor on it as the tools get.
+struct StrokeScene {
+    VDocument doc;
+    Vyk3dApp::IImage* image = nullptr;
+    VCmdImageAdaptor* adaptor = new VCmdImageAdaptor;
+
+    StrokeScene()
+    {
+        Vcom::createInstance(CLSID_VImage, Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&image), __FILE__, __LINE__);
+        VykImage* pixels = vyk_image_new(VYK_PIXEL_BGRA32, 1024, 768);
+        auto* p = reinterpret_cast<uint32_t*>(pixels->pixels);
+        std::fill(p, p + 1024 * 768, 0x01808080u);
+        image->setPixels(pixels, true);
+        doc.imageList()->insert(image, -1);
+        adaptor->setImage(image);
+        adaptor->setDocument(&doc);
+    }
+    ~StrokeScene()
+    {
+        adaptor->Release();
+        doc.clear();
+        image->Release();
+    }
+    // A 64-pixel pen dab at one of eight places, painting the object bit on the first visit and
+    // erasing it on the next, so every stroke changes something.
+    void dab(int i)
+    {
+        VMaskPenOp pen(QRect(100 + (i % 8) * 80, 300, 64, 64), ((i / 8) & 1) == 1, 0);
+        adaptor->paint(&pen);
+    }
+};
+
+void BM_StrokeBegin(benchmark::State& state)
+{
+    application();
+    StrokeScene scene;
+    int i = 0;
+    for (auto _ : state) {
+        scene.adaptor->beginPaint();
+        state.PauseTiming();
+        scene.adaptor->cancelPaint();
+        state.ResumeTiming();
+        ++i;
+    }
+}
+BENCHMARK(BM_StrokeBegin)->Unit(benchmark::kMillisecond);
+
+void BM_StrokeEnd(benchmark::State& state)
+{
+    application();
+    StrokeScene scene;
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.adaptor->beginPaint();
+        scene.dab(i++);
+        state.ResumeTiming();
+        scene.adaptor->endPaint();
+    }
+    state.counters["commands"] = static_cast<double>(scene.doc.undoStack()->undoCommands().size());
+}
+BENCHMARK(BM_StrokeEnd)->Unit(benchmark::kMillisecond);
+
+} // namespace
