@@ -21,6 +21,13 @@
 
 #include <memory>
 
+// In a sanitizer build: the session bus connection that the xcb platform opens is never closed by
+// the library, which is not a leak of this program.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+
 namespace {
 
 // OpenGL counts as available when a compatibility-profile context can be made current.
