@@ -1,6 +1,7 @@
 // The document's editing operations: images joining or creating groups through undoable adds,
 // queued files with their group's ground plane, saving images, recalibration sparing fixed
 // calibrations, step commands merging, mask slots as one undoable command.
+#include "apps/vyk3d/vyk3d/document/cmd_image_adaptor.h"
 #include "apps/vyk3d/vyk3d/document/cmd_paint.h"
 #include "apps/vyk3d/vyk3d/document/cmd_remove_image.h"
 #include "apps/vyk3d/vyk3d/document/cmd_step.h"
@@ -8,9 +9,13 @@
 #include "apps/vyk3d/vyk3d/document/image_group.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/image_load_queue.h"
+#include "apps/vyk3d/vyk3d/document/mask_op.h"
 #include "apps/vyk3d/vyk3d/document/paint.h"
 #include "apps/vyk3d/vyk3d/document/scene.h"
 #include "apps/vyk3d/vyk3d/document/tests/doc_test_support.h"
+#include "apps/vyk3d/vyk3d/document/voxel.h"
+#include "apps/vyk3d/vyk3d/document/voxel_commands.h"
+#include "apps/vyk3d/vyk3d/document/voxel_manager.h"
 #include "apps/vyk3d/vyk3d/document/worker_thread.h"
 #include "libvqt/vqt/tests/support/vqt_test_support.h"
 #include "libvqt/vqt/undo_stack.h"
@@ -20,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+
+#include <random>
 
 namespace {
 
@@ -214,6 +221,133 @@ TEST(DocumentEditing, MaskSlotIsOneUndoableCommand)
     EXPECT_EQ(plane->pixels[5], 0);
     vyk_image_free(plane);
     doc.clear();
+}
+
+// What the walk compares: the listed images in order with their mask bytes, the step and whether
+// a voxel model is held.
+struct State {
+    std::vector<int> ids;
+    std::vector<std::vector<uint8_t>> masks;
+    int step = 0;
+    bool voxel = false;
+    bool operator==(const State&) const = default;
+};
+
+State stateOf(VDocument& doc)
+{
+    State s;
+    for (int i = 0; i < doc.imageList()->count(); ++i) {
+        Vyk3dApp::IImage* image = doc.imageList()->at(i);
+        s.ids.push_back(image->id());
+        VykImage* plane = image->maskPlane(0);
+        std::vector<uint8_t> bytes(plane->pixels, plane->pixels + plane->width * plane->height);
+        vyk_image_free(plane);
+        for (int bit = 1; bit < 4; ++bit) {
+            plane = image->maskPlane(bit);
+            for (int k = 0; k < plane->width * plane->height; ++k)
+                bytes[k] |= plane->pixels[k] & (1 << bit);
+            vyk_image_free(plane);
+        }
+        s.masks.push_back(bytes);
+    }
+    s.step = doc.step();
+    s.voxel = doc.hasVoxel();
+    return s;
+}
+
+TEST(DocumentEditing, RandomWalksUndoToTheFirstStateAndRedoToTheLast)
+{
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        std::mt19937 random(seed);
+        auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        VDocument doc;
+        std::vector<ImageRef> pool(4);
+        for (ImageRef& image : pool) {
+            setPicture(image.get(), 12, 9);
+            image->setGroupName("Walk");
+        }
+        doc.addImage(pool[0].get());
+        doc.imageList()->setCurrent(0);
+        // Start from a described step so that silent commands bind to later ones.
+        doc.clearMask();
+        const int startDepth = static_cast<int>(doc.undoStack()->undoCommands().size());
+        const State first = stateOf(doc);
+        for (int move = 0; move < 40; ++move) {
+            VImageList* list = doc.imageList();
+            if (list->count() > 0 && list->currentIndex() < 0)
+                list->setCurrent(0);
+            switch (pick(7)) {
+            case 0: { // a stroke through the adaptor
+                if (list->count() == 0)
+                    break;
+                VCmdImageAdaptor* adaptor = new VCmdImageAdaptor;
+                adaptor->setImage(list->current());
+                adaptor->setDocument(&doc);
+                adaptor->beginPaint();
+                VMaskRectOp rect(QRect(pick(10), pick(7), 1 + pick(5), 1 + pick(4)), pick(2) == 1, pick(4));
+                adaptor->paint(&rect);
+                adaptor->endPaint();
+                adaptor->Release();
+                break;
+            }
+            case 1: // a mask operation
+                if (list->count() == 0)
+                    break;
+                doc.paint()->setMaskIndex(pick(4));
+                switch (pick(3)) {
+                case 0: doc.invertMask(); break;
+                case 1: doc.growMask(); break;
+                default: doc.fillMask(); break;
+                }
+                break;
+            case 2: { // an image added
+                ImageRef& image = pool[pick(4)];
+                if (list->indexOf(image->id()) < 0)
+                    doc.addImage(image.get());
+                break;
+            }
+            case 3: // an image removed
+                if (list->count() > 1)
+                    doc.addCommand(new VCmdRemoveImage(&doc, list->at(pick(list->count()))));
+                break;
+            case 4: // a step change, bound to the next described command
+                doc.addCommand(new VCmdStep(&doc, pick(5)));
+                break;
+            case 5: { // a model set or cleared
+                if (doc.hasVoxel()) {
+                    doc.clearVoxel();
+                } else {
+                    auto* model = new VVoxel;
+                    doc.addCommand(new VCmdAddVoxel(doc.voxelManager(), model));
+                    model->Release();
+                }
+                break;
+            }
+            default: // undo or redo
+                if (pick(2) == 0 && doc.canUndo()
+                    && static_cast<int>(doc.undoStack()->undoCommands().size()) > startDepth)
+                    doc.undo();
+                else if (doc.canRedo())
+                    doc.redo();
+                break;
+            }
+        }
+        // End on a described command so that no silent one is left pending.
+        if (doc.imageList()->count() == 0)
+            doc.addImage(pool[0].get());
+        doc.imageList()->setCurrent(0);
+        doc.invertMask();
+        const State last = stateOf(doc);
+        EXPECT_NE(last, first);
+        EXPECT_GT(static_cast<int>(doc.undoStack()->undoCommands().size()), startDepth + 5) << "seed " << seed;
+        while (static_cast<int>(doc.undoStack()->undoCommands().size()) > startDepth)
+            doc.undo();
+        EXPECT_EQ(stateOf(doc), first) << "seed " << seed;
+        while (doc.canRedo())
+            doc.redo();
+        EXPECT_EQ(stateOf(doc), last) << "seed " << seed;
+        doc.clear();
+    }
 }
 
 } // namespace
