@@ -5,12 +5,14 @@
 #include "apps/vyk3d/vyk3d/document/tests/doc_test_support.h"
 #include "apps/vyk3d/vyk3d/document/tests/project_support.h"
 #include "apps/vyk3d/vyk3d/document/worker_thread.h"
+#include "libvqt/vqt/tests/support/vqt_test_support.h"
 #include "libvqt/vqt/vqt_string.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -263,6 +265,24 @@ TEST_F(ProjectFile, ProjectWrittenFromTheLayoutLoads)
     auto* group = dynamic_cast<VImageGroup*>(doc.scene()->activeGroup());
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->planeCount(), 1);
+}
+
+TEST(ProjectTexts, SaveAndPasteKeysHaveEnglishAndGermanTexts)
+{
+    const char* keys[][2] = {
+        { "ACN_Save", "Progress_MSG" },
+        { "ACN_Paste", "Pasted" },
+        { "ACN_PasteAsNew", "Pasted" },
+    };
+    for (const char* language : { "1033", "1031" }) {
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(vqt_test::appDir() + "/" + language + "/app.qm")) << language;
+        for (const auto& key : keys) {
+            const QString text = translator.translate(key[0], key[1]);
+            EXPECT_FALSE(text.isEmpty()) << language << " " << key[0] << ":" << key[1];
+            EXPECT_EQ(text.contains(QStringLiteral("%1")), std::string(key[1]) == "Progress_MSG") << text.toStdString();
+        }
+    }
 }
 
 } // namespace
