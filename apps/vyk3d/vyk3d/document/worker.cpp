@@ -16,7 +16,9 @@
 
 namespace {
 
-constexpr unsigned kStepMasks[9] = { 0, 0, 0, 0x002, 0x07f, 0x17f, 0x37f, 0x77f, 0xf7f };
+// Each step reads the image data (0x7f) and the results before it: voxel model 0x80, mesh 0x100,
+// progressive map 0x200, texture mesh and atlas 0x400. The texture (0x800) is read by no step.
+constexpr unsigned kStepMasks[9] = { 0, 0, 0, 0x002, 0x07f, 0x0ff, 0x1ff, 0x3ff, 0x7ff };
 constexpr unsigned long kPassWaitMs = 1000;
 
 VWorker* workerOf(void* user)

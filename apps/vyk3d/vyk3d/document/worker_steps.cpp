@@ -297,18 +297,25 @@ void VWorker::buildMesh()
         controlMutex.lock();
         return;
     }
+    // The model stays as it is: the border is cleared on a copy. Without a model (its result may
+    // still wait in the queue) there is no work: no progress.
+    V3dVolume* copy = nullptr;
+    bool hadVolume = false;
+    if (Vyk3dApp::IVoxel* model = document->voxelManager()->voxel()) {
+        if (const V3dVolume* volume = model->volume()) {
+            hadVolume = true;
+            copy = v3d_volume_convert(volume, volume->storage);
+        }
+        model->Release();
+    }
+    if (!hadVolume) {
+        controlMutex.lock();
+        return;
+    }
     QElapsedTimer timer;
     timer.start();
     vyk_progress_push(progress, 0, 1);
     setText(progress, stepText("GUI_Workerthread:Mesh_MSG", "Building the mesh"));
-    // The model stays as it is: the border is cleared on a copy.
-    V3dVolume* copy = nullptr;
-    if (Vyk3dApp::IVoxel* model = document->voxelManager()->voxel()) {
-        if (const V3dVolume* volume = model->volume())
-            copy = v3d_volume_convert(volume, volume->storage);
-        model->Release();
-    }
-    const bool hadVolume = copy != nullptr;
     V3dMesh* mesh = copy ? meshFromVolume(copy, iterations) : nullptr;
     v3d_volume_free(copy);
     if (mesh)
@@ -393,10 +400,13 @@ V3dVertexMap* VWorker::progMapWithDetail(V3dMesh* mesh)
 void VWorker::buildProgMesh()
 {
     controlMutex.unlock();
+    // Without a mesh (its result may still wait in the queue) there is no work: no progress.
     VMesh* holder = document->lockMesh();
     const bool has = holder->progMap() != nullptr;
+    const V3dMesh* mesh = holder->progMesh();
+    V3dMesh* copy = !has && mesh ? v3d_mesh_duplicate(mesh) : nullptr;
     holder->unlock();
-    if (has) {
+    if (has || !mesh) {
         controlMutex.lock();
         return;
     }
@@ -404,15 +414,6 @@ void VWorker::buildProgMesh()
     timer.start();
     vyk_progress_push(progress, 0, 1);
     setText(progress, stepText("GUI_Workerthread:Mesh_MSG", "Building the mesh"));
-    holder = document->lockMesh();
-    const V3dMesh* mesh = holder->progMesh();
-    V3dMesh* copy = mesh ? v3d_mesh_duplicate(mesh) : nullptr;
-    holder->unlock();
-    if (!mesh) {
-        vyk_progress_pop(progress);
-        controlMutex.lock();
-        return;
-    }
     V3dVertexMap* map = copy ? progMapWithDetail(copy) : nullptr;
     if (map)
         post(new VMeshResult(copy, map));

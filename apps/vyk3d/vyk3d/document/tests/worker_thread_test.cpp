@@ -1,0 +1,259 @@
+// The pipeline on the worker thread, steered by a document: passes along the main road on
+// calibrated photographs, events, steering by change brackets and cancel, failure, stale results
+// and destruction in the middle of a step.
+#include "pipeline_test_support.h"
+
+#include "apps/vyk3d/vyk3d/document/image_list.h"
+#include "apps/vyk3d/vyk3d/document/mesh_holder.h"
+
+#include "geometry/mesh.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <memory>
+
+namespace {
+
+using pipeline_test::EventLog;
+using pipeline_test::Recorded;
+using pipeline_test::waitFor;
+
+struct Pipeline {
+    EventLog log; // outlives the document, whose worker posts to it
+    std::unique_ptr<VDocument> doc = std::make_unique<VDocument>();
+
+    explicit Pipeline(const VProcessingSettings& settings)
+    {
+        doc->workerThread()->setEventReceiver(&log);
+        doc->setSettings(settings);
+    }
+    // The status text of the step running now (its last text after its last begin), or empty.
+    QString running() const
+    {
+        QString text;
+        bool open = false;
+        for (const Recorded& r : log.events) {
+            if (r.type != 1001)
+                continue;
+            if (r.kind == VProgressEvent::Begin)
+                open = true, text.clear();
+            if (r.kind == VProgressEvent::Text)
+                text = r.text;
+            if (r.kind == VProgressEvent::End)
+                open = false;
+        }
+        return open ? text : QString();
+    }
+    bool runs(const char* word) const { return running().contains(QLatin1String(word), Qt::CaseInsensitive); }
+};
+
+VProcessingSettings fastSettings()
+{
+    VProcessingSettings s;
+    s.voxelResolution = 48;
+    s.smoothingIterations = 4;
+    s.textureWidth = 128;
+    s.textureHeight = 128;
+    return s;
+}
+
+TEST(WorkerThread, MainRoadOnCalibratedPhotographsAndIdleAfterwards)
+{
+    Pipeline p(fastSettings());
+    pipeline_test::addPhotographs(*p.doc, 8, pipeline_test::ball());
+    p.doc->setStep(3);
+    ASSERT_TRUE(waitFor([&] { return p.doc->hasTexture(); }));
+    EXPECT_TRUE(p.doc->hasVoxel());
+    EXPECT_TRUE(p.doc->hasProgMesh());
+    EXPECT_EQ(p.doc->workerThread()->target(), 8);
+
+    // Voxel, mesh, progressive mesh, atlas and texture: one begin/end pair each, each with its text.
+    waitFor([&] { return p.log.count(VProgressEvent::End) >= 5; }, 3000);
+    EXPECT_EQ(p.log.count(VProgressEvent::Begin), 5);
+    EXPECT_EQ(p.log.count(VProgressEvent::End), 5);
+    int texts = 0;
+    bool open = false;
+    for (const Recorded& r : p.log.events) {
+        if (r.type != 1001)
+            continue;
+        if (r.kind == VProgressEvent::Begin)
+            open = true, texts = 0;
+        if (r.kind == VProgressEvent::Text)
+            ++texts;
+        if (r.kind == VProgressEvent::End) {
+            EXPECT_TRUE(open);
+            EXPECT_EQ(texts, 1);
+            open = false;
+        }
+    }
+
+    // Every result present: passes run and post nothing.
+    const size_t seen = p.log.events.size();
+    pipeline_test::spin(2500);
+    EXPECT_EQ(p.log.events.size(), seen);
+}
+
+// A step slowed down, a bracket opened while it runs: whether it is cancelled (the bracket waits
+// for the pass and the step leaves without a result) or goes on.
+struct SteeringCase {
+    const char* what;
+    const char* step; // a word of the running step's status text
+    unsigned bits;
+    bool cancels;
+};
+
+VProcessingSettings slowSettings(const char* step)
+{
+    VProcessingSettings s = fastSettings();
+    if (std::string(step) == "mesh")
+        s.smoothingIterations = 1000000;
+    else {
+        s.textureWidth = 4096;
+        s.textureHeight = 4096;
+        s.textureSupersampling = VProcessingSettings::kMaxSupersampling;
+    }
+    return s;
+}
+
+TEST(WorkerThread, BracketsCancelOnlyTheStepsThatReadTheirBits)
+{
+    const SteeringCase cases[] = {
+        { "voxel model replaced during the mesh step", "mesh", VChangeVoxel, true },
+        { "mask stroke during the mesh step", "mesh", VChangeMasks, true },
+        { "texture replaced during the mesh step", "mesh", VChangeTexture, false },
+        { "texture replaced during the texture step", "generat", VChangeTexture, false },
+    };
+    for (const SteeringCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pipeline p(slowSettings(c.step));
+        pipeline_test::addPhotographs(*p.doc, 6, pipeline_test::ball());
+        p.doc->setStep(3);
+        ASSERT_TRUE(waitFor([&] { return p.runs(c.step); }));
+        pipeline_test::spin(200);
+        const int ends = p.log.count(VProgressEvent::End);
+
+        QElapsedTimer timer;
+        timer.start();
+        p.doc->beginChange(c.bits);
+        const qint64 blocked = timer.elapsed();
+        EXPECT_LT(blocked, 2000);
+        pipeline_test::spin(1500);
+        if (c.cancels) {
+            // The step ended without a result and does not start again while the bracket is open.
+            EXPECT_EQ(p.log.count(VProgressEvent::End), ends + 1);
+            EXPECT_FALSE(p.runs(c.step));
+            EXPECT_FALSE(p.doc->hasProgMesh());
+            EXPECT_EQ(p.doc->workerThread()->target(), 8);
+        } else {
+            EXPECT_TRUE(p.runs(c.step));
+            EXPECT_EQ(p.log.count(VProgressEvent::End), ends);
+        }
+        p.doc->endChange();
+        if (c.cancels)
+            EXPECT_TRUE(waitFor([&] { return p.runs(c.step); }, 5000)) << "computed again";
+    }
+}
+
+TEST(WorkerThread, CancelStopsTheRunningStepWithoutFailure)
+{
+    Pipeline p(slowSettings("mesh"));
+    pipeline_test::addPhotographs(*p.doc, 6, pipeline_test::ball());
+    p.doc->setStep(3);
+    ASSERT_TRUE(waitFor([&] { return p.runs("mesh"); }));
+    p.doc->cancel();
+    ASSERT_TRUE(waitFor([&] { return !p.runs("mesh"); }, 5000));
+    pipeline_test::spin(1500);
+    EXPECT_EQ(p.doc->workerThread()->target(), 0);
+    EXPECT_FALSE(p.doc->hasProgMesh());
+    EXPECT_FALSE(p.runs("mesh"));
+}
+
+TEST(WorkerThread, DestroyingTheDocumentMidStepJoinsAtOnce)
+{
+    Pipeline p(slowSettings("mesh"));
+    pipeline_test::addPhotographs(*p.doc, 6, pipeline_test::ball());
+    p.doc->setStep(3);
+    ASSERT_TRUE(waitFor([&] { return p.runs("mesh"); }));
+    QElapsedTimer timer;
+    timer.start();
+    p.doc.reset();
+    EXPECT_LT(timer.elapsed(), 1000);
+}
+
+TEST(WorkerThread, CarvingEverythingAwayFailsWithTheImagesName)
+{
+    Pipeline p(fastSettings());
+    pipeline_test::addPhotographs(*p.doc, 6, pipeline_test::ball());
+    // One more photograph that sees the ball somewhere else.
+    voxel_test::Camera camera(
+        { 0, -6, 4 }, { 0, 0, 1 }, 160, 120, 150);
+    Vyk3dApp::IImage* image = nullptr;
+    Vcom::createInstance(CLSID_VImage, Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&image), __FILE__, __LINE__);
+    image->setPixels(voxel_test::photograph(camera, { voxel_test::Shape::ball({ 3, 3, 1 }, 0.3) }, 0xff0000), true);
+    image->setCalibration(camera.record());
+    image->setGroupName(QStringLiteral("objects"));
+    dynamic_cast<Vcom::IName*>(image)->setName(Vfc::String("elsewhere.png"));
+    p.doc->addImage(image);
+    image->Release();
+
+    p.doc->setStep(3);
+    ASSERT_TRUE(waitFor([&] { return p.doc->workerThread()->target() == -1; }));
+    const std::vector<Recorded> messages = p.log.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].number, 2);
+    EXPECT_EQ(messages[0].kind, 1);
+    const size_t seen = p.log.events.size();
+    pipeline_test::spin(2500);
+    EXPECT_EQ(p.log.events.size(), seen) << "nothing runs until the next changed()";
+    EXPECT_FALSE(p.doc->hasVoxel());
+}
+
+TEST(WorkerThread, TexturingOffLeavesAtlasAndTextureIdle)
+{
+    VProcessingSettings s = fastSettings();
+    s.texturingOn = false;
+    Pipeline p(s);
+    pipeline_test::addPhotographs(*p.doc, 6, pipeline_test::ball());
+    p.doc->setStep(3);
+    ASSERT_TRUE(waitFor([&] {
+        VMesh* mesh = p.doc->lockMesh();
+        const bool done = mesh->progMap() != nullptr;
+        mesh->unlock();
+        return done;
+    }));
+    pipeline_test::spin(2500);
+    EXPECT_FALSE(p.doc->hasTexMesh());
+    EXPECT_FALSE(p.doc->hasTexture());
+    EXPECT_EQ(p.doc->workerThread()->target(), 8);
+    // The small ball (well below the pattern's size) was reported, and meshed all the same.
+    bool small = false;
+    for (const Recorded& r : p.log.messages())
+        small = small || r.number == 5;
+    EXPECT_TRUE(small);
+}
+
+TEST(WorkerThread, AResultWhoseInputsChangedIsDroppedAndComputedAgain)
+{
+    Pipeline p(fastSettings());
+    pipeline_test::addPhotographs(*p.doc, 6, pipeline_test::ball());
+    p.doc->setStep(3);
+    // Deliver only the progress events until the voxel step has ended: its result waits unapplied.
+    QElapsedTimer timer;
+    timer.start();
+    while (p.log.count(VProgressEvent::End) < 1 && timer.elapsed() < 60000) {
+        QCoreApplication::sendPostedEvents(&p.log, 0);
+        QThread::msleep(10);
+    }
+    ASSERT_EQ(p.log.count(VProgressEvent::End), 1);
+    p.doc->beginChange(VChangeMasks);
+    p.doc->endChange();
+    QCoreApplication::sendPostedEvents(p.doc.get(), 0);
+    EXPECT_FALSE(p.doc->hasVoxel());
+    EXPECT_TRUE(waitFor([&] { return p.doc->hasVoxel(); }));
+    EXPECT_GE(p.log.count(VProgressEvent::End), 2);
+}
+
+} // namespace
