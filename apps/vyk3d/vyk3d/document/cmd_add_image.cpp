@@ -14,7 +14,7 @@
 #include <QCoreApplication>
 
 VCmdAddImage::VCmdAddImage(VDocument* document, Vyk3dApp::IImage* image)
-    : QtCommand(QCoreApplication::translate("VCmdAddImage", "Add %1", "CMD_Image:AddDesc").arg(imageName(image)), true)
+    : QtCommand(QCoreApplication::translate("VCmdAddImage", "Add image %1", "CMD_Image:AddDesc").arg(imageName(image)), true)
     , document_(document)
     , image_(image)
 {

@@ -14,7 +14,7 @@
 
 VCmdImageChanged::VCmdImageChanged(
     VDocument* document, Vyk3dApp::IImage* image, VykImage* pixels, bool maskChanged, bool applyOnFirstRedo)
-    : QtCommand(QCoreApplication::translate("VCmdImageChanged", "Change %1", "CMD_Image:ChangedDesc")
+    : QtCommand(QCoreApplication::translate("VCmdImageChanged", "Change image %1", "CMD_Image:ChangedDesc")
                     .arg(VCmdAddImage::imageName(image)),
         true)
     , document_(document)

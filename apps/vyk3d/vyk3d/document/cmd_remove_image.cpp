@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 
 VCmdRemoveImage::VCmdRemoveImage(VDocument* document, Vyk3dApp::IImage* image)
-    : QtCommand(QCoreApplication::translate("VCmdRemoveImage", "Remove %1", "CMD_Image:RemoveDesc")
+    : QtCommand(QCoreApplication::translate("VCmdRemoveImage", "Remove image %1", "CMD_Image:RemoveDesc")
                     .arg(VCmdAddImage::imageName(image)),
         true)
     , document_(document)

@@ -2,10 +2,29 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>ACN_SaveImages</name>
+    <message>
+        <source>Progress_MSG</source>
+        <translation>Speichere Bild %1</translation>
+    </message>
+</context>
+<context>
     <name>CMD_Image</name>
+    <message>
+        <source>AddDesc</source>
+        <translation>Bild %1 hinzufügen</translation>
+    </message>
+    <message>
+        <source>ChangedDesc</source>
+        <translation>Bild %1 ändern</translation>
+    </message>
     <message>
         <source>PaintDesc</source>
         <translation>Maske von %1 bemalen</translation>
+    </message>
+    <message>
+        <source>RemoveDesc</source>
+        <translation>Bild %1 entfernen</translation>
     </message>
 </context>
 <context>

@@ -2,10 +2,29 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>ACN_SaveImages</name>
+    <message>
+        <source>Progress_MSG</source>
+        <translation>Saving image %1</translation>
+    </message>
+</context>
+<context>
     <name>CMD_Image</name>
+    <message>
+        <source>AddDesc</source>
+        <translation>Add image %1</translation>
+    </message>
+    <message>
+        <source>ChangedDesc</source>
+        <translation>Change image %1</translation>
+    </message>
     <message>
         <source>PaintDesc</source>
         <translation>Paint %1</translation>
+    </message>
+    <message>
+        <source>RemoveDesc</source>
+        <translation>Remove image %1</translation>
     </message>
 </context>
 <context>

@@ -26,6 +26,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -348,6 +349,61 @@ TEST(DocumentEditing, RandomWalksUndoToTheFirstStateAndRedoToTheLast)
         EXPECT_EQ(stateOf(doc), last) << "seed " << seed;
         doc.clear();
     }
+}
+
+TEST(DocumentEditing, StrokesClearTheResultsTheirMaskFeeds)
+{
+    const struct {
+        int bit;
+        unsigned clearBracket; // the bracket of the clearing slot
+        bool clearsModel;
+    } cases[] = {{0, 0x80, true}, {1, 0x800, false}, {2, 0x800, false}, {3, 0x200, false}};
+    for (const auto& c : cases) {
+        VDocument doc;
+        ImageRef image;
+        setPicture(image.get(), 12, 9);
+        image->setGroupName("G");
+        doc.addImage(image.get());
+        doc.imageList()->setCurrent(0);
+        auto* model = new VVoxel;
+        doc.addCommand(new VCmdAddVoxel(doc.voxelManager(), model));
+        model->Release();
+        const size_t mark = doc.workerThread()->changeBitsLog().size();
+        doc.paint()->setMaskIndex(c.bit);
+        doc.invertMask();
+        const std::vector<unsigned>& log = doc.workerThread()->changeBitsLog();
+        EXPECT_NE(std::find(log.begin() + static_cast<long>(mark), log.end(), c.clearBracket | 0x4u), log.end()) << c.bit;
+        EXPECT_EQ(doc.hasVoxel(), !c.clearsModel) << c.bit;
+        doc.clear();
+    }
+}
+
+TEST(DocumentEditing, ModelStrokeUndoRedoKeepsTheStackSound)
+{
+    VDocument doc;
+    ImageRef image;
+    setPicture(image.get(), 12, 9);
+    image->setGroupName("G");
+    doc.addImage(image.get());
+    doc.imageList()->setCurrent(0);
+    auto* model = new VVoxel;
+    doc.addCommand(new VCmdAddVoxel(doc.voxelManager(), model));
+    model->Release();
+    const State withModel = stateOf(doc);
+    doc.paint()->setMaskIndex(0);
+    doc.invertMask(); // clears the model through a silent removal
+    const State stroked = stateOf(doc);
+    EXPECT_FALSE(stroked.voxel);
+    doc.undo(); // the mask goes back; its reaction waits for the undo to finish
+    EXPECT_EQ(stateOf(doc).masks, withModel.masks);
+    doc.redo();
+    EXPECT_EQ(stateOf(doc).masks, stroked.masks);
+    EXPECT_FALSE(doc.hasVoxel());
+    // The stack never stands on an undone command: undoing everything returns to the start.
+    while (doc.canUndo())
+        doc.undo();
+    EXPECT_EQ(doc.imageList()->count(), 0);
+    doc.clear();
 }
 
 } // namespace

@@ -302,7 +302,8 @@ TEST(Document, KeysOfTheCoreHaveEnglishAndGermanTexts)
     const char* keys[][2] = {
         {"DLG_Print", "A5Paper"}, {"DLG_Print", "A4Paper"}, {"DLG_Print", "B4Paper"},
         {"DLG_Print", "B5Paper"}, {"DLG_Print", "LegalPaper"}, {"DLG_Print", "LetterPaper"},
-        {"CMD_Image", "PaintDesc"},
+        {"CMD_Image", "PaintDesc"}, {"CMD_Image", "AddDesc"}, {"CMD_Image", "RemoveDesc"},
+        {"CMD_Image", "ChangedDesc"}, {"ACN_SaveImages", "Progress_MSG"},
     };
     for (const char* language : {"1033", "1031"}) {
         QTranslator translator;
