@@ -1,0 +1,118 @@
+// The load step: a batch of files reports its progress per file, a file that cannot be read is
+// reported by name while the batch goes on, and the loaded photographs join the document in
+// queue order.
+#include "pipeline_test_support.h"
+
+#include "apps/vyk3d/vyk3d/document/image_list.h"
+#include "apps/vyk3d/vyk3d/document/image_load_queue.h"
+
+#include "libvqt/vqt/vqt_string.h"
+#include "libvyk/image.h"
+#include "libvyk/png_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+using pipeline_test::EventLog;
+using pipeline_test::Recorded;
+
+QString tempDir()
+{
+    const char* dir = std::getenv("TEST_TMPDIR");
+    QDir d(dir && *dir ? QString::fromUtf8(dir) : QDir::tempPath());
+    d.mkpath(QStringLiteral("worker_steps"));
+    return d.filePath(QStringLiteral("worker_steps"));
+}
+
+QString writePhoto(const QString& name, uint8_t shade)
+{
+    const QString path = tempDir() + "/" + name;
+    VykImage* image = vyk_image_new(VYK_PIXEL_BGRA32, 24, 16);
+    for (int i = 0; i < 24 * 16; ++i) {
+        uint8_t* p = image->pixels + 4 * i;
+        p[0] = p[1] = p[2] = shade;
+        p[3] = 255;
+    }
+    EXPECT_EQ(vyk_image_save_png(image, path.toUtf8().constData(), 6), 1);
+    vyk_image_free(image);
+    return path;
+}
+
+QString imageName(Vyk3dApp::IImage* image)
+{
+    return VqtString(dynamic_cast<Vcom::IName*>(image)->getName()).toQString();
+}
+
+TEST(WorkerSteps, ABatchLoadsInOrderAndReportsTheFileItCannotRead)
+{
+    EventLog log;
+    auto doc = std::make_unique<VDocument>();
+    doc->workerThread()->setEventReceiver(&log);
+    const QString broken = tempDir() + "/broken.png";
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+    }
+    const QStringList files
+        = { writePhoto("a.png", 10), writePhoto("b.png", 20), broken, writePhoto("d.png", 40) };
+    doc->loadImages(files, QStringLiteral("objects"));
+    ASSERT_TRUE(pipeline_test::waitFor([&] { return doc->imageList()->count() == 3 && !log.messages().empty(); }));
+
+    // The loaded photographs in queue order, named by the file, in the queued group.
+    const char* names[] = { "a.png", "b.png", "d.png" };
+    for (int i = 0; i < 3; ++i) {
+        Vyk3dApp::IImage* image = doc->imageList()->at(i);
+        EXPECT_EQ(imageName(image), QString::fromLatin1(names[i]));
+        EXPECT_EQ(image->groupName(), QStringLiteral("objects"));
+        EXPECT_EQ(image->width(), 24);
+    }
+    // One progress range with a value per file taken.
+    std::vector<double> values;
+    for (const Recorded& r : log.events)
+        if (r.type == 1001 && r.kind == VProgressEvent::Value)
+            values.push_back(r.value);
+    const std::vector<double> expected = { 0.125, 0.375, 0.625, 0.875 };
+    // (The last take finds the queue empty and sets the whole range.)
+    ASSERT_EQ(values.size(), expected.size() + 1);
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(values[i], expected[i], 1e-9);
+    EXPECT_EQ(values.back(), 1.0);
+    EXPECT_EQ(log.count(VProgressEvent::Begin), 1);
+    EXPECT_EQ(log.count(VProgressEvent::End), 1);
+    // The unreadable file, reported as a critical message without a preference number.
+    const std::vector<Recorded> messages = log.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, 2);
+    EXPECT_EQ(messages[0].number, 0);
+    EXPECT_TRUE(messages[0].text.contains(broken)) << qPrintable(messages[0].text);
+}
+
+TEST(WorkerSteps, CancellingABatchEmptiesTheQueue)
+{
+    EventLog log;
+    auto doc = std::make_unique<VDocument>();
+    doc->workerThread()->setEventReceiver(&log);
+    QStringList files;
+    for (int i = 0; i < 40; ++i)
+        files << writePhoto(QStringLiteral("c%1.png").arg(i), uint8_t(i));
+    doc->loadImages(files, QStringLiteral("objects"));
+    ASSERT_TRUE(pipeline_test::waitFor([&] { return log.count(VProgressEvent::Begin) == 1; }));
+    doc->cancel();
+    ASSERT_TRUE(pipeline_test::waitFor([&] { return log.count(VProgressEvent::End) == 1; }));
+    pipeline_test::spin(300);
+    EXPECT_LT(doc->imageList()->count(), 40);
+    VImageLoadQueue* queue = doc->lockLoadQueue();
+    const bool empty = queue->isEmpty();
+    queue->unlock();
+    EXPECT_TRUE(empty);
+}
+
+} // namespace
