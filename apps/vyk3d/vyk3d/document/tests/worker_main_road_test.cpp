@@ -1,0 +1,110 @@
+// The main road without a window: photographs of a textured ball on the printed pattern are
+// loaded, calibrated, carved, meshed, simplified, unwrapped and textured by the worker; the model,
+// rendered from a camera that took no photograph, must look like that camera's view of the ball.
+#include "figure_fixture.h"
+#include "pipeline_test_support.h"
+
+#include "apps/vyk3d/vyk3d/document/image_list.h"
+#include "apps/vyk3d/vyk3d/document/mesh_holder.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+using figure_fixture::ImagePtr;
+
+QString folder()
+{
+    const char* dir = std::getenv("TEST_TMPDIR");
+    QDir d(dir && *dir ? QString::fromUtf8(dir) : QDir::tempPath());
+    d.mkpath(QStringLiteral("main_road"));
+    return d.filePath(QStringLiteral("main_road"));
+}
+
+// Over the pixels both images cover.
+double psnr(const VykImage* a, const VykImage* b)
+{
+    double sum = 0.0;
+    int n = 0;
+    for (int i = 0; i < a->width * a->height; ++i) {
+        const uint8_t* p = a->pixels + 4 * i;
+        const uint8_t* q = b->pixels + 4 * i;
+        if (!p[3] || !q[3])
+            continue;
+        for (int k = 0; k < 3; ++k)
+            sum += (p[k] - q[k]) * double(p[k] - q[k]);
+        n += 3;
+    }
+    return n ? 10.0 * std::log10(255.0 * 255.0 / (sum / n + 1e-12)) : 0.0;
+}
+
+TEST(WorkerMainRoad, PhotographsBecomeATexturedModelThatMatchesAHeldOutView)
+{
+    const int count = 8, w = 640, h = 480;
+    const QStringList files = figure_fixture::writePhotographs(folder(), count, w, h);
+
+    pipeline_test::EventLog log;
+    VDocument doc;
+    doc.workerThread()->setEventReceiver(&log);
+    doc.loadImages(files, QStringLiteral("objects"));
+    doc.setStep(3);
+    ASSERT_TRUE(pipeline_test::waitFor([&] { return doc.hasTexture(); }, 600000))
+        << "target " << doc.workerThread()->target();
+
+    ASSERT_EQ(doc.imageList()->count(), count);
+    for (int i = 0; i < count; ++i)
+        EXPECT_TRUE(doc.imageList()->at(i)->isCalibrated()) << i;
+
+    // A camera between two photographs, lower than all of them.
+    pattern_photo::Camera held = figure_fixture::camera(0, count, w, h);
+    held.azimuth += 180.0 / count;
+    held.elevation = 25.0;
+    ViewPtr view = figure_fixture::viewOf(held);
+    figure_fixture::MeshPtr truth = figure_fixture::ball();
+    ImagePtr pattern = figure_fixture::bands();
+    ImagePtr expected = figure_fixture::render(truth.get(), pattern.get(), view.get(), w, h);
+
+    VMesh* holder = doc.lockMesh();
+    ImagePtr rebuilt = figure_fixture::render(holder->texMesh(), holder->texture(), view.get(), w, h);
+    // What the shape alone earns: the model painted in the view's mean colour.
+    double mean[3] = { 0, 0, 0 };
+    int covered = 0;
+    for (int i = 0; i < w * h; ++i)
+        if (expected->pixels[4 * i + 3]) {
+            for (int k = 0; k < 3; ++k)
+                mean[k] += expected->pixels[4 * i + k];
+            ++covered;
+        }
+    ImagePtr flat(vyk_image_new(VYK_PIXEL_BGRA32, 2, 2), &vyk_image_free);
+    for (int i = 0; i < 4; ++i) {
+        uint8_t* p = flat->pixels + 4 * i;
+        p[0] = static_cast<uint8_t>(mean[2] / covered);
+        p[1] = static_cast<uint8_t>(mean[1] / covered);
+        p[2] = static_cast<uint8_t>(mean[0] / covered);
+    }
+    ImagePtr painted = figure_fixture::render(holder->texMesh(), flat.get(), view.get(), w, h);
+    holder->unlock();
+    ASSERT_TRUE(expected && rebuilt && painted);
+
+    int both = 0, either = 0;
+    for (int i = 0; i < w * h; ++i) {
+        const bool a = expected->pixels[4 * i + 3] != 0, b = rebuilt->pixels[4 * i + 3] != 0;
+        both += a && b;
+        either += a || b;
+    }
+    const double iou = either ? double(both) / either : 0.0;
+    const double quality = psnr(expected.get(), rebuilt.get());
+    const double baseline = psnr(expected.get(), painted.get());
+    std::printf("held-out view: IoU %.3f, PSNR %.2f dB (mean colour %.2f dB)\n", iou, quality, baseline);
+    EXPECT_GE(iou, 0.9);
+    EXPECT_GE(quality, 25.0);
+    EXPECT_GE(quality, baseline + 8.0);
+}
+
+} // namespace
