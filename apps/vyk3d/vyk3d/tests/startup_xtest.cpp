@@ -1,0 +1,140 @@
+// Real starts of the program: each run gets its own settings folder, and a copy of the program
+// with the language folders it should see where a start is meant to fail. Runs on its own X
+// servers where the display matters (16 bits per pixel, no GLX).
+#include "libvqt/vqt/settings.h"
+#include "vqt_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+
+namespace {
+
+struct ProgramRun {
+    int exitCode = -1;
+    bool finished = false;
+    QString output;
+};
+
+
+// Runs the program on a fresh X server of the given screen depth and server options; after
+// delayMs the script runs the xdotool command line (keys to the window in front, clicks). A program still running after
+// timeoutMs is terminated, which gives the exit code 124.
+ProgramRun runProgram(const QString& program, const QString& configHome, int depth, const QString& serverOptions,
+    const QString& xdotool = QString(), int delayMs = 0, int timeoutMs = 60000,
+    const QString& glIntegration = QString())
+{
+    // An X server of its own, on the display number it picks and reports.
+    const QString displayFile = configHome + "/display";
+    QString script = QStringLiteral("rm -f \"$1\"; Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x%1 %2 3>\"$1\" 2>/dev/null & "
+                                    "xpid=$!; while [ ! -s \"$1\" ]; do sleep 0.1; done; "
+                                    "export DISPLAY=:$(cat \"$1\"); ")
+                         .arg(depth)
+                         .arg(serverOptions);
+    script += QStringLiteral("timeout %1 \"$0\" & pid=$!; ").arg(timeoutMs / 1000.0);
+    if (!xdotool.isEmpty())
+        script += QStringLiteral("sleep %1; xdotool %2; ").arg(delayMs / 1000.0).arg(xdotool);
+    script += QStringLiteral("wait $pid; rc=$?; kill $xpid; wait $xpid; exit $rc");
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", configHome);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("LIBGL_ALWAYS_SOFTWARE", "1");
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    if (!glIntegration.isEmpty())
+        env.insert("QT_XCB_GL_INTEGRATION", glIntegration);
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start("sh", { "-c", script, program, displayFile });
+    ProgramRun run;
+    run.finished = process.waitForFinished(timeoutMs + 60000) && process.exitCode() != 124;
+    run.exitCode = process.exitCode();
+    run.output = QString::fromLocal8Bit(process.readAll());
+    return run;
+}
+
+// The settings file the program uses inside a config folder.
+QString settingsFile(const QString& configHome)
+{
+    return configHome + "/vyk3d.org/Vyk3D 2.6.conf";
+}
+
+void writeSetting(const QString& configHome, const QString& key, const QVariant& value)
+{
+    QSettings settings(settingsFile(configHome), QSettings::IniFormat);
+    settings.setValue(key, value);
+}
+
+QVariant readSetting(const QString& configHome, const QString& key)
+{
+    QSettings settings(settingsFile(configHome), QSettings::IniFormat);
+    return settings.value(key);
+}
+
+// A copy of the program beside language folders holding only the given files of the real ones.
+QString programCopy(const QString& name, const QStringList& files)
+{
+    const QString dir = vqt_test::scratchDir(name);
+    for (const QString& language : { "1033", "1031" }) {
+        QDir().mkpath(dir + "/" + language);
+        for (const QString& file : files)
+            QFile::copy(vqt_test::appDir() + "/" + language + "/" + file, dir + "/" + language + "/" + file);
+    }
+    QFile::copy(QStringLiteral(VYK3D_EXE), dir + "/vyk3d");
+    QFile(dir + "/vyk3d").setPermissions(QFile::ExeOwner | QFile::ReadOwner | QFile::WriteOwner);
+    return dir + "/vyk3d";
+}
+
+TEST(Startup, WithoutTheApplicationsTranslationsExitsWithTwo)
+{
+    const QString config = vqt_test::scratchDir("config-missing");
+    const QString program = programCopy("missing-app-qm", { "language.txt", "qt.qm" });
+    const ProgramRun run = runProgram(program, config, 24, QString(), "key Return", 4000);
+    ASSERT_TRUE(run.finished) << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, 2) << run.output.toStdString();
+}
+
+TEST(Startup, WithoutOpenGlExitsWithFour)
+{
+    const QString config = vqt_test::scratchDir("config-noglx");
+    // Without GLX the toolkit would still find OpenGL through EGL; with no integration at all
+    // no context can be made.
+    const ProgramRun run = runProgram(QStringLiteral(VYK3D_EXE), config, 24, "-extension GLX", "key Return", 4000,
+        60000, "none");
+    ASSERT_TRUE(run.finished) << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, 4) << run.output.toStdString();
+}
+
+TEST(Startup, SixteenBitScreenWarningRejectedWithTheBoxTickedExitsWithThree)
+{
+    const QString config = vqt_test::scratchDir("config-16bit");
+    // Without a window manager the box is centred on its hidden parent at the screen's corner, which
+    // puts the check box at 170, 205. Escape then closes the OK-only box without accepting.
+    const ProgramRun run = runProgram(QStringLiteral(VYK3D_EXE), config, 16, QString(),
+        "mousemove 170 205 click 1 sleep 0.5 key Escape", 4000);
+    ASSERT_TRUE(run.finished) << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, 3) << run.output.toStdString();
+    EXPECT_EQ(readSetting(config, "CheckBitPlanes").toString(), "false");
+
+    // The next start goes on without the warning, into the event loop.
+    writeSetting(config, "ShowSplash", false);
+    const ProgramRun again = runProgram(QStringLiteral(VYK3D_EXE), config, 16, QString(), QString(), 0, 8000);
+    EXPECT_EQ(again.exitCode, 124) << again.output.toStdString();
+}
+
+TEST(Startup, SixteenBitScreenWithTheWarningOffStartsTheWindow)
+{
+    const QString config = vqt_test::scratchDir("config-16bit-off");
+    writeSetting(config, "CheckBitPlanes", false);
+    writeSetting(config, "ShowSplash", false);
+    // Alt+F4 needs a window manager; the program is ended by the time-out instead, which proves
+    // it got past the checks into its event loop.
+    const ProgramRun run = runProgram(QStringLiteral(VYK3D_EXE), config, 16, QString(), QString(), 0, 8000);
+    EXPECT_FALSE(run.finished) << run.exitCode << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, 124);
+}
+
+} // namespace
