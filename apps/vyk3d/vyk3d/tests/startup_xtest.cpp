@@ -25,16 +25,16 @@ struct ProgramRun {
 // timeoutMs is terminated, which gives the exit code 124.
 ProgramRun runProgram(const QString& program, const QString& configHome, int depth, const QString& serverOptions,
     const QString& xdotool = QString(), int delayMs = 0, int timeoutMs = 60000,
-    const QString& glIntegration = QString())
+    const QString& glIntegration = QString(), const QStringList& arguments = QStringList())
 {
     // An X server of its own, on the display number it picks and reports.
     const QString displayFile = configHome + "/display";
-    QString script = QStringLiteral("rm -f \"$1\"; Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x%1 %2 3>\"$1\" 2>/dev/null & "
-                                    "xpid=$!; while [ ! -s \"$1\" ]; do sleep 0.1; done; "
-                                    "export DISPLAY=:$(cat \"$1\"); ")
+    QString script = QStringLiteral("df=$1; shift; rm -f \"$df\"; Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x%1 %2 3>\"$df\" 2>/dev/null & "
+                                    "xpid=$!; while [ ! -s \"$df\" ]; do sleep 0.1; done; "
+                                    "export DISPLAY=:$(cat \"$df\"); ")
                          .arg(depth)
                          .arg(serverOptions);
-    script += QStringLiteral("timeout %1 \"$0\" & pid=$!; ").arg(timeoutMs / 1000.0);
+    script += QStringLiteral("timeout %1 \"$0\" \"$@\" & pid=$!; ").arg(timeoutMs / 1000.0);
     if (!xdotool.isEmpty())
         script += QStringLiteral("sleep %1; xdotool %2; ").arg(delayMs / 1000.0).arg(xdotool);
     script += QStringLiteral("wait $pid; rc=$?; kill $xpid; wait $xpid; exit $rc");
@@ -48,7 +48,7 @@ ProgramRun runProgram(const QString& program, const QString& configHome, int dep
         env.insert("QT_XCB_GL_INTEGRATION", glIntegration);
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start("sh", { "-c", script, program, displayFile });
+    process.start("sh", QStringList { "-c", script, program, displayFile } + arguments);
     ProgramRun run;
     run.finished = process.waitForFinished(timeoutMs + 60000) && process.exitCode() != 124;
     run.exitCode = process.exitCode();
@@ -135,6 +135,18 @@ TEST(Startup, SixteenBitScreenWithTheWarningOffStartsTheWindow)
     const ProgramRun run = runProgram(QStringLiteral(VYK3D_EXE), config, 16, QString(), QString(), 0, 8000);
     EXPECT_FALSE(run.finished) << run.exitCode << run.output.toStdString();
     EXPECT_EQ(run.exitCode, 124);
+}
+
+TEST(Startup, TwoProjectsOnTheCommandLineOpenOnlyTheFirst)
+{
+    const QString config = vqt_test::scratchDir("config-two");
+    writeSetting(config, "ShowSplash", false);
+    // The window's caption names the open project; xdotool prints it once the window shows.
+    const ProgramRun run = runProgram(QStringLiteral(VYK3D_EXE), config, 24, QString(),
+        "search --sync --name first.v3d getwindowname", 1000, 10000, QString(), { "/tmp/first.v3d", "/tmp/second.v3d" });
+    EXPECT_EQ(run.exitCode, 124) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains("Vyk3D [/tmp/first.v3d]")) << run.output.toStdString();
+    EXPECT_FALSE(run.output.contains("second.v3d")) << run.output.toStdString();
 }
 
 } // namespace
