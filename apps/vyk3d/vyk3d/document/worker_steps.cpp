@@ -484,28 +484,39 @@ struct TextureSource {
 struct TextureJob {
     TextureSource* source;
     const V3dMesh* mesh;
+    // Answers only the cancel query (the worker's), so that a bracket waits for no whole job.
+    VykProgress* cancel;
+    bool outOfMemory = false;
 };
 
 int textureSourceJob(void* argument)
 {
     auto* job = static_cast<TextureJob*>(argument);
     TextureSource& s = *job->source;
+    if (vyk_progress_is_cancelled(job->cancel))
+        return 0;
     const int w = s.photograph->width, h = s.photograph->height;
     try {
         s.depth.resize(size_t(w) * h);
     } catch (const std::bad_alloc&) {
+        job->outOfMemory = true;
         return 0;
     }
     if (!v3d_mesh_render_depth(job->mesh->vertex_count, job->mesh->triangle_count, job->mesh->vertices,
-            job->mesh->triangles, s.projection, w, h, s.depth.data(), nullptr))
+            job->mesh->triangles, s.projection, w, h, s.depth.data(), job->cancel))
         return 0;
     s.weight = vyk_image_new(VYK_PIXEL_GRAY8, w, h);
-    if (!s.weight)
+    if (!s.weight) {
+        job->outOfMemory = true;
         return 0;
+    }
     vyk_image_clear(s.weight);
     v3d_mask_from_flags(s.photograph, s.weight, 1);
-    for (int k = 0; k < 4; ++k)
+    for (int k = 0; k < 4; ++k) {
+        if (vyk_progress_is_cancelled(job->cancel))
+            return 0;
         vyk_image_smooth2x2(s.weight);
+    }
     v3d_mask_from_flags(s.photograph, s.weight, 0);
     s.ok = true;
     return 1;
@@ -526,10 +537,15 @@ VykImage* VWorker::textureFromImages(const V3dMesh* mesh, int w, int h, int supe
     // Each photograph's depth and weight image is its own job on the worker's pool.
     std::vector<TextureJob> jobs(sources.size());
     for (size_t i = 0; i < sources.size(); ++i) {
-        jobs[i] = { &sources[i], mesh };
+        jobs[i] = { &sources[i], mesh,
+            vyk_progress_new(this, 1.0, nullptr, progress->is_cancelled, nullptr, nullptr, nullptr, nullptr, 0) };
         vyk_threadpool_submit(pool_, textureSourceJob, &jobs[i]);
     }
     vyk_threadpool_wait(pool_);
+    for (TextureJob& job : jobs) {
+        vyk_progress_free(job.cancel);
+        *outOfMemory = *outOfMemory || job.outOfMemory;
+    }
     vyk_progress_set(progress, 1);
     vyk_progress_pop(progress);
 
@@ -538,10 +554,8 @@ VykImage* VWorker::textureFromImages(const V3dMesh* mesh, int w, int h, int supe
     std::vector<VykMat4> projections, views;
     std::vector<VykMat3> rotations;
     for (size_t i = 0; i < sources.size(); ++i) {
-        if (!sources[i].ok) {
-            *outOfMemory = true;
+        if (!sources[i].ok)
             continue;
-        }
         const int k = static_cast<int>(sources[i].projection - set.matrices());
         photographs.push_back(sources[i].photograph);
         weights.push_back(sources[i].weight);
