@@ -4,6 +4,7 @@
 #include "apps/vyk3d/vyk3d/document/tests/doc_test_support.h"
 #include "apps/vyk3d/vyk3d/document/tests/project_support.h"
 #include "libvqt/vqt/undo_stack.h"
+#include "libvyk/image_file.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,20 @@ TEST_F(EditHandler, NothingChangesWithoutImagePictureOrPixels)
     EXPECT_EQ(int(doc.undoStack()->undoCommands().size()), withEmpty);
     EXPECT_FALSE(handler->canPasteAsNew());
     EXPECT_EQ(withEmpty, commands + 1);
+}
+
+TEST_F(EditHandler, PicturesBeyondTheImageSizeCapAreRefused)
+{
+    putOnClipboard(picture(32, 24, 7));
+    const int64_t cap = vyk_image_get_max_pixels();
+    vyk_image_set_max_pixels(32 * 24 - 1);
+    EXPECT_FALSE(handler->canPaste());
+    EXPECT_FALSE(handler->canPasteAsNew());
+    handler->paste();
+    handler->pasteAsNew();
+    vyk_image_set_max_pixels(cap);
+    EXPECT_EQ(doc.imageList()->count(), 2);
+    EXPECT_TRUE(handler->canPasteAsNew());
 }
 
 } // namespace
