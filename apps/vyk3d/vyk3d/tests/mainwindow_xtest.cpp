@@ -170,8 +170,9 @@ TEST_F(MainWindow, RestartRestoresLayoutAndRecentFilesAlsoInTheOtherLanguage)
         EXPECT_FALSE(toolBars(window.get())[1]->isVisible()) << german;
         EXPECT_TRUE(toolBars(window.get())[0]->isVisible()) << german;
         EXPECT_EQ(window->recentFiles(), QStringList({ "/tmp/b.v3d", "/tmp/a.v3d" })) << german;
-        if (german)
+        if (german) {
             EXPECT_EQ(frame_test::plain(window->menuBar()->actions().first()->text()), "Datei");
+        }
         window->close();
     }
 }

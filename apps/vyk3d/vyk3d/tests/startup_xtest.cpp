@@ -78,7 +78,7 @@ QVariant readSetting(const QString& configHome, const QString& key)
 QString programCopy(const QString& name, const QStringList& files)
 {
     const QString dir = vqt_test::scratchDir(name);
-    for (const QString& language : { "1033", "1031" }) {
+    for (const char* language : { "1033", "1031" }) {
         QDir().mkpath(dir + "/" + language);
         for (const QString& file : files)
             QFile::copy(vqt_test::appDir() + "/" + language + "/" + file, dir + "/" + language + "/" + file);
