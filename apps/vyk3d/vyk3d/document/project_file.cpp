@@ -30,7 +30,6 @@
 #include <QFileInfo>
 
 #include <cinttypes>
-#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -95,7 +94,6 @@ Vyk3dApp::IImageGroup* activeOf(const std::vector<ReadGroup>& read)
 
 bool VDocument::save(const QString& fileName)
 {
-    const bool wasModified = isModified();
     beginChange(VChangeAll);
     bool ok = false;
     if (VykStream* stream = Vqt::openReplaceStream(fileName)) {
@@ -111,8 +109,10 @@ bool VDocument::save(const QString& fileName)
             ok = false;
     }
     endChange();
+    // changed() marks the document modified; only a save that reached the file clears the mark.
     emit changed();
-    setModified(ok ? false : wasModified || isModified());
+    if (ok)
+        setModified(false);
     return ok;
 }
 
