@@ -201,6 +201,8 @@ TEST(WorkerThread, CarvingEverythingAwayFailsWithTheImagesName)
 
     p.doc->setStep(3);
     ASSERT_TRUE(waitFor([&] { return p.doc->workerThread()->target() == -1; }));
+    // The message was posted before the target fell.
+    waitFor([&] { return !p.log.messages().empty(); }, 2000);
     const std::vector<Recorded> messages = p.log.messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].number, 2);
