@@ -108,6 +108,13 @@ TEST_F(ProjectFile, LoadingKeepsTheUsersStepAndZoomAndTheGroundPlane)
     fillDocument(first, 2, { QStringLiteral("turntable") });
     first.setStep(4);
     first.setZoom(3.0f);
+    // Saved without its ground plane: loading gives the active group one.
+    Vyk3dApp::IImageGroup* saved = first.scene()->activeGroup();
+    VPlane* plane = saved->findPlane({ 0, 0, 0 }, 0);
+    ASSERT_NE(plane, nullptr);
+    saved->removePlane(plane);
+    delete plane;
+    ASSERT_EQ(dynamic_cast<VImageGroup*>(saved)->planeCount(), 0);
     ASSERT_TRUE(first.save(path("p.v3d")));
 
     VDocument second;
@@ -124,6 +131,7 @@ TEST_F(ProjectFile, LoadingKeepsTheUsersStepAndZoomAndTheGroundPlane)
     VykVec3 normal;
     ground->normal(&normal);
     EXPECT_EQ(normal.z, -1.0);
+    EXPECT_EQ(dynamic_cast<VImageGroup*>(active)->planeCount(), 1);
 }
 
 TEST_F(ProjectFile, LoadingBesideImagesAppendsAndShiftsTheCurrentIndex)
