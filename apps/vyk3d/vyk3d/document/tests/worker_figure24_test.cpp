@@ -42,7 +42,10 @@ public:
         else if (p->kind == VProgressEvent::Text)
             text = p->text.section(' ', 0, 2);
         else if (p->kind == VProgressEvent::End)
-            seconds[text.startsWith(QLatin1String("Loading")) ? QStringLiteral("Loading") : text] += now - begun;
+            seconds[text.startsWith(QLatin1String("Loading")) || text.startsWith(QLatin1String("Calibrating"))
+                    ? text.section(' ', 0, 0)
+                    : text]
+                += now - begun;
         return true;
     }
 };
@@ -90,8 +93,8 @@ TEST(WorkerFigure24, WholeRoadOnTheSamplePhotographs)
         const bool ok = calib->isCalibrated();
         calib->unlock();
         const QString name = VqtString(dynamic_cast<Vcom::IName*>(image)->getName()).toQString();
-        // Rows of [R|t] (by columns in the matrix) and the focal length in pixels.
-        std::fprintf(f, "camera %s %d %.6f", qPrintable(name), ok ? 1 : 0, a.m[0]);
+        // The focal length in pixels of the photograph as loaded, its width, and the rows of [R|t].
+        std::fprintf(f, "camera %s %d %.6f %d", qPrintable(name), ok ? 1 : 0, a.m[0], image->width());
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 4; ++c)
                 std::fprintf(f, " %.9g", pose.m[4 * c + r]);

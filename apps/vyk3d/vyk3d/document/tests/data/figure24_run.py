@@ -76,8 +76,8 @@ def main():
             name, seconds = line[5:].rsplit("\t", 1)
             steps.append((name, float(seconds)))
         elif parts[0] == "camera":
-            m = np.array([float(x) for x in parts[4:16]]).reshape(3, 4)
-            cameras[parts[1]] = (int(parts[2]), float(parts[3]), m)
+            m = np.array([float(x) for x in parts[5:17]]).reshape(3, 4)
+            cameras[parts[1]] = (int(parts[2]), float(parts[3]), int(parts[4]), m)
         elif parts[0] == "v":
             verts.append([float(x) for x in parts[1:4]])
         elif parts[0] == "f":
@@ -95,7 +95,9 @@ def main():
         if name not in cameras:
             print(f"  {name}: not loaded")
             continue
-        ok, focal, m = cameras[name]
+        ok, focal, width, m = cameras[name]
+        # Large photographs may be reduced on loading: the focal length scales with the width.
+        focal *= truth["width"] / width
         w2c = np.array(view["world_to_camera"])
         true_centre = -w2c[:3, :3].T @ w2c[:3, 3]
         centre = -m[:, :3].T @ m[:, 3]
