@@ -9,7 +9,11 @@
 #include "geometry/mesh.h"
 #include "libvyk/image.h"
 
+#include "libvqt/vqt/tests/support/vqt_test_support.h"
+
 #include <gtest/gtest.h>
+
+#include <QTranslator>
 
 namespace {
 
@@ -55,6 +59,19 @@ TEST(WorkerResults, AProgressiveMeshResultReplacesTheMesh)
     holder = doc.lockMesh();
     EXPECT_EQ(holder->progMesh(), second);
     holder->unlock();
+}
+
+TEST(WorkerResults, StepAndMessageKeysHaveEnglishAndGermanTexts)
+{
+    const char* keys[][2] = { { "GUI_Workerthread", "LoadImg_MSG" }, { "GUI_Workerthread", "Calib_MSG" },
+        { "GUI_Workerthread", "Voxel_MSG" }, { "GUI_Workerthread", "Mesh_MSG" }, { "GUI_Workerthread", "Atlas_MSG" },
+        { "GUI_Workerthread", "Map_MSG" }, { "ACN_LoadImages", "Failed_ERR" } };
+    for (const char* language : { "1033", "1031" }) {
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(vqt_test::appDir() + "/" + language + "/app.qm")) << language;
+        for (const auto& key : keys)
+            EXPECT_FALSE(translator.translate(key[0], key[1]).isEmpty()) << language << " " << key[0] << ":" << key[1];
+    }
 }
 
 } // namespace
