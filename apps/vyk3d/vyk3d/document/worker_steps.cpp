@@ -42,6 +42,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <algorithm>
 #include <memory>
@@ -130,6 +131,14 @@ void VWorker::loadImages()
             if (!image->load(path, type)) {
                 image->Release();
                 image = nullptr;
+            } else {
+                // Made here, used on the GUI thread: its objects live there from now on.
+                QThread* gui = QCoreApplication::instance()->thread();
+                if (auto* object = dynamic_cast<QObject*>(image))
+                    object->moveToThread(gui);
+                VCalib* calib = image->calib();
+                calib->moveToThread(gui);
+                calib->unlock();
             }
         }
         // A file that could not be read is reported through a result without an image.

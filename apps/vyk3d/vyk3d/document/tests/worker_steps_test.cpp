@@ -3,6 +3,7 @@
 // queue order.
 #include "pipeline_test_support.h"
 
+#include "apps/vyk3d/vyk3d/document/calib.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/image_load_queue.h"
 
@@ -73,6 +74,11 @@ TEST(WorkerSteps, ABatchLoadsInOrderAndReportsTheFileItCannotRead)
         EXPECT_EQ(imageName(image), QString::fromLatin1(names[i]));
         EXPECT_EQ(image->groupName(), QStringLiteral("objects"));
         EXPECT_EQ(image->width(), 24);
+        // Made on the worker, living on the GUI thread.
+        EXPECT_EQ(dynamic_cast<QObject*>(image)->thread(), QCoreApplication::instance()->thread());
+        VCalib* calib = image->calib();
+        EXPECT_EQ(calib->thread(), QCoreApplication::instance()->thread());
+        calib->unlock();
     }
     // One progress range with a value per file taken.
     std::vector<double> values;
