@@ -18,5 +18,8 @@ export QT_QPA_PLATFORM=offscreen
 # Scratch files of the tests stay inside this build, away from other runs on the machine.
 export TEST_TMPDIR="$PWD/$build/tmp"
 rm -rf "$TEST_TMPDIR" && mkdir -p "$TEST_TMPDIR"
+# Qt wants a private runtime folder; without one every test process warns about it.
+export XDG_RUNTIME_DIR="$TEST_TMPDIR/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 cd "$build"
 ctest --output-on-failure -j "$jobs" --timeout 600 "$@"

@@ -112,10 +112,21 @@ function(vyk_qt_tests)
                                VYK_APP_DIR="${VYK_APP_DIR}")
     vyk_fast_test_compile(${target})
     if(name MATCHES "_xtest$")
-      add_test(NAME ${target} COMMAND xvfb-run -a -s "-screen 0 1600x1200x24"
+      # The X keyboard library reads its strings past their terminator inside its own buffers,
+      # which the strict string checks of the sanitizer run would report as an overflow.
+      set(_vyk_x_asan "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1")
+      # Each display test starts its own server search at a number of its own, so parallel
+      # runs never race for one display.
+      get_property(display_no GLOBAL PROPERTY VYK_NEXT_DISPLAY)
+      if(NOT display_no)
+        set(display_no 120)
+      endif()
+      math(EXPR next_display "${display_no} + 7")
+      set_property(GLOBAL PROPERTY VYK_NEXT_DISPLAY ${next_display})
+      add_test(NAME ${target} COMMAND xvfb-run -a -n ${display_no} -s "-screen 0 1600x1200x24"
                $<TARGET_FILE:${target}>)
       set_tests_properties(${target} PROPERTIES TIMEOUT 600
-                           ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1"
+                           ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;${_vyk_x_asan}"
                            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     else()
       gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
