@@ -71,6 +71,8 @@ struct VDocument::Data : public Vcom::Slots<> {
     std::vector<unsigned> changeStack;
     unsigned changeBits = 0;
     bool modified = false;
+    mutable QMutex intrinsicsMutex;
+    VykIntrinsics intrinsics;
     VykProgress* progress = nullptr;
     VProcessingSettings* settings = nullptr;
     VPatterns* patterns = nullptr;
@@ -137,6 +139,7 @@ VDocument::VDocument()
     : d_(new Data)
 {
     d_->document = this;
+    vyk_intrinsics_init(&d_->intrinsics);
     d_->paint = new VPaint;
     d_->adaptorManager = new VCmdImageAdaptorManager(this);
     d_->settings = new VProcessingSettings;
@@ -489,6 +492,21 @@ bool VDocument::isModified() const
 void VDocument::setModified(bool modified)
 {
     d_->modified = modified;
+}
+
+VykIntrinsics VDocument::defaultIntrinsics() const
+{
+    QMutexLocker lock(&d_->intrinsicsMutex);
+    return d_->intrinsics;
+}
+
+void VDocument::setDefaultIntrinsics(const VykIntrinsics& intrinsics)
+{
+    {
+        QMutexLocker lock(&d_->intrinsicsMutex);
+        d_->intrinsics = intrinsics;
+    }
+    d_->modified = true;
 }
 
 VMesh* VDocument::lockMesh()

@@ -13,6 +13,8 @@
 // scene, which the pipeline's steps call.
 #pragma once
 
+#include "calibration/intrinsics.h"
+
 #include <QObject>
 #include <QPoint>
 #include <QString>
@@ -114,6 +116,10 @@ public:
     VCmdImageAdaptorManager* imageAdaptorManager() const;
     bool isModified() const;
     void setModified(bool modified);
+    // The intrinsics every calibration starts from; safe from the worker thread.
+    VykIntrinsics defaultIntrinsics() const;
+    // Copies the intrinsics and marks the project modified; emits nothing.
+    void setDefaultIntrinsics(const VykIntrinsics& intrinsics);
 
     VMesh* lockMesh();
     VLighting* lockLighting();

@@ -197,8 +197,7 @@ void VWorker::calibrate()
         VykCalib* record = vyk_calib_new();
         setText(progress, stepText("GUI_Workerthread:Calib_MSG", "Calibrating %1").arg(imageName(image)));
         vyk_progress_push(progress, double(done) / k, double(done + 1) / k);
-        VykIntrinsics intrinsics;
-        vyk_intrinsics_init(&intrinsics);
+        VykIntrinsics intrinsics = document->defaultIntrinsics();
         if (manual) {
             if (!features.empty())
                 vyk_calib_calibrate_features(record, int(features.size()), features.data(), int(points.size()),

@@ -54,6 +54,21 @@ TEST(Document, NestedBracketsRestoreTheEnclosingBits)
     EXPECT_EQ(log.since(), (Bits{0x80, 0x84, 0x80, 0, 0}));
 }
 
+TEST(Document, DefaultIntrinsicsStartAtTheLibraryDefaultsAndMarkTheProjectOnChange)
+{
+    VDocument doc;
+    VykIntrinsics expected;
+    vyk_intrinsics_init(&expected);
+    EXPECT_EQ(doc.defaultIntrinsics().focal, expected.focal);
+    EXPECT_FALSE(doc.isModified());
+    QSignalSpy changed(&doc, &VDocument::changed);
+    expected.focal = 50;
+    doc.setDefaultIntrinsics(expected);
+    EXPECT_EQ(doc.defaultIntrinsics().focal, 50);
+    EXPECT_TRUE(doc.isModified());
+    EXPECT_EQ(changed.count(), 0);
+}
+
 TEST(Document, Zoom)
 {
     VDocument doc;
