@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Fixtures of the bridge tests: PNG files of every colour type and bit depth of the PNG
-specification (in the manner of the public PNG test suite, written here by a small encoder), one
+"""Fixtures of the bridge tests: PNG files of every colour type and bit depth the PNG
+format allows (in the manner of the public PNG test suite, written here by a small encoder), one
 Adam7-interlaced PNG (ImageMagick) and an XPM picture, each with the BGRA bytes Pillow decodes
 from it (<name>.bgra: width and height as 32-bit little-endian numbers, then the pixels).
 
