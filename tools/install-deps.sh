@@ -10,7 +10,7 @@ packages=(
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libturbojpeg0-dev libtiff-dev
   liblapack-dev libblas-dev liblapacke-dev libcminpack-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth locales qt6-translations-l10n
+  xvfb xauth xclip xdotool locales qt6-translations-l10n
 )
 
 # The text-file tests check that numbers ignore a comma-decimal locale; they need one installed.
