@@ -6,6 +6,7 @@
 #include "apps/vyk3d/vyk3d/document/calib.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/image_load_queue.h"
+#include "apps/vyk3d/vyk3d/document/worker_result.h"
 
 #include "libvqt/vqt/vqt_string.h"
 #include "libvyk/image.h"
@@ -15,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <cstdlib>
 #include <memory>
@@ -99,6 +101,43 @@ TEST(WorkerSteps, ABatchLoadsInOrderAndReportsTheFileItCannotRead)
     EXPECT_EQ(messages[0].kind, 2);
     EXPECT_EQ(messages[0].number, 0);
     EXPECT_TRUE(messages[0].text.contains(broken)) << qPrintable(messages[0].text);
+}
+
+// Counts the results-waiting events the document receives and the images it holds as each one
+// arrives, before the document handles it.
+class WaitingEventWatch : public QObject
+{
+public:
+    std::vector<int> countsSeen;
+    VDocument* doc = nullptr;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == doc && event->type() == VResultsWaitingEventType)
+            countsSeen.push_back(doc->imageList()->count());
+        return false;
+    }
+};
+
+TEST(WorkerSteps, LoadsQueuedMeanwhileApplyOnTheFirstWaitingEvent)
+{
+    EventLog log;
+    auto doc = std::make_unique<VDocument>();
+    doc->workerThread()->setEventReceiver(&log);
+    WaitingEventWatch watch;
+    watch.doc = doc.get();
+    doc->installEventFilter(&watch);
+    doc->loadImages({ writePhoto("w1.png", 1), writePhoto("w2.png", 2), writePhoto("w3.png", 3) },
+        QStringLiteral("objects"));
+    // The GUI thread delivers nothing while the worker loads the three small files.
+    QThread::msleep(1500);
+    ASSERT_TRUE(pipeline_test::waitFor([&] { return doc->imageList()->count() == 3; }));
+    pipeline_test::spin(100);
+    ASSERT_FALSE(watch.countsSeen.empty());
+    // The first waiting event found none applied and applied all three; later ones find them.
+    EXPECT_EQ(watch.countsSeen.front(), 0);
+    for (size_t i = 1; i < watch.countsSeen.size(); ++i)
+        EXPECT_EQ(watch.countsSeen[i], 3);
+    doc->removeEventFilter(&watch);
 }
 
 TEST(WorkerSteps, CancellingABatchEmptiesTheQueue)
