@@ -96,6 +96,30 @@ TEST(WorkerThread, MainRoadOnCalibratedPhotographsAndIdleAfterwards)
     EXPECT_EQ(p.log.events.size(), seen);
 }
 
+// A photograph without the pattern: its calibration fails once, and the passes after it (the
+// worker wakes at least every second while the target stands) leave it alone instead of
+// announcing another calibration each time.
+TEST(WorkerThread, APhotographThatFailsToCalibrateIsTriedOnce)
+{
+    Pipeline p(fastSettings());
+    Vyk3dApp::IImage* image = nullptr;
+    Vcom::createInstance(
+        CLSID_VImage, Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&image), __FILE__, __LINE__);
+    const voxel_test::Camera camera = voxel_test::ring(1, { 0, 0, 1 }, 6.0, 160, 120, 150)[0];
+    image->setPixels(voxel_test::photograph(camera, pipeline_test::ball(), 0x3070C0), true);
+    image->setGroupName(QStringLiteral("objects"));
+    p.doc->addImage(image);
+    image->Release();
+    p.doc->workerThread()->setTarget(3);
+    ASSERT_TRUE(waitFor([&] { return p.log.count(VProgressEvent::End) >= 1; }, 30000));
+    pipeline_test::spin(2500);
+    EXPECT_EQ(p.log.count(VProgressEvent::Begin), 1);
+    EXPECT_EQ(p.log.count(VProgressEvent::End), 1);
+    EXPECT_FALSE(p.doc->imageList()->at(0)->isCalibrated());
+    // The target stands, so the passes went on.
+    EXPECT_EQ(p.doc->workerThread()->target(), 3);
+}
+
 // A step slowed down, a bracket opened while it runs: whether it is cancelled (the bracket waits
 // for the pass and the step leaves without a result) or goes on.
 struct SteeringCase {
@@ -152,8 +176,9 @@ TEST(WorkerThread, BracketsCancelOnlyTheStepsThatReadTheirBits)
             EXPECT_EQ(p.log.count(VProgressEvent::End), ends);
         }
         p.doc->endChange();
-        if (c.cancels)
+        if (c.cancels) {
             EXPECT_TRUE(waitFor([&] { return p.runs(c.step); }, 5000)) << "computed again";
+        }
     }
 }
 
