@@ -131,20 +131,34 @@ bool read_map(VykStream* s, int64_t payload, VfkMap* map)
     return true;
 }
 
-VfkMaterial* read_material(VykStream* s)
+// Reads a record with an id and a name: opens its container, reads the id and name leaves every
+// record has and hands each other child to leaf(tag, payload size); frees the record and gives
+// null when the container or any child fails.
+template <class T, class Leaf>
+T* read_named_record(VykStream* s, uint32_t container, T* record, void (*free_record)(T*), Leaf leaf)
 {
     VykChunk c{};
-    VfkMaterial* m = vfk_material_new(0);
-    if (!m || !vyk_chunk_open(&c, VFK_MATERIAL, s)) {
-        vfk_material_free(m);
+    if (!record || !vyk_chunk_open(&c, container, s)) {
+        free_record(record);
         return nullptr;
     }
     const bool ok = each_child(&c, s, [&](uint32_t tag, int64_t p) {
         bool handled = false;
-        if (!read_record_leaf(s, tag, p, &m->id, m->name, &handled))
+        if (!read_record_leaf(s, tag, p, &record->id, record->name, &handled))
             return false;
-        if (handled)
-            return true;
+        return handled || leaf(tag, p);
+    });
+    if (!ok) {
+        free_record(record);
+        return nullptr;
+    }
+    return record;
+}
+
+VfkMaterial* read_material(VykStream* s)
+{
+    VfkMaterial* m = vfk_material_new(0);
+    return read_named_record(s, VFK_MATERIAL, m, vfk_material_free, [&](uint32_t tag, int64_t p) {
         switch (tag) {
         case VFK_MATERIAL_SHADING:
             if (p < 1)
@@ -176,27 +190,12 @@ VfkMaterial* read_material(VykStream* s)
             return true;
         }
     });
-    if (!ok) {
-        vfk_material_free(m);
-        return nullptr;
-    }
-    return m;
 }
 
 VfkCamera* read_camera(VykStream* s)
 {
-    VykChunk c{};
     VfkCamera* cam = vfk_camera_new(0);
-    if (!cam || !vyk_chunk_open(&c, VFK_CAMERA, s)) {
-        vfk_camera_free(cam);
-        return nullptr;
-    }
-    const bool ok = each_child(&c, s, [&](uint32_t tag, int64_t p) {
-        bool handled = false;
-        if (!read_record_leaf(s, tag, p, &cam->id, cam->name, &handled))
-            return false;
-        if (handled)
-            return true;
+    return read_named_record(s, VFK_CAMERA, cam, vfk_camera_free, [&](uint32_t tag, int64_t p) {
         if (tag == VFK_CAMERA_FOV) {
             if (p < 4)
                 return false;
@@ -209,27 +208,12 @@ VfkCamera* read_camera(VykStream* s)
         }
         return true;
     });
-    if (!ok) {
-        vfk_camera_free(cam);
-        return nullptr;
-    }
-    return cam;
 }
 
 VfkLight* read_light(VykStream* s)
 {
-    VykChunk c{};
     VfkLight* l = vfk_light_new(0);
-    if (!l || !vyk_chunk_open(&c, VFK_LIGHT, s)) {
-        vfk_light_free(l);
-        return nullptr;
-    }
-    const bool ok = each_child(&c, s, [&](uint32_t tag, int64_t p) {
-        bool handled = false;
-        if (!read_record_leaf(s, tag, p, &l->id, l->name, &handled))
-            return false;
-        if (handled)
-            return true;
+    return read_named_record(s, VFK_LIGHT, l, vfk_light_free, [&](uint32_t tag, int64_t p) {
         switch (tag) {
         case VFK_LIGHT_COLOR:
             if (p < 12)
@@ -262,11 +246,6 @@ VfkLight* read_light(VykStream* s)
             return true;
         }
     });
-    if (!ok) {
-        vfk_light_free(l);
-        return nullptr;
-    }
-    return l;
 }
 
 struct TriangleGroup {
