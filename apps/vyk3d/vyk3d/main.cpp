@@ -99,7 +99,7 @@ int main(int argc, char** argv)
     help->setHelpFile(VqtLanguageFolderLocator::instance()->findDirectory(QStringLiteral("help")));
     window->restoreSettings();
     splash->finish(window.get());
-    QObject::connect(&app, &VqtApp::qsignalOpenFile, window.get(), &VMainWindow::open);
+    QObject::connect(&app, &VqtApp::qsignalOpenFile, window.get(), qOverload<const QString&>(&VMainWindow::open));
     app.setMainWidget(window.get());
     splash.reset();
 

@@ -1,4 +1,5 @@
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
+#include "apps/vyk3d/vyk3d/frame/mainwindow_p.h"
 
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
@@ -22,6 +23,7 @@
 #include "libvqt/vqt/undo_manager.h"
 #include "libvqt/vqt/window_state.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -50,8 +52,6 @@
 
 namespace {
 
-enum ToolBarIndex { TbAdjust, TbPaint, TbCalib, TbRender, TbMain, TbToolActions, TbCount };
-
 const char* const toolBarKeys[TbCount] = {
     "GUI_Toolbars:Adjust",
     "GUI_Toolbars:Paint",
@@ -60,8 +60,6 @@ const char* const toolBarKeys[TbCount] = {
     "GUI_Toolbars:Main",
     "GUI_Toolbars:ToolActions",
 };
-
-constexpr int recentFilesMax = 5;
 
 // Events of the pipeline's progress display are handled at most this often while the document's
 // progress signals run a long operation on the GUI thread.
@@ -95,47 +93,12 @@ QList<QWidget*> dockWindowsOf(QMainWindow* window)
 
 } // namespace
 
-struct VMainWindow::Private : public VqtWindowState {
-    explicit Private(VMainWindow* window)
-        : VqtWindowState(window, "")
-    {
-    }
-
-    VqtMenuBuilder menuBuilder;
-    bool lockedUp = false;
-    QStringList recentFiles;
-    QMenu* recentFilesMenu = nullptr;
-    QTimer* resultTimer = nullptr;
-    QString imageFolder;
-    QToolBar* toolBars[TbCount] = {};
-    VqtDockWindow* historyDock = nullptr;
-    VqtDockWindow* imageListDock = nullptr;
-    QtUndoListBox* undoListBox = nullptr;
-    QPointer<QProgressDialog> progressDialog;
-    QProgressBar* progressBar = nullptr;
-    QPushButton* cancelButton = nullptr;
-    QString projectFile;
-    VDocument* document = nullptr;
-    QStackedWidget* centralStack = nullptr;
-    VqtBackground* background = nullptr;
-    QWidget* listView = nullptr;
-    QWidget* workArea = nullptr;
-    QTabBar* tabBar = nullptr;
-    QStackedWidget* viewStack = nullptr;
-    QWidget* workView = nullptr;
-    QWidget* view3d = nullptr;
-    QAction* undoAction = nullptr;
-    QAction* redoAction = nullptr;
-    VqtAction* resetToolbarsAction = nullptr;
-    QElapsedTimer progressEvents;
-};
-
 VMainWindow::VMainWindow(QWidget* parent, const char* name)
     : QMainWindow(parent)
 {
     if (name)
         setObjectName(QString::fromLatin1(name));
-    d = new Private(this);
+    d = new VMainWindowPrivate(this);
     d->document = new VDocument;
     d->resultTimer = new QTimer(this);
     d->resultTimer->setObjectName(QStringLiteral("timer"));
@@ -161,9 +124,13 @@ VMainWindow::VMainWindow(QWidget* parent, const char* name)
     setWindowIcon(Vqt::pixmap("libvyk3d", "app"));
 
     connectDocument();
-    d->undoAction = QtUndoManager::instance()->createUndoAction(this);
-    d->redoAction = QtUndoManager::instance()->createRedoAction(this);
+    for (int i = 0; i < GroupCount; ++i) {
+        if (!d->groups[i])
+            d->groups[i] = new QActionGroup(this);
+    }
+    createActions();
     buildCentralWidget();
+    setupActionGroups();
     placeDocks();
     buildMenus();
     d->document->clear();
@@ -178,6 +145,7 @@ VMainWindow::~VMainWindow()
     delete d->progressDialog;
     // The views go before the document they show; the window state stores the geometry while the
     // window still exists.
+    deleteStepObjects();
     delete d->centralStack;
     delete d->document;
     delete d;
@@ -230,9 +198,9 @@ void VMainWindow::buildCentralWidget()
 
     // The image list view, the step tabs and the two views come with their own classes; until then
     // plain widgets hold their places under their names.
-    d->listView = new QWidget(d->imageListDock);
-    d->listView->setObjectName(QStringLiteral("listView"));
-    d->imageListDock->setWidget(d->listView);
+    d->listViewWidget = new QWidget(d->imageListDock);
+    d->listViewWidget->setObjectName(QStringLiteral("listView"));
+    d->imageListDock->setWidget(d->listViewWidget);
 
     d->workArea = new QWidget(d->centralStack);
     d->workArea->setObjectName(QStringLiteral("workArea"));
@@ -248,13 +216,14 @@ void VMainWindow::buildCentralWidget()
     box->addWidget(d->viewStack, 1);
     d->centralStack->insertWidget(1, d->workArea);
 
-    d->workView = new QWidget(d->viewStack);
-    d->workView->setObjectName(QStringLiteral("workView"));
-    d->viewStack->insertWidget(0, d->workView);
-    d->view3d = new QWidget(d->viewStack);
-    d->view3d->setObjectName(QStringLiteral("3dView"));
-    d->viewStack->insertWidget(1, d->view3d);
-    d->viewStack->setCurrentWidget(d->workView);
+    d->workViewWidget = new QWidget(d->viewStack);
+    d->workViewWidget->setObjectName(QStringLiteral("workView"));
+    d->viewStack->insertWidget(0, d->workViewWidget);
+    d->view3dWidget = new QWidget(d->viewStack);
+    d->view3dWidget->setObjectName(QStringLiteral("3dView"));
+    d->viewStack->insertWidget(1, d->view3dWidget);
+    setupTabBar(d->tabBar);
+    d->viewStack->setCurrentWidget(d->workViewWidget);
     d->centralStack->setCurrentWidget(d->background);
 
     buildStatusBar();
@@ -280,13 +249,20 @@ void VMainWindow::buildStatusBar()
     bar->addPermanentWidget(d->cancelButton, 0);
 }
 
+void VMainWindow::setupActionGroups()
+{
+    // Group membership and the tool groups' connections come with the action table.
+}
+
 void VMainWindow::placeDocks()
 {
     addDockWidget(Qt::RightDockWidgetArea, d->historyDock);
     addDockWidget(Qt::LeftDockWidgetArea, d->imageListDock);
     QToolBar* main = d->toolBars[TbMain];
-    main->addAction(d->undoAction);
-    main->addAction(d->redoAction);
+    if (d->actions[Undo])
+        main->addAction(d->actions[Undo]);
+    if (d->actions[Redo])
+        main->addAction(d->actions[Redo]);
     main->addSeparator();
     QAction* whatsThis = QWhatsThis::createAction(main);
     whatsThis->setIcon(Vqt::pixmap("libvyk3d", "action_help_direct"));
@@ -302,8 +278,10 @@ void VMainWindow::placeDocks()
 
 void VMainWindow::buildMenus()
 {
-    d->menuBuilder.addNamedAction("Undo", d->undoAction);
-    d->menuBuilder.addNamedAction("Redo", d->redoAction);
+    if (d->actions[Undo])
+        d->menuBuilder.addNamedAction("Undo", d->actions[Undo]);
+    if (d->actions[Redo])
+        d->menuBuilder.addNamedAction("Redo", d->actions[Redo]);
     d->menuBuilder.fill(menuBar(), this, "main_menu");
     d->recentFilesMenu = d->menuBuilder.popupMenu("file_recent");
     if (d->recentFilesMenu)
@@ -449,35 +427,6 @@ void VMainWindow::timer()
     d->resultTimer->start(200);
 }
 
-void VMainWindow::openStartChoiceDlg()
-{
-    // The start-choice dialog is not part of the program yet.
-}
-
-void VMainWindow::open(const QString& fileName)
-{
-    // Reading projects comes with the file commands; until then the window only remembers the
-    // name and puts it at the top of the recent files.
-    d->projectFile = fileName;
-    d->recentFiles.removeAll(fileName);
-    d->recentFiles.prepend(fileName);
-    while (d->recentFiles.size() > recentFilesMax)
-        d->recentFiles.removeLast();
-    setCaptionFor(fileName);
-}
-
-void VMainWindow::openImages(const QStringList& files)
-{
-    if (files.isEmpty())
-        return;
-    d->document->loadImages(files, d->document->scene()->activeGroupName());
-}
-
-void VMainWindow::updateStates()
-{
-    // The actions that follow the document's state come with the action table.
-}
-
 void VMainWindow::lockUp(bool on)
 {
     if (QWidget* central = centralWidget())
@@ -545,32 +494,10 @@ void VMainWindow::progressLeave()
     QCoreApplication::processEvents();
 }
 
-void VMainWindow::setupRecentFiles()
-{
-    if (!d->recentFilesMenu)
-        return;
-    d->recentFilesMenu->clear();
-    for (int i = 0; i < d->recentFiles.size(); ++i) {
-        QAction* entry = d->recentFilesMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(d->recentFiles[i]));
-        connect(entry, &QAction::triggered, this, [this, i] { openRecentFile(i); });
-    }
-}
-
-void VMainWindow::openRecentFile(int index)
-{
-    if (index >= 0 && index < d->recentFiles.size())
-        open(d->recentFiles[index]);
-}
-
 void VMainWindow::listChanged()
 {
     d->centralStack->setCurrentWidget(d->document->hasImages() ? d->workArea : d->background);
     updateStates();
-}
-
-void VMainWindow::updateClipboardActions()
-{
-    // Cut, Copy and Paste follow the clipboard once the edit actions exist.
 }
 
 void VMainWindow::dragEnterEvent(QDragEnterEvent* event)
@@ -619,8 +546,3 @@ void VMainWindow::dropEvent(QDropEvent* event)
     event->ignore();
 }
 
-void VMainWindow::closeEvent(QCloseEvent* event)
-{
-    saveSettings();
-    event->accept();
-}

@@ -11,14 +11,29 @@
 // only; the worker reaches the window only through posted events.
 #pragma once
 
+#include "apps/vyk3d/vyk3d/frame/actions.h"
+
 #include <QMainWindow>
 #include <QStringList>
 
+class QAction;
+class QActionGroup;
 class QDragEnterEvent;
 class QDropEvent;
 class QProgressBar;
 class QPushButton;
+class QTabBar;
 class VDocument;
+class VExportData;
+class VExport3dData;
+class VExportMovieData;
+class VListView;
+class VToolIfce;
+class V3dViewWeb;
+class VWorkCanvas;
+class VWorkView;
+class VqtAction;
+struct VMainWindowPrivate;
 
 class VMainWindow : public QMainWindow
 {
@@ -29,6 +44,8 @@ public:
     ~VMainWindow() override;
 
     VDocument* document() const;
+    // The table action at the index; null before createActions() has run.
+    QAction* action(Actions which) const;
 
     // The application's name, followed by " [file]" for a non-empty file name.
     void setCaptionFor(const QString& fileName);
@@ -43,16 +60,100 @@ public:
 
     // The recent project files, newest first.
     QStringList recentFiles() const;
-    // The project file named last by open(const QString&).
+    // The name of the open project file; empty for a new project.
     QString projectFile() const;
+
+    // Registration of what the step tab bar creates: canvases of steps 0, 1, 2 and 4, the tools of
+    // each step kind in order, and the exporters. The window owns tools and exporters.
+    void setCanvas(int step, VWorkCanvas* canvas);
+    void addAdjustTool(VToolIfce* tool);
+    void addCalibTool(VToolIfce* tool);
+    void addPaintTool(VToolIfce* tool);
+    void addMeshTool(VToolIfce* tool);
+    void addExporter(VExportData* exporter);
+    // The canvas of a step (null for step 3 and outside 0..4) and the current tool of a step kind
+    // (0 adjust, 1 calibrate, 2 paint, 3 3-D; null when the list has no tool at the index).
+    VWorkCanvas* canvas(int step) const;
+    VToolIfce* currentTool(int step) const;
+    QList<VToolIfce*> tools(int step) const;
+    QList<VExportData*> exporters() const;
+    // The action group of a group slot (0 export ... 12 calibration tool, see GroupSlot).
+    QActionGroup* actionGroup(int slot) const;
+    // Puts the current tool's extra actions into the target (a tool bar or menu).
+    int addToolActionsTo(QWidget* target);
+
+    enum GroupSlot {
+        ExportGroup = 0,
+        ImportGroup,
+        WindowGroup,
+        AdjustToolGroup,
+        ModeGroup,
+        DisplayColorGroup,
+        PaintToolGroup,
+        DisplayInverseGroup,
+        MeshToolGroup,
+        ShadingGroup,
+        OverlayGroup,
+        MaskIndexGroup,
+        CalibToolGroup,
+        GroupCount
+    };
 
 public slots:
     void timer();
+    bool reset();
+    void resetNew();
     void openStartChoiceDlg();
+    void open();
     void open(const QString& fileName);
     void resetDockWindows();
+    bool save();
+    bool saveAs();
     void openImages(const QStringList& files);
+    void openImages();
+    void saveImages();
+    void importImage();
+    void exportImage();
+    void importMask();
+    void exportMask();
+    void printPattern();
+    void print();
+    void exportGeneric3d(VExport3dData* data);
+    void exportGenericMovie(VExportMovieData* data);
+    void helpContext();
+    void helpOnline();
+    void helpForum();
+    void about();
+    void editCut();
+    void editCopy();
+    void editPaste();
+    void editPasteAsNew();
+    void editDelete();
+    void slotImageDlg();
+    void slotObjectDlg();
+    void imageGroupDlg();
+    void imageGroupDlg(const QString& name);
+    void tabChanged(int index);
+    void updateStep(int step);
+    void showBkgndWgt(bool on);
+    void zoom100();
+    void zoomFit();
+    void zoomIn();
+    void zoomOut();
+    void zoomComboActivated(const QString& text);
+    void updateZoom(float zoom);
     void updateStates();
+    void adjustTool(QAction* action);
+    void updateAdjustTool(int index);
+    void calibTool(QAction* action);
+    void updateCalibTool(int index);
+    void paintTool(QAction* action);
+    void updatePaintTool(int index);
+    void voxelTool(QAction* action);
+    void updateVoxelTool(int index);
+    void meshTool(QAction* action);
+    void updateMeshTool(int index);
+    void shadingChanged();
     void lockUp(bool on);
     bool isLockedUp();
     void progressEnter();
@@ -62,23 +163,52 @@ public slots:
     void progressLeave();
     void setupRecentFiles();
     void openRecentFile(int index);
+    void preferences();
     void listChanged();
+    void generateImage();
+    void showImageView();
+    void showCalibrateView();
+    void showSeparateView();
+    void showVoxelView();
+    void show3dView();
+    void showTextureView();
+    void updatePatternsCombo();
+    void patternsComboActivated(int index);
+    void personalize();
+    QAction* insertAction(Actions which, QAction* action);
+    void insertAction(VqtAction* action);
     void updateClipboardActions();
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    V3dViewWeb* get3dView();
+    VWorkView* getWorkView();
+    VListView* getListView();
 
 protected:
-    // Closing stores the layout, the recent files and the patterns.
+    // Closing asks to save unsaved work, then stores the layout, the recent files and the patterns.
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    friend struct VMainWindowPrivate;
+
     void buildDocks();
     void buildCentralWidget();
     void buildStatusBar();
+    void setupActionGroups();
     void placeDocks();
     void buildMenus();
     void connectDocument();
+    // Action table (mainwindow_actions.cpp).
+    void createActions();
+    // Step tab bar (mainwindow_tabbar.cpp): tabs, canvases, tools, exporters; and their deletion.
+    void setupTabBar(QTabBar* tabBar);
+    void deleteStepObjects();
+    // File commands (mainwindow_file.cpp): asks to save unsaved images, false when the user
+    // cancels; puts a name at the top of the recent files; the project file's filter and extension.
+    bool maybeSave();
+    void addRecentFile(const QString& fileName);
+    QString projectFilter() const;
+    QString projectExtension() const;
 
-    struct Private;
-    Private* d;
+    VMainWindowPrivate* d;
 };
