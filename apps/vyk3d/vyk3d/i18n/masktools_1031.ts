@@ -1,0 +1,182 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>ACN_FillMaskTool</name>
+    <message>
+        <source>TTT</source>
+        <translation>Füllen</translation>
+    </message>
+    <message>
+        <source>MIT</source>
+        <translation>&amp;Füllen</translation>
+    </message>
+    <message>
+        <source>WTT</source>
+        <translation>&lt;b&gt;Füllen&lt;/b&gt;&lt;p&gt;Füllt die Maske über den Bereich ähnlicher Farbe um das angeklickte Pixel.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>HKEY</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>Menutitle</source>
+        <translation>Fülltoleranz</translation>
+    </message>
+</context>
+<context>
+    <name>ACN_FillMaskToolDlg</name>
+    <message>
+        <source>TTT</source>
+        <translation>Fülltoleranz</translation>
+    </message>
+    <message>
+        <source>MIT</source>
+        <translation>Füll&amp;toleranz...</translation>
+    </message>
+    <message>
+        <source>WTT</source>
+        <translation>&lt;b&gt;Fülltoleranz&lt;/b&gt;&lt;p&gt;Öffnet einen Dialog, in dem Sie einstellen, wie stark eine Farbe von der angeklickten abweichen darf, um noch gefüllt zu werden.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>HKEY</source>
+        <translation></translation>
+    </message>
+</context>
+<context>
+    <name>ACN_LineMaskTool</name>
+    <message>
+        <source>TTT</source>
+        <translation>Linie</translation>
+    </message>
+    <message>
+        <source>MIT</source>
+        <translation>&amp;Linie</translation>
+    </message>
+    <message>
+        <source>WTT</source>
+        <translation>&lt;b&gt;Linie&lt;/b&gt;&lt;p&gt;Malt einen geraden Strich in der Breite des Stifts von der Stelle, an der Sie die linke Maustaste drücken, bis zu der, an der Sie sie loslassen. Escape bricht die Linie ab.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>HKEY</source>
+        <translation></translation>
+    </message>
+</context>
+<context>
+    <name>ACN_PenMaskDec</name>
+    <message>
+        <source>TTT</source>
+        <translation>Kleiner</translation>
+    </message>
+    <message>
+        <source>MIT</source>
+        <translation>&amp;Kleiner</translation>
+    </message>
+    <message>
+        <source>WTT</source>
+        <translation>&lt;b&gt;Kleiner&lt;/b&gt;&lt;p&gt;Halbiert die Stiftgröße; beim Füllwerkzeug senkt es die Farbtoleranz um 5 Prozent.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>HKEY</source>
+        <translation>-</translation>
+    </message>
+</context>
+<context>
+    <name>ACN_PenMaskInc</name>
+    <message>
+        <source>TTT</source>
+        <translation>Größer</translation>
+    </message>
+    <message>
+        <source>MIT</source>
+        <translation>&amp;Größer</translation>
+    </message>
+    <message>
+        <source>WTT</source>
+        <translation>&lt;b&gt;Größer&lt;/b&gt;&lt;p&gt;Verdoppelt die Stiftgröße; beim Füllwerkzeug erhöht es die Farbtoleranz um 5 Prozent.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>HKEY</source>
+        <translation>+</translation>
+    </message>
+</context>
+<context>
+    <name>ACN_PenMaskTool</name>
+    <message>
+        <source>TTT</source>
+        <translation>Stift</translation>
+    </message>
+    <message>
+        <source>MIT</source>
+        <translation>&amp;Stift</translation>
+    </message>
+    <message>
+        <source>WTT</source>
+        <translation>&lt;b&gt;Stift&lt;/b&gt;&lt;p&gt;Malt die Maske mit einem runden Stift, solange Sie die linke Maustaste halten. Mit gedrückter Strg-Taste vom Mittelpunkt des Stifts aus ziehen, um seine Größe zu ändern.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>HKEY</source>
+        <translation></translation>
+    </message>
+</context>
+<context>
+    <name>ACN_PolyMaskTool</name>
+    <message>
+        <source>TTT</source>
+        <translation>Polygon</translation>
+    </message>
+    <message>
+        <source>MIT</source>
+        <translation>P&amp;olygon</translation>
+    </message>
+    <message>
+        <source>WTT</source>
+        <translation>&lt;b&gt;Polygon&lt;/b&gt;&lt;p&gt;Klicken Sie, um die Ecken eines Polygons zu setzen; ein erneuter Klick auf eine Ecke malt es. Mit gedrückter Strg-Taste verschieben Sie Ecken, Escape verwirft das Polygon.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>HKEY</source>
+        <translation></translation>
+    </message>
+</context>
+<context>
+    <name>ACN_RectMaskTool</name>
+    <message>
+        <source>TTT</source>
+        <translation>Rechteck</translation>
+    </message>
+    <message>
+        <source>MIT</source>
+        <translation>&amp;Rechteck</translation>
+    </message>
+    <message>
+        <source>WTT</source>
+        <translation>&lt;b&gt;Rechteck&lt;/b&gt;&lt;p&gt;Malt das Rechteck, das Sie mit der linken Maustaste aufziehen. Im Radiermodus wird alles außerhalb des Rechtecks gelöscht.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>HKEY</source>
+        <translation></translation>
+    </message>
+</context>
+<context>
+    <name>DLG_Fill</name>
+    <message>
+        <source>Title</source>
+        <translation>Eigene Fülleinstellungen</translation>
+    </message>
+    <message>
+        <source>Percent</source>
+        <translation>%</translation>
+    </message>
+    <message>
+        <source>HELP</source>
+        <translation>hhp://fill.html</translation>
+    </message>
+</context>
+<context>
+    <name>GUI_PolyTool</name>
+    <message>
+        <source>Close</source>
+        <translation>Polygon schließen</translation>
+    </message>
+</context>
+</TS>

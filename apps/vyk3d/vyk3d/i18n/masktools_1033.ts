@@ -1,0 +1,182 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>ACN_FillMaskTool</name>
+    <message>
+        <source>TTT</source>
+        <translation>Fill</translation>
+    </message>
+    <message>
+        <source>MIT</source>
+        <translation>&amp;Fill</translation>
+    </message>
+    <message>
+        <source>WTT</source>
+        <translation>&lt;b&gt;Fill&lt;/b&gt;&lt;p&gt;Fills the mask over the area of similar colour around the pixel you click.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>HKEY</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>Menutitle</source>
+        <translation>Fill Tolerance</translation>
+    </message>
+</context>
+<context>
+    <name>ACN_FillMaskToolDlg</name>
+    <message>
+        <source>TTT</source>
+        <translation>Fill tolerance</translation>
+    </message>
+    <message>
+        <source>MIT</source>
+        <translation>Fill &amp;Tolerance...</translation>
+    </message>
+    <message>
+        <source>WTT</source>
+        <translation>&lt;b&gt;Fill Tolerance&lt;/b&gt;&lt;p&gt;Opens a dialog in which you set how much a colour may differ from the clicked one and still be filled.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>HKEY</source>
+        <translation></translation>
+    </message>
+</context>
+<context>
+    <name>ACN_LineMaskTool</name>
+    <message>
+        <source>TTT</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>MIT</source>
+        <translation>&amp;Line</translation>
+    </message>
+    <message>
+        <source>WTT</source>
+        <translation>&lt;b&gt;Line&lt;/b&gt;&lt;p&gt;Paints a straight stroke of the pen's width from where you press the left mouse button to where you release it. Escape cancels the line.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>HKEY</source>
+        <translation></translation>
+    </message>
+</context>
+<context>
+    <name>ACN_PenMaskDec</name>
+    <message>
+        <source>TTT</source>
+        <translation>Smaller</translation>
+    </message>
+    <message>
+        <source>MIT</source>
+        <translation>&amp;Smaller</translation>
+    </message>
+    <message>
+        <source>WTT</source>
+        <translation>&lt;b&gt;Smaller&lt;/b&gt;&lt;p&gt;Halves the pen size; for the fill tool, lowers the colour tolerance by 5 percent.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>HKEY</source>
+        <translation>-</translation>
+    </message>
+</context>
+<context>
+    <name>ACN_PenMaskInc</name>
+    <message>
+        <source>TTT</source>
+        <translation>Larger</translation>
+    </message>
+    <message>
+        <source>MIT</source>
+        <translation>&amp;Larger</translation>
+    </message>
+    <message>
+        <source>WTT</source>
+        <translation>&lt;b&gt;Larger&lt;/b&gt;&lt;p&gt;Doubles the pen size; for the fill tool, raises the colour tolerance by 5 percent.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>HKEY</source>
+        <translation>+</translation>
+    </message>
+</context>
+<context>
+    <name>ACN_PenMaskTool</name>
+    <message>
+        <source>TTT</source>
+        <translation>Pen</translation>
+    </message>
+    <message>
+        <source>MIT</source>
+        <translation>&amp;Pen</translation>
+    </message>
+    <message>
+        <source>WTT</source>
+        <translation>&lt;b&gt;Pen&lt;/b&gt;&lt;p&gt;Paints the mask with a round pen while you hold the left mouse button. Hold Ctrl and drag from the pen's centre to change its size.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>HKEY</source>
+        <translation></translation>
+    </message>
+</context>
+<context>
+    <name>ACN_PolyMaskTool</name>
+    <message>
+        <source>TTT</source>
+        <translation>Polygon</translation>
+    </message>
+    <message>
+        <source>MIT</source>
+        <translation>P&amp;olygon</translation>
+    </message>
+    <message>
+        <source>WTT</source>
+        <translation>&lt;b&gt;Polygon&lt;/b&gt;&lt;p&gt;Click to place the corners of a polygon; click any corner again to paint it. Hold Ctrl to move corners, Escape discards the polygon.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>HKEY</source>
+        <translation></translation>
+    </message>
+</context>
+<context>
+    <name>ACN_RectMaskTool</name>
+    <message>
+        <source>TTT</source>
+        <translation>Rectangle</translation>
+    </message>
+    <message>
+        <source>MIT</source>
+        <translation>&amp;Rectangle</translation>
+    </message>
+    <message>
+        <source>WTT</source>
+        <translation>&lt;b&gt;Rectangle&lt;/b&gt;&lt;p&gt;Paints the rectangle you drag with the left mouse button. In erase mode everything outside the rectangle is erased.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>HKEY</source>
+        <translation></translation>
+    </message>
+</context>
+<context>
+    <name>DLG_Fill</name>
+    <message>
+        <source>Title</source>
+        <translation>Custom fill settings</translation>
+    </message>
+    <message>
+        <source>Percent</source>
+        <translation>%</translation>
+    </message>
+    <message>
+        <source>HELP</source>
+        <translation>hhp://fill.html</translation>
+    </message>
+</context>
+<context>
+    <name>GUI_PolyTool</name>
+    <message>
+        <source>Close</source>
+        <translation>Close Polygon</translation>
+    </message>
+</context>
+</TS>
