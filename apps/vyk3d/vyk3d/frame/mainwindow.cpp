@@ -4,10 +4,12 @@
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/message_event.h"
+#include "apps/vyk3d/vyk3d/document/paint.h"
 #include "apps/vyk3d/vyk3d/document/patterns.h"
 #include "apps/vyk3d/vyk3d/document/progress_event.h"
 #include "apps/vyk3d/vyk3d/document/scene.h"
 #include "apps/vyk3d/vyk3d/frame/dlg_checkmessagebox.h"
+#include "apps/vyk3d/vyk3d/workview/work_view.h"
 #include "libvqt/vqt/action.h"
 #include "libvqt/vqt/app.h"
 #include "libvqt/vqt/background.h"
@@ -216,9 +218,12 @@ void VMainWindow::buildCentralWidget()
     box->addWidget(d->viewStack, 1);
     d->centralStack->insertWidget(1, d->workArea);
 
-    d->workViewWidget = new QWidget(d->viewStack);
-    d->workViewWidget->setObjectName(QStringLiteral("workView"));
-    d->viewStack->insertWidget(0, d->workViewWidget);
+    d->workView = new VWorkView(d->document, d->viewStack, "workView");
+    d->workViewWidget = d->workView;
+    d->document->paint()->addObserver(d->workView);
+    connect(d->workView, &VWorkView::spacePressed, d->document, &VDocument::paintToggle);
+    d->workView->setCanvas(nullptr);
+    d->viewStack->insertWidget(0, d->workView);
     d->view3dWidget = new QWidget(d->viewStack);
     d->view3dWidget->setObjectName(QStringLiteral("3dView"));
     d->viewStack->insertWidget(1, d->view3dWidget);
