@@ -52,7 +52,7 @@
     <name>GUI_3dView</name>
     <message>
         <source>OglTexSize_MSG</source>
-        <translation>Die Textur ist größer, als Ihr OpenGL-Treiber erlaubt. Sie wird verkleinert angezeigt.</translation>
+        <translation>Die Textur ist größer, als Ihr OpenGL-Treiber erlaubt. Sie wird verkleinert mit %1 x %2 statt %3 x %4 Pixeln angezeigt.</translation>
     </message>
     <message>
         <source>OglTexSize_HELP</source>

@@ -52,7 +52,7 @@
     <name>GUI_3dView</name>
     <message>
         <source>OglTexSize_MSG</source>
-        <translation>The texture is larger than your OpenGL driver accepts. It is shown at a reduced size.</translation>
+        <translation>The texture is larger than your OpenGL driver accepts. It is shown at a reduced size of %1 x %2 pixels instead of %3 x %4 pixels.</translation>
     </message>
     <message>
         <source>OglTexSize_HELP</source>

@@ -1,6 +1,7 @@
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow_p.h"
 
+#include "apps/vyk3d/vyk3d/3dwgt/v3d_view.h"
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/message_event.h"
@@ -224,8 +225,8 @@ void VMainWindow::buildCentralWidget()
     connect(d->workView, &VWorkView::spacePressed, d->document, &VDocument::paintToggle);
     d->workView->setCanvas(nullptr);
     d->viewStack->insertWidget(0, d->workView);
-    d->view3dWidget = new QWidget(d->viewStack);
-    d->view3dWidget->setObjectName(QStringLiteral("3dView"));
+    d->view3d = new V3dViewWeb(d->document, d->viewStack, "3dView");
+    d->view3dWidget = d->view3d;
     d->viewStack->insertWidget(1, d->view3dWidget);
     setupTabBar(d->tabBar);
     d->viewStack->setCurrentWidget(d->workViewWidget);
