@@ -14,6 +14,8 @@
 
 #include "apps/vyk3d/vyk3d/workview/work_tool.h"
 
+#include <Qt>
+
 class QMouseEvent;
 class VMaskOp;
 class VPaint;
@@ -24,14 +26,15 @@ class IImage;
 class IImagePaint;
 }
 
-// Button states as the work view keeps them (VScrollView::buttonState): the Qt 3 values.
+// Button states as the work view keeps them (VScrollView::buttonState): the buttons held before
+// the event in the low bits, the keyboard modifiers above.
 enum : int {
-    VLeftButton = 0x1,
-    VRightButton = 0x2,
-    VMidButton = 0x4,
-    VShiftButton = 0x100,
-    VControlButton = 0x200,
-    VAltButton = 0x400,
+    VLeftButton = Qt::LeftButton,
+    VRightButton = Qt::RightButton,
+    VMidButton = Qt::MiddleButton,
+    VShiftButton = Qt::ShiftModifier,
+    VControlButton = Qt::ControlModifier,
+    VAltButton = Qt::AltModifier,
 };
 
 // A counted reference on a paint target, null or held.
