@@ -113,6 +113,12 @@ bool writeFloatLeaf(uint32_t tag, double value, VykStream* stream)
 
 } // namespace
 
+QString VPattern::description() const
+{
+    return QStringLiteral("%1 (%2cm x %3cm)")
+        .arg(name, QString::number(height, 'g', 6), QString::number(width, 'g', 6));
+}
+
 struct VPatterns::Data {
     VPattern table[kMaxPatterns];
     int count = 0;

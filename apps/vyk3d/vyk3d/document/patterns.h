@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 
+class QPrinter;
 struct VykProgress;
 struct VykStream;
 
@@ -20,6 +21,10 @@ struct VPattern {
     QString name;
     double width = 27; // cm, along the drawing's 27-unit axis
     double height = 19; // cm, along its 19-unit axis
+
+    // The text of list entries: the name, then height and width in centimetres ("Desk (19cm x
+    // 27cm)"), each number with six significant digits.
+    QString description() const;
 };
 
 class VPatterns : public QObject
@@ -70,6 +75,10 @@ public:
     // Replaces the list from the user settings; an empty result becomes the six predefined
     // paper sizes with the second (A4) current.
     void restoreSettings();
+
+    // Prints the current pattern at its size (patterns/pattern_drawing.h, which defines this
+    // member with the drawing); false without a current pattern.
+    bool print(QPrinter* printer) const;
 
 signals:
     void qsignalCurrentChanged();
