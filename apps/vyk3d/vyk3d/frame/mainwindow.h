@@ -33,6 +33,8 @@ class V3dViewWeb;
 class VWorkCanvas;
 class VWorkView;
 class VqtAction;
+struct VDialogHooks;
+struct VFileHooks;
 struct VMainWindowPrivate;
 
 class VMainWindow : public QMainWindow
@@ -77,6 +79,12 @@ public:
     VToolIfce* currentTool(int step) const;
     QList<VToolIfce*> tools(int step) const;
     QList<VExportData*> exporters() const;
+    // The hooks through which the start-choice dialog, pattern printing and the scene export join
+    // the file commands (file_hooks.h).
+    VFileHooks& fileHooks();
+    // The hooks through which the image, object browser, image-group, preferences and
+    // language-order dialogs join their commands (dialog_hooks.h).
+    VDialogHooks& dialogHooks();
     // The action group of a group slot (0 export ... 12 calibration tool, see GroupSlot).
     QActionGroup* actionGroup(int slot) const;
     // Puts the current tool's extra actions into the target (a tool bar or menu).

@@ -1,112 +1,526 @@
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow_p.h"
 
+#include "apps/vyk3d/vyk3d/document/cmd_image_changed.h"
+#include "apps/vyk3d/vyk3d/document/cmd_paint.h"
 #include "apps/vyk3d/vyk3d/document/document.h"
+#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
+#include "apps/vyk3d/vyk3d/document/image_list.h"
+#include "apps/vyk3d/vyk3d/document/mask_op.h"
+#include "apps/vyk3d/vyk3d/document/paint.h"
 #include "apps/vyk3d/vyk3d/document/scene.h"
+#include "apps/vyk3d/vyk3d/frame/file_hooks.h"
+#include "apps/vyk3d/vyk3d/frame/image_filters.h"
+#include "libvqt/vqt/app.h"
+#include "libvqt/vqt/background.h"
+#include "libvqt/vqt/file_dialogs.h"
+#include "libvqt/vqt/file_stream.h"
 #include "libvqt/vqt/key_translator.h"
+#include "libvqt/vqt/message_box.h"
+#include "libvqt/vqt/open_image_dialog.h"
+#include "libvyk/image.h"
+#include "libvyk/image_convert.h"
+#include "libvyk/image_file.h"
+#include "libvyk/stream.h"
+#include "webviewer/document.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QFileInfo>
+#include <QKeySequence>
 #include <QMenu>
+#include <QStackedWidget>
+#include <QStatusBar>
+
+#include <cstddef>
+#include <cstdint>
 
 // Document and file commands: new, open, save, photographs, image and mask import and export,
 // printing, the exports' file handling and the recent files.
 
+namespace {
+
+// Cancelled dialogs and finished prints are reported in the status bar for this long.
+constexpr int statusTimeoutMs = 2000;
+
+// Holds the pipeline off all of the document's data while a command changes it.
+class ChangeBracket
+{
+public:
+    explicit ChangeBracket(VDocument* document)
+        : document_(document)
+    {
+        document_->beginChange(VChangeAll);
+    }
+    ~ChangeBracket() { document_->endChange(); }
+    ChangeBracket(const ChangeBracket&) = delete;
+    ChangeBracket& operator=(const ChangeBracket&) = delete;
+
+private:
+    VDocument* document_;
+};
+
+QString appCaption()
+{
+    return VqtApp::instance() ? VqtApp::instance()->appName() : QString();
+}
+
+void criticalFor(QWidget* parent, const char* key, const QString& fileName)
+{
+    QString text = Vqt::translate(key);
+    if (text.contains(QLatin1String("%1")))
+        text = text.arg(fileName);
+    Vqt::critical(parent, appCaption(), text);
+}
+
+// Writes the project, reporting a failure; the old file and the modified mark stay then.
+bool writeProject(VDocument* document, QWidget* parent, const QString& fileName)
+{
+    if (document->save(fileName))
+        return true;
+    criticalFor(parent, "ACN_Save:Failed_ERR", fileName);
+    return false;
+}
+
+// Ends a stream of Vqt::openReplaceStream: the target is replaced only when everything went well.
+bool finishReplace(VykStream* stream, bool written)
+{
+    if (written)
+        return Vqt::commitStream(stream);
+    Vqt::closeStream(stream);
+    return false;
+}
+
+// Writes an image of the foundation library into a file of the type through a temporary file,
+// with the document's progress attached to the stream.
+bool writeImageFile(const VykImage* image, const QString& fileName, int type, VykProgress* progress)
+{
+    if (!image)
+        return false;
+    VykStream* stream = Vqt::openReplaceStream(fileName);
+    if (!stream)
+        return false;
+    if (progress)
+        vyk_stream_set_progress(stream, progress);
+    vyk_stream_progress_push(stream, 0, 1);
+    const bool written = vyk_image_write(image, stream, type) != 0;
+    vyk_stream_progress_pop(stream);
+    vyk_stream_set_progress(stream, nullptr);
+    return finishReplace(stream, written);
+}
+
+// The image in the file, of the type, converted to the format unless it is 0; null when it cannot
+// be read.
+VykImage* readImageFile(const QString& fileName, int type, VykPixelFormat format)
+{
+    VykStream* stream = Vqt::openStream(fileName, 0);
+    if (!stream)
+        return nullptr;
+    VykImage* image = vyk_image_read(stream, type, format);
+    Vqt::closeStream(stream);
+    return image;
+}
+
+// The pixels of an imported image file in the document's format. A file with four bytes per pixel
+// brings the object bit in its alpha (set where alpha is not 0); any other keeps the mask bytes of
+// current. Null when the conversion fails.
+VykImage* importedPixels(const VykImage* file, Vyk3dApp::IImage* current)
+{
+    const bool ownAlpha = (file->format >> 28) == 4;
+    VykImage* pixels = vyk_image_convert(file, VYK_PIXEL_BGRA32);
+    if (!pixels)
+        return nullptr;
+    const size_t count = static_cast<size_t>(pixels->width) * static_cast<size_t>(pixels->height);
+    uint8_t* mask = pixels->pixels + 3;
+    if (ownAlpha) {
+        for (size_t i = 0; i < count; ++i, mask += 4)
+            *mask = *mask ? 1 : 0;
+        return pixels;
+    }
+    auto* data = dynamic_cast<Vyk3dApp::IImageData*>(current);
+    const VykImage* old = data ? data->acquirePixels() : nullptr;
+    if (old && old->format == VYK_PIXEL_BGRA32 && old->width == pixels->width && old->height == pixels->height) {
+        VykImage* masks = vyk_image_extract_channel(old, 3);
+        vyk_image_set_alpha_from_gray(pixels, masks);
+        vyk_image_free(masks);
+    } else {
+        for (size_t i = 0; i < count; ++i, mask += 4)
+            *mask = 0;
+    }
+    if (data)
+        data->releasePixels();
+    return pixels;
+}
+
+} // namespace
+
+VFileHooks& VMainWindow::fileHooks()
+{
+    return d->fileHooks;
+}
+
 bool VMainWindow::reset()
 {
+    if (!maybeSave())
+        return false;
+    d->centralStack->setCurrentWidget(d->background);
+    updateStates();
+    d->document->clear();
+    d->projectFile.clear();
+    setCaptionFor(d->projectFile);
     return true;
 }
 
 void VMainWindow::resetNew()
 {
-}
-
-void VMainWindow::open()
-{
+    if (reset())
+        openStartChoiceDlg();
 }
 
 void VMainWindow::openStartChoiceDlg()
 {
-    // The start-choice dialog is not part of the program yet.
+    const VFileHooks& hooks = d->fileHooks;
+    if (d->document->hasImages() || d->startChoiceDialog || !hooks.makeStartChoice)
+        return;
+    QList<QAction*> choices;
+    for (const char* name : { "OpenImages", "Open", "PrintPattern" }) {
+        if (QAction* choice = d->menuBuilder.action(name))
+            choices.append(choice);
+    }
+    QDialog* dialog = hooks.makeStartChoice(this, choices, d->recentFiles);
+    if (!dialog)
+        return;
+    QString file;
+    int result = 0;
+    {
+        ChangeBracket bracket(d->document);
+        d->startChoiceDialog = dialog;
+        result = dialog->exec();
+        if (hooks.startChoiceFile)
+            file = hooks.startChoiceFile(dialog);
+        d->startChoiceDialog = nullptr;
+        delete dialog;
+    }
+    if (result != 0 && !file.isEmpty())
+        open(file);
+}
+
+void VMainWindow::open()
+{
+    ChangeBracket bracket(d->document);
+    const QString name
+        = Vqt::getOpenFileName(d->projectFile, projectFilter(), this, nullptr, QString(), nullptr, true);
+    if (name.isEmpty())
+        statusBar()->showMessage(Vqt::translate("ACN_Open:Abort_SBT"), statusTimeoutMs);
+    else
+        open(name);
 }
 
 void VMainWindow::open(const QString& fileName)
 {
-    // Reading projects comes with the file commands; until then the window only remembers the
-    // name and puts it at the top of the recent files.
-    d->projectFile = fileName;
-    d->recentFiles.removeAll(fileName);
-    d->recentFiles.prepend(fileName);
-    while (d->recentFiles.size() > recentFilesMax)
-        d->recentFiles.removeLast();
-    setCaptionFor(fileName);
+    // A project chosen from inside the start choice ends that dialog.
+    if (auto* running = qobject_cast<QDialog*>(d->startChoiceDialog.data()))
+        running->reject();
+    if (!reset())
+        return;
+    ChangeBracket bracket(d->document);
+    if (d->document->load(fileName)) {
+        if (d->projectFile.isEmpty())
+            d->projectFile = fileName;
+        setCaptionFor(d->projectFile);
+        addRecentFile(fileName);
+        d->centralStack->setCurrentWidget(d->workArea);
+        updateStates();
+        zoomFit();
+    } else {
+        // Whatever the reader took in before it failed goes again: the failed open leaves the
+        // empty document of the reset.
+        d->document->clear();
+        criticalFor(this, "ACN_Open:Failed_ERR", fileName);
+    }
 }
 
 bool VMainWindow::save()
 {
-    return false;
+    if (d->projectFile.isEmpty())
+        return saveAs();
+    return writeProject(d->document, this, d->projectFile);
 }
 
 bool VMainWindow::saveAs()
 {
-    return false;
+    QString name = Vqt::getSaveFileName(d->projectFile, projectFilter(), this, nullptr, QString());
+    if (name.isEmpty()) {
+        statusBar()->showMessage(Vqt::translate("ACN_SaveAs:Abort_SBT"), statusTimeoutMs);
+        return false;
+    }
+    // Dropped projects are recognised by their extension, so a saved one carries it.
+    if (QFileInfo(name).suffix().isEmpty() && !projectExtension().isEmpty())
+        name += QLatin1Char('.') + projectExtension();
+    if (!Vqt::confirmOverwrite(name)) {
+        statusBar()->showMessage(Vqt::translate("ACN_SaveAs:Abort_SBT"), statusTimeoutMs);
+        return false;
+    }
+    if (!writeProject(d->document, this, name))
+        return false;
+    d->projectFile = name;
+    setCaptionFor(name);
+    addRecentFile(name);
+    return true;
 }
 
 void VMainWindow::openImages(const QStringList& files)
 {
-    if (files.isEmpty())
-        return;
-    d->document->loadImages(files, d->document->scene()->activeGroupName());
+    VDocument* doc = d->document;
+    if (!files.isEmpty() && doc->loadImages(files, doc->scene()->activeGroupName())) {
+        d->centralStack->setCurrentWidget(d->workArea);
+        updateStates();
+    } else {
+        Vqt::critical(this, appCaption(), Vqt::translate("ACN_OpenImages:Failed_MSG"));
+    }
 }
 
 void VMainWindow::openImages()
 {
+    const QStringList files
+        = Vqt::getOpenImageFileNames(Vqt::dialogFilter(Vqt::translate("ACN_OpenImages:Filter")), &d->imageFolder,
+            this, "openImagesDlg", Vqt::translate("ACN_OpenImages:DlgTitle"), nullptr);
+    if (files.isEmpty())
+        statusBar()->showMessage(Vqt::translate("ACN_OpenImages:Aborted_SBT"), statusTimeoutMs);
+    else
+        openImages(files);
 }
 
 void VMainWindow::saveImages()
 {
+    VDocument* doc = d->document;
+    if (!doc->hasImages())
+        return;
+    int filterIndex = -1;
+    QString extension;
+    const QString base = Vqt::getSaveBaseName(QString(), Vqt::translate("ACN_SaveImages:Filter"), this, nullptr,
+        Vqt::translate("ACN_SaveImages:DlgTitle"), &filterIndex, &extension);
+    if (base.isEmpty()) {
+        statusBar()->showMessage(Vqt::translate("ACN_SaveImages:Abort_SMT"), statusTimeoutMs);
+        return;
+    }
+    int type = VYK_IMAGE_FILE_PNG;
+    switch (filterIndex) {
+    case 0:
+        type = VYK_IMAGE_FILE_BMP;
+        break;
+    case 1:
+        type = VYK_IMAGE_FILE_JPEG;
+        break;
+    case 3:
+        type = VYK_IMAGE_FILE_PSD;
+        break;
+    case 4:
+        type = VYK_IMAGE_FILE_TGA;
+        break;
+    case 5:
+        type = VYK_IMAGE_FILE_TIFF;
+        break;
+    default:
+        break;
+    }
+    ChangeBracket bracket(doc);
+    QStringList names;
+    const int count = doc->imageList()->count();
+    for (int i = 0; i < count; ++i)
+        names.append(base + QString::asprintf("%03d", i + 1) + extension);
+    if (Vqt::confirmOverwrite(names) && !doc->saveImages(names, type))
+        Vqt::critical(this, appCaption(), Vqt::translate("ACN_SaveImages:Failed_ERR"));
 }
 
 void VMainWindow::importImage()
 {
+    VDocument* doc = d->document;
+    ChangeBracket bracket(doc);
+    Vyk3dApp::IImage* image = doc->imageList()->current();
+    if (!image)
+        return;
+    QString fileName;
+    const int type = imageOpenFilter(fileName, Vqt::translate("ACN_ImportImage:DlgTitle"), this);
+    if (type == 0 || fileName.isEmpty()) {
+        statusBar()->showMessage(Vqt::translate("ACN_ImportImage:Abort_SBT"), statusTimeoutMs);
+        return;
+    }
+    VykImage* file = readImageFile(fileName, type, 0);
+    if (!file) {
+        criticalFor(this, "ACN_ImportImage:Failed_ERR", fileName);
+        return;
+    }
+    if (file->width != image->width() || file->height != image->height()) {
+        vyk_image_free(file);
+        criticalFor(this, "ACN_ImportImage:BadSize_ERR", fileName);
+        return;
+    }
+    VykImage* pixels = importedPixels(file, image);
+    vyk_image_free(file);
+    if (!pixels) {
+        criticalFor(this, "ACN_ImportImage:Failed_ERR", fileName);
+        return;
+    }
+    doc->addCommand(new VCmdImageChanged(doc, image, pixels, true, true));
 }
 
 void VMainWindow::exportImage()
 {
+    VDocument* doc = d->document;
+    ChangeBracket bracket(doc);
+    Vyk3dApp::IImage* image = doc->imageList()->current();
+    if (!image)
+        return;
+    QString fileName;
+    const int type
+        = imageSaveFilter(VYK_IMAGE_FILE_PNG, fileName, Vqt::translate("ACN_ExportImage:DlgTitle"), this);
+    if (type == 0 || !Vqt::confirmOverwrite(fileName)) {
+        statusBar()->showMessage(Vqt::translate("ACN_ExportImage:Abort_SBT"), statusTimeoutMs);
+        return;
+    }
+    // Alpha 255 on the object and 0 elsewhere; BMP carries no alpha.
+    VykImage* copy = image->pixelsWithAlpha(VYK_PIXEL_RGBA32);
+    if (copy && type == VYK_IMAGE_FILE_BMP) {
+        VykImage* rgb = vyk_image_convert(copy, VYK_PIXEL_RGB24);
+        vyk_image_free(copy);
+        copy = rgb;
+    }
+    const bool ok = writeImageFile(copy, fileName, type, doc->progress());
+    vyk_image_free(copy);
+    if (!ok)
+        criticalFor(this, "ACN_ExportImage:Failed_ERR", fileName);
 }
 
 void VMainWindow::importMask()
 {
+    VDocument* doc = d->document;
+    ChangeBracket bracket(doc);
+    QString fileName;
+    const int type = imageOpenFilter(fileName, Vqt::translate("ACN_ImportMask:DlgTitle"), this);
+    if (type == 0 || fileName.isEmpty()) {
+        statusBar()->showMessage(Vqt::translate("ACN_ImportMask:Abort_SBT"), statusTimeoutMs);
+        return;
+    }
+    VykImage* gray = readImageFile(fileName, type, VYK_PIXEL_GRAY8);
+    if (!gray) {
+        criticalFor(this, "ACN_ImportMask:Failed_ERR", fileName);
+        return;
+    }
+    Vyk3dApp::IImage* image = doc->imageList()->current();
+    auto* painter = dynamic_cast<Vyk3dApp::IImagePaint*>(image);
+    if (!image || !painter || gray->width != image->width() || gray->height != image->height()) {
+        vyk_image_free(gray);
+        criticalFor(this, "ACN_ImportMask:BadSize_ERR", fileName);
+        return;
+    }
+    // A lossy file brings values near 0 and 255; the mask bit is whether the value is bright.
+    const size_t count = static_cast<size_t>(gray->width) * static_cast<size_t>(gray->height);
+    for (size_t i = 0; i < count; ++i)
+        gray->pixels[i] = gray->pixels[i] >= 128 ? 255 : 0;
+    const int bit = doc->paint()->maskIndex();
+    auto* command = new VCmdPaint(doc, image, bit);
+    painter->beginPaint();
+    VMaskImportOp op(gray, bit);
+    painter->paint(&op);
+    painter->endPaint();
+    vyk_image_free(gray);
+    doc->addCommand(command);
 }
 
 void VMainWindow::exportMask()
 {
+    VDocument* doc = d->document;
+    ChangeBracket bracket(doc);
+    Vyk3dApp::IImage* image = doc->imageList()->current();
+    if (!image)
+        return;
+    QString fileName;
+    const int type = imageSaveFilter(VYK_IMAGE_FILE_PNG, fileName, Vqt::translate("ACN_ExportMask:DlgTitle"), this);
+    if (type == 0 || !Vqt::confirmOverwrite(fileName)) {
+        statusBar()->showMessage(Vqt::translate("ACN_ExportMask:Abort_SBT"), statusTimeoutMs);
+        return;
+    }
+    VykImage* mask = image->maskPlane(doc->paint()->maskIndex());
+    const bool ok = writeImageFile(mask, fileName, type, doc->progress());
+    vyk_image_free(mask);
+    if (!ok)
+        criticalFor(this, "ACN_ExportMask:Failed_ERR", fileName);
 }
 
 void VMainWindow::printPattern()
 {
+    const VFileHooks& hooks = d->fileHooks;
+    QDialog* dialog = hooks.makePrintDialog ? hooks.makePrintDialog(d->document, d->printer, this) : nullptr;
+    if (!dialog) {
+        statusBar()->showMessage(Vqt::translate("ACN_Print:Failed_SBT"), statusTimeoutMs);
+        return;
+    }
+    dialog->exec();
+    delete dialog;
 }
 
 void VMainWindow::print()
 {
+    statusBar()->showMessage(Vqt::translate("ACN_Print:Start_SBT"));
+    const VFileHooks& hooks = d->fileHooks;
+    const bool ok = hooks.printPattern && hooks.printPattern(d->document, d->printer);
+    statusBar()->showMessage(Vqt::translate(ok ? "ACN_Print:Complete_SBT" : "ACN_Print:Failed_SBT"), statusTimeoutMs);
 }
 
 void VMainWindow::exportGeneric3d(VExport3dData* data)
 {
-    (void)data;
+    const VFileHooks& hooks = d->fileHooks;
+    if (!data || !hooks.writeScene)
+        return;
+    const QString filter = hooks.sceneFilter ? hooks.sceneFilter(data) : QString();
+    const QString extension = hooks.sceneExtension ? hooks.sceneExtension(data) : QString();
+    QString fileName
+        = Vqt::getSaveFileName(QString(), filter, this, nullptr, Vqt::translate("ACN_ExportScene:DlgTitle"));
+    if (!fileName.isEmpty() && QFileInfo(fileName).suffix().isEmpty() && !extension.isEmpty())
+        fileName += QLatin1Char('.') + extension;
+    if (fileName.isEmpty() || !Vqt::confirmOverwrite(fileName)) {
+        statusBar()->showMessage(Vqt::translate("ACN_ExportScene:Abort_SBT"), statusTimeoutMs);
+        return;
+    }
+    VykStream* stream = Vqt::openReplaceStream(fileName);
+    if (!stream) {
+        criticalFor(this, "ACN_ExportScene:Failed_ERR", fileName);
+        return;
+    }
+    VfkDocument* scene = vfk_document_new();
+    bool ok = scene != nullptr;
+    if (ok && hooks.buildScene)
+        ok = hooks.buildScene(data, d->document, scene);
+    if (ok)
+        ok = hooks.writeScene(data, scene, stream);
+    ok = finishReplace(stream, ok);
+    vfk_document_free(scene);
+    if (!ok)
+        criticalFor(this, "ACN_ExportScene:Failed_ERR", fileName);
 }
 
 void VMainWindow::exportGenericMovie(VExportMovieData* data)
 {
+    // The movie exports run their own flow.
     (void)data;
 }
 
 void VMainWindow::setupRecentFiles()
 {
-    if (!d->recentFilesMenu)
+    QMenu* menu = d->recentFilesMenu;
+    if (!menu)
         return;
-    d->recentFilesMenu->clear();
+    // The menu is rebuilt while one of its entries may still be delivering its trigger.
+    for (QAction* entry : menu->actions()) {
+        menu->removeAction(entry);
+        entry->deleteLater();
+    }
     for (int i = 0; i < d->recentFiles.size(); ++i) {
-        QAction* entry = d->recentFilesMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(d->recentFiles[i]));
+        QAction* entry = menu->addAction(d->recentFiles[i]);
+        entry->setData(i);
+        entry->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)));
         connect(entry, &QAction::triggered, this, [this, i] { openRecentFile(i); });
     }
 }
@@ -114,12 +528,19 @@ void VMainWindow::setupRecentFiles()
 void VMainWindow::openRecentFile(int index)
 {
     if (index >= 0 && index < d->recentFiles.size())
-        open(d->recentFiles[index]);
+        open(QString(d->recentFiles[index]));
 }
 
 bool VMainWindow::maybeSave()
 {
-    return true;
+    VDocument* doc = d->document;
+    if (!doc->isModified() || !doc->hasImages())
+        return true;
+    const int answer = Vqt::warning(
+        this, appCaption(), Vqt::translate("ACN_Save:SaveChanges_MSG"), Vqt::Yes, Vqt::No, Vqt::Cancel);
+    if (answer == Vqt::Yes)
+        return save();
+    return answer == Vqt::No;
 }
 
 void VMainWindow::addRecentFile(const QString& fileName)
@@ -128,11 +549,12 @@ void VMainWindow::addRecentFile(const QString& fileName)
     d->recentFiles.prepend(fileName);
     while (d->recentFiles.size() > recentFilesMax)
         d->recentFiles.removeLast();
+    setupRecentFiles();
 }
 
 QString VMainWindow::projectFilter() const
 {
-    return QString();
+    return Vqt::dialogFilter(Vqt::translate("ACN_Open:Filter"));
 }
 
 QString VMainWindow::projectExtension() const
@@ -142,6 +564,10 @@ QString VMainWindow::projectExtension() const
 
 void VMainWindow::closeEvent(QCloseEvent* event)
 {
+    if (!maybeSave()) {
+        event->ignore();
+        return;
+    }
     saveSettings();
     event->accept();
 }

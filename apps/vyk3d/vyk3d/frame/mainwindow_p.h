@@ -3,6 +3,8 @@
 #pragma once
 
 #include "apps/vyk3d/vyk3d/frame/actions.h"
+#include "apps/vyk3d/vyk3d/frame/dialog_hooks.h"
+#include "apps/vyk3d/vyk3d/frame/file_hooks.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
 #include "libvqt/vqt/menu_builder.h"
 #include "libvqt/vqt/window_state.h"
@@ -81,4 +83,9 @@ struct VMainWindowPrivate : public VqtWindowState {
     QList<QObject*> importers;
     VqtAction* resetToolbarsAction = nullptr;
     QElapsedTimer progressEvents;
+    VFileHooks fileHooks;
+    VDialogHooks dialogHooks;
+    // Set while updateStates() brings the render toggles in line with the document, so that their
+    // toggles do not travel back as a shading change.
+    bool syncingStates = false;
 };

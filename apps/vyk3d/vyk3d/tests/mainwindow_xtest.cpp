@@ -148,13 +148,19 @@ TEST_F(MainWindow, InitialiserRunsOnceAndRegistersThePictures)
 
 TEST_F(MainWindow, RestartRestoresLayoutAndRecentFilesAlsoInTheOtherLanguage)
 {
+    // Only projects that open enter the recent files.
+    const QString dir = vqt_test::scratchDir("restart");
+    const QString a = dir + "/a.v3d";
+    const QString b = dir + "/b.v3d";
     {
         auto window = start();
         auto* history = window->findChild<QDockWidget*>("history");
         window->addDockWidget(Qt::LeftDockWidgetArea, history);
         toolBars(window.get())[1]->hide();
-        window->open("/tmp/a.v3d");
-        window->open("/tmp/b.v3d");
+        ASSERT_TRUE(window->document()->save(a));
+        ASSERT_TRUE(window->document()->save(b));
+        window->open(a);
+        window->open(b);
         window->showNormal();
         settle();
         window->close();
@@ -169,7 +175,7 @@ TEST_F(MainWindow, RestartRestoresLayoutAndRecentFilesAlsoInTheOtherLanguage)
             << german;
         EXPECT_FALSE(toolBars(window.get())[1]->isVisible()) << german;
         EXPECT_TRUE(toolBars(window.get())[0]->isVisible()) << german;
-        EXPECT_EQ(window->recentFiles(), QStringList({ "/tmp/b.v3d", "/tmp/a.v3d" })) << german;
+        EXPECT_EQ(window->recentFiles(), QStringList({ b, a })) << german;
         if (german) {
             EXPECT_EQ(frame_test::plain(window->menuBar()->actions().first()->text()), "Datei");
         }
@@ -401,7 +407,8 @@ TEST_F(MainWindow, OnlyUriListDragsEnterAndFileDrops)
     };
     const QUrl jpg = touch("a.jpg");
     const QUrl png = touch("b.png");
-    const QUrl project = touch("c." + Vqt::translate("ACN_Open:Extension"));
+    const QUrl project = QUrl::fromLocalFile(dir + "/c." + Vqt::translate("ACN_Open:Extension"));
+    ASSERT_TRUE(window->document()->save(project.toLocalFile()));
     const QUrl text = touch("d.txt");
     const QUrl missing = QUrl::fromLocalFile(dir + "/none.jpg");
     const QUrl folder = QUrl::fromLocalFile(dir);
