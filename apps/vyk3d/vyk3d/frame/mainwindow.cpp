@@ -10,6 +10,7 @@
 #include "apps/vyk3d/vyk3d/document/progress_event.h"
 #include "apps/vyk3d/vyk3d/document/scene.h"
 #include "apps/vyk3d/vyk3d/frame/dlg_checkmessagebox.h"
+#include "apps/vyk3d/vyk3d/imagelist/list_view.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
 #include "libvqt/vqt/action.h"
 #include "libvqt/vqt/app.h"
@@ -199,11 +200,13 @@ void VMainWindow::buildCentralWidget()
     d->background->setUrl(Vqt::translate("GUI_BkgndWgt:URL"));
     d->centralStack->insertWidget(0, d->background);
 
-    // The image list view, the step tabs and the two views come with their own classes; until then
-    // plain widgets hold their places under their names.
-    d->listViewWidget = new QWidget(d->imageListDock);
-    d->listViewWidget->setObjectName(QStringLiteral("listView"));
-    d->imageListDock->setWidget(d->listViewWidget);
+    d->listView
+        = new VListView(this, d->document->imageList(), d->document->scene(), d->imageListDock, "listView");
+    d->listViewWidget = d->listView;
+    connect(d->document, &VDocument::iconIndexChanged, d->listView, &VListView::slotIconIndexChanged);
+    d->imageListDock->setWidget(d->listView);
+    d->document->paint()->addObserver(d->listView);
+    connect(d->undoListBox, &QtUndoListBox::qsignalFinishedSequence, d->listView, &VListView::updateView);
 
     d->workArea = new QWidget(d->centralStack);
     d->workArea->setObjectName(QStringLiteral("workArea"));
