@@ -335,7 +335,9 @@ void VPatterns::restoreSettings()
         const double height = fields[i + 3].toDouble(&heightOk);
         if (!flagOk || !widthOk || !heightOk)
             break;
-        if (fields[i + 1].isEmpty() || !(width > 0) || !(height > 0))
+        // The toolkit reads "inf" as a number; a pattern of no finite size cannot be printed.
+        if (fields[i + 1].isEmpty() || !(width > 0) || !(height > 0) || !std::isfinite(width)
+            || !std::isfinite(height))
             continue;
         d_->table[d_->count++] = VPattern{flag != 0, fields[i + 1], width, height};
     }

@@ -116,6 +116,7 @@ TEST(Patterns, RestoringTheList)
         {"0:A:1:1:0:B:2:2", -1, {"A", "B"}, 0},
         {"0:A\\:B:1:1:0:C\\\\:2:2", 0, {"A:B", "C\\"}, 0},
         {"0:A\\B:1:1", 0, {"A\\B"}, 0}, // a lone '\' of an older list stays
+        {"0:Inf:inf:1:0:Nan:1:nan:0:Ok:1e-3:2e+3:0:Big:1e400:1", 0, {"Ok"}, 0}, // no finite size
         {"x", 3, {"A5 Paper", "A4 Paper", "B4 Paper", "B5 Paper", "Legal Paper", "Letter Paper"}, 1},
     };
     for (const auto& c : cases) {
@@ -147,6 +148,21 @@ TEST(Patterns, SavedListReadsBackAndNamesWithColonsOrNoneShiftNothing)
     EXPECT_EQ(names(again), (QStringList{"A4 Paper", "Desk", "a:b\\", "Last"}));
     EXPECT_EQ(again.at(3)->width, 12);
     EXPECT_EQ(again.current(), 2);
+}
+
+TEST(Patterns, DescriptionNamesHeightThenWidth)
+{
+    const struct {
+        VPattern pattern;
+        const char* want;
+    } cases[] = {
+        {VPattern{false, "Desk", 27, 19}, "Desk (19cm x 27cm)"},
+        {VPattern{true, "B5", 22.4, 15.763}, "B5 (15.763cm x 22.4cm)"},
+        {VPattern{false, "Fine", 1.0 / 3, 1234567.8}, "Fine (1.23457e+06cm x 0.333333cm)"},
+        {VPattern{false, "%2 %1", 2, 1}, "%2 %1 (1cm x 2cm)"}, // a name is not a template
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.pattern.description(), c.want) << c.want;
 }
 
 TEST(Patterns, AddFindsSameNameAndSizeOrMakesTheNameUnique)
