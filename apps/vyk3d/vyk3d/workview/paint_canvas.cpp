@@ -81,18 +81,29 @@ void drawMasked(VykImage* target, int x, int y, int w, int h, const VykImage* so
     }
     const size_t sourceStride = size_t(source->width) * 4;
     const size_t targetStride = size_t(target->width) * 4;
+    int64_t previousRow = -1;
     for (int j = 0; j < h; ++j) {
         int64_t r = (y0 + j * dy) >> 16;
         r = r < 0 ? 0 : r > lastY ? lastY : r;
-        const uint8_t* from = source->pixels + size_t(r) * sourceStride;
         uint8_t* to = target->pixels + size_t(y + j) * targetStride + size_t(x) * 4;
+        // Zoomed in, neighbouring rows sample the same source row: copy the finished one.
+        if (r == previousRow) {
+            std::memcpy(to, to - targetStride, size_t(w) * 4);
+            continue;
+        }
+        previousRow = r;
+        const uint8_t* from = source->pixels + size_t(r) * sourceStride;
+        uint32_t previousColumn = ~0u, shown = 0;
         for (int i = 0; i < w; ++i, to += 4) {
-            uint32_t p;
-            std::memcpy(&p, from + size_t(columns[size_t(i)]) * 4, 4);
-            // Marked when exactly one of "inverse" and "bit set" holds.
-            if (((p & maskTest) ^ invert) != 0)
-                p = (((p >> 1) & halfKeep) | (p & otherKeep)) | tint;
-            std::memcpy(to, &p, 4);
+            const uint32_t column = columns[size_t(i)];
+            if (column != previousColumn) {
+                previousColumn = column;
+                std::memcpy(&shown, from + size_t(column) * 4, 4);
+                // Marked when exactly one of "inverse" and "bit set" holds.
+                if (((shown & maskTest) ^ invert) != 0)
+                    shown = (((shown >> 1) & halfKeep) | (shown & otherKeep)) | tint;
+            }
+            std::memcpy(to, &shown, 4);
         }
     }
 }

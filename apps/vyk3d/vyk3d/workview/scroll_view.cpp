@@ -442,9 +442,15 @@ void VScrollView::paintViewport(QPaintEvent* event)
             if (band.width() > 0 && band.height() > 0)
                 painter.fillRect(band, background);
     }
-    const QRect r = event->rect() & v;
-    QPaintEvent clipped(r);
-    viewportPaintEvent(&clipped);
+    // Each rectangle of the damaged region on its own: the bounding rectangle of the two strips of
+    // a diagonal scroll would be the whole viewport.
+    for (const QRect& damaged : event->region()) {
+        const QRect r = damaged & v;
+        if (r.isEmpty())
+            continue;
+        QPaintEvent clipped(r);
+        viewportPaintEvent(&clipped);
+    }
 }
 
 void VScrollView::sendSyntheticMove()

@@ -66,7 +66,8 @@ public slots:
     void vscroll(int v);
 
 protected:
-    // The event's rectangle is already clipped to the visible contents.
+    // Called for each rectangle of the damaged region that meets the visible contents, with the
+    // part inside it.
     virtual void viewportPaintEvent(QPaintEvent* event);
     virtual void viewportEnterEvent(QEvent* event);
     virtual void viewportLeaveEvent(QEvent* event);

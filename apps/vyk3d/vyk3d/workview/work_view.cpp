@@ -334,8 +334,9 @@ void VWorkView::viewportPaintEvent(QPaintEvent* event)
     if (!canvas_)
         return;
     const QRect r = event->rect();
+    // Clipped to this rectangle: the overlay is drawn once for every rectangle of the damage.
     QPainter painter(viewport());
-    painter.setClipRect(visibleContentsRect());
+    painter.setClipRect(r & visibleContentsRect());
     const QSize contents = contentsSize();
     const QPoint c = contentsPos(), o = contentsOffset();
     // Contents of width or height 0 (a tiny picture at a small zoom) show background only.

@@ -138,6 +138,7 @@ TEST_F(ScrollView, FourFifthsScrollPixelsOneMoreRepaintsAll)
         {{0, 241}, true},
         {{-40, 0}, false},
         {{0, -30}, false},
+        {{-40, -30}, false},
     };
     for (const Case& c : cases) {
         v.setContentsPos(1000, 1000);
