@@ -98,7 +98,9 @@ void VTextureCanvas::drawImage(
                 // Only the part inside the picture is walked, however far the ends lie outside.
                 if (!v3d_clip_segment(&x0, &y0, &x1, &y1, target->width, target->height))
                     continue;
-                vyk_image_draw_line(target, int(x0), int(y0), int(x1), int(y1), 1, 0xffffffffu, 0xff0000u, 0xffffffu);
+                // Ends inside stay whole numbers; an end moved onto the border rounds to its pixel.
+                vyk_image_draw_line(target, int(std::lround(x0)), int(std::lround(y0)), int(std::lround(x1)),
+                    int(std::lround(y1)), 1, 0xffffffffu, 0xff0000u, 0xffffffu);
             }
         }
     }
