@@ -1,0 +1,89 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>GUI_3dView</name>
+    <message>
+        <source>HELP</source>
+        <translation>hhp://step_3d.html</translation>
+    </message>
+</context>
+<context>
+    <name>GUI_AdjustView</name>
+    <message>
+        <source>HELP</source>
+        <translation>hhp://step_adjust.html</translation>
+    </message>
+</context>
+<context>
+    <name>GUI_CalibrateView</name>
+    <message>
+        <source>HELP</source>
+        <translation>hhp://step_calibrate.html</translation>
+    </message>
+</context>
+<context>
+    <name>GUI_Common</name>
+    <message>
+        <source>Online_HELP</source>
+        <translation>hhp://start.html</translation>
+    </message>
+    <message>
+        <source>Forum_HELP</source>
+        <translation>hhp://questions.html</translation>
+    </message>
+</context>
+<context>
+    <name>GUI_MaskView</name>
+    <message>
+        <source>HELP</source>
+        <translation>hhp://step_mask.html</translation>
+    </message>
+</context>
+<context>
+    <name>GUI_TabBar</name>
+    <message>
+        <source>Adjust_BTT</source>
+        <translation>Anpassen</translation>
+    </message>
+    <message>
+        <source>Adjust_TTT</source>
+        <translation>Fotos prüfen und anpassen</translation>
+    </message>
+    <message>
+        <source>Calibrate_BTT</source>
+        <translation>Kalibrieren</translation>
+    </message>
+    <message>
+        <source>Calibrate_TTT</source>
+        <translation>Die Kamera jedes Fotos bestimmen</translation>
+    </message>
+    <message>
+        <source>Mask_BTT</source>
+        <translation>Maske</translation>
+    </message>
+    <message>
+        <source>Mask_TTT</source>
+        <translation>Das Objekt vom Hintergrund trennen</translation>
+    </message>
+    <message>
+        <source>3D_BTT</source>
+        <translation>3D</translation>
+    </message>
+    <message>
+        <source>3D_TTT</source>
+        <translation>Das Modell erzeugen und betrachten</translation>
+    </message>
+    <message>
+        <source>WTT</source>
+        <translation>&lt;b&gt;Arbeitsschritte&lt;/b&gt;&lt;br&gt;Jeder Reiter ist ein Schritt der Arbeit: Fotos anpassen, kalibrieren, das Objekt maskieren und das 3D-Modell betrachten. Ein Schrittwechsel lässt sich rückgängig machen.</translation>
+    </message>
+</context>
+<context>
+    <name>GUI_TextureView</name>
+    <message>
+        <source>HELP</source>
+        <translation>hhp://step_texture.html</translation>
+    </message>
+</context>
+</TS>

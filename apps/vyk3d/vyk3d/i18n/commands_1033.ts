@@ -1,0 +1,89 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>GUI_3dView</name>
+    <message>
+        <source>HELP</source>
+        <translation>hhp://step_3d.html</translation>
+    </message>
+</context>
+<context>
+    <name>GUI_AdjustView</name>
+    <message>
+        <source>HELP</source>
+        <translation>hhp://step_adjust.html</translation>
+    </message>
+</context>
+<context>
+    <name>GUI_CalibrateView</name>
+    <message>
+        <source>HELP</source>
+        <translation>hhp://step_calibrate.html</translation>
+    </message>
+</context>
+<context>
+    <name>GUI_Common</name>
+    <message>
+        <source>Online_HELP</source>
+        <translation>hhp://start.html</translation>
+    </message>
+    <message>
+        <source>Forum_HELP</source>
+        <translation>hhp://questions.html</translation>
+    </message>
+</context>
+<context>
+    <name>GUI_MaskView</name>
+    <message>
+        <source>HELP</source>
+        <translation>hhp://step_mask.html</translation>
+    </message>
+</context>
+<context>
+    <name>GUI_TabBar</name>
+    <message>
+        <source>Adjust_BTT</source>
+        <translation>Adjust</translation>
+    </message>
+    <message>
+        <source>Adjust_TTT</source>
+        <translation>Check and adjust the photographs</translation>
+    </message>
+    <message>
+        <source>Calibrate_BTT</source>
+        <translation>Calibrate</translation>
+    </message>
+    <message>
+        <source>Calibrate_TTT</source>
+        <translation>Find the camera of each photograph</translation>
+    </message>
+    <message>
+        <source>Mask_BTT</source>
+        <translation>Mask</translation>
+    </message>
+    <message>
+        <source>Mask_TTT</source>
+        <translation>Separate the object from the background</translation>
+    </message>
+    <message>
+        <source>3D_BTT</source>
+        <translation>3-D</translation>
+    </message>
+    <message>
+        <source>3D_TTT</source>
+        <translation>Build and inspect the model</translation>
+    </message>
+    <message>
+        <source>WTT</source>
+        <translation>&lt;b&gt;Work steps&lt;/b&gt;&lt;br&gt;Each tab is one step of the work: adjust the photographs, calibrate them, mask the object and look at the 3-D model. A step change can be undone.</translation>
+    </message>
+</context>
+<context>
+    <name>GUI_TextureView</name>
+    <message>
+        <source>HELP</source>
+        <translation>hhp://step_texture.html</translation>
+    </message>
+</context>
+</TS>
