@@ -6,12 +6,14 @@
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
 #include "libvqt/vqt/key_translator.h"
 #include "libvqt/vqt/whats_this.h"
+#include "apps/vyk3d/vyk3d/tests/frame_test_support.h"
 #include "work_view_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -91,7 +93,7 @@ TEST_F(WorkView, HelpersConvertExactly)
             {QPoint(-1, -1), QPoint(33, 33)}},
         // Truncation toward zero on the negative side.
         {3.7f, {-5, -1}, {-1, 0}, {-1, 1}, {QPoint(-8, -8), QPoint(-1, -1)}, {QPoint(-2, -2), QPoint(-1, -1)},
-            {QPoint(-8, -8), QPoint(-1, -1)}},
+            {QPoint(-8, -8), QPoint(0, 0)}},
     };
     for (const Case& c : cases) {
         doc.setZoom(c.zoom);
@@ -381,6 +383,7 @@ TEST_F(WorkView, ContextMenuAsksTheCanvasThenTheToolThenAddsTheCanvasActions)
 
 TEST_F(WorkView, WhatsThisFollowsTheStep)
 {
+    frame_test::loadApplication();
     auto* provider = Vqt::WhatsThis::find(&view);
     ASSERT_NE(provider, nullptr);
     const char* keys[] = {"GUI_AdjustView:WTT", "GUI_CalibrateView:WTT", "GUI_MaskView:WTT", "GUI_3dView:WTT",
@@ -395,10 +398,11 @@ TEST_F(WorkView, WhatsThisFollowsTheStep)
 TEST_F(WorkView, ViewportShowsTheZoomedCanvasAndTheOverlayLast)
 {
     show();
-    GridCanvas canvas(&view, 200, 150);
+    GridCanvas canvas(&view, 300, 200);
     view.setCanvas(&canvas);
     doc.setZoom(2.0f);
     view.setContentsPos(30, 20);
+    ASSERT_EQ(view.contentsPos(), QPoint(30, 20));
     QImage image = shot();
     for (QPoint p : {QPoint(0, 0), QPoint(1, 1), QPoint(2, 0), QPoint(399, 299), QPoint(171, 33)})
         EXPECT_EQ(image.pixelColor(p), GridCanvas::colorOf((p.x() + 30) / 2, (p.y() + 20) / 2)) << p.x() << "," << p.y();
@@ -411,7 +415,7 @@ TEST_F(WorkView, ViewportShowsTheZoomedCanvasAndTheOverlayLast)
     image = shot();
     const QColor under = GridCanvas::colorOf(65, 60);
     EXPECT_EQ(image.pixelColor(100, 100), QColor(255 - under.red(), 255 - under.green(), 255 - under.blue()));
-    EXPECT_EQ(image.pixelColor(103, 100), under);
+    EXPECT_EQ(image.pixelColor(103, 100), GridCanvas::colorOf(66, 60)); // beside the square
     view.showToolOverlay(false);
     EXPECT_EQ(shot().pixelColor(100, 100), under);
     view.setTool(nullptr);
