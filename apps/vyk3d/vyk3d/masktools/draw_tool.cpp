@@ -114,6 +114,11 @@ int VDrawTool::zoomedPenSize() const
     return d->zoomedSize;
 }
 
+int VDrawTool::newPenSize() const
+{
+    return d->newSize;
+}
+
 QAction* VDrawTool::incAction() const
 {
     return d->inc;

@@ -33,6 +33,8 @@ public:
     bool isResizing() const;
     int penSize() const;
     int zoomedPenSize() const;
+    // The size the running resize gesture shows.
+    int newPenSize() const;
     QAction* incAction() const;
     QAction* decAction() const;
 

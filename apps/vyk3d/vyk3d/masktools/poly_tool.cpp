@@ -8,6 +8,7 @@
 #include "libvqt/vqt/key_translator.h"
 #include "libvqt/vqt/pixmap_registry.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -19,6 +20,9 @@ struct VPolyTool::Private {
     bool dragging = false;
     int dragIndex = -1;
     QPolygon vertices;
+    // The press that added the last vertex, to know the second press of a double click.
+    QPoint lastAddPos;
+    quint64 lastAddTime = 0;
 };
 
 VPolyTool::VPolyTool(VPaintCanvas* canvas, VWorkView* view)
@@ -72,10 +76,21 @@ void VPolyTool::mousePress(QMouseEvent* event)
     const QPoint p = event->position().toPoint();
     const int state = buttonState(event);
     if (state == 0 && !d->adjusting) {
-        if (vertexAt(p) >= 0)
+        // The toolkit delivers the second click of a double click as a press of its own before
+        // the double-click event; a double click adds one vertex, so that press is no click on
+        // the vertex it just added.
+        const bool secondOfDouble = !d->vertices.isEmpty() && vertexAt(p) == d->vertices.size() - 1
+            && event->timestamp() - d->lastAddTime < quint64(QApplication::doubleClickInterval())
+            && (p - d->lastAddPos).manhattanLength() < QApplication::startDragDistance();
+        if (secondOfDouble)
+            return;
+        if (vertexAt(p) >= 0) {
             finish();
-        else
+        } else {
             addVertex(p);
+            d->lastAddPos = p;
+            d->lastAddTime = event->timestamp();
+        }
     } else if (state == VControlButton) {
         d->dragIndex = vertexAt(p);
         if (d->dragIndex >= 0) {

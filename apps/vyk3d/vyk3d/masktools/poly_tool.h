@@ -2,7 +2,8 @@
 // command per polygon.
 //
 // A plain click on any vertex, or the context menu's "close" item, finishes the polygon with all
-// its vertices; Escape throws it away. Moving the mouse with only Ctrl held (or a Ctrl + left press
+// its vertices (a double click adds one vertex: its second press is not taken for a click on the
+// vertex the first one placed); Escape throws it away. Moving the mouse with only Ctrl held (or a Ctrl + left press
 // on a vertex) enters adjust mode, in which a Ctrl + left drag moves a vertex and plain clicks add
 // nothing; releasing Ctrl leaves it. While a polygon is open the tool holds a counted reference on
 // its stroke target and the viewport grabs mouse and keyboard. GUI thread only.

@@ -7,6 +7,7 @@ Run once from this folder with the system Python (numpy, OpenCV, scikit-image):
 
 Writes:
 - tools_input.png: a 96 x 72 RGB picture of noisy coloured regions (the fill's input);
+  the shapes are drawn on an empty 240 x 180 picture, large enough for their edges to weigh little;
 - fill_<case>.png: OpenCV floodFill masks (4-connectivity, fixed range, mask only, lower and upper
   difference = threshold in every channel) for the seeds and tolerances of cases.txt;
 - dab_<case>.png: scikit-image draw.disk for pen dabs (centre and radius of the dab's square);
@@ -14,13 +15,15 @@ Writes:
 - rect_<case>.png: scikit-image draw.rectangle, both corners included;
 - poly_<case>.png: scikit-image draw.polygon;
 - cases.txt: one case a line, "kind name numbers...", which the tests read.
-Masks are 8-bit gray, 255 inside and 0 outside, of the input's size.
+Masks are 8-bit gray, 255 inside and 0 outside, of their picture's size.
 """
 import cv2
 import numpy as np
 from skimage import draw
 
 W, H = 96, 72
+# The picture the shapes are drawn on.
+SW, SH = 240, 180
 
 
 def save_gray(name, mask):
@@ -74,40 +77,45 @@ def main():
         lines.append("fill %s %d %d %d" % (name, x, y, tolerance))
 
     # Pen dabs: size s at (x, y) covers the square from x - s/2 to x - s/2 + s - 1.
-    for i, (x, y, s) in enumerate([(40, 30, 40), (50, 36, 51), (20, 20, 44), (90, 70, 60)]):
+    for i, (x, y, s) in enumerate([(100, 75, 40), (120, 90, 51), (30, 30, 44), (230, 170, 60)]):
         left, top = x - s // 2, y - s // 2
         centre = (top + (s - 1) / 2.0, left + (s - 1) / 2.0)
-        mask = np.zeros((H, W), bool)
-        rr, cc = draw.disk(centre, s / 2.0, shape=(H, W))
+        mask = np.zeros((SH, SW), bool)
+        rr, cc = draw.disk(centre, s / 2.0, shape=(SH, SW))
         mask[rr, cc] = True
         name = "dab_%d.png" % i
         save_gray(name, mask)
         lines.append("dab %s %d %d %d" % (name, x, y, s))
 
-    for i, (x0, y0, x1, y1, w) in enumerate([(10, 12, 80, 55, 17), (85, 8, 15, 60, 21),
-                                              (12, 36, 84, 36, 19), (40, 5, 44, 66, 23)]):
-        mask = np.zeros((H, W), np.uint8)
-        cv2.line(mask, (x0, y0), (x1, y1), 1, thickness=w, lineType=cv2.LINE_8)
+    # Lines of odd pen widths w. OpenCV draws a thickness t with a radius of (t + 1) / 2 pixels
+    # about the centre line, so the width w is the thickness w - 1. Discs stamped along a digital
+    # line reach up to half a pixel further out on slanted lines than OpenCV's polygon, which
+    # weighs less the wider the pen: the slanted cases use wide pens.
+    for i, (x0, y0, x1, y1, w) in enumerate([(25, 30, 200, 140, 51), (215, 20, 40, 150, 33),
+                                              (30, 90, 210, 90, 19), (100, 12, 110, 165, 41)]):
+        mask = np.zeros((SH, SW), np.uint8)
+        cv2.line(mask, (x0, y0), (x1, y1), 1, thickness=w - 1, lineType=cv2.LINE_8)
         name = "line_%d.png" % i
         save_gray(name, mask > 0)
         lines.append("line %s %d %d %d %d %d" % (name, x0, y0, x1, y1, w))
 
     # Rectangles: the drag's two corners, in any order.
-    for i, (x0, y0, x1, y1) in enumerate([(10, 10, 5, 20), (3, 4, 60, 50), (90, 70, 40, 2),
-                                          (0, 0, 95, 71)]):
-        mask = np.zeros((H, W), bool)
-        rr, cc = draw.rectangle((min(y0, y1), min(x0, x1)), (max(y0, y1), max(x0, x1)), shape=(H, W))
+    for i, (x0, y0, x1, y1) in enumerate([(10, 10, 5, 20), (8, 10, 150, 125), (230, 175, 100, 5),
+                                          (0, 0, 239, 179)]):
+        mask = np.zeros((SH, SW), bool)
+        rr, cc = draw.rectangle((min(y0, y1), min(x0, x1)), (max(y0, y1), max(x0, x1)), shape=(SH, SW))
         mask[rr, cc] = True
         name = "rect_%d.png" % i
         save_gray(name, mask)
         lines.append("rect %s %d %d %d %d" % (name, x0, y0, x1, y1))
 
-    polys = [[(10, 8), (80, 15), (60, 65), (20, 50)],
-             [(48, 4), (60, 30), (90, 34), (66, 50), (74, 70), (48, 56), (22, 70), (30, 50), (6, 34), (36, 30)],
-             [(5, 60), (90, 60), (90, 10), (50, 40), (5, 10)]]
+    polys = [[(25, 20), (200, 38), (150, 162), (50, 125)],
+             [(120, 10), (150, 75), (225, 85), (165, 125), (185, 175), (120, 140), (55, 175), (75, 125),
+              (15, 85), (90, 75)],
+             [(12, 150), (225, 150), (225, 25), (125, 100), (12, 25)]]
     for i, points in enumerate(polys):
-        mask = np.zeros((H, W), bool)
-        rr, cc = draw.polygon([p[1] for p in points], [p[0] for p in points], shape=(H, W))
+        mask = np.zeros((SH, SW), bool)
+        rr, cc = draw.polygon([p[1] for p in points], [p[0] for p in points], shape=(SH, SW))
         mask[rr, cc] = True
         name = "poly_%d.png" % i
         save_gray(name, mask)
