@@ -25,6 +25,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QOpenGLContext>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cmath>
@@ -166,6 +168,34 @@ TEST_F(SceneWidget, TexturedModelShowsTheTexelsAtTheGluPositionsOfItsPoints)
         EXPECT_NEAR(px[1], expected.green(), 3) << p.i << "," << p.j;
         EXPECT_NEAR(px[2], expected.blue(), 3) << p.i << "," << p.j;
     }
+}
+
+TEST_F(SceneWidget, ListsAndTextureAreMadeAgainInANewContext)
+{
+    setTexturedSquare(test3dwgt::checkerTexture(256, 256));
+    ASSERT_TRUE(widget->frame());
+    // Another window gives the widget another OpenGL context.
+    QSignalSpy destroyed(widget->context(), &QOpenGLContext::aboutToBeDestroyed);
+    QWidget other;
+    other.resize(320, 240);
+    widget->setParent(&other);
+    widget->move(0, 0);
+    other.show();
+    widget->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    ASSERT_TRUE(widget->frame());
+    EXPECT_EQ(destroyed.count(), 1);
+    ImagePtr frame(widget->grabImage());
+    ASSERT_TRUE(frame);
+    const std::vector<GluPoint> points = gluFixture();
+    ASSERT_FALSE(points.empty());
+    for (const GluPoint& p : points) {
+        const uint8_t* px = frame->pixels + (size_t(frame->height - 1 - int(p.wy)) * frame->width + int(p.wx)) * 4;
+        const QColor expected = test3dwgt::checkerColour(p.i, p.j);
+        EXPECT_NEAR(px[0], expected.red(), 3) << p.i << "," << p.j;
+        EXPECT_NEAR(px[2], expected.blue(), 3) << p.i << "," << p.j;
+    }
+    widget->setParent(nullptr);
 }
 
 TEST_F(SceneWidget, WithoutAModelALitCubeBetweenThePlanesOneAnd20000)
