@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolTip>
 
 #include <limits>
@@ -317,8 +318,10 @@ void VListView::itemAdded(int index)
     }
     added->stickyRequestSignal()->connect(d, &Private::onStickyRequest);
     --d->busy;
+    // The list makes the image current only after announcing it, and the work view gets its size
+    // once the window shows the work area: the first image is fitted when the events have run.
     if (count() == 1 && d->window)
-        d->window->zoomFit();
+        QTimer::singleShot(0, d->window, &VMainWindow::zoomFit);
 }
 
 void VListView::itemRemoved(int index)

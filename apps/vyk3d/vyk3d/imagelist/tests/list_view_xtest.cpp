@@ -1,0 +1,385 @@
+// The image list view in the running window: clicks on the item zones, reordering by dragging an
+// item, drops handed to the window, zone tool tips, the context menu, the first image's zoom to
+// fit, and the thumbnails following the work step and the painted mask bit.
+#include "apps/vyk3d/vyk3d/document/document.h"
+#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
+#include "apps/vyk3d/vyk3d/document/image_list.h"
+#include "apps/vyk3d/vyk3d/document/paint.h"
+#include "apps/vyk3d/vyk3d/frame/dialog_hooks.h"
+#include "apps/vyk3d/vyk3d/frame/mainwindow.h"
+#include "apps/vyk3d/vyk3d/imagelist/image_icon.h"
+#include "apps/vyk3d/vyk3d/imagelist/list_view.h"
+#include "apps/vyk3d/vyk3d/imagelist/list_view_item.h"
+#include "apps/vyk3d/vyk3d/tests/frame_test_support.h"
+#include "libvqt/vqt/key_translator.h"
+#include "libvqt/vqt/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDrag>
+#include <QMenu>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
+
+#include <memory>
+
+// The session bus connection that the xcb platform opens is never closed by the library.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+
+namespace {
+
+class ListViewWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        frame_test::loadApplication();
+        VqtApp::instance()->settings()->clear();
+        VqtApp::instance()->settings()->setPreference(VqtPrefShowSplash, false);
+        window = std::make_unique<VMainWindow>();
+        window->restoreSettings();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        view = window->getListView();
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(view, window->findChild<VListView*>("listView"));
+    }
+    void TearDown() override { window.reset(); }
+
+    VDocument* document() const { return window->document(); }
+    VImageList* list() const { return document()->imageList(); }
+
+    // Photographs "p1" ... "pn" of distinct colours, through the document.
+    void addPhotos(int n, int w = 320, int h = 240)
+    {
+        for (int i = 0; i < n; ++i) {
+            QImage picture(w, h, QImage::Format_RGB32);
+            picture.fill(QColor::fromHsv(i * 50 % 360, 200, 200));
+            document()->addImage(picture, QStringLiteral("p%1").arg(list()->count() + 1));
+        }
+        settle();
+    }
+
+    static void settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+            QTest::qWait(10);
+        }
+    }
+
+    // A point of an item in viewport coordinates: the centre of a zone, or of the picture.
+    QPoint at(int row, int zone = -1) const
+    {
+        view->scrollToItem(view->item(row));
+        const QRect rect = view->visualItemRect(view->item(row));
+        const QPoint inside = zone >= 0 ? VListViewItem::zoneRect(zone).center() : QPoint(96, 72);
+        return rect.topLeft() + inside;
+    }
+
+    void click(int row, int zone)
+    {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at(row, zone));
+        settle();
+    }
+
+    QStringList names() const
+    {
+        QStringList out;
+        for (int i = 0; i < list()->count(); ++i)
+            out << view->listItem(i)->itemText().section(' ', 0, 0);
+        return out;
+    }
+
+    std::unique_ptr<VMainWindow> window;
+    VListView* view = nullptr;
+};
+
+TEST_F(ListViewWindow, ClicksOnTheTogglesFlipTheImagesFlags)
+{
+    addPhotos(3);
+    Vyk3dApp::IImage* image = list()->at(1);
+    const bool voxel = image->useForVoxel();
+    const bool texture = image->useForTexture();
+
+    click(1, VListViewItem::ZoneUseForVoxel);
+    EXPECT_EQ(image->useForVoxel(), !voxel);
+    EXPECT_EQ(image->useForTexture(), texture);
+    click(1, VListViewItem::ZoneUseForVoxel);
+    EXPECT_EQ(image->useForVoxel(), voxel);
+
+    click(1, VListViewItem::ZoneUseForTexture);
+    EXPECT_EQ(image->useForTexture(), !texture);
+    EXPECT_EQ(image->useForVoxel(), voxel);
+    click(1, VListViewItem::ZoneUseForTexture);
+    EXPECT_EQ(image->useForTexture(), texture);
+
+    // The quality zone and the picture change no flag; a click selects the item's image.
+    click(2, VListViewItem::ZoneQuality);
+    click(2, -1);
+    EXPECT_EQ(list()->currentIndex(), 2);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(list()->at(i)->useForVoxel(), voxel) << i;
+        EXPECT_EQ(list()->at(i)->useForTexture(), texture) << i;
+    }
+    // A right click leaves the flags alone (it belongs to the context menu).
+    QTest::mouseClick(view->viewport(), Qt::RightButton, Qt::NoModifier, at(1, VListViewItem::ZoneUseForVoxel));
+    EXPECT_EQ(image->useForVoxel(), voxel);
+}
+
+TEST_F(ListViewWindow, StickyIconMovesTheStickyMark)
+{
+    addPhotos(3);
+    QSignalSpy sticky(list(), &VImageList::stickinessChanged);
+    click(2, VListViewItem::ZoneSticky);
+    EXPECT_EQ(list()->stickyIndex(), 2);
+    EXPECT_TRUE(view->listItem(2)->isSticky());
+
+    click(0, VListViewItem::ZoneSticky);
+    EXPECT_EQ(list()->stickyIndex(), 0);
+    EXPECT_TRUE(view->listItem(0)->isSticky());
+    EXPECT_FALSE(view->listItem(2)->isSticky());
+    EXPECT_EQ(sticky.count(), 2);
+
+    // On the sticky image the icon does nothing.
+    click(0, VListViewItem::ZoneSticky);
+    EXPECT_EQ(sticky.count(), 2);
+    EXPECT_EQ(list()->stickyIndex(), 0);
+}
+
+TEST_F(ListViewWindow, DraggingTheFourthItemOntoTheSecondMovesItsImage)
+{
+    addPhotos(5);
+    list()->setCurrent(0);
+    settle();
+    Vyk3dApp::IImage* fourth = list()->at(3);
+    // While the list changes, the pipeline is held off by the full change bracket.
+    unsigned bitsWhileMoving = 0;
+    QObject::connect(list(), &VImageList::itemAdded, view, [&] { bitsWhileMoving = document()->changeBits(); });
+
+    const QPoint from = at(3);
+    const QPoint onto = at(1);
+    bool dropped = false;
+    QTimer::singleShot(100, view, [&] {
+        QTest::mouseMove(view->viewport(), onto + QPoint(0, 10));
+        QTest::qWait(50);
+        QTest::mouseMove(view->viewport(), onto);
+        QTest::qWait(50);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, onto);
+        dropped = true;
+    });
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    EXPECT_EQ(list()->current(), fourth);
+    QTest::mouseMove(view->viewport(), from + QPoint(0, 20));
+    QTest::mouseMove(view->viewport(), from + QPoint(0, 40));
+    QTRY_VERIFY_WITH_TIMEOUT(dropped, 5000);
+    settle();
+
+    EXPECT_EQ(list()->at(1), fourth);
+    EXPECT_EQ(list()->current(), fourth);
+    EXPECT_EQ(names(), (QStringList { "p1", "p4", "p2", "p3", "p5" }));
+    EXPECT_EQ(view->currentRow(), 1);
+    EXPECT_EQ(bitsWhileMoving, unsigned(VChangeAll));
+    EXPECT_EQ(document()->changeBits(), 0u);
+}
+
+TEST_F(ListViewWindow, DropsFromOutsideOrCopyDropsGoToTheWindow)
+{
+    addPhotos(3);
+    QImage pasted(64, 48, QImage::Format_RGB32);
+    pasted.fill(Qt::yellow);
+
+    // A picture dragged in from another program becomes a new image, as on the window.
+    {
+        QMimeData data;
+        data.setImageData(pasted);
+        QDragEnterEvent enter(at(0), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(at(0)), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &drop);
+        settle();
+        EXPECT_EQ(list()->count(), 4);
+        EXPECT_EQ(names(), (QStringList { "p1", "p2", "p3", names().last() }));
+    }
+    // Plain text from elsewhere is neither accepted nor moves anything.
+    {
+        QMimeData data;
+        data.setText(QString::number(list()->at(2)->id()));
+        QDragEnterEvent enter(at(0), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &enter);
+        EXPECT_FALSE(enter.isAccepted());
+        QDropEvent drop(QPointF(at(0)), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &drop);
+        settle();
+        EXPECT_EQ(names().mid(0, 3), (QStringList { "p1", "p2", "p3" }));
+    }
+
+    // During a drag of this view's own, a drop with the copy action is the window's as well: the
+    // drop carries a picture besides the image's id, and the window pastes it.
+    const int before = list()->count();
+    const QStringList order = names();
+    bool handled = false;
+    QTimer::singleShot(100, view, [&] {
+        QMimeData data;
+        data.setText(QString::number(list()->at(2)->id()));
+        data.setImageData(pasted);
+        QDropEvent drop(QPointF(at(0)), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        EXPECT_EQ(drop.source(), view);
+        view->itemDropped(&drop);
+        handled = true;
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view, Qt::Key_Escape);
+    });
+    QTimer::singleShot(3000, view, [this] {
+        // A drag that the escape key did not end is let go over the status bar, which takes no drop.
+        QTest::mouseRelease(window->statusBar(), Qt::LeftButton);
+    });
+    const QPoint from = at(3);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(view->viewport(), from + QPoint(0, 20));
+    QTest::mouseMove(view->viewport(), from + QPoint(0, 40));
+    QTRY_VERIFY_WITH_TIMEOUT(handled, 5000);
+    settle();
+    EXPECT_EQ(list()->count(), before + 1);
+    EXPECT_EQ(names().mid(0, before), order);
+}
+
+TEST_F(ListViewWindow, ZoneToolTips)
+{
+    addPhotos(2);
+    struct Tip {
+        int zone;
+        QPoint offset;
+        const char* key;
+    };
+    const Tip tips[] = {
+        { VListViewItem::ZoneUseForVoxel, {}, "GUI_ListView:UseVox_TTT" },
+        { VListViewItem::ZoneUseForTexture, {}, "GUI_ListView:UseTex_TTT" },
+        { VListViewItem::ZoneQuality, {}, "GUI_ListView:CalMeas_TTT" },
+        { VListViewItem::ZoneQuality, { -70, -5 }, "GUI_ListView:CalMeas_TTT" },
+        { VListViewItem::ZoneSticky, {}, "GUI_ListView:SetSticky_TTT" },
+        // The picture and the name have no tip.
+        { -1, {}, nullptr },
+        { VListViewItem::ZoneSticky, { -80, 0 }, nullptr },
+    };
+    for (const Tip& tip : tips) {
+        SCOPED_TRACE(tip.key ? tip.key : "none");
+        const QPoint pos = at(1, tip.zone) + tip.offset;
+        QHelpEvent help(QEvent::ToolTip, pos, view->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(view->viewport(), &help);
+        if (tip.key) {
+            EXPECT_TRUE(QToolTip::isVisible());
+            EXPECT_EQ(QToolTip::text(), Vqt::translate(tip.key));
+            EXPECT_FALSE(QToolTip::text().isEmpty());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 2000);
+        }
+    }
+    // The tip belongs to its zone: leaving the zone takes it away.
+    const QPoint voxel = at(0, VListViewItem::ZoneUseForVoxel);
+    QHelpEvent help(QEvent::ToolTip, voxel, view->viewport()->mapToGlobal(voxel));
+    QApplication::sendEvent(view->viewport(), &help);
+    ASSERT_TRUE(QToolTip::isVisible());
+    QTest::mouseMove(view->viewport(), voxel + QPoint(0, -40));
+    QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 2000);
+}
+
+TEST_F(ListViewWindow, ContextMenuOffersTheEditActionsAndTheImageDialog)
+{
+    addPhotos(2);
+    document()->setStep(2);
+    settle();
+    // The menu's entries while it is open, a separator as null.
+    QList<QAction*> shown;
+    QTimer::singleShot(200, view, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* action : menu->actions())
+                shown << (action->isSeparator() ? nullptr : action);
+            menu->close();
+        }
+    });
+    const QPoint pos = at(0);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, view->viewport()->mapToGlobal(pos));
+    QApplication::sendEvent(view->viewport(), &event);
+    settle();
+
+    ASSERT_GE(shown.size(), 7);
+    const int n = int(shown.size());
+    const Actions tail[] = { Cut, Copy, Paste, PasteAsNew, Delete };
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(shown[n - 7 + i], window->action(tail[i])) << i;
+    EXPECT_EQ(shown[n - 2], nullptr);
+    EXPECT_EQ(shown[n - 1], window->action(ImgDlg));
+    // The mask step's canvas offers undo and redo before the edit actions, then a separator.
+    EXPECT_TRUE(shown.contains(window->action(Undo)));
+    EXPECT_TRUE(shown.contains(window->action(Redo)));
+    EXPECT_EQ(shown[n - 8], nullptr);
+    // The menu is gone once it closed.
+    EXPECT_TRUE(view->findChildren<QMenu*>().isEmpty());
+}
+
+TEST_F(ListViewWindow, DoubleClickOnTheCurrentItemOpensTheImageDialog)
+{
+    addPhotos(3);
+    int opened = 0;
+    window->dialogHooks().imageDialog = [&](QWidget* parent) {
+        EXPECT_EQ(parent, window.get());
+        ++opened;
+        return false;
+    };
+    list()->setCurrent(1);
+    settle();
+    // The first press of a double click on another item makes it current; the item that was
+    // current when the double click arrives is what counts.
+    view->itemDoubleClicked(view->item(2));
+    EXPECT_EQ(opened, 0);
+    view->itemDoubleClicked(view->item(1));
+    EXPECT_EQ(opened, 1);
+    // A double click as the toolkit delivers it: press, release, then the double-click press.
+    const QPoint pos = at(1);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(pos), view->viewport()->mapToGlobal(QPointF(pos)),
+        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &twice);
+    settle();
+    EXPECT_EQ(opened, 2);
+    window->dialogHooks().imageDialog = nullptr;
+}
+
+TEST_F(ListViewWindow, FirstImageOfAnEmptyDocumentIsFittedOnce)
+{
+    QSignalSpy zoom(document(), &VDocument::zoomChanged);
+    addPhotos(1, 1600, 1200);
+    EXPECT_GE(zoom.count(), 1);
+    EXPECT_NE(document()->zoom(), 1.0f);
+
+    document()->setZoom(2.5f);
+    addPhotos(2, 1600, 1200);
+    EXPECT_EQ(document()->zoom(), 2.5f);
+}
+
+TEST_F(ListViewWindow, ThumbnailsFollowTheStepAndThePaintedMaskBit)
+{
+    addPhotos(2);
+    const int expected[] = { 0, 1, 2, 0, 0 };
+    for (int step : { 1, 2, 3, 4, 0 }) {
+        document()->setStep(step);
+        settle();
+        for (int row = 0; row < 2; ++row)
+            EXPECT_EQ(view->listItem(row)->icon()->iconIndex(), expected[step]) << "step " << step;
+    }
+    for (int bit : { 3, 1, 0 }) {
+        document()->paint()->setMaskIndex(bit);
+        for (int row = 0; row < 2; ++row)
+            EXPECT_EQ(view->listItem(row)->icon()->maskIndex(), bit) << "bit " << bit;
+    }
+}
+
+} // namespace
