@@ -1,0 +1,120 @@
+// The printing commands in the running window: Print prints the current pattern on the window's
+// printer (landscape, full page, high resolution, kept between commands) and reports in the status
+// bar; PrintPattern runs the print dialog on the document's list, whose Print and OK work there;
+// without a current pattern Print fails.
+#include "apps/vyk3d/vyk3d/document/document.h"
+#include "apps/vyk3d/vyk3d/document/patterns.h"
+#include "apps/vyk3d/vyk3d/frame/mainwindow.h"
+#include "apps/vyk3d/vyk3d/patterns/dlg_print.h"
+#include "apps/vyk3d/vyk3d/patterns/pattern_drawing.h"
+#include "apps/vyk3d/vyk3d/tests/frame_test_support.h"
+#include "libvqt/vqt/action.h"
+#include "libvqt/vqt/app.h"
+#include "libvqt/vqt/key_translator.h"
+#include "libvqt/vqt/settings.h"
+#include "vqt_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFile>
+#include <QListWidget>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+
+#include <memory>
+
+// The session bus connection that the xcb platform opens is never closed by the library.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+
+namespace {
+
+// The window's action made by that name.
+QAction* actionNamed(VMainWindow* window, const char* name)
+{
+    for (VqtAction* action : window->findChildren<VqtAction*>())
+        if (qstrcmp(action->actionName(), name) == 0)
+            return action;
+    return nullptr;
+}
+
+TEST(PrintCommands, PrintAndPrintPatternInTheRunningWindow)
+{
+    frame_test::loadApplication();
+    VqtApp::instance()->settings()->clear();
+    VqtApp::instance()->settings()->setPreference(VqtPrefShowSplash, false);
+    auto window = std::make_unique<VMainWindow>();
+    window->restoreSettings();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+    const QString pdf = vqt_test::scratchDir("print_commands") + "/pattern.pdf";
+    QList<QPrinter*> printers;
+    setPrintSetupDialog([&](QPrinter* printer, QWidget*) {
+        // The user chooses printing to a file in the setup dialog.
+        printers << printer;
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        return true;
+    });
+    auto message = [&] { return window->statusBar()->currentMessage(); };
+
+    VPatterns* patterns = window->document()->patterns();
+    ASSERT_EQ(patterns->count(), 6);
+    ASSERT_EQ(patterns->current(), 1);
+    QAction* print = actionNamed(window.get(), "Print");
+    QAction* printPattern = actionNamed(window.get(), "PrintPattern");
+    ASSERT_NE(print, nullptr);
+    ASSERT_NE(printPattern, nullptr);
+    ASSERT_TRUE(print->isEnabled());
+    print->trigger();
+    EXPECT_EQ(message(), Vqt::translate("ACN_Print:Complete_SBT"));
+    EXPECT_TRUE(QFile::exists(pdf));
+    ASSERT_EQ(printers.size(), 1);
+    EXPECT_EQ(printers[0]->pageLayout().orientation(), QPageLayout::Landscape);
+    EXPECT_TRUE(printers[0]->fullPage());
+    EXPECT_GE(printers[0]->resolution(), 300);
+
+    // The print dialog on the document's list: its Print prints the selected item, OK makes it
+    // current.
+    QFile::remove(pdf);
+    int dialogs = 0;
+    vqt_test::ModalWatcher watcher([&](QWidget* w) {
+        auto* dialog = qobject_cast<VPrintDlg*>(w);
+        if (!dialog)
+            return;
+        ++dialogs;
+        EXPECT_EQ(dialog->objectName(), "printDlg");
+        EXPECT_EQ(dialog->parentWidget(), window.get());
+        auto* list = dialog->findChild<QListWidget*>("listBoxPattern");
+        EXPECT_EQ(list->count(), 6);
+        EXPECT_EQ(list->currentRow(), 1);
+        list->setCurrentRow(3);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("pushButtonPrint"), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("b_accept"), Qt::LeftButton);
+    });
+    printPattern->trigger();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(QFile::exists(pdf));
+    EXPECT_EQ(patterns->current(), 3);
+    // One printer for the window's life, the user's choices kept.
+    ASSERT_EQ(printers.size(), 2);
+    EXPECT_EQ(printers[1], printers[0]);
+
+    // Without a current pattern nothing is printed and the status bar says so.
+    QFile::remove(pdf);
+    patterns->clear();
+    window->document()->updatePatterns();
+    window->print();
+    EXPECT_EQ(message(), Vqt::translate("ACN_Print:Failed_SBT"));
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_EQ(printers.size(), 2);
+    setPrintSetupDialog(nullptr);
+}
+
+} // namespace
