@@ -11,6 +11,7 @@
 #include "apps/vyk3d/vyk3d/document/scene.h"
 #include "apps/vyk3d/vyk3d/frame/dlg_checkmessagebox.h"
 #include "apps/vyk3d/vyk3d/imagelist/list_view.h"
+#include "apps/vyk3d/vyk3d/patterns/pattern_hooks.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
 #include "libvqt/vqt/action.h"
 #include "libvqt/vqt/app.h"
@@ -128,6 +129,7 @@ VMainWindow::VMainWindow(QWidget* parent, const char* name)
     setWindowIcon(Vqt::pixmap("libvyk3d", "app"));
 
     connectDocument();
+    installPatternHooks(fileHooks());
     for (int i = 0; i < GroupCount; ++i) {
         if (!d->groups[i])
             d->groups[i] = new QActionGroup(this);
