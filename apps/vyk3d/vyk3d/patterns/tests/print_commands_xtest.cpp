@@ -1,7 +1,7 @@
 // The printing commands in the running window: Print prints the current pattern on the window's
 // printer (landscape, full page, high resolution, kept between commands) and reports in the status
 // bar; PrintPattern runs the print dialog on the document's list, whose Print and OK work there;
-// without a current pattern Print fails.
+// the list comes back after a restart; without a current pattern Print fails.
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/patterns.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
@@ -73,7 +73,7 @@ TEST(PrintCommands, PrintAndPrintPatternInTheRunningWindow)
     ASSERT_NE(printPattern, nullptr);
     ASSERT_TRUE(print->isEnabled());
     print->trigger();
-    EXPECT_EQ(message(), Vqt::translate("ACN_Print:Complete_SBT"));
+    EXPECT_EQ(message().toStdString(), Vqt::translate("ACN_Print:Complete_SBT").toStdString());
     EXPECT_TRUE(QFile::exists(pdf));
     ASSERT_EQ(printers.size(), 1);
     EXPECT_EQ(printers[0]->pageLayout().orientation(), QPageLayout::Landscape);
@@ -106,14 +106,29 @@ TEST(PrintCommands, PrintAndPrintPatternInTheRunningWindow)
     ASSERT_EQ(printers.size(), 2);
     EXPECT_EQ(printers[1], printers[0]);
 
+    // Closing the window stores the list; the next start restores it with its current pattern.
+    patterns->add(VPattern { false, "Desk", 22.4, 15.763 });
+    EXPECT_TRUE(window->close());
+    window.reset();
+    window = std::make_unique<VMainWindow>();
+    window->restoreSettings();
+    patterns = window->document()->patterns();
+    ASSERT_EQ(patterns->count(), 7);
+    EXPECT_EQ(patterns->current(), 3);
+    EXPECT_EQ(patterns->at(6)->name, "Desk");
+    EXPECT_EQ(patterns->at(6)->height, 15.763);
+    EXPECT_TRUE(patterns->at(0)->predefined);
+    EXPECT_FALSE(patterns->at(6)->predefined);
+    printers.clear();
+
     // Without a current pattern nothing is printed and the status bar says so.
     QFile::remove(pdf);
     patterns->clear();
     window->document()->updatePatterns();
     window->print();
-    EXPECT_EQ(message(), Vqt::translate("ACN_Print:Failed_SBT"));
+    EXPECT_EQ(message().toStdString(), Vqt::translate("ACN_Print:Failed_SBT").toStdString());
     EXPECT_FALSE(QFile::exists(pdf));
-    EXPECT_EQ(printers.size(), 2);
+    EXPECT_TRUE(printers.isEmpty());
     setPrintSetupDialog(nullptr);
 }
 
