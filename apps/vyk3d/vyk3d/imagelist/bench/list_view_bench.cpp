@@ -1,7 +1,8 @@
 // The image list's share of a mask stroke and of scrolling: a 1024 x 768 photograph's thumbnail
 // fetched again after a mask change (the icon's own 192 x 144 copy of the image's mask view, and the
 // image's pixmap made from its new overlay), a portrait thumbnail that is scaled again at every
-// request (the fitted size differs from the box), and one item painted. Offscreen platform unless QT_QPA_PLATFORM names another.
+// request (the fitted size differs from the box), and one item painted. Offscreen platform unless
+// QT_QPA_PLATFORM names another.
 #include "apps/vyk3d/vyk3d/document/component_ids.h"
 #include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
