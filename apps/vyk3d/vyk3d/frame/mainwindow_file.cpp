@@ -232,7 +232,10 @@ void VMainWindow::open(const QString& fileName)
         addRecentFile(fileName);
         d->centralStack->setCurrentWidget(d->workArea);
         updateStates();
+        // Fitting the view to the window is no change of the project.
+        const bool modified = d->document->isModified();
         zoomFit();
+        d->document->setModified(modified);
     } else {
         // Whatever the reader took in before it failed goes again: the failed open leaves the
         // empty document of the reset.

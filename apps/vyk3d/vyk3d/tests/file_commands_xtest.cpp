@@ -1,0 +1,1004 @@
+// The main window's file commands through its real file dialogs and message boxes: projects
+// opened, saved and reopened from the recent files, the question for unsaved images, photographs,
+// numbered series, image and mask import and export, dropped files, and the start choice,
+// printing and scene export through their hooks.
+#include "apps/vyk3d/vyk3d/document/document.h"
+#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
+#include "apps/vyk3d/vyk3d/document/image_list.h"
+#include "apps/vyk3d/vyk3d/document/mask_op.h"
+#include "apps/vyk3d/vyk3d/document/paint.h"
+#include "apps/vyk3d/vyk3d/frame/file_hooks.h"
+#include "apps/vyk3d/vyk3d/frame/mainwindow.h"
+#include "component/name.h"
+#include "frame_test_support.h"
+#include "libvqt/vqt/file_stream.h"
+#include "libvqt/vqt/key_translator.h"
+#include "libvqt/vqt/settings.h"
+#include "libvqt/vqt/vqt_string.h"
+#include "libvyk/image.h"
+#include "libvyk/image_file.h"
+#include "libvyk/stream.h"
+#include "vqt_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The session bus connection that the xcb platform opens is never closed by the library.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+
+namespace {
+
+using Handler = std::function<void(QWidget*)>;
+
+// Answers the modal dialogs that show, one handler per dialog in order; a dialog beyond the
+// script is rejected and counted as unexpected.
+class DialogScript
+{
+public:
+    explicit DialogScript(std::initializer_list<Handler> handlers)
+        : handlers_(handlers)
+        , watcher_([this](QWidget* w) { next(w); })
+    {
+    }
+    void add(const Handler& handler) { handlers_.push_back(handler); }
+    int shown() const { return shown_; }
+    int unexpected() const { return unexpected_; }
+    const QStringList& texts() const { return texts_; }
+
+private:
+    void next(QWidget* w)
+    {
+        // The progress dialog of loading and saving is the window's own business.
+        if (qobject_cast<QProgressDialog*>(w))
+            return;
+        ++shown_;
+        if (auto* box = qobject_cast<QMessageBox*>(w))
+            texts_ << box->text();
+        if (handlers_.empty()) {
+            ++unexpected_;
+            if (auto* dialog = qobject_cast<QDialog*>(w))
+                dialog->reject();
+            return;
+        }
+        Handler handler = handlers_.front();
+        handlers_.pop_front();
+        handler(w);
+    }
+
+    std::deque<Handler> handlers_;
+    vqt_test::ModalWatcher watcher_;
+    int shown_ = 0;
+    int unexpected_ = 0;
+    QStringList texts_;
+};
+
+// Types the name into a file dialog and presses Enter; the filter, when given, is chosen first.
+Handler typeFile(const QString& path, const QString& filter = QString())
+{
+    return [path, filter](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_TRUE(dialog) << w->metaObject()->className();
+        if (!filter.isEmpty())
+            dialog->selectNameFilter(filter);
+        dialog->setDirectory(QFileInfo(path).absolutePath());
+        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_TRUE(edit);
+        edit->setText(QFileInfo(path).fileName());
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+}
+
+// Several files of one folder typed into the open-images dialog.
+Handler typeFiles(const QString& folder, const QStringList& names)
+{
+    return [folder, names](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_TRUE(dialog) << w->metaObject()->className();
+        EXPECT_EQ(dialog->objectName(), "openImagesDlg");
+        EXPECT_EQ(dialog->windowTitle(), Vqt::translate("ACN_OpenImages:DlgTitle"));
+        dialog->setDirectory(folder);
+        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_TRUE(edit);
+        edit->setText("\"" + names.join("\" \"") + "\"");
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+}
+
+Handler cancelDialog()
+{
+    return [](QWidget* w) {
+        auto* dialog = qobject_cast<QDialog*>(w);
+        ASSERT_TRUE(dialog);
+        dialog->reject();
+    };
+}
+
+// Clicks the box's button of that code, or presses Escape for Qt::Key_Escape.
+Handler answerBox(QMessageBox::StandardButton button)
+{
+    return [button](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_TRUE(box) << w->metaObject()->className();
+        ASSERT_TRUE(box->button(button));
+        box->button(button)->click();
+    };
+}
+
+Handler escapeBox()
+{
+    return [](QWidget* w) {
+        ASSERT_TRUE(qobject_cast<QMessageBox*>(w));
+        QTest::keyClick(w, Qt::Key_Escape);
+    };
+}
+
+bool waitFor(const std::function<bool()>& condition, int ms = 15000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+QString msgOf(const char* key, const QString& file = QString())
+{
+    QString text = Vqt::translate(key);
+    if (!file.isEmpty())
+        text = text.arg(file);
+    return text + "  ";
+}
+
+std::string nameOf(Vyk3dApp::IImage* image)
+{
+    Vcom::IName* name = nullptr;
+    if (!image || !image->QueryInterface(Vcom::IID_IName, reinterpret_cast<void**>(&name)))
+        return std::string();
+    const std::string text = VqtString(name->getName()).toQString().toStdString();
+    name->Release();
+    return text;
+}
+
+// The BGRA bytes of an image (the fourth byte the mask byte).
+std::vector<uint8_t> pixelsOf(Vyk3dApp::IImage* image)
+{
+    std::vector<uint8_t> bytes;
+    auto* data = dynamic_cast<Vyk3dApp::IImageData*>(image);
+    if (!data)
+        return bytes;
+    if (const VykImage* pixels = data->acquirePixels())
+        bytes.assign(pixels->pixels, pixels->pixels + size_t(pixels->width) * pixels->height * 4);
+    data->releasePixels();
+    return bytes;
+}
+
+std::vector<uint8_t> maskOf(Vyk3dApp::IImage* image, int bit)
+{
+    std::vector<uint8_t> bytes;
+    VykImage* plane = image ? image->maskPlane(bit) : nullptr;
+    if (plane)
+        bytes.assign(plane->pixels, plane->pixels + size_t(plane->width) * plane->height);
+    vyk_image_free(plane);
+    return bytes;
+}
+
+// A photograph of 64 x 48 with a colour of its own and, with alpha, the object in a rectangle.
+QImage photo(int seed, bool withAlpha = false)
+{
+    QImage image(64, 48, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const bool object = x >= 16 && x < 40 && y >= 8 && y < 32;
+            image.setPixel(x, y,
+                qRgba((x * 4 + seed * 40) & 255, (y * 5 + seed * 20) & 255, (seed * 70) & 255,
+                    withAlpha && !object ? 0 : 255));
+        }
+    }
+    return image;
+}
+
+void paintRect(Vyk3dApp::IImage* image, const QRect& rect, int bit)
+{
+    auto* painter = dynamic_cast<Vyk3dApp::IImagePaint*>(image);
+    ASSERT_TRUE(painter);
+    painter->beginPaint();
+    VMaskRectOp op(rect, false, bit);
+    painter->paint(&op);
+    painter->endPaint();
+}
+
+class FileCommands : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        frame_test::loadApplication();
+        VqtApp::instance()->settings()->clear();
+        VqtApp::instance()->settings()->setPreference(VqtPrefShowSplash, false);
+        dir_ = vqt_test::scratchDir(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    }
+
+    std::unique_ptr<VMainWindow> start()
+    {
+        auto window = std::make_unique<VMainWindow>();
+        window->restoreSettings();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        return window;
+    }
+
+    QString path(const QString& name) const { return dir_ + "/" + name; }
+
+    // A project file of n images written by a document of its own.
+    QString project(const QString& name, int images)
+    {
+        VDocument doc;
+        for (int i = 0; i < images; ++i)
+            doc.addImage(photo(i), QString("img%1").arg(i));
+        EXPECT_TRUE(doc.save(path(name)));
+        return path(name);
+    }
+
+    QString dir_;
+};
+
+TEST_F(FileCommands, PhotographsSavedAsAProjectComeBackThroughTheRecentFiles)
+{
+    auto window = start();
+    VDocument* doc = window->document();
+    VImageList* list = doc->imageList();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(photo(i).convertToFormat(QImage::Format_RGB32).save(path(QString("p%1.jpg").arg(i))));
+    {
+        DialogScript script({ typeFiles(dir_, { "p0.jpg", "p1.jpg", "p2.jpg" }) });
+        window->openImages();
+        EXPECT_EQ(script.shown(), 1);
+    }
+    ASSERT_TRUE(waitFor([&] { return list->count() == 3; }));
+    EXPECT_EQ(window->centralWidget()->findChild<QWidget*>("workArea")->isVisible(), true);
+    paintRect(list->at(1), QRect(3, 4, 10, 12), 0);
+    paintRect(list->at(2), QRect(20, 10, 30, 30), 0);
+    list->setCurrent(1);
+    doc->setModified(true);
+
+    std::vector<std::string> names;
+    std::vector<std::vector<uint8_t>> masks;
+    for (int i = 0; i < 3; ++i) {
+        names.push_back(nameOf(list->at(i)));
+        masks.push_back(maskOf(list->at(i), 0));
+    }
+
+    // A never-saved project asks for a name; the extension is added, the caption shows the name.
+    int progress = 0;
+    QObject::connect(doc, &VDocument::progressEnter, [&] { ++progress; });
+    const QString file = path("scan.v3d");
+    {
+        DialogScript script({ typeFile(path("scan")) });
+        EXPECT_TRUE(window->save());
+        EXPECT_EQ(script.unexpected(), 0);
+    }
+    EXPECT_TRUE(QFileInfo(file).isFile());
+    EXPECT_EQ(window->projectFile(), file);
+    EXPECT_TRUE(window->windowTitle().contains(file));
+    EXPECT_FALSE(doc->isModified());
+    EXPECT_GT(progress, 0);
+
+    // Save As over an existing file asks first: No keeps the file, Yes writes it.
+    const QByteArray before = [&] {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    list->setCurrent(2);
+    {
+        DialogScript script({ typeFile(file), answerBox(QMessageBox::No) });
+        EXPECT_FALSE(window->saveAs());
+        EXPECT_EQ(script.shown(), 2);
+    }
+    QFile same(file);
+    same.open(QIODevice::ReadOnly);
+    EXPECT_EQ(same.readAll(), before);
+    list->setCurrent(1);
+    {
+        DialogScript script({ typeFile(file), answerBox(QMessageBox::Yes) });
+        EXPECT_TRUE(window->saveAs());
+    }
+
+    // New, then Ctrl+1 reopens the project as it was.
+    window->resetNew();
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_TRUE(window->projectFile().isEmpty());
+    EXPECT_EQ(window->windowTitle(), VqtApp::instance()->appName());
+    progress = 0;
+    window->raise();
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_1, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return list->count() == 3; }, 5000));
+    EXPECT_GT(progress, 0);
+    EXPECT_EQ(window->projectFile(), file);
+    EXPECT_EQ(list->currentIndex(), 1);
+    EXPECT_FALSE(doc->isModified());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(nameOf(list->at(i)), names[i]) << i;
+        EXPECT_EQ(maskOf(list->at(i), 0), masks[i]) << i;
+    }
+}
+
+TEST_F(FileCommands, UnsavedImagesAskBeforeTheyAreReplaced)
+{
+    const QString other = project("other.v3d", 2);
+    auto window = start();
+    VDocument* doc = window->document();
+    VImageList* list = doc->imageList();
+    doc->addImage(photo(5), "mine");
+    ASSERT_TRUE(doc->isModified());
+
+    // Escape is Cancel: nothing is replaced, nothing opened.
+    {
+        DialogScript script({ escapeBox() });
+        window->resetNew();
+        EXPECT_EQ(script.shown(), 1);
+        EXPECT_EQ(script.texts().value(0), msgOf("ACN_Save:SaveChanges_MSG"));
+    }
+    EXPECT_EQ(list->count(), 1);
+    {
+        DialogScript script({ answerBox(QMessageBox::Cancel) });
+        window->open(other);
+    }
+    EXPECT_EQ(list->count(), 1);
+    EXPECT_EQ(nameOf(list->at(0)), "mine");
+    EXPECT_TRUE(window->projectFile().isEmpty());
+
+    // Yes whose save is cancelled keeps the document too.
+    {
+        DialogScript script({ answerBox(QMessageBox::Yes), cancelDialog() });
+        window->open(other);
+        EXPECT_EQ(script.shown(), 2);
+    }
+    EXPECT_EQ(list->count(), 1);
+    EXPECT_TRUE(doc->isModified());
+
+    // No discards the images.
+    {
+        DialogScript script({ answerBox(QMessageBox::No) });
+        window->open(other);
+    }
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_EQ(window->projectFile(), other);
+
+    // A loaded, unchanged project replaces without a question.
+    {
+        DialogScript script({});
+        window->resetNew();
+        EXPECT_EQ(script.shown(), 0);
+    }
+    EXPECT_EQ(list->count(), 0);
+}
+
+TEST_F(FileCommands, ClosingAsksThenStoresTheRecentFiles)
+{
+    const QString a = project("a.v3d", 1);
+    auto window = start();
+    window->open(a);
+    window->document()->addImage(photo(1), "new");
+    VqtSettings* settings = VqtApp::instance()->settings();
+
+    struct Case {
+        const char* what;
+        std::vector<Handler> answers;
+        // The project's folder is gone while saving, so that the save fails.
+        bool breakFolder;
+        bool closes;
+    };
+    const Case cases[] = {
+        { "cancel", { answerBox(QMessageBox::Cancel) }, false, false },
+        { "escape", { escapeBox() }, false, false },
+        { "save fails", { answerBox(QMessageBox::Yes), answerBox(QMessageBox::Ok) }, true, false },
+        { "discard", { answerBox(QMessageBox::No) }, false, true },
+    };
+    for (const Case& c : cases) {
+        settings->remove("/Recent_Files");
+        if (c.breakFolder)
+            QDir(dir_).removeRecursively();
+        DialogScript script({});
+        for (const Handler& h : c.answers)
+            script.add(h);
+        const bool closed = window->close();
+        if (c.breakFolder) {
+            EXPECT_EQ(script.texts().value(1), msgOf("ACN_Save:Failed_ERR", a));
+            EXPECT_TRUE(window->document()->isModified());
+            QDir().mkpath(dir_);
+        }
+        EXPECT_EQ(script.shown(), int(c.answers.size())) << c.what;
+        EXPECT_EQ(closed, c.closes) << c.what;
+        EXPECT_EQ(window->isVisible(), !c.closes) << c.what;
+        EXPECT_EQ(window->document()->imageList()->count(), 2) << c.what;
+        EXPECT_EQ(settings->contains("/Recent_Files"), c.closes) << c.what;
+    }
+    EXPECT_EQ(settings->value("/Recent_Files").toStringList(), QStringList({ a }));
+}
+
+TEST_F(FileCommands, FailedOpenLeavesTheEmptyDocument)
+{
+    const QString good = project("good.v3d", 2);
+    QFile source(good);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    struct Case {
+        const char* name;
+        QByteArray content;
+    };
+    const Case cases[] = {
+        { "cut.v3d", bytes.left(bytes.size() * 2 / 3) },
+        { "text.v3d", QByteArray("not a project") },
+        { "missing.v3d", QByteArray() },
+    };
+    auto window = start();
+    window->open(good);
+    for (const Case& c : cases) {
+        const QString file = path(c.name);
+        if (!c.content.isEmpty()) {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(c.content);
+        }
+        DialogScript script({ answerBox(QMessageBox::Ok) });
+        window->open(file);
+        EXPECT_EQ(script.texts(), QStringList({ msgOf("ACN_Open:Failed_ERR", file) })) << c.name;
+        EXPECT_EQ(window->document()->imageList()->count(), 0) << c.name;
+        EXPECT_FALSE(window->document()->isModified()) << c.name;
+        EXPECT_FALSE(window->document()->canUndo()) << c.name;
+        EXPECT_TRUE(window->projectFile().isEmpty()) << c.name;
+        EXPECT_EQ(window->windowTitle(), VqtApp::instance()->appName()) << c.name;
+        EXPECT_EQ(window->recentFiles(), QStringList({ good })) << c.name;
+    }
+}
+
+TEST_F(FileCommands, RecentFilesNewestFirstAtMostFiveWithShortcuts)
+{
+    QStringList files;
+    for (int i = 1; i <= 6; ++i)
+        files << project(QString("p%1.v3d").arg(i), 0);
+    auto window = start();
+    for (int i = 0; i < 3; ++i)
+        window->open(files[i]);
+    EXPECT_EQ(window->recentFiles(), QStringList({ files[2], files[1], files[0] }));
+    window->openRecentFile(2);
+    EXPECT_EQ(window->projectFile(), files[0]);
+    EXPECT_EQ(window->recentFiles(), QStringList({ files[0], files[2], files[1] }));
+    for (int i = 3; i < 6; ++i)
+        window->open(files[i]);
+    const QStringList five = { files[5], files[4], files[3], files[0], files[2] };
+    EXPECT_EQ(window->recentFiles(), five);
+    for (int outside : { -1, 5, 100 }) {
+        window->openRecentFile(outside);
+        EXPECT_EQ(window->projectFile(), files[5]) << outside;
+        EXPECT_EQ(window->recentFiles(), five) << outside;
+    }
+
+    QMenu* menu = nullptr;
+    for (QMenu* m : window->findChildren<QMenu*>()) {
+        if (m->title() == Vqt::translate("GUI_Menubar:RecentFiles_PUT"))
+            menu = m;
+    }
+    ASSERT_TRUE(menu);
+    emit menu->aboutToShow();
+    const QList<QAction*> entries = menu->actions();
+    ASSERT_EQ(entries.size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(entries[i]->text(), five[i]) << i;
+        EXPECT_EQ(entries[i]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i))) << i;
+    }
+    QApplication::setActiveWindow(window.get());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_3, Qt::ControlModifier);
+    QTest::qWait(50);
+    EXPECT_EQ(window->projectFile(), files[3]);
+    EXPECT_EQ(window->recentFiles().first(), files[3]);
+}
+
+TEST_F(FileCommands, NumberedSeriesTakesTheTypeOfTheChosenFilter)
+{
+    auto window = start();
+    VDocument* doc = window->document();
+    for (int i = 0; i < 3; ++i)
+        doc->addImage(photo(i, true), QString("img%1").arg(i));
+    const QStringList filters = Vqt::translate("ACN_SaveImages:Filter").split('\n');
+    ASSERT_EQ(filters.size(), 6);
+    struct Case {
+        int line;
+        const char* extension;
+        QByteArray magic;
+    };
+    const Case cases[] = {
+        { 0, ".bmp", "BM" },
+        { 1, ".jpg", "\xff\xd8\xff" },
+        { 2, ".png", "\x89PNG" },
+        { 3, ".psd", "8BPS" },
+        { 4, ".tga", "" },
+        { 5, ".tif", "II*" },
+    };
+    for (const Case& c : cases) {
+        const QString base = path(c.line == 1 ? QString("shot") : QString("shot%1_").arg(c.line));
+        DialogScript script({ typeFile(base, filters[c.line]) });
+        window->saveImages();
+        EXPECT_EQ(script.shown(), 1) << c.line;
+        for (int n = 1; n <= 3; ++n) {
+            QFile file(base + QString::asprintf("%03d", n) + c.extension);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+            EXPECT_TRUE(file.read(c.magic.size() + 1).startsWith(c.magic)) << c.line;
+        }
+    }
+    // The JPEG files read back at their size; writing them again asks once, and No keeps them.
+    const QString first = path("shot001.jpg");
+    EXPECT_EQ(QImageReader(first).size(), QSize(64, 48));
+    const QDateTime written = QFileInfo(first).lastModified();
+    QTest::qWait(20);
+    DialogScript script({ typeFile(path("shot"), filters[1]), answerBox(QMessageBox::No) });
+    window->saveImages();
+    EXPECT_EQ(script.shown(), 2);
+    EXPECT_EQ(QFileInfo(first).lastModified(), written);
+}
+
+TEST_F(FileCommands, ImportImageReplacesThePixelsAsOneUndoStep)
+{
+    auto window = start();
+    VDocument* doc = window->document();
+    doc->addImage(photo(1, true), "target");
+    Vyk3dApp::IImage* image = doc->imageList()->at(0);
+    doc->imageList()->setCurrent(0);
+    const std::vector<uint8_t> original = pixelsOf(image);
+    const std::vector<uint8_t> originalMask = maskOf(image, 0);
+
+    // Alpha 255 on a disc, a faint 10 on one pixel, 0 elsewhere.
+    QImage alpha = photo(7).convertToFormat(QImage::Format_ARGB32);
+    std::vector<uint8_t> expectedObject(64 * 48, 0);
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            int a = (x - 30) * (x - 30) + (y - 20) * (y - 20) < 150 ? 255 : 0;
+            if (x == 2 && y == 3)
+                a = 10;
+            const QRgb p = alpha.pixel(x, y);
+            alpha.setPixel(x, y, qRgba(qRed(p), qGreen(p), qBlue(p), a));
+            expectedObject[size_t(y) * 64 + x] = a ? 255 : 0;
+        }
+    }
+    ASSERT_TRUE(alpha.save(path("alpha.png")));
+    ASSERT_TRUE(photo(3).convertToFormat(QImage::Format_RGB32).save(path("plain.jpg"), nullptr, 95));
+    ASSERT_TRUE(photo(3).scaled(32, 24).save(path("small.png")));
+    QFile junk(path("junk.png"));
+    junk.open(QIODevice::WriteOnly);
+    junk.write("\x89PNG not really");
+    junk.close();
+
+    std::vector<unsigned> bits;
+    QObject::connect(doc, &VDocument::changed, [&] { bits.push_back(doc->changeBits()); });
+
+    struct Case {
+        const char* file;
+        const char* message; // null: imported
+        bool maskFromFile;
+    };
+    const Case cases[] = {
+        { "alpha.png", nullptr, true },
+        { "plain.jpg", nullptr, false },
+        { "small.png", "ACN_ImportImage:BadSize_ERR", false },
+        { "junk.png", "ACN_ImportImage:Failed_ERR", false },
+    };
+    for (const Case& c : cases) {
+        bits.clear();
+        DialogScript script({ typeFile(path(c.file)), answerBox(QMessageBox::Ok) });
+        window->importImage();
+        QTest::qWait(30);
+        if (c.message) {
+            EXPECT_EQ(script.texts(), QStringList({ msgOf(c.message, path(c.file)) })) << c.file;
+            EXPECT_EQ(pixelsOf(image), original) << c.file;
+            EXPECT_TRUE(bits.empty()) << c.file;
+            continue;
+        }
+        EXPECT_EQ(script.shown(), 1) << c.file;
+        const std::vector<uint8_t> now = pixelsOf(image);
+        ASSERT_EQ(now.size(), original.size());
+        EXPECT_NE(now, original) << c.file;
+        EXPECT_EQ(maskOf(image, 0), c.maskFromFile ? expectedObject : originalMask) << c.file;
+        if (c.maskFromFile) {
+            // Exact colours from the lossless file, the mask byte 1 or 0.
+            const QRgb p = alpha.pixel(30, 20);
+            const size_t at = (size_t(20) * 64 + 30) * 4;
+            EXPECT_EQ(now[at + 0], qBlue(p));
+            EXPECT_EQ(now[at + 1], qGreen(p));
+            EXPECT_EQ(now[at + 2], qRed(p));
+            EXPECT_EQ(now[at + 3], 1);
+            EXPECT_EQ(now[3], 0);
+        }
+        EXPECT_FALSE(bits.empty());
+        for (unsigned b : bits)
+            EXPECT_EQ(b & 0xffffu, 0xffffu) << c.file;
+        doc->undo();
+        EXPECT_EQ(pixelsOf(image), original) << c.file;
+        EXPECT_EQ(doc->imageList()->count(), 1) << c.file;
+    }
+
+    DialogScript script({ cancelDialog() });
+    window->importImage();
+    EXPECT_EQ(window->statusBar()->currentMessage(), Vqt::translate("ACN_ImportImage:Abort_SBT"));
+}
+
+TEST_F(FileCommands, ExportedImagesCarryTheObjectAsAlpha)
+{
+    auto window = start();
+    VDocument* doc = window->document();
+    doc->addImage(photo(2, true), "shown");
+    Vyk3dApp::IImage* image = doc->imageList()->at(0);
+    doc->imageList()->setCurrent(0);
+    // Other mask bits must not leak into the alpha channel.
+    paintRect(image, QRect(0, 0, 8, 8), 1);
+    paintRect(image, QRect(50, 40, 10, 5), 3);
+    const std::vector<uint8_t> object = maskOf(image, 0);
+    const QStringList filters = Vqt::translate("ACN_SaveImages:Filter").split('\n');
+    int progress = 0;
+    QObject::connect(doc, &VDocument::progressEnter, [&] { ++progress; });
+
+    struct Case {
+        int line;
+        const char* name;
+        int type;
+        bool alpha;
+    };
+    const Case cases[] = {
+        { 0, "out.bmp", VYK_IMAGE_FILE_BMP, false },
+        { 2, "out.png", VYK_IMAGE_FILE_PNG, true },
+        { 4, "out.tga", VYK_IMAGE_FILE_TGA, true },
+        { 5, "out", VYK_IMAGE_FILE_TIFF, true },
+    };
+    for (const Case& c : cases) {
+        DialogScript script({ typeFile(path(c.name), filters[c.line]) });
+        window->exportImage();
+        EXPECT_EQ(script.shown(), 1) << c.name;
+        // A name without extension gets the chosen line's.
+        const QString written = c.line == 5 ? path("out.tif") : path(c.name);
+        ASSERT_TRUE(QFileInfo(written).isFile()) << c.name;
+        if (c.type == VYK_IMAGE_FILE_BMP || c.type == VYK_IMAGE_FILE_PNG) {
+            const QImage back(written);
+            ASSERT_FALSE(back.isNull()) << c.name;
+            EXPECT_EQ(back.hasAlphaChannel(), c.alpha) << c.name;
+            if (c.type == VYK_IMAGE_FILE_BMP) {
+                QFile raw(written);
+                raw.open(QIODevice::ReadOnly);
+                const QByteArray header = raw.read(30);
+                EXPECT_EQ(uint8_t(header[28]), 24) << "bits per pixel";
+                continue;
+            }
+            for (int y = 0; y < 48; ++y)
+                for (int x = 0; x < 64; ++x)
+                    ASSERT_EQ(qAlpha(back.pixel(x, y)), object[size_t(y) * 64 + x]) << c.name << x << "," << y;
+        } else {
+            // The toolkit has no reader for these types here; the foundation's codecs read them.
+            VykStream* stream = Vqt::openStream(written, 0);
+            ASSERT_TRUE(stream);
+            VykImage* back = vyk_image_read(stream, c.type, VYK_PIXEL_RGBA32);
+            Vqt::closeStream(stream);
+            ASSERT_TRUE(back) << c.name;
+            for (size_t i = 0; i < object.size(); ++i)
+                ASSERT_EQ(back->pixels[i * 4 + 3], object[i]) << c.name << " pixel " << i;
+            vyk_image_free(back);
+        }
+    }
+    EXPECT_GT(progress, 0);
+
+    // Overwriting asks; No writes nothing and reports the cancel.
+    const QDateTime before = QFileInfo(path("out.png")).lastModified();
+    QTest::qWait(20);
+    DialogScript script({ typeFile(path("out.png"), filters[2]), answerBox(QMessageBox::No) });
+    window->exportImage();
+    EXPECT_EQ(script.shown(), 2);
+    EXPECT_EQ(QFileInfo(path("out.png")).lastModified(), before);
+    EXPECT_EQ(window->statusBar()->currentMessage(), Vqt::translate("ACN_ExportImage:Abort_SBT"));
+}
+
+TEST_F(FileCommands, MasksSurviveExportAndImportOfThePaintedBit)
+{
+    auto window = start();
+    VDocument* doc = window->document();
+    doc->addImage(photo(4), "masked");
+    Vyk3dApp::IImage* image = doc->imageList()->at(0);
+    doc->imageList()->setCurrent(0);
+    doc->paint()->setMaskIndex(1);
+    paintRect(image, QRect(8, 8, 24, 16), 1);
+    paintRect(image, QRect(40, 24, 16, 16), 1);
+    const std::vector<uint8_t> mask = maskOf(image, 1);
+    const std::vector<uint8_t> object = maskOf(image, 0);
+    const QStringList filters = Vqt::translate("ACN_SaveImages:Filter").split('\n');
+
+    for (const char* name : { "mask.png", "mask.jpg" }) {
+        const int line = QString(name).endsWith("png") ? 2 : 1;
+        {
+            DialogScript script({ typeFile(path(name), filters[line]) });
+            window->exportMask();
+        }
+        ASSERT_TRUE(QFileInfo(path(name)).isFile()) << name;
+        doc->clearMask();
+        ASSERT_NE(maskOf(image, 1), mask);
+        {
+            DialogScript script({ typeFile(path(name)) });
+            window->importMask();
+            EXPECT_EQ(script.shown(), 1) << name;
+        }
+        EXPECT_EQ(maskOf(image, 1), mask) << name;
+        EXPECT_EQ(maskOf(image, 0), object) << name;
+        // One undo step takes the import back.
+        doc->undo();
+        EXPECT_NE(maskOf(image, 1), mask) << name;
+        doc->redo();
+        EXPECT_EQ(maskOf(image, 1), mask) << name;
+    }
+
+    // A mask of another size changes nothing.
+    ASSERT_TRUE(QImage(10, 10, QImage::Format_Grayscale8).save(path("small.png")));
+    DialogScript script({ typeFile(path("small.png")), answerBox(QMessageBox::Ok) });
+    window->importMask();
+    EXPECT_EQ(script.texts(), QStringList({ msgOf("ACN_ImportMask:BadSize_ERR", path("small.png")) }));
+    EXPECT_EQ(maskOf(image, 1), mask);
+}
+
+TEST_F(FileCommands, CancelledDialogsSayItInTheStatusBarForTwoSeconds)
+{
+    auto window = start();
+    VDocument* doc = window->document();
+    doc->addImage(photo(0), "one");
+    doc->imageList()->setCurrent(0);
+    doc->setModified(false);
+    struct Case {
+        const char* key;
+        std::function<void()> command;
+    };
+    VMainWindow* w = window.get();
+    const Case cases[] = {
+        { "ACN_Open:Abort_SBT", [w] { w->open(); } },
+        { "ACN_SaveAs:Abort_SBT", [w] { w->saveAs(); } },
+        { "ACN_OpenImages:Aborted_SBT", [w] { w->openImages(); } },
+        { "ACN_SaveImages:Abort_SMT", [w] { w->saveImages(); } },
+        { "ACN_ImportImage:Abort_SBT", [w] { w->importImage(); } },
+        { "ACN_ExportImage:Abort_SBT", [w] { w->exportImage(); } },
+        { "ACN_ImportMask:Abort_SBT", [w] { w->importMask(); } },
+        { "ACN_ExportMask:Abort_SBT", [w] { w->exportMask(); } },
+    };
+    for (const Case& c : cases) {
+        window->statusBar()->clearMessage();
+        DialogScript script({ cancelDialog() });
+        c.command();
+        EXPECT_EQ(script.shown(), 1) << c.key;
+        EXPECT_EQ(window->statusBar()->currentMessage(), Vqt::translate(c.key)) << c.key;
+    }
+    EXPECT_EQ(doc->imageList()->count(), 1);
+    QTest::qWait(1700);
+    EXPECT_FALSE(window->statusBar()->currentMessage().isEmpty());
+    EXPECT_TRUE(waitFor([&] { return window->statusBar()->currentMessage().isEmpty(); }, 1000));
+}
+
+TEST_F(FileCommands, DroppedFilesOpenTheFirstProjectOrTheImages)
+{
+    const QString proj = project("drop.v3d", 2);
+    ASSERT_TRUE(photo(1).save(path("a.png")));
+    ASSERT_TRUE(photo(2).convertToFormat(QImage::Format_RGB32).save(path("b.jpg")));
+    QFile(path("notes.txt")).open(QIODevice::WriteOnly);
+    QDir().mkpath(path("folder.jpg"));
+    const QString other = project("second.v3d", 1);
+    auto window = start();
+    VImageList* list = window->document()->imageList();
+
+    auto drop = [&](const QStringList& names) {
+        QList<QUrl> urls;
+        for (const QString& name : names)
+            urls << QUrl::fromLocalFile(path(name));
+        QMimeData data;
+        data.setUrls(urls);
+        QDropEvent event(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        event.setAccepted(false);
+        window->dropEvent(&event);
+        return event.isAccepted();
+    };
+    EXPECT_FALSE(drop({ "folder.jpg" }));
+    EXPECT_FALSE(drop({ "gone.jpg", "notes.txt" }));
+    EXPECT_EQ(list->count(), 0);
+
+    // The first project wins over the photographs before it and the project after it.
+    EXPECT_TRUE(drop({ "a.png", "b.jpg", "drop.v3d", "second.v3d" }));
+    EXPECT_EQ(window->projectFile(), proj);
+    EXPECT_EQ(list->count(), 2);
+    QTest::qWait(300);
+    EXPECT_EQ(list->count(), 2);
+    (void)other;
+
+    // Without a project the image files open; other names are skipped.
+    window->document()->setModified(false);
+    window->resetNew();
+    EXPECT_TRUE(drop({ "notes.txt", "folder.jpg", "b.jpg", "gone.png" }));
+    ASSERT_TRUE(waitFor([&] { return list->count() == 1; }));
+    QTest::qWait(300);
+    EXPECT_EQ(list->count(), 1);
+    EXPECT_EQ(nameOf(list->at(0)).find("b"), 0u);
+}
+
+TEST_F(FileCommands, StartChoiceRunsThroughItsHookAndEndsWhenAProjectOpens)
+{
+    const QString proj = project("start.v3d", 1);
+    auto window = start();
+    // The window's own hooks give way to the test's.
+    window->fileHooks() = VFileHooks();
+    // Without a hook nothing shows.
+    {
+        DialogScript script({});
+        window->resetNew();
+        QTest::qWait(50);
+        EXPECT_EQ(script.shown(), 0);
+    }
+    QPointer<QDialog> made;
+    QStringList recentSeen;
+    VFileHooks& hooks = window->fileHooks();
+    hooks.makeStartChoice = [&](QWidget* parent, const QList<QAction*>&, const QStringList& recent) {
+        recentSeen = recent;
+        made = new QDialog(parent);
+        made->setObjectName("startchoicedlg");
+        return made.data();
+    };
+    QString chosen;
+    hooks.startChoiceFile = [&](QDialog*) { return chosen; };
+
+    // A project opened while the dialog runs closes it.
+    QTimer::singleShot(100, window.get(), [&] { window->open(proj); });
+    window->openStartChoiceDlg();
+    EXPECT_TRUE(made.isNull());
+    EXPECT_EQ(window->projectFile(), proj);
+    EXPECT_EQ(window->document()->imageList()->count(), 1);
+
+    // Not while the document has images.
+    made = nullptr;
+    window->openStartChoiceDlg();
+    EXPECT_TRUE(made.isNull());
+
+    // Accepted with a file: that project opens; the recent files were offered.
+    chosen = proj;
+    window->document()->setModified(false);
+    QTimer::singleShot(100, window.get(), [&] {
+        if (made)
+            made->accept();
+    });
+    window->resetNew();
+    EXPECT_TRUE(made.isNull());
+    EXPECT_EQ(recentSeen, QStringList({ proj }));
+    EXPECT_EQ(window->projectFile(), proj);
+    EXPECT_EQ(window->document()->imageList()->count(), 1);
+}
+
+TEST_F(FileCommands, PrintingReportsItsOutcome)
+{
+    auto window = start();
+    // The window's own hooks give way to the test's.
+    window->fileHooks() = VFileHooks();
+    QStatusBar* bar = window->statusBar();
+    window->print();
+    EXPECT_EQ(bar->currentMessage(), Vqt::translate("ACN_Print:Failed_SBT"));
+    window->printPattern();
+    EXPECT_EQ(bar->currentMessage(), Vqt::translate("ACN_Print:Failed_SBT"));
+
+    VFileHooks& hooks = window->fileHooks();
+    QString duringPrint;
+    bool result = true;
+    hooks.printPattern = [&](VDocument* doc, QPrinter*&) {
+        EXPECT_EQ(doc, window->document());
+        duringPrint = bar->currentMessage();
+        return result;
+    };
+    for (bool ok : { true, false }) {
+        result = ok;
+        window->print();
+        EXPECT_EQ(duringPrint, Vqt::translate("ACN_Print:Start_SBT"));
+        EXPECT_EQ(bar->currentMessage(), Vqt::translate(ok ? "ACN_Print:Complete_SBT" : "ACN_Print:Failed_SBT"));
+    }
+
+    QPointer<QDialog> dialog;
+    hooks.makePrintDialog = [&](VDocument*, QPrinter*&, QWidget* parent) {
+        dialog = new QDialog(parent);
+        return dialog.data();
+    };
+    DialogScript script({ cancelDialog() });
+    window->printPattern();
+    EXPECT_EQ(script.shown(), 1);
+    EXPECT_TRUE(dialog.isNull());
+}
+
+TEST_F(FileCommands, SceneExportWritesOnlyWhatItWasAskedTo)
+{
+    auto window = start();
+    // The window's own hooks give way to the test's.
+    window->fileHooks() = VFileHooks();
+    VFileHooks& hooks = window->fileHooks();
+    auto* data = reinterpret_cast<VExport3dData*>(window.get()); // only passed through
+    bool writeOk = true;
+    int built = 0;
+    hooks.sceneFilter = [](VExport3dData*) { return QString("Scene (*.vyk)"); };
+    hooks.sceneExtension = [](VExport3dData*) { return QString("vyk"); };
+    hooks.buildScene = [&](VExport3dData* d, VDocument* doc, VfkDocument* scene) {
+        EXPECT_EQ(d, data);
+        EXPECT_EQ(doc, window->document());
+        EXPECT_TRUE(scene);
+        ++built;
+        return true;
+    };
+    hooks.writeScene = [&](VExport3dData*, VfkDocument*, VykStream* stream) {
+        const char bytes[] = "scene";
+        vyk_stream_write(stream, bytes, 5);
+        return writeOk;
+    };
+    const QString file = path("model.vyk");
+    auto content = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    };
+
+    {
+        DialogScript script({ cancelDialog() });
+        window->exportGeneric3d(data);
+    }
+    EXPECT_EQ(content(), "<none>");
+    EXPECT_EQ(window->statusBar()->currentMessage(), Vqt::translate("ACN_ExportScene:Abort_SBT"));
+    EXPECT_EQ(built, 0);
+
+    {
+        DialogScript script({ typeFile(path("model")) });
+        window->exportGeneric3d(data);
+    }
+    EXPECT_EQ(content(), "scene");
+
+    QFile old(file);
+    old.open(QIODevice::WriteOnly);
+    old.write("old");
+    old.close();
+    {
+        DialogScript script({ typeFile(file), answerBox(QMessageBox::No) });
+        window->exportGeneric3d(data);
+        EXPECT_EQ(script.shown(), 2);
+    }
+    EXPECT_EQ(content(), "old");
+
+    writeOk = false;
+    {
+        DialogScript script({ typeFile(file), answerBox(QMessageBox::Yes), answerBox(QMessageBox::Ok) });
+        window->exportGeneric3d(data);
+        EXPECT_EQ(script.texts().value(1), msgOf("ACN_ExportScene:Failed_ERR", file));
+    }
+    EXPECT_EQ(content(), "old");
+    EXPECT_EQ(QDir(dir_).entryList(QDir::Files), QStringList({ "model.vyk" }));
+}
+
+} // namespace
