@@ -10,8 +10,10 @@
 #include "apps/vyk3d/vyk3d/document/progress_event.h"
 #include "apps/vyk3d/vyk3d/document/scene.h"
 #include "apps/vyk3d/vyk3d/frame/dlg_checkmessagebox.h"
+#include "apps/vyk3d/vyk3d/frame/paint_action_groups.h"
 #include "apps/vyk3d/vyk3d/imagelist/list_view.h"
 #include "apps/vyk3d/vyk3d/patterns/pattern_hooks.h"
+#include "apps/vyk3d/vyk3d/workview/tool_ifce.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
 #include "libvqt/vqt/action.h"
 #include "libvqt/vqt/app.h"
@@ -130,6 +132,11 @@ VMainWindow::VMainWindow(QWidget* parent, const char* name)
 
     connectDocument();
     installPatternHooks(fileHooks());
+    // The paint groups follow the document's paint state; the other slots hold plain groups.
+    d->groups[ModeGroup] = new VPaintModeAction(d->document->paint(), this);
+    d->groups[DisplayColorGroup] = new VPaintDisplayColorAction(d->document->paint(), this);
+    d->groups[DisplayInverseGroup] = new VPaintDisplayInverseAction(d->document->paint(), this);
+    d->groups[MaskIndexGroup] = new VPaintMaskIndexAction(d->document->paint(), this);
     for (int i = 0; i < GroupCount; ++i) {
         if (!d->groups[i])
             d->groups[i] = new QActionGroup(this);
@@ -262,22 +269,110 @@ void VMainWindow::buildStatusBar()
 
 void VMainWindow::setupActionGroups()
 {
-    // Group membership and the tool groups' connections come with the action table.
+    QActionGroup** groups = d->groups;
+    for (Actions which : { WindowAdjust, WindowCalibrate, WindowMask, Window3d, WindowTexture })
+        groups[WindowGroup]->addAction(d->actions[which]);
+    for (Actions which : { RenderFlat, RenderSmooth, RenderTexture })
+        groups[ShadingGroup]->addAction(d->actions[which]);
+    groups[OverlayGroup]->setExclusive(false);
+    for (Actions which : { RenderWireframe, RenderAssignment, ShowCameras })
+        groups[OverlayGroup]->addAction(d->actions[which]);
+
+    // The tools registered while the tab bar was set up, in registration order.
+    const GroupSlot toolGroups[4] = { AdjustToolGroup, CalibToolGroup, PaintToolGroup, MeshToolGroup };
+    for (int kind = 0; kind < 4; ++kind) {
+        for (VToolIfce* tool : d->toolLists[kind]) {
+            if (QAction* action = tool ? tool->action() : nullptr)
+                groups[toolGroups[kind]]->addAction(action);
+        }
+    }
+    connect(groups[AdjustToolGroup], &QActionGroup::triggered, this, &VMainWindow::adjustTool);
+    connect(groups[CalibToolGroup], &QActionGroup::triggered, this, &VMainWindow::calibTool);
+    connect(groups[PaintToolGroup], &QActionGroup::triggered, this, &VMainWindow::paintTool);
+    connect(groups[MeshToolGroup], &QActionGroup::triggered, this, &VMainWindow::meshTool);
 }
+
+namespace {
+
+// The 3-D tools whose actions the Render tool bar and the Tools menu show: all of them when more
+// than one has a toggle action, otherwise those whose action is not a toggle.
+QList<VToolIfce*> shownMeshTools(const QList<VToolIfce*>& tools)
+{
+    int toggles = 0;
+    for (VToolIfce* tool : tools) {
+        if (tool && tool->action() && tool->action()->isCheckable())
+            ++toggles;
+    }
+    QList<VToolIfce*> shown;
+    for (VToolIfce* tool : tools) {
+        if (!tool)
+            continue;
+        if (toggles > 1 || !tool->action() || !tool->action()->isCheckable())
+            shown.append(tool);
+    }
+    return shown;
+}
+
+} // namespace
 
 void VMainWindow::placeDocks()
 {
     addDockWidget(Qt::RightDockWidgetArea, d->historyDock);
     addDockWidget(Qt::LeftDockWidgetArea, d->imageListDock);
+    QActionGroup** groups = d->groups;
+
+    addActionGroupTo(groups[AdjustToolGroup], d->toolBars[TbAdjust]);
+
+    QToolBar* paint = d->toolBars[TbPaint];
+    addActionGroupTo(groups[ModeGroup], paint);
+    paint->addSeparator();
+    addActionGroupTo(groups[DisplayInverseGroup], paint);
+    paint->addSeparator();
+    addActionGroupTo(groups[DisplayColorGroup], paint);
+    paint->addSeparator();
+    for (VToolIfce* tool : d->toolLists[2])
+        addActionTo(tool ? tool->action() : nullptr, paint);
+    paint->addSeparator();
+    // A group of its own, so the drop-down list has actions that no menu shares.
+    addActionGroupTo(new VPaintMaskIndexAction(d->document->paint(), this), paint);
+
+    if (d->toolLists[1].size() > 1)
+        addActionGroupTo(groups[CalibToolGroup], d->toolBars[TbCalib]);
+
+    QToolBar* render = d->toolBars[TbRender];
+    const QList<VToolIfce*>& meshTools = d->toolLists[3];
+    if (!meshTools.isEmpty() && meshTools.first() && meshTools.first()->action())
+        meshTools.first()->action()->setChecked(true);
+    const QList<VToolIfce*> shown = shownMeshTools(meshTools);
+    for (VToolIfce* tool : shown)
+        addActionTo(tool->action(), render);
+    if (!shown.isEmpty())
+        render->addSeparator();
+    addActionTo(d->actions[ShowCameras], render);
+    QList<QAction*> exports;
+    for (QAction* action : groups[ExportGroup]->actions()) {
+        if (!action->icon().isNull())
+            exports.append(action);
+    }
+    if (!exports.isEmpty())
+        render->addSeparator();
+    for (QAction* action : exports)
+        addActionTo(action, render);
+
     QToolBar* main = d->toolBars[TbMain];
-    if (d->actions[Undo])
-        main->addAction(d->actions[Undo]);
-    if (d->actions[Redo])
-        main->addAction(d->actions[Redo]);
+    for (const char* name : { "New", "Open", "Save" })
+        addActionTo(d->menuBuilder.action(name), main);
+    main->addSeparator();
+    addActionTo(d->actions[Undo], main);
+    addActionTo(d->actions[Redo], main);
+    main->addSeparator();
+    addActionTo(d->actions[ZoomIn], main);
+    addActionTo(d->actions[ZoomOut], main);
     main->addSeparator();
     QAction* whatsThis = QWhatsThis::createAction(main);
     whatsThis->setIcon(Vqt::pixmap("libvyk3d", "action_help_direct"));
     main->addAction(whatsThis);
+
     d->toolBars[TbToolActions]->hide();
     // Tool bars and docks are found in a stored layout by their index.
     const QList<QWidget*> docks = dockWindowsOf(this);
@@ -289,32 +384,106 @@ void VMainWindow::placeDocks()
 
 void VMainWindow::buildMenus()
 {
-    if (d->actions[Undo])
-        d->menuBuilder.addNamedAction("Undo", d->actions[Undo]);
-    if (d->actions[Redo])
-        d->menuBuilder.addNamedAction("Redo", d->actions[Redo]);
-    d->menuBuilder.fill(menuBar(), this, "main_menu");
-    d->recentFilesMenu = d->menuBuilder.popupMenu("file_recent");
+    QActionGroup** groups = d->groups;
+    VqtMenuBuilder& builder = d->menuBuilder;
+    builder.addNamedAction("Exports", groups[ExportGroup]);
+    builder.addNamedAction("Undo", d->actions[Undo]);
+    builder.addNamedAction("Redo", d->actions[Redo]);
+    builder.addNamedAction("Cut", d->actions[Cut]);
+    builder.addNamedAction("Copy", d->actions[Copy]);
+    builder.addNamedAction("Paste", d->actions[Paste]);
+    builder.addNamedAction("PasteAsNew", d->actions[PasteAsNew]);
+    builder.addNamedAction("Delete", d->actions[Delete]);
+    builder.addNamedAction("ImgDlg", d->actions[ImgDlg]);
+    builder.addNamedAction("MaskModes", groups[ModeGroup]);
+    builder.addNamedAction("PaintMasks", groups[MaskIndexGroup]);
+    builder.addNamedAction("UseForVoxel", d->actions[UseForVoxel]);
+    builder.addNamedAction("UseForTexture", d->actions[UseForTexture]);
+    builder.addNamedAction("Preferences", d->actions[Preferences]);
+    builder.fill(menuBar(), this, "main_menu");
+    d->recentFilesMenu = builder.popupMenu("file_recent");
     if (d->recentFilesMenu)
         connect(d->recentFilesMenu, &QMenu::aboutToShow, this, &VMainWindow::setupRecentFiles);
 
     auto* view = menuBar()->addMenu(Vqt::translate("GUI_Menubar:View_PUT"));
     view->setObjectName(QStringLiteral("main_view"));
+    addActionTo(d->actions[NextImage], view);
+    addActionTo(d->actions[PreviousImage], view);
+    view->addSeparator();
+    for (Actions which : { Zoom100, ZoomFit, ZoomIn, ZoomOut })
+        addActionTo(d->actions[which], view);
+    view->addSeparator();
+    addActionGroupTo(groups[DisplayInverseGroup], view);
+    view->addSeparator();
+    addActionGroupTo(groups[DisplayColorGroup], view);
+    view->addSeparator();
+    addActionTo(d->actions[ShowCameras], view);
+
     auto* tools = menuBar()->addMenu(Vqt::translate("GUI_Menubar:Tools_PUT"));
     tools->setObjectName(QStringLiteral("main_tools"));
+    addActionGroupTo(groups[AdjustToolGroup], tools);
+    addActionTo(d->actions[ImportImage], tools);
+    addActionTo(d->actions[ExportImage], tools);
+    tools->addSeparator();
+    addActionTo(d->actions[CalibrateAll], tools);
+    addActionGroupTo(groups[CalibToolGroup], tools);
+    tools->addSeparator();
+    addActionGroupTo(groups[PaintToolGroup], tools);
+    tools->addSeparator();
+    for (Actions which : { ClearMask, FillMask, InvertMask, GrowMask, ShrinkMask, ImportMask, ExportMask })
+        addActionTo(d->actions[which], tools);
+    const QList<VToolIfce*> meshTools = shownMeshTools(d->toolLists[3]);
+    if (!meshTools.isEmpty())
+        tools->addSeparator();
+    for (VToolIfce* tool : meshTools)
+        tool->addToolActions(tools);
+
     auto* window = menuBar()->addMenu(Vqt::translate("GUI_Menubar:Window_PUT"));
     window->setObjectName(QStringLiteral("main_window"));
+    for (Actions which : { WindowAdjust, WindowCalibrate, WindowMask, Window3d })
+        addActionTo(d->actions[which], window);
+    window->addSeparator();
     QMenu* docks = createPopupMenu();
     if (docks) {
         docks->setTitle(Vqt::translate("GUI_Menubar:Toolbars_PUT"));
         docks->setParent(window, docks->windowFlags());
         window->addMenu(docks);
     }
+    window->addSeparator();
     d->resetToolbarsAction = new VqtAction("ResetToolbars", this, "ResetToolbars");
     connect(d->resetToolbarsAction, &QAction::triggered, this, &VMainWindow::resetDockWindows);
-    window->addAction(d->resetToolbarsAction);
+    addActionTo(d->resetToolbarsAction, window);
+
     auto* help = menuBar()->addMenu(Vqt::translate("GUI_Menubar:Help_PUT"));
     help->setObjectName(QStringLiteral("main_help"));
+    addActionTo(d->actions[Help], help);
+    addActionTo(d->actions[HelpForum], help);
+    help->addSeparator();
+    addActionTo(d->actions[Personalize], help);
+    help->addSeparator();
+    addActionTo(d->actions[About], help);
+
+    // The commands without a menu or tool-bar place still answer their shortcuts in the window,
+    // unless a placed action already answers the key (a tool's action made under the same name):
+    // two actions with one key would both stay silent.
+    const QList<QAction*> all = findChildren<QAction*>();
+    auto answered = [&all](QAction* command) {
+        for (QAction* other : all) {
+            if (other != command && !other->shortcut().isEmpty() && other->shortcut() == command->shortcut()
+                && !other->associatedObjects().isEmpty())
+                return true;
+        }
+        return false;
+    };
+    QList<QAction*> unplaced;
+    for (Actions which : { HelpContext, WindowTexture, GenerateImage, StickyImage, RenderWireframe, RenderFlat,
+             RenderSmooth, RenderTexture, RenderAssignment })
+        unplaced.append(d->actions[which]);
+    unplaced.append(d->menuBuilder.action("Print"));
+    for (QAction* command : unplaced) {
+        if (command && !answered(command))
+            addAction(command);
+    }
 }
 
 void VMainWindow::connectDocument()

@@ -185,9 +185,11 @@ def draw(name, w, h):
         if kind == "camera":
             camera(d, s)
         elif kind == "assignment":
+            # A transparent rim: a picture without any transparent pixel would have its corner
+            # colour cut away when the icon's mask is guessed.
             for i, c in enumerate((RED, GREEN, BLUE, YELLOW)):
-                x, y = (i % 2) * w // 2, (i // 2) * h // 2
-                d.rectangle([x, y, x + w // 2 - 1, y + h // 2 - 1], fill=c)
+                x, y = 1 + (i % 2) * (w // 2 - 1), 1 + (i // 2) * (h // 2 - 1)
+                d.rectangle([x, y, x + w // 2 - 2, y + h // 2 - 2], fill=c)
         elif kind == "wireframe":
             cube(d, s, (0, 0, 0, 0))
         elif kind == "flat":
