@@ -510,6 +510,7 @@ void VMainWindow::restoreSettings()
     setupRecentFiles();
     d->document->patterns()->restoreSettings();
     d->document->updatePatterns();
+    updateStep(d->document->step());
     d->showWindow();
 }
 

@@ -96,7 +96,8 @@ TEST_F(MainWindow, FirstStartLayout)
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(bars[i]->windowTitle(), Vqt::translate(keys[i].toLatin1().constData()));
         EXPECT_EQ(window->toolBarArea(bars[i]), Qt::TopToolBarArea) << i;
-        EXPECT_EQ(bars[i]->isVisible(), i != 5) << i;
+        // The first step shows its own tool bar (Adjust) of the four step tool bars.
+        EXPECT_EQ(bars[i]->isVisible(), i == 0 || i == 4) << i;
     }
 
     auto* history = window->findChild<QDockWidget*>("history");
