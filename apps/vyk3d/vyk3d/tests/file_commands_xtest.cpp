@@ -674,6 +674,23 @@ TEST_F(FileCommands, ExportedImagesCarryTheObjectAsAlpha)
         int type;
         bool alpha;
     };
+    // The dialogs open on PNG under their own titles.
+    for (const auto& command : { std::make_pair(&VMainWindow::exportImage, "ACN_ExportImage:DlgTitle"),
+             std::make_pair(&VMainWindow::exportMask, "ACN_ExportMask:DlgTitle") }) {
+        QString preselected;
+        QString title;
+        DialogScript script({ [&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            ASSERT_TRUE(dialog);
+            preselected = dialog->selectedNameFilter();
+            title = dialog->windowTitle();
+            dialog->reject();
+        } });
+        (window.get()->*command.first)();
+        EXPECT_EQ(preselected, filters[2]);
+        EXPECT_EQ(title, Vqt::translate(command.second));
+    }
+
     const Case cases[] = {
         { 0, "out.bmp", VYK_IMAGE_FILE_BMP, false },
         { 2, "out.png", VYK_IMAGE_FILE_PNG, true },
