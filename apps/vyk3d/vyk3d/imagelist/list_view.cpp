@@ -57,8 +57,8 @@ public:
         VListViewItem* item = view_->viewItem(index);
         if (!item)
             return;
-        item->paint(painter, option.rect, option.state & QStyle::State_Selected, option.palette, view_->font(),
-            view_->wordWrap());
+        item->paint(painter, option.rect, option.state & QStyle::State_Selected, option.palette,
+            view_->font(), view_->wordWrap());
     }
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
@@ -140,7 +140,8 @@ VListView::VListView(VMainWindow* window, VImageList* list, VScene* scene, QWidg
         scene->AddRef();
     for (int i = 0; i < FlagCount; ++i) {
         const QImage picture = Vqt::pixmap("libvyk3d", flagNames[i]).toImage();
-        d->flags[i] = QPixmap::fromImage(picture.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        d->flags[i]
+            = QPixmap::fromImage(picture.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     }
 
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -253,9 +254,7 @@ int VListView::insertionIndex(const QPoint& viewportPos) const
     return viewportPos.x() < visualItemRect(item(best)).left() ? best : best + 1;
 }
 
-void VListView::slotModeChanged(VPaint*)
-{
-}
+void VListView::slotModeChanged(VPaint*) { }
 
 void VListView::slotMaskIndexChanged(VPaint* paint)
 {
@@ -264,13 +263,9 @@ void VListView::slotMaskIndexChanged(VPaint* paint)
         listItem(i)->icon()->setMaskIndex(d->maskIndex);
 }
 
-void VListView::slotDisplayColorChanged(VPaint*)
-{
-}
+void VListView::slotDisplayColorChanged(VPaint*) { }
 
-void VListView::slotDisplayInverseChanged(VPaint*)
-{
-}
+void VListView::slotDisplayInverseChanged(VPaint*) { }
 
 void VListView::updateView()
 {
@@ -396,9 +391,7 @@ void VListView::currentChanged(QListWidgetItem* item)
     d->list->setCurrent(row(item));
 }
 
-void VListView::itemClicked(QListWidgetItem*, const QPoint&)
-{
-}
+void VListView::itemClicked(QListWidgetItem*, const QPoint&) { }
 
 void VListView::itemDoubleClicked(QListWidgetItem* item)
 {

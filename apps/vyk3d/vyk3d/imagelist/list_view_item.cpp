@@ -119,11 +119,16 @@ struct VListViewItem::Private : public Vcom::Slots<> {
 QRect VListViewItem::zoneRect(int zone)
 {
     switch (zone) {
-    case ZoneUseForVoxel: return corners(156, 146, 171, 161);
-    case ZoneUseForTexture: return corners(174, 146, 189, 161);
-    case ZoneQuality: return corners(2, 146, 155, 161);
-    case ZoneSticky: return corners(174, 164, 189, 179);
-    default: return QRect();
+    case ZoneUseForVoxel:
+        return corners(156, 146, 171, 161);
+    case ZoneUseForTexture:
+        return corners(174, 146, 189, 161);
+    case ZoneQuality:
+        return corners(2, 146, 155, 161);
+    case ZoneSticky:
+        return corners(174, 164, 189, 179);
+    default:
+        return QRect();
     }
 }
 
@@ -318,7 +323,8 @@ void VListViewItem::paint(QPainter* p, const QRect& rect, bool selected, const Q
     const bool voxel = d->image->useForVoxel();
     const bool texture = d->image->useForTexture();
     p->fillRect(x + 156, y + 146, 16, 16, G);
-    p->drawPixmap(x + 156, y + 146, d->view->flagPixmap(voxel ? VListView::UseVoxelOn : VListView::UseVoxelOff));
+    p->drawPixmap(
+        x + 156, y + 146, d->view->flagPixmap(voxel ? VListView::UseVoxelOn : VListView::UseVoxelOff));
     p->fillRect(x + 172, y + 146, 2, 16, G);
     p->fillRect(x + 174, y + 146, 16, 16, G);
     p->drawPixmap(
@@ -343,7 +349,8 @@ void VListViewItem::paint(QPainter* p, const QRect& rect, bool selected, const Q
         p->fillRect(x, y + textBottom + 1, 192, Height - 1 - textBottom, G);
 
     // 9. The sticky toggle.
-    p->drawPixmap(x + 174, y + 164, d->view->flagPixmap(d->sticky ? VListView::StickyOn : VListView::StickyOff));
+    p->drawPixmap(
+        x + 174, y + 164, d->view->flagPixmap(d->sticky ? VListView::StickyOn : VListView::StickyOff));
     p->restore();
 }
 

@@ -28,7 +28,7 @@ class VListView;
 namespace Vyk3dApp {
 class IImage;
 class IObjectEnumerator;
-}
+} // namespace Vyk3dApp
 
 class VListViewItem : public QListWidgetItem
 {
@@ -78,8 +78,8 @@ public:
 
     // Draws the item with its top-left corner at rect's; selected items use the palette's
     // highlight colours for the text row. The text row is as high as font's height plus 2.
-    void paint(QPainter* painter, const QRect& rect, bool selected, const QPalette& palette, const QFont& font,
-        bool wrapText) const;
+    void paint(QPainter* painter, const QRect& rect, bool selected, const QPalette& palette,
+        const QFont& font, bool wrapText) const;
 
     // A button release at the item-relative point: every zone containing it acts.
     void released(const QPoint& itemPos);

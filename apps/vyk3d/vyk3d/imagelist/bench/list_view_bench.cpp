@@ -38,7 +38,8 @@ QApplication* application()
 Vyk3dApp::IImage* newPhoto(int w, int h)
 {
     Vyk3dApp::IImage* image = nullptr;
-    Vcom::createInstance(CLSID_VImage, Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&image), __FILE__, __LINE__);
+    Vcom::createInstance(
+        CLSID_VImage, Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&image), __FILE__, __LINE__);
     dynamic_cast<Vcom::IName*>(image)->setName(Vfc::String("photo"));
     VykImage* pixels = vyk_image_new(VYK_PIXEL_BGRA32, w, h);
     for (int y = 0; y < h; ++y) {

@@ -14,6 +14,7 @@
 #include "apps/vyk3d/vyk3d/tests/frame_test_support.h"
 #include "component/name.h"
 #include "component/registry.h"
+#include "libvqt/vqt/key_translator.h"
 #include "libvqt/vqt/vqt_string.h"
 #include "libvyk/image.h"
 #include "libvyk/ustring.h"
@@ -32,7 +33,8 @@ namespace {
 Vyk3dApp::IImage* newPhoto(const char* name, int w, int h, QRgb colour)
 {
     Vyk3dApp::IImage* image = nullptr;
-    Vcom::createInstance(CLSID_VImage, Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&image), __FILE__, __LINE__);
+    Vcom::createInstance(
+        CLSID_VImage, Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&image), __FILE__, __LINE__);
     dynamic_cast<Vcom::IName*>(image)->setName(Vfc::String(name));
     VykImage* pixels = vyk_image_new(VYK_PIXEL_BGRA32, w, h);
     for (int i = 0; i < w * h; ++i) {
@@ -95,7 +97,8 @@ protected:
     {
         frame_test::loadApplication();
         document = std::make_unique<VDocument>();
-        view = std::make_unique<VListView>(nullptr, document->imageList(), document->scene(), nullptr, "listView");
+        view = std::make_unique<VListView>(
+            nullptr, document->imageList(), document->scene(), nullptr, "listView");
         document->paint()->addObserver(view.get());
         view->resize(230, 700);
         view->show();
@@ -171,7 +174,8 @@ TEST_F(ListView, ItemsFollowTheListInOrderWithNameAndPosition)
     insert("last", list()->count());
     EXPECT_EQ(texts(), (QStringList { "first (1)", "alpha (2)", "beta (3)", "gamma (4)", "last (5)" }));
     insert("middle", 2);
-    EXPECT_EQ(texts(), (QStringList { "first (1)", "alpha (2)", "middle (3)", "beta (4)", "gamma (5)", "last (6)" }));
+    EXPECT_EQ(texts(),
+        (QStringList { "first (1)", "alpha (2)", "middle (3)", "beta (4)", "gamma (5)", "last (6)" }));
 
     list()->remove(photos[1]);
     EXPECT_EQ(texts(), (QStringList { "first (1)", "alpha (2)", "middle (3)", "gamma (4)", "last (5)" }));
@@ -250,7 +254,8 @@ TEST_F(ListView, QualityShowsAsTruncatedPercentAndBar)
             EXPECT_TRUE(filledWith(item, QRect(34, 150, c.barWidth, 8), c.barColour));
         }
         if (c.barWidth < 120) {
-            EXPECT_TRUE(filledWith(item, QRect(34 + c.barWidth, 150, 120 - c.barWidth, 8), qRgb(255, 255, 255)));
+            EXPECT_TRUE(
+                filledWith(item, QRect(34 + c.barWidth, 150, 120 - c.barWidth, 8), qRgb(255, 255, 255)));
         }
         EXPECT_TRUE(filledWith(item, QRect(34, 148, 120, 2), G.rgb()));
         EXPECT_TRUE(filledWith(item, QRect(34, 158, 120, 2), G.rgb()));
@@ -263,9 +268,12 @@ TEST_F(ListView, GroupColourFillsTheFrameAndFollowsTheGroup)
     add("portrait", 150, 200, qRgb(200, 30, 30));
     const QColor first = groupColor(photos[0]);
     const auto frame = [](const QImage& item, QRgb colour) {
-        return filledWith(item, QRect(0, 0, 42, 144), colour) && filledWith(item, QRect(150, 0, 42, 144), colour)
-            && filledWith(item, QRect(0, 144, 192, 2), colour) && filledWith(item, QRect(0, 146, 2, 16), colour)
-            && filledWith(item, QRect(0, 162, 192, 2), colour) && filledWith(item, QRect(0, 164, 20, 10), colour)
+        return filledWith(item, QRect(0, 0, 42, 144), colour)
+            && filledWith(item, QRect(150, 0, 42, 144), colour)
+            && filledWith(item, QRect(0, 144, 192, 2), colour)
+            && filledWith(item, QRect(0, 146, 2, 16), colour)
+            && filledWith(item, QRect(0, 162, 192, 2), colour)
+            && filledWith(item, QRect(0, 164, 20, 10), colour)
             && filledWith(item, QRect(172, 181, 20, 3), colour);
     };
     QImage item = shot(0);
@@ -309,7 +317,8 @@ TEST_F(ListView, TogglesAndStickyMarkShowTheImagesState)
     struct Flags {
         bool voxel, texture;
     };
-    for (const Flags f : { Flags { true, true }, Flags { false, true }, Flags { true, false }, Flags { false, false } }) {
+    for (const Flags f :
+        { Flags { true, true }, Flags { false, true }, Flags { true, false }, Flags { false, false } }) {
         SCOPED_TRACE(testing::Message() << f.voxel << f.texture);
         photos[1]->setUseForVoxel(f.voxel);
         photos[1]->setUseForTexture(f.texture);
@@ -322,7 +331,8 @@ TEST_F(ListView, TogglesAndStickyMarkShowTheImagesState)
         SCOPED_TRACE(stickyRow);
         list()->setSticky(stickyRow >= 0 ? photos[stickyRow]->id() : -12345);
         for (int row = 0; row < 2; ++row) {
-            EXPECT_EQ(shot(row).copy(sticky), flag(row == stickyRow ? VListView::StickyOn : VListView::StickyOff))
+            EXPECT_EQ(
+                shot(row).copy(sticky), flag(row == stickyRow ? VListView::StickyOn : VListView::StickyOff))
                 << "row " << row;
         }
     }
@@ -341,6 +351,10 @@ TEST_F(ListView, TextRowUsesTheHighlightColoursOnlyWhenSelected)
 
 TEST_F(ListView, IconAndMaskIndexReachEveryItemsThumbnail)
 {
+    // The view is a paint-state observer to the meta-object as well, and explains itself.
+    EXPECT_EQ(view->qt_metacast("VPaintObserver"), static_cast<VPaintObserver*>(view.get()));
+    EXPECT_EQ(view->whatsThis(), Vqt::translate("GUI_ImageList:WTT"));
+    EXPECT_FALSE(view->whatsThis().isEmpty());
     add("a");
     view->slotIconIndexChanged(2);
     document->paint()->setMaskIndex(3);

@@ -130,7 +130,8 @@ TEST_F(ListViewWindow, ClicksOnTheTogglesFlipTheImagesFlags)
         EXPECT_EQ(list()->at(i)->useForTexture(), texture) << i;
     }
     // A right click leaves the flags alone (it belongs to the context menu).
-    QTest::mouseClick(view->viewport(), Qt::RightButton, Qt::NoModifier, at(1, VListViewItem::ZoneUseForVoxel));
+    QTest::mouseClick(
+        view->viewport(), Qt::RightButton, Qt::NoModifier, at(1, VListViewItem::ZoneUseForVoxel));
     EXPECT_EQ(image->useForVoxel(), voxel);
 }
 
@@ -162,7 +163,8 @@ TEST_F(ListViewWindow, DraggingTheFourthItemOntoTheSecondMovesItsImage)
     Vyk3dApp::IImage* fourth = list()->at(3);
     // While the list changes, the pipeline is held off by the full change bracket.
     unsigned bitsWhileMoving = 0;
-    QObject::connect(list(), &VImageList::itemAdded, view, [&] { bitsWhileMoving = document()->changeBits(); });
+    QObject::connect(
+        list(), &VImageList::itemAdded, view, [&] { bitsWhileMoving = document()->changeBits(); });
 
     const QPoint from = at(3);
     const QPoint onto = at(1);
