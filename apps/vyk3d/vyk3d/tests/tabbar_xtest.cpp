@@ -1,14 +1,24 @@
 // The step tab bar in the running window: its tabs, the canvases it registers and what they
 // follow, the step a tab click makes (an undoable command the views, tools and tool bars follow)
 // and the ToolActions tool bar of the current tool.
+#include "apps/vyk3d/vyk3d/3dwgt/genimg_tool.h"
+#include "apps/vyk3d/vyk3d/3dwgt/light_tool.h"
+#include "apps/vyk3d/vyk3d/3dwgt/navigate3d_tool.h"
 #include "apps/vyk3d/vyk3d/3dwgt/v3d_view.h"
+#include "apps/vyk3d/vyk3d/3dwgt/v3d_wgt.h"
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/paint.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
+#include "apps/vyk3d/vyk3d/masktools/fill_tool.h"
+#include "apps/vyk3d/vyk3d/masktools/line_tool.h"
+#include "apps/vyk3d/vyk3d/masktools/pen_tool.h"
+#include "apps/vyk3d/vyk3d/masktools/poly_tool.h"
+#include "apps/vyk3d/vyk3d/masktools/rect_tool.h"
 #include "apps/vyk3d/vyk3d/workview/adjust_canvas.h"
 #include "apps/vyk3d/vyk3d/workview/calib_canvas.h"
+#include "apps/vyk3d/vyk3d/workview/mesh_tool.h"
 #include "apps/vyk3d/vyk3d/workview/paint_canvas.h"
 #include "apps/vyk3d/vyk3d/workview/work_tool.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
@@ -29,7 +39,10 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <functional>
 #include <memory>
+#include <type_traits>
+#include <vector>
 
 // The session bus connection that the xcb platform opens is never closed by the library.
 extern "C" const char* __lsan_default_suppressions()
@@ -170,6 +183,10 @@ TEST_F(TabBar, CanvasesOfTheTwoDimensionalStepsAndNoneForThe3dStep)
     EXPECT_TRUE(qobject_cast<VPaintCanvas*>(paint));
     for (VWorkCanvas* canvas : { adjust, calib, paint })
         EXPECT_EQ(canvas->parent(), window->getWorkView());
+    VWorkCanvas* texture = window->canvas(4);
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->objectName(), "textureCanvas");
+    EXPECT_EQ(texture->parent(), window->getWorkView());
     EXPECT_EQ(window->canvas(3), nullptr);
     EXPECT_EQ(window->canvas(-1), nullptr);
     EXPECT_EQ(window->canvas(5), nullptr);
@@ -237,6 +254,60 @@ TEST_F(TabBar, PaintStateChangesReachThePaintCanvas)
     EXPECT_NE(plain, marked);
     doc->paint()->setDisplayInverse(false);
     EXPECT_EQ(drawn(), plain);
+}
+
+TEST_F(TabBar, ToolsAreRegisteredInTheirOrder)
+{
+    using Is = std::function<bool(VToolIfce*)>;
+    auto is = [](auto* sample) -> Is {
+        using T = std::remove_pointer_t<decltype(sample)>;
+        return [](VToolIfce* tool) { return dynamic_cast<T*>(tool) != nullptr; };
+    };
+    const std::pair<int, std::vector<Is>> lists[] = {
+        { 2,
+            { is((VPenTool*)nullptr), is((VLineTool*)nullptr), is((VFillTool*)nullptr), is((VRectTool*)nullptr),
+                is((VPolyTool*)nullptr) } },
+        { 3, { is((VNavigate3dTool*)nullptr), is((VGenImgTool*)nullptr), is((VLightTool*)nullptr) } },
+    };
+    for (const auto& [kind, kinds] : lists) {
+        const QList<VToolIfce*> tools = window->tools(kind);
+        ASSERT_EQ(tools.size(), qsizetype(kinds.size())) << kind;
+        for (size_t i = 0; i < kinds.size(); ++i) {
+            EXPECT_TRUE(kinds[i](tools[qsizetype(i)])) << kind << " " << i;
+            EXPECT_EQ(tools[qsizetype(i)]->step(), kind);
+        }
+    }
+    // The paint canvas offers the paint tools after Undo and Redo.
+    QWidget menu;
+    window->canvas(2)->addActionsTo(&menu);
+    QList<QAction*> expected = { window->action(Undo), window->action(Redo) };
+    for (VToolIfce* tool : window->tools(2))
+        expected << tool->action();
+    EXPECT_EQ(menu.actions(), expected);
+}
+
+TEST_F(TabBar, The3dStepInstallsTheCurrent3dToolsInputTool)
+{
+    addImages(1);
+    click(3);
+    V3dWgt* scene = window->get3dView()->widget();
+    ASSERT_TRUE(scene);
+    const QList<VToolIfce*> tools = window->tools(3);
+    ASSERT_FALSE(tools.isEmpty());
+    auto* navigation = dynamic_cast<VMeshTool*>(tools[0]);
+    ASSERT_TRUE(navigation);
+    EXPECT_EQ(window->currentTool(3), tools[0]);
+    if (navigation->tool3d())
+        EXPECT_EQ(scene->tool(), navigation->tool3d());
+    for (int i = 0; i < tools.size(); ++i) {
+        auto* tool = dynamic_cast<VMeshTool*>(tools[i]);
+        Vqt3dTool* before = scene->tool();
+        window->updateMeshTool(i);
+        EXPECT_EQ(window->currentTool(3), tools[i]) << i;
+        EXPECT_EQ(scene->tool(), tool->tool3d() ? tool->tool3d() : before) << i;
+        // No 3-D tool has extra actions.
+        EXPECT_FALSE(toolBars()[5]->isVisible()) << i;
+    }
 }
 
 struct StepView {
