@@ -4,6 +4,7 @@
 #include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/mesh_holder.h"
+#include "apps/vyk3d/vyk3d/document/patterns.h"
 #include "apps/vyk3d/vyk3d/document/processing_settings.h"
 #include "apps/vyk3d/vyk3d/frame/dialog_hooks.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
@@ -25,6 +26,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 #include <QUrl>
@@ -556,6 +558,24 @@ TEST_F(Commands, DialogCommandsRunTheirHooks)
     };
     act(Personalize)->trigger();
     EXPECT_EQ(personalized, 1);
+}
+
+TEST_F(Commands, BackgroundAndPatternSlots)
+{
+    auto* central = qobject_cast<QStackedWidget*>(window->centralWidget());
+    ASSERT_TRUE(central);
+    window->showBkgndWgt(false);
+    EXPECT_EQ(central->currentWidget()->objectName(), "workArea");
+    window->showBkgndWgt(true);
+    EXPECT_EQ(central->currentWidget()->objectName(), "bkgndWgt");
+
+    VPatterns* patterns = doc->patterns();
+    ASSERT_GT(patterns->count(), 0);
+    QSignalSpy announced(doc, &VDocument::patternsChanged);
+    const int last = patterns->count() - 1;
+    window->patternsComboActivated(last);
+    EXPECT_EQ(patterns->current(), last);
+    EXPECT_EQ(announced.count(), 1);
 }
 
 } // namespace
