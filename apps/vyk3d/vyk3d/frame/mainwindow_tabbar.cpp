@@ -130,6 +130,9 @@ void VMainWindow::setupTabBar(QTabBar* tabBar)
 
 void VMainWindow::deleteStepObjects()
 {
+    // The window is going: the document's last signals (its images leaving) must not reach it.
+    disconnect(d->document->imageList(), nullptr, this, nullptr);
+    disconnect(d->document, nullptr, this, nullptr);
     if (d->workView)
         d->workView->setTool(nullptr);
     for (QList<VToolIfce*>& list : d->toolLists) {
