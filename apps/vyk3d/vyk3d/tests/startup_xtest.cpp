@@ -1,6 +1,7 @@
 // Real starts of the program: each run gets its own settings folder, and a copy of the program
 // with the language folders it should see where a start is meant to fail. Runs on its own X
 // servers where the display matters (16 bits per pixel, no GLX).
+#include "apps/vyk3d/vyk3d/document/document.h"
 #include "libvqt/vqt/settings.h"
 #include "vqt_test_support.h"
 
@@ -141,11 +142,19 @@ TEST(Startup, TwoProjectsOnTheCommandLineOpenOnlyTheFirst)
 {
     const QString config = vqt_test::scratchDir("config-two");
     writeSetting(config, "ShowSplash", false);
+    // Two real (empty) projects: a file that does not load would stop the start at its message.
+    const QString first = config + "/first.v3d";
+    const QString second = config + "/second.v3d";
+    {
+        VDocument doc;
+        ASSERT_TRUE(doc.save(first));
+        ASSERT_TRUE(doc.save(second));
+    }
     // The window's caption names the open project; xdotool prints it once the window shows.
     const ProgramRun run = runProgram(QStringLiteral(VYK3D_EXE), config, 24, QString(),
-        "search --sync --name first.v3d getwindowname", 1000, 10000, QString(), { "/tmp/first.v3d", "/tmp/second.v3d" });
+        "search --sync --name first.v3d getwindowname", 1000, 10000, QString(), { first, second });
     EXPECT_EQ(run.exitCode, 124) << run.output.toStdString();
-    EXPECT_TRUE(run.output.contains("Vyk3D [/tmp/first.v3d]")) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains("Vyk3D [" + first + "]")) << run.output.toStdString();
     EXPECT_FALSE(run.output.contains("second.v3d")) << run.output.toStdString();
 }
 
