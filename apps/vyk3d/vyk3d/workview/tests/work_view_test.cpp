@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QWhatsThis>
 
 namespace {
 
@@ -393,6 +394,13 @@ TEST_F(WorkView, WhatsThisFollowsTheStep)
         EXPECT_EQ(provider->text(QPoint(1, 1)), Vqt::translate(keys[step])) << step;
         EXPECT_FALSE(provider->text(QPoint(1, 1)).isEmpty()) << step;
     }
+    // Asked over the viewport, the question reaches the view and is answered there.
+    show();
+    QHelpEvent question(QEvent::WhatsThis, QPoint(5, 5), view.viewport()->mapToGlobal(QPoint(5, 5)));
+    EXPECT_TRUE(QApplication::sendEvent(view.viewport(), &question));
+    QWhatsThis::hideText();
+    doc.setStep(7);
+    EXPECT_TRUE(provider->text(QPoint(1, 1)).isEmpty());
 }
 
 TEST_F(WorkView, ViewportShowsTheZoomedCanvasAndTheOverlayLast)
