@@ -199,7 +199,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>&amp;Fill Mask</translation>
+        <translation>Fill &amp;Mask</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -389,7 +389,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>&amp;Invert Mask</translation>
+        <translation>In&amp;vert Mask</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -408,7 +408,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>Mask &amp;Negative</translation>
+        <translation>Mask Ne&amp;gative</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -427,7 +427,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>Mask &amp;Positive</translation>
+        <translation>Mask Po&amp;sitive</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -522,7 +522,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>&amp;Erase</translation>
+        <translation>E&amp;rase</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -541,7 +541,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>&amp;Detail</translation>
+        <translation>Detai&amp;l</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -598,7 +598,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>Texture &amp;On</translation>
+        <translation>Texture O&amp;n</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -617,7 +617,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>&amp;Paint</translation>
+        <translation>P&amp;aint</translation>
     </message>
     <message>
         <source>WTT</source>

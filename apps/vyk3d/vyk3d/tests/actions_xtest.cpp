@@ -4,6 +4,7 @@
 // menus and tool bars, the commands that only answer their shortcuts, and the paint groups driven
 // through real menus and tool bars.
 #include "apps/vyk3d/vyk3d/document/document.h"
+#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/paint.h"
 #include "apps/vyk3d/vyk3d/document/patterns.h"
@@ -14,6 +15,7 @@
 #include "libvqt/vqt/key_translator.h"
 #include "libvqt/vqt/pixmap_registry.h"
 #include "libvqt/vqt/settings.h"
+#include "libvqt/vqt/undo_stack.h"
 #include "vqt_test_support.h"
 
 #include <gtest/gtest.h>
@@ -349,6 +351,53 @@ TEST_F(WindowActions, FileActionsFollowTheDocument)
     document->undo();
     ASSERT_EQ(document->imageList()->count(), 0);
     EXPECT_TRUE(enabled({ "New", "Open", "OpenImages", "Exit" }));
+}
+
+TEST_F(WindowActions, DocumentCommandsReachTheDocument)
+{
+    auto window = start();
+    VDocument* document = window->document();
+    QImage picture(16, 12, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    document->addImage(picture, "one");
+    document->addImage(picture, "two");
+    VImageList* list = document->imageList();
+    ASSERT_EQ(list->count(), 2);
+    // The window enables these by step; here they are picked directly.
+    auto pick = [&](Actions which) {
+        QAction* action = window->action(which);
+        if (action->actionGroup())
+            action->actionGroup()->setEnabled(true);
+        action->setEnabled(true);
+        action->trigger();
+    };
+
+    list->setCurrent(1);
+    pick(PreviousImage);
+    EXPECT_EQ(list->currentIndex(), 0);
+    pick(NextImage);
+    EXPECT_EQ(list->currentIndex(), 1);
+
+    // The use toggles hand their new state to the current image.
+    Vyk3dApp::IImage* image = list->current();
+    ASSERT_TRUE(image);
+    for (Actions which : { UseForVoxel, UseForTexture }) {
+        SCOPED_TRACE(actionNames[which]);
+        auto flag = [&] { return which == UseForVoxel ? image->useForVoxel() : image->useForTexture(); };
+        window->action(which)->setChecked(flag());
+        const bool before = flag();
+        pick(which);
+        EXPECT_EQ(flag(), !before);
+        EXPECT_EQ(window->action(which)->isChecked(), !before);
+    }
+
+    // Each mask command is one undoable step on the current image.
+    for (Actions which : { FillMask, ShrinkMask, GrowMask, ClearMask, InvertMask }) {
+        SCOPED_TRACE(actionNames[which]);
+        const qsizetype steps = document->undoStack()->undoCommands().size();
+        pick(which);
+        EXPECT_EQ(document->undoStack()->undoCommands().size(), steps + 1);
+    }
 }
 
 TEST_F(WindowActions, ExclusiveGroupsAndIndependentOverlays)
