@@ -58,6 +58,7 @@ protected:
         auto window = std::make_unique<VMainWindow>();
         window->restoreSettings();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        frame_test::pinGlDriver();
         return window;
     }
 
