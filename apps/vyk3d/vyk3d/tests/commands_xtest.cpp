@@ -23,9 +23,11 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDockWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -558,6 +560,25 @@ TEST_F(Commands, DialogCommandsRunTheirHooks)
     };
     act(Personalize)->trigger();
     EXPECT_EQ(personalized, 1);
+}
+
+TEST_F(Commands, ResetToolbarsBringsAFloatingDockBackOnScreen)
+{
+    auto* history = window->findChild<QDockWidget*>("history");
+    ASSERT_TRUE(history);
+    history->setFloating(true);
+    const QRect screen = window->screen()->availableGeometry();
+    history->move(screen.right() - 20, screen.bottom() - 20);
+    settle();
+    ASSERT_FALSE(screen.contains(history->frameGeometry()));
+    auto* reset = window->findChild<QAction*>("ResetToolbars");
+    ASSERT_TRUE(reset);
+    const QList<QAction*> windowMenu = menuActions("main_window");
+    EXPECT_TRUE(windowMenu.contains(reset));
+    reset->trigger();
+    settle();
+    EXPECT_TRUE(history->isVisible());
+    EXPECT_TRUE(screen.contains(history->frameGeometry()) || !history->isFloating());
 }
 
 TEST_F(Commands, BackgroundAndPatternSlots)
