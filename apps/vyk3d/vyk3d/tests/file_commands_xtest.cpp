@@ -761,8 +761,9 @@ TEST_F(FileCommands, MasksSurviveExportAndImportOfThePaintedBit)
     const std::vector<uint8_t> object = maskOf(image, 0);
     const QStringList filters = Vqt::translate("ACN_SaveImages:Filter").split('\n');
 
-    for (const char* name : { "mask.png", "mask.jpg" }) {
-        const int line = QString(name).endsWith("png") ? 2 : 1;
+    const char* const names[] = { "mask.bmp", "mask.jpg", "mask.png", "mask.psd", "mask.tga", "mask.tif" };
+    for (int line = 0; line < 6; ++line) {
+        const char* name = names[line];
         {
             DialogScript script({ typeFile(path(name), filters[line]) });
             window->exportMask();
