@@ -203,9 +203,25 @@ void isolate(VMainWindow* window, QAction* action)
     QObject::disconnect(action, nullptr, window->document(), nullptr);
 }
 
+// Warnings of failed connections while a window is built.
+QStringList connectWarnings;
+
+void collectConnectWarnings(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    if (message.contains("QObject::connect"))
+        connectWarnings << message;
+}
+
 TEST_F(WindowActions, TableIsFilledInOrderWithPicturesKindsAndTexts)
 {
+    // Every command reaches a slot that exists.
+    connectWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectConnectWarnings);
     auto window = start();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(connectWarnings, QStringList());
+    EXPECT_FALSE(window->action(ActionCount));
+    EXPECT_FALSE(window->action(Actions(-1)));
     // Creation order: the file actions, Undo, Redo and the edit commands, the main commands, the
     // render commands and Personalize.
     const QStringList expected = { "New", "Open", "Save", "SaveAs", "OpenImages", "SaveImages", "PrintPattern",
