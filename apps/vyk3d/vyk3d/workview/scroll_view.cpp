@@ -42,6 +42,13 @@ int clampPos(int pos, int viewport, int contents)
     return pos;
 }
 
+// How a contents point moves when the size changes from old to size. Without contents before (the
+// size -1 of a new view, or 0) every point goes to 0: a negative factor would mirror it.
+double scaleFactor(int size, int old)
+{
+    return old > 0 ? double(size) / old : 0.0;
+}
+
 } // namespace
 
 VScrollView::VScrollView(QWidget* parent, const char* name)
@@ -131,9 +138,7 @@ void VScrollView::setContentsSize(const QSize& size)
         viewport_->setUpdatesEnabled(false);
     const bool guard = setScrollBarGuard(true);
     const QRect a = visibleContentsRect();
-    const int cw0 = contentsW_, ch0 = contentsH_;
-    const double fx = cw0 != 0 ? double(size.width()) / cw0 : 0.0;
-    const double fy = ch0 != 0 ? double(size.height()) / ch0 : 0.0;
+    const double fx = scaleFactor(size.width(), contentsW_), fy = scaleFactor(size.height(), contentsH_);
     const int cx = contentsX_ + a.width() / 2, cy = contentsY_ + a.height() / 2;
     const int nx = int(cx * fx), ny = int(cy * fy);
 
@@ -156,9 +161,7 @@ void VScrollView::setContentsSizeAbout(const QSize& size, const QPoint& p)
     if (updates)
         viewport_->setUpdatesEnabled(false);
     const bool guard = setScrollBarGuard(true);
-    const int cw0 = contentsW_, ch0 = contentsH_;
-    const double fx = cw0 != 0 ? double(size.width()) / cw0 : 0.0;
-    const double fy = ch0 != 0 ? double(size.height()) / ch0 : 0.0;
+    const double fx = scaleFactor(size.width(), contentsW_), fy = scaleFactor(size.height(), contentsH_);
     const QPoint o = contentsOffset();
     const int px = contentsX_ - o.x() + p.x(), py = contentsY_ - o.y() + p.y();
     const int nx = int(px * fx + 0.5), ny = int(py * fy + 0.5);

@@ -187,6 +187,14 @@ TEST_F(ScrollView, SizeChangesKeepTheCentreOrThePointUnderTheCursor)
     v.setContentsSizeAbout(QSize(2000, 1600), QPoint(100, 50));
     EXPECT_EQ(v.contentsPos(), QPoint(500, 250));
 
+    // The first size change about a point after construction leaves 0, 0 as well.
+    RecordingView fresh;
+    fresh.resize(v.size());
+    fresh.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+    fresh.setContentsSizeAbout(QSize(2000, 1600), QPoint(100, 50));
+    EXPECT_EQ(fresh.contentsPos(), QPoint(0, 0));
+
     // Shrinking below the viewport centres the contents at 0, 0.
     v.setContentsSizeAbout(QSize(100, 100), QPoint(100, 50));
     EXPECT_EQ(v.contentsPos(), QPoint(0, 0));
