@@ -40,7 +40,8 @@ int imageOpenFilter(QString& fileName, const QString& caption, QWidget* parent)
 
 int imageSaveFilter(int initialType, QString& fileName, const QString& caption, QWidget* parent)
 {
-    const QStringList lines = Vqt::translate("ACN_SaveImages:Filter").split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines
+        = Vqt::translate("ACN_SaveImages:Filter").split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QString selected;
     for (int i = 0; i < lines.size() && i < saveLineCount; ++i) {
         if (saveLines[i].type == initialType)

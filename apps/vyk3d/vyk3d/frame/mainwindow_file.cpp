@@ -140,7 +140,8 @@ VykImage* importedPixels(const VykImage* file, Vyk3dApp::IImage* current)
     }
     auto* data = dynamic_cast<Vyk3dApp::IImageData*>(current);
     const VykImage* old = data ? data->acquirePixels() : nullptr;
-    if (old && old->format == VYK_PIXEL_BGRA32 && old->width == pixels->width && old->height == pixels->height) {
+    if (old && old->format == VYK_PIXEL_BGRA32 && old->width == pixels->width
+        && old->height == pixels->height) {
         VykImage* masks = vyk_image_extract_channel(old, 3);
         vyk_image_set_alpha_from_gray(pixels, masks);
         vyk_image_free(masks);
@@ -276,7 +277,9 @@ bool VMainWindow::saveAs()
 void VMainWindow::openImages(const QStringList& files)
 {
     VDocument* doc = d->document;
-    if (!files.isEmpty() && doc->loadImages(files, doc->scene()->activeGroupName())) {
+    if (files.isEmpty())
+        return;
+    if (doc->loadImages(files, doc->scene()->activeGroupName())) {
         d->centralStack->setCurrentWidget(d->workArea);
         updateStates();
     } else {
@@ -287,8 +290,8 @@ void VMainWindow::openImages(const QStringList& files)
 void VMainWindow::openImages()
 {
     const QStringList files
-        = Vqt::getOpenImageFileNames(Vqt::dialogFilter(Vqt::translate("ACN_OpenImages:Filter")), &d->imageFolder,
-            this, "openImagesDlg", Vqt::translate("ACN_OpenImages:DlgTitle"), nullptr);
+        = Vqt::getOpenImageFileNames(Vqt::dialogFilter(Vqt::translate("ACN_OpenImages:Filter")),
+            &d->imageFolder, this, "openImagesDlg", Vqt::translate("ACN_OpenImages:DlgTitle"), nullptr);
     if (files.isEmpty())
         statusBar()->showMessage(Vqt::translate("ACN_OpenImages:Aborted_SBT"), statusTimeoutMs);
     else
@@ -302,8 +305,8 @@ void VMainWindow::saveImages()
         return;
     int filterIndex = -1;
     QString extension;
-    const QString base = Vqt::getSaveBaseName(QString(), Vqt::translate("ACN_SaveImages:Filter"), this, nullptr,
-        Vqt::translate("ACN_SaveImages:DlgTitle"), &filterIndex, &extension);
+    const QString base = Vqt::getSaveBaseName(QString(), Vqt::translate("ACN_SaveImages:Filter"), this,
+        nullptr, Vqt::translate("ACN_SaveImages:DlgTitle"), &filterIndex, &extension);
     if (base.isEmpty()) {
         statusBar()->showMessage(Vqt::translate("ACN_SaveImages:Abort_SMT"), statusTimeoutMs);
         return;
@@ -440,7 +443,8 @@ void VMainWindow::exportMask()
     if (!image)
         return;
     QString fileName;
-    const int type = imageSaveFilter(VYK_IMAGE_FILE_PNG, fileName, Vqt::translate("ACN_ExportMask:DlgTitle"), this);
+    const int type
+        = imageSaveFilter(VYK_IMAGE_FILE_PNG, fileName, Vqt::translate("ACN_ExportMask:DlgTitle"), this);
     if (type == 0 || !Vqt::confirmOverwrite(fileName)) {
         statusBar()->showMessage(Vqt::translate("ACN_ExportMask:Abort_SBT"), statusTimeoutMs);
         return;
@@ -469,7 +473,8 @@ void VMainWindow::print()
     statusBar()->showMessage(Vqt::translate("ACN_Print:Start_SBT"));
     const VFileHooks& hooks = d->fileHooks;
     const bool ok = hooks.printPattern && hooks.printPattern(d->document, d->printer);
-    statusBar()->showMessage(Vqt::translate(ok ? "ACN_Print:Complete_SBT" : "ACN_Print:Failed_SBT"), statusTimeoutMs);
+    statusBar()->showMessage(
+        Vqt::translate(ok ? "ACN_Print:Complete_SBT" : "ACN_Print:Failed_SBT"), statusTimeoutMs);
 }
 
 void VMainWindow::exportGeneric3d(VExport3dData* data)

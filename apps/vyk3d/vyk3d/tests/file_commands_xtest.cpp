@@ -248,7 +248,8 @@ protected:
         frame_test::loadApplication();
         VqtApp::instance()->settings()->clear();
         VqtApp::instance()->settings()->setPreference(VqtPrefShowSplash, false);
-        dir_ = vqt_test::scratchDir(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir_ = vqt_test::scratchDir(
+            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     }
 
     std::unique_ptr<VMainWindow> start()
@@ -722,7 +723,8 @@ TEST_F(FileCommands, ExportedImagesCarryTheObjectAsAlpha)
             }
             for (int y = 0; y < 48; ++y)
                 for (int x = 0; x < 64; ++x)
-                    ASSERT_EQ(qAlpha(back.pixel(x, y)), object[size_t(y) * 64 + x]) << c.name << x << "," << y;
+                    ASSERT_EQ(qAlpha(back.pixel(x, y)), object[size_t(y) * 64 + x])
+                        << c.name << x << "," << y;
         } else {
             // The toolkit has no reader for these types here; the foundation's codecs read them.
             VykStream* stream = Vqt::openStream(written, 0);
@@ -946,7 +948,8 @@ TEST_F(FileCommands, PrintingReportsItsOutcome)
         result = ok;
         window->print();
         EXPECT_EQ(duringPrint, Vqt::translate("ACN_Print:Start_SBT"));
-        EXPECT_EQ(bar->currentMessage(), Vqt::translate(ok ? "ACN_Print:Complete_SBT" : "ACN_Print:Failed_SBT"));
+        EXPECT_EQ(
+            bar->currentMessage(), Vqt::translate(ok ? "ACN_Print:Complete_SBT" : "ACN_Print:Failed_SBT"));
     }
 
     QPointer<QDialog> dialog;

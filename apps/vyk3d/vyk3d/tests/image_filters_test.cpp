@@ -58,8 +58,9 @@ TEST_F(ImageFilters, SaveLinesMapToTypesAndExtensions)
         int type;
         const char* extension;
     };
-    for (const Case& c : { Case { 0, 1, "bmp" }, Case { 1, 2, "jpg" }, Case { 2, 4, "png" }, Case { 3, 5, "psd" },
-             Case { 4, 7, "tga" }, Case { 5, 6, "tif" }, Case { 6, 0, "" }, Case { -1, 0, "" } }) {
+    for (const Case& c :
+        { Case { 0, 1, "bmp" }, Case { 1, 2, "jpg" }, Case { 2, 4, "png" }, Case { 3, 5, "psd" },
+            Case { 4, 7, "tga" }, Case { 5, 6, "tif" }, Case { 6, 0, "" }, Case { -1, 0, "" } }) {
         EXPECT_EQ(imageSaveLine(c.line).type, c.type) << c.line;
         EXPECT_STREQ(imageSaveLine(c.line).extension, c.extension) << c.line;
     }
@@ -106,7 +107,8 @@ TEST_F(ImageFilters, OpenDialogGivesTheTypeOfTheExtension)
         const char* file;
         int type;
     };
-    for (const Case& c : { Case { "a.JPEG", 2 }, Case { "b.tiff", 6 }, Case { "c.png", 4 }, Case { "d.txt", 0 } }) {
+    for (const Case& c :
+        { Case { "a.JPEG", 2 }, Case { "b.tiff", 6 }, Case { "c.png", 4 }, Case { "d.txt", 0 } }) {
         QFile file(dir + "/" + c.file);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.close();
