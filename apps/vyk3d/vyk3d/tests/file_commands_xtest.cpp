@@ -1027,4 +1027,41 @@ TEST_F(FileCommands, SceneExportWritesOnlyWhatItWasAskedTo)
     EXPECT_EQ(QDir(dir_).entryList(QDir::Files), QStringList({ "model.vyk" }));
 }
 
+TEST_F(FileCommands, TheFileMenuReachesTheCommands)
+{
+    const QString proj = project("menu.v3d", 2);
+    auto window = start();
+    QMenu* file = window->menuBar()->actions().first()->menu();
+    ASSERT_TRUE(file);
+    auto entry = [&](const char* key) -> QAction* {
+        for (QAction* a : file->actions()) {
+            if (a->text() == Vqt::translate(key))
+                return a;
+        }
+        return nullptr;
+    };
+    QAction* open = entry("ACN_Open:MIT");
+    QAction* exit = entry("ACN_Exit:MIT");
+    ASSERT_TRUE(open && exit);
+    {
+        DialogScript script({ typeFile(proj) });
+        open->trigger();
+    }
+    EXPECT_EQ(window->projectFile(), proj);
+    EXPECT_EQ(window->document()->imageList()->count(), 2);
+
+    window->document()->addImage(photo(3), "more");
+    {
+        DialogScript script({ answerBox(QMessageBox::Cancel) });
+        exit->trigger();
+        EXPECT_EQ(script.shown(), 1);
+    }
+    EXPECT_TRUE(window->isVisible());
+    {
+        DialogScript script({ answerBox(QMessageBox::No) });
+        exit->trigger();
+    }
+    EXPECT_FALSE(window->isVisible());
+}
+
 } // namespace
