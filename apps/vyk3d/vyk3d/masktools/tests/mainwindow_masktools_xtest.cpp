@@ -21,6 +21,7 @@
 
 #include <QCursor>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QTest>
 
 #include <functional>
@@ -208,6 +209,44 @@ TEST_F(MaskStep, EscapeLeavesNoCommandButNeverEndsAPenStroke)
     const Plane plane = PaintSetup::bitPlane(image(), 0);
     EXPECT_EQ(plane.at(40, 40), 1);
     EXPECT_EQ(plane.at(80, 40), 1);
+}
+
+// Records the rectangles of the paint events a widget receives.
+class PaintRecorder : public QObject
+{
+public:
+    QList<QRect> rects;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            rects << static_cast<QPaintEvent*>(event)->rect();
+        return false;
+    }
+};
+
+TEST_F(MaskStep, ADabRepaintsOnlyItsRectangle)
+{
+    QWidget* vp = view->viewport();
+    auto* pen = select<VPenTool>(0);
+    pen->pen()->updatePenSize(12);
+    QTest::mousePress(vp, Qt::LeftButton, {}, at({ 40, 40 }));
+    // The view's own overlay updates are flushed first; then only the dab paints.
+    view->showToolOverlay(false);
+    settle();
+    PaintRecorder recorder;
+    vp->installEventFilter(&recorder);
+    const QPoint contents = view->canvasToZoomed(QPoint(120, 90));
+    QMouseEvent over(QEvent::MouseMove, QPointF(contents), QPointF(contents), Qt::NoButton, Qt::LeftButton,
+        Qt::NoModifier);
+    pen->mouseMove(&over);
+    vp->removeEventFilter(&recorder);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, at({ 120, 90 }));
+    const QRect dab = view->canvasToZoomedRect(QRect(QPoint(114, 84), QPoint(125, 95)))
+                          .translated(view->contentsToViewport(QPoint(0, 0)));
+    ASSERT_FALSE(recorder.rects.isEmpty());
+    for (const QRect& r : recorder.rects)
+        EXPECT_TRUE(dab.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    EXPECT_EQ(PaintSetup::bitPlane(image(), 0).at(120, 90), 1);
 }
 
 TEST_F(MaskStep, PolygonDoubleClickAddsOneVertexAndCtrlDragMovesOne)

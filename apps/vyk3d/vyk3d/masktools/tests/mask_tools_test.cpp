@@ -21,6 +21,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
@@ -315,6 +316,14 @@ TEST_F(MaskTools, PolygonFinishesOnAnyVertexAndMovesVerticesInAdjustMode)
     adjust.mouseRelease(&ctrlUp);
     click(adjust, { 70, 70 });
     EXPECT_EQ(adjust.vertices().size(), 3);
+    // Releasing Ctrl leaves adjust mode; moving with only Ctrl held enters it again.
+    QKeyEvent ctrlRelease(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    adjust.keyRelease(&ctrlRelease);
+    EXPECT_TRUE(ctrlRelease.isAccepted());
+    EXPECT_FALSE(adjust.isAdjusting());
+    auto ctrlOnly = move({ 80, 80 }, Qt::NoButton, Qt::ControlModifier);
+    adjust.mouseMove(&ctrlOnly);
+    EXPECT_TRUE(adjust.isAdjusting());
     EXPECT_EQ(adjust.vertices()[2], QPoint(25, 60));
     adjust.stopAdjust();
     EXPECT_FALSE(adjust.isAdjusting());
