@@ -72,6 +72,9 @@ const char* const toolBarKeys[TbCount] = {
 // progress signals run a long operation on the GUI thread.
 constexpr int progressEventsIntervalMs = 30;
 
+// The status bar's progress bar takes a new value at most this often.
+constexpr qint64 progressPaintIntervalMs = 50;
+
 const char* const sep = "action-separator";
 const char* const mainMenuEntries[] = { "main_file", "main_edit", "main_tools" };
 const char* const mainFileEntries[] = { "New", "Open", "Save", "SaveAs", sep, "OpenImages", "SaveImages", sep,
@@ -256,6 +259,13 @@ void VMainWindow::buildStatusBar()
     d->progressBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     d->progressBar->hide();
     bar->addPermanentWidget(d->progressBar, 0);
+
+    d->progressBarTimer = new QTimer(this);
+    d->progressBarTimer->setSingleShot(true);
+    connect(d->progressBarTimer, &QTimer::timeout, this, [this] {
+        d->progressBar->setValue(d->progressBarValue);
+        d->progressBarPainted.start();
+    });
 
     d->cancelButton = new QPushButton(Vqt::translate("GUI_MainWindow:Cancel"), d->progressBar);
     d->cancelButton->setObjectName(QStringLiteral("cancelButton"));
@@ -552,15 +562,27 @@ bool VMainWindow::event(QEvent* event)
     if (event->type() == VProgressEventType) {
         const auto* progress = static_cast<VProgressEvent*>(event);
         if (progress->kind & VProgressEvent::Begin) {
+            d->progressBarTimer->stop();
+            d->progressBarValue = 0;
             d->progressBar->setValue(0);
+            d->progressBarPainted.start();
             d->progressBar->show();
             d->cancelButton->show();
         }
-        if (progress->kind & VProgressEvent::Value)
-            d->progressBar->setValue(int(progress->value * 100.0 + 0.5));
+        if (progress->kind & VProgressEvent::Value) {
+            d->progressBarValue = int(progress->value * 100.0 + 0.5);
+            if (!d->progressBarPainted.isValid() || d->progressBarPainted.elapsed() >= progressPaintIntervalMs) {
+                d->progressBarTimer->stop();
+                d->progressBar->setValue(d->progressBarValue);
+                d->progressBarPainted.start();
+            } else if (!d->progressBarTimer->isActive()) {
+                d->progressBarTimer->start(int(progressPaintIntervalMs - d->progressBarPainted.elapsed()));
+            }
+        }
         if (progress->kind & VProgressEvent::Text)
             statusBar()->showMessage(progress->text);
         if (progress->kind & VProgressEvent::End) {
+            d->progressBarTimer->stop();
             d->progressBar->hide();
             d->cancelButton->hide();
             statusBar()->clearMessage();

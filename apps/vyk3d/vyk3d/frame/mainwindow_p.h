@@ -83,6 +83,11 @@ struct VMainWindowPrivate : public VqtWindowState {
     QList<QObject*> importers;
     VqtAction* resetToolbarsAction = nullptr;
     QElapsedTimer progressEvents;
+    // The status bar's progress bar shows at most one value per progressPaintIntervalMs; the
+    // newest value waits on the timer (a repaint of the window is costly beside an OpenGL view).
+    QTimer* progressBarTimer = nullptr;
+    QElapsedTimer progressBarPainted;
+    int progressBarValue = 0;
     VFileHooks fileHooks;
     VDialogHooks dialogHooks;
     // Set while updateStates() brings the render toggles in line with the document, so that their

@@ -241,6 +241,9 @@ TEST_F(MainWindow, FloodOfProgressEventsKeepsTheWindowResponsive)
     clock.start();
     settle();
     EXPECT_LT(clock.elapsed(), 5000);
+    // The bar shows the newest value once its repaint interval has passed.
+    for (int i = 0; i < 100 && bar->value() != 25; ++i)
+        QTest::qWait(10);
     EXPECT_EQ(bar->value(), 25);
     // A click still reaches the window afterwards.
     bool clicked = false;
