@@ -11,6 +11,7 @@
 #include "apps/vyk3d/vyk3d/document/patterns.h"
 #include "apps/vyk3d/vyk3d/document/processing_settings.h"
 #include "apps/vyk3d/vyk3d/document/scene.h"
+#include "apps/vyk3d/vyk3d/export/export_data.h"
 #include "apps/vyk3d/vyk3d/workview/mesh_tool.h"
 #include "apps/vyk3d/vyk3d/workview/work_tool.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
@@ -555,6 +556,8 @@ void VMainWindow::updateStates()
     for (Actions a : { Personalize, HelpContext, Help, HelpForum, About })
         enable(d, a, free);
     // Exporters: each enables its action from the document facts it needs.
+    for (VExportData* exporter : d->exporters)
+        exporter->setEnabled(free);
     enable(d, Cut, free && edit->canCut());
     enable(d, Copy, free && edit->canCopy());
     enable(d, Delete, free && edit->canDelete());

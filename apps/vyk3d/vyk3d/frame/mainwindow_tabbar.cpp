@@ -11,6 +11,10 @@
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/paint.h"
 #include "apps/vyk3d/vyk3d/document/scene.h"
+#include "apps/vyk3d/vyk3d/export/export_flash.h"
+#include "apps/vyk3d/vyk3d/export/export_jpeg.h"
+#include "apps/vyk3d/vyk3d/export/export_qtvr.h"
+#include "apps/vyk3d/vyk3d/export/export_vyk.h"
 #include "apps/vyk3d/vyk3d/masktools/fill_tool.h"
 #include "apps/vyk3d/vyk3d/masktools/line_tool.h"
 #include "apps/vyk3d/vyk3d/masktools/pen_tool.h"
@@ -116,6 +120,10 @@ void VMainWindow::setupTabBar(QTabBar* tabBar)
 
     // Exporters, each with the window as parent, in this order: web viewer, JPEG series, Flash
     // movie, QuickTime VR (addExporter).
+    addExporter(new VExportVyk(this));
+    addExporter(new VExportJpeg(this));
+    addExporter(new VExportFlash(this));
+    addExporter(new VExportQtvr(this));
 
     // The tool groups offered in the canvases' context menus hold the tools' main actions.
     for (int step : { 0, 2 }) {
@@ -185,8 +193,10 @@ void VMainWindow::addMeshTool(VToolIfce* tool)
 
 void VMainWindow::addExporter(VExportData* exporter)
 {
-    // The exporter's action joins the export group once the exporter's class exists.
+    // The exporter's action joins the export group, which the export menu shows.
     d->exporters.append(exporter);
+    if (exporter && exporter->action())
+        d->groups[ExportGroup]->addAction(exporter->action());
 }
 
 VWorkCanvas* VMainWindow::canvas(int step) const
