@@ -19,7 +19,6 @@ VGenImgTool::VGenImgTool(V3dView* view)
 {
     auto* action = new VqtAction("GenerateImage", view);
     action->setIcon(QIcon(Vqt::pixmap("libvyk3d", "action_3d_generate")));
-    action->setShortcutContext(Qt::WidgetShortcut);
     connect(action, &QAction::triggered, view, &V3dView::generateImage);
     setAction(action);
 }

@@ -1,8 +1,8 @@
 // VGenImgTool: the 3-D step's tool whose action renders the current view into a new photograph
 // (the panel's generateImage). Its action goes into menus, never into tool bars.
 //
-// The action shares its shortcut with the main window's own Generate Image action; it answers it
-// only while the menu that shows it has the focus, so one key press makes one image.
+// The action shares its shortcut with the main window's own Generate Image action; the window
+// keeps its own action off the key while this one is in a menu, so one key press makes one image.
 // Ownership: the action belongs to the panel. GUI thread only.
 #pragma once
 

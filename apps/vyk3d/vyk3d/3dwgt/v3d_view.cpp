@@ -38,9 +38,12 @@ V3dView::V3dView(VDocument* document, QWidget* parent, const char* name)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    widget_ = new V3dWgt(document, this, "3dwgt");
+    // The scene widget joins the panel when the panel is first shown (showEvent): a window that
+    // holds an OpenGL widget composes every repaint through OpenGL, which a software renderer
+    // makes slow for the whole window, so that cost starts only once the 3-D step was shown.
+    widget_ = new V3dWgt(document, nullptr, "3dwgt");
     widget_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    layout->addWidget(widget_, 1);
+    layout->addStretch(1);
 
     rowBox_ = new QFrame(this);
     rowBox_->setObjectName(QStringLiteral("3dhbox"));
@@ -85,7 +88,23 @@ V3dView::V3dView(VDocument* document, QWidget* parent, const char* name)
     updateCtrls();
 }
 
-V3dView::~V3dView() = default;
+V3dView::~V3dView()
+{
+    if (!widget_->parent())
+        delete widget_;
+}
+
+void V3dView::showEvent(QShowEvent* event)
+{
+    if (!widget_->parent()) {
+        auto* box = static_cast<QVBoxLayout*>(layout());
+        delete box->takeAt(0); // the stretch that held the place
+        widget_->setParent(this);
+        box->insertWidget(0, widget_, 1);
+        widget_->show();
+    }
+    QFrame::showEvent(event);
+}
 
 V3dWgt* V3dView::widget() const
 {

@@ -37,6 +37,8 @@ protected slots:
     void meshChanged();
 
 protected:
+    void showEvent(QShowEvent* event) override;
+
     VDocument* document_;
     V3dWgt* widget_;
     QFrame* rowBox_;

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -77,6 +78,11 @@ protected:
     {
         document->setStep(3);
         window->showBkgndWgt(false);
+        // The scene widget joins the window now; wait for its first frame.
+        QElapsedTimer timer;
+        timer.start();
+        while (panel->widget()->viewportWidth() == 0 && timer.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         settle();
     }
 
@@ -96,6 +102,7 @@ protected:
 TEST_F(ThreeDStep, PanelMirrorsTheTextureFlagAndEnablesGenerateWithAModel)
 {
     EXPECT_EQ(panel->objectName(), "3dView");
+    showThreeDStep();
     for (const char* name : { "3dwgt", "3dhbox", "texCheck", "genButton" })
         EXPECT_TRUE(panel->findChild<QWidget*>(name)) << name;
     EXPECT_TRUE(panel->findChild<QHBoxLayout*>("containerbox"));
@@ -157,13 +164,22 @@ TEST_F(ThreeDStep, TheGenerateImageKeyMakesOneImage)
     setTexturedSquare();
     showThreeDStep();
     window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     settle();
     const QKeySequence key = window->action(GenerateImage)->shortcut();
     ASSERT_FALSE(key.isEmpty());
     EXPECT_EQ(window->tools(3)[1]->action()->shortcut(), key);
-    QTest::keySequence(window.get(), key);
+    // The key goes where the user's keys go in this step: to the 3-D view, which has the focus.
+    panel->widget()->setFocus();
+    settle();
+    QTest::keySequence(panel->widget(), key);
     settle();
     EXPECT_EQ(document->imageList()->count(), 1);
+    // Exactly one action of the window answers the key.
+    int answering = 0;
+    for (QAction* action : window->findChildren<QAction*>())
+        answering += action->shortcut() == key && !action->associatedObjects().isEmpty();
+    EXPECT_EQ(answering, 1);
     window->action(GenerateImage)->trigger();
     EXPECT_EQ(document->imageList()->count(), 2);
 }
