@@ -2,6 +2,7 @@
 
 #include "apps/vyk3d/vyk3d/frame/app_pictures.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
+#include "apps/vyk3d/vyk3d/libapp/library.h"
 #include "calibration/calib_init.h"
 #include "component/module_init.h"
 #include "geometry/v3d_init.h"
@@ -25,12 +26,6 @@ void clearModuleFlag()
     moduleFlag = 0;
 }
 
-// The dialog library has no initialiser of its own yet.
-int initDialogLibrary()
-{
-    return 1;
-}
-
 } // namespace
 
 namespace Vyk3dApp {
@@ -52,7 +47,7 @@ int initLibrary()
     moduleFlag &= Vqt::initLibrary() ? 1 : 0;
     moduleFlag &= vfc_init() ? 1 : 0;
     moduleFlag &= vcom_init() ? 1 : 0;
-    moduleFlag &= initDialogLibrary() ? 1 : 0;
+    moduleFlag &= App::initLibrary() ? 1 : 0;
     vyk_atexit(clearModuleFlag);
     Vqt::registerImages(vyk3dAppPictures, vyk3dAppPictureCount);
     return moduleFlag;

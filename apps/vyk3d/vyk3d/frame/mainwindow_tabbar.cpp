@@ -15,6 +15,8 @@
 #include "apps/vyk3d/vyk3d/export/export_jpeg.h"
 #include "apps/vyk3d/vyk3d/export/export_qtvr.h"
 #include "apps/vyk3d/vyk3d/export/export_vyk.h"
+#include "apps/vyk3d/vyk3d/libapp/bc_tool.h"
+#include "apps/vyk3d/vyk3d/libapp/rgb_tool.h"
 #include "apps/vyk3d/vyk3d/masktools/fill_tool.h"
 #include "apps/vyk3d/vyk3d/masktools/line_tool.h"
 #include "apps/vyk3d/vyk3d/masktools/pen_tool.h"
@@ -85,6 +87,8 @@ void VMainWindow::setupTabBar(QTabBar* tabBar)
     images->currentImageChangedSignal()->connect(static_cast<VImageCanvas*>(adjustCanvas), &VImageCanvas::setImage);
     setCanvas(0, adjustCanvas);
     // Adjust tools, in this order: brightness and contrast, colour balance (addAdjustTool).
+    addAdjustTool(new VBcTool(adjustCanvas, view));
+    addAdjustTool(new VRgbTool(adjustCanvas, view));
 
     // Calibration step.
     auto* calibCanvas = new VCalibCanvas(view, "calibCanvas");

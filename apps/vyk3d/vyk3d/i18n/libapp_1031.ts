@@ -1,0 +1,133 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>ACN_AdjustBc</name>
+    <message>
+        <source>TTT</source>
+        <translation>Helligkeit/Kontrast</translation>
+    </message>
+    <message>
+        <source>MIT</source>
+        <translation>&amp;Helligkeit/Kontrast...</translation>
+    </message>
+    <message>
+        <source>WTT</source>
+        <translation>&lt;b&gt;Helligkeit/Kontrast&lt;/b&gt;&lt;p&gt;Öffnet einen Dialog, in dem Sie Helligkeit und Kontrast des aktuellen Fotos ändern. Das Foto folgt jeder Änderung; OK übernimmt sie als einen Schritt, den Rückgängig zurücknimmt.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>HKEY</source>
+        <translation></translation>
+    </message>
+</context>
+<context>
+    <name>ACN_AdjustRgb</name>
+    <message>
+        <source>TTT</source>
+        <translation>Farbbalance</translation>
+    </message>
+    <message>
+        <source>MIT</source>
+        <translation>&amp;Farbbalance...</translation>
+    </message>
+    <message>
+        <source>WTT</source>
+        <translation>&lt;b&gt;Farbbalance&lt;/b&gt;&lt;p&gt;Öffnet einen Dialog, in dem Sie Rot, Grün und Blau des aktuellen Fotos verschieben. Das Foto folgt jeder Änderung; OK übernimmt sie als einen Schritt, den Rückgängig zurücknimmt.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>HKEY</source>
+        <translation></translation>
+    </message>
+</context>
+<context>
+    <name>DLG_AdjustBc</name>
+    <message>
+        <source>Title</source>
+        <translation>Helligkeit/Kontrast anpassen</translation>
+    </message>
+    <message>
+        <source>Brightness</source>
+        <translation>Helligkeit:</translation>
+    </message>
+    <message>
+        <source>Contrast</source>
+        <translation>Kontrast:</translation>
+    </message>
+    <message>
+        <source>Percent</source>
+        <translation> %</translation>
+    </message>
+    <message>
+        <source>HELP</source>
+        <translation>hhp://adjust_bc.html</translation>
+    </message>
+</context>
+<context>
+    <name>DLG_AdjustRgb</name>
+    <message>
+        <source>Title</source>
+        <translation>RGB anpassen</translation>
+    </message>
+    <message>
+        <source>Red</source>
+        <translation>Rot</translation>
+    </message>
+    <message>
+        <source>Green</source>
+        <translation>Grün</translation>
+    </message>
+    <message>
+        <source>Blue</source>
+        <translation>Blau</translation>
+    </message>
+    <message>
+        <source>Percent</source>
+        <translation> %</translation>
+    </message>
+    <message>
+        <source>HELP</source>
+        <translation>hhp://adjust_rgb.html</translation>
+    </message>
+</context>
+<context>
+    <name>DLG_BgThresholds</name>
+    <message>
+        <source>Title</source>
+        <translation>Hintergrundschwellen</translation>
+    </message>
+    <message>
+        <source>Thresholds</source>
+        <translation>Schwellen</translation>
+    </message>
+    <message>
+        <source>BgThreshLabel</source>
+        <translation>Hintergrund:</translation>
+    </message>
+    <message>
+        <source>FgThreshLabel</source>
+        <translation>Vordergrund:</translation>
+    </message>
+    <message>
+        <source>HELP</source>
+        <translation>hhp://bg_thresholds.html</translation>
+    </message>
+</context>
+<context>
+    <name>DLG_CameraProperties</name>
+    <message>
+        <source>PushButtonHelp</source>
+        <translation>Hilfe</translation>
+    </message>
+</context>
+<context>
+    <name>Default</name>
+    <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+</TS>

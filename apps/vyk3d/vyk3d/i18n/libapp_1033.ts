@@ -1,0 +1,133 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>ACN_AdjustBc</name>
+    <message>
+        <source>TTT</source>
+        <translation>Brightness/Contrast</translation>
+    </message>
+    <message>
+        <source>MIT</source>
+        <translation>&amp;Brightness/Contrast...</translation>
+    </message>
+    <message>
+        <source>WTT</source>
+        <translation>&lt;b&gt;Brightness/Contrast&lt;/b&gt;&lt;p&gt;Opens a dialog in which you change the brightness and contrast of the current photograph. The photograph follows every change; OK keeps it as one step that Undo takes back.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>HKEY</source>
+        <translation></translation>
+    </message>
+</context>
+<context>
+    <name>ACN_AdjustRgb</name>
+    <message>
+        <source>TTT</source>
+        <translation>Colour balance</translation>
+    </message>
+    <message>
+        <source>MIT</source>
+        <translation>&amp;Colour Balance...</translation>
+    </message>
+    <message>
+        <source>WTT</source>
+        <translation>&lt;b&gt;Colour Balance&lt;/b&gt;&lt;p&gt;Opens a dialog in which you shift the red, green and blue of the current photograph. The photograph follows every change; OK keeps it as one step that Undo takes back.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>HKEY</source>
+        <translation></translation>
+    </message>
+</context>
+<context>
+    <name>DLG_AdjustBc</name>
+    <message>
+        <source>Title</source>
+        <translation>Adjust Brightness/Contrast</translation>
+    </message>
+    <message>
+        <source>Brightness</source>
+        <translation>Brightness:</translation>
+    </message>
+    <message>
+        <source>Contrast</source>
+        <translation>Contrast:</translation>
+    </message>
+    <message>
+        <source>Percent</source>
+        <translation>%</translation>
+    </message>
+    <message>
+        <source>HELP</source>
+        <translation>hhp://adjust_bc.html</translation>
+    </message>
+</context>
+<context>
+    <name>DLG_AdjustRgb</name>
+    <message>
+        <source>Title</source>
+        <translation>Adjust RGB</translation>
+    </message>
+    <message>
+        <source>Red</source>
+        <translation>Red</translation>
+    </message>
+    <message>
+        <source>Green</source>
+        <translation>Green</translation>
+    </message>
+    <message>
+        <source>Blue</source>
+        <translation>Blue</translation>
+    </message>
+    <message>
+        <source>Percent</source>
+        <translation>%</translation>
+    </message>
+    <message>
+        <source>HELP</source>
+        <translation>hhp://adjust_rgb.html</translation>
+    </message>
+</context>
+<context>
+    <name>DLG_BgThresholds</name>
+    <message>
+        <source>Title</source>
+        <translation>Background Thresholds</translation>
+    </message>
+    <message>
+        <source>Thresholds</source>
+        <translation>Thresholds</translation>
+    </message>
+    <message>
+        <source>BgThreshLabel</source>
+        <translation>Background:</translation>
+    </message>
+    <message>
+        <source>FgThreshLabel</source>
+        <translation>Foreground:</translation>
+    </message>
+    <message>
+        <source>HELP</source>
+        <translation>hhp://bg_thresholds.html</translation>
+    </message>
+</context>
+<context>
+    <name>DLG_CameraProperties</name>
+    <message>
+        <source>PushButtonHelp</source>
+        <translation>Help</translation>
+    </message>
+</context>
+<context>
+    <name>Default</name>
+    <message>
+        <source>Help</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+</TS>
