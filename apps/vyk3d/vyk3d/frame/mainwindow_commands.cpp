@@ -537,13 +537,6 @@ void VMainWindow::updateStates()
 {
     VDocument* doc = d->document;
     const bool hasImages = doc->hasImages();
-    // The exporters read these once they are registered.
-    const bool hasVoxel = doc->hasVoxel();
-    const bool hasMesh = doc->hasProgMesh() || doc->hasTexMesh();
-    const bool hasTexture = doc->hasTexture();
-    (void)hasVoxel;
-    (void)hasMesh;
-    (void)hasTexture;
     const float zoom = doc->zoom();
     const int step = doc->step();
     VImageEditHandler* edit = doc->editHandler();
@@ -555,7 +548,8 @@ void VMainWindow::updateStates()
 
     for (Actions a : { Personalize, HelpContext, Help, HelpForum, About })
         enable(d, a, free);
-    // Exporters: each enables its action from the document facts it needs.
+    // Exporters: each enables its action while the window is free and the document has what it
+    // exports (photographs or a mesh), which it reads itself.
     for (VExportData* exporter : d->exporters)
         exporter->setEnabled(free);
     enable(d, Cut, free && edit->canCut());
