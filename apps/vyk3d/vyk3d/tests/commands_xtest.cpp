@@ -502,7 +502,8 @@ TEST_F(Commands, AboutShowsTheAboutBox)
 TEST_F(Commands, DialogCommandsRunTheirHooks)
 {
     VDialogHooks& hooks = window->dialogHooks();
-    // Without hooks nothing happens.
+    // The window's own dialogs give way to stand-ins; without hooks nothing happens.
+    hooks = VDialogHooks();
     window->slotImageDlg();
     window->slotObjectDlg();
     window->imageGroupDlg();
