@@ -233,7 +233,7 @@ TEST_F(AdjustDialogs, DraggingPassesEveryValueAndOkCommitsOnce)
 {
     DialogRef made(App::createDialog("rgbdlg", nullptr, nullptr));
     made.dialog->setTarget(target);
-    ASSERT_EQ(target->calls, std::vector<Call>{ Call{ "begin", {} } });
+    ASSERT_EQ(target->calls, (std::vector<Call>{ Call{ "begin", {} } }));
     auto* slider = made.widget()->findChild<QSlider*>("sliderR");
     drag(slider, 25);
     ASSERT_EQ(target->count("rgb"), 25);
