@@ -87,6 +87,16 @@ VMainWindow* VExportMovieData::window() const
     return window_;
 }
 
+VDocument* VExportMovieData::document() const
+{
+    return window_ ? window_->document() : document_;
+}
+
+void VExportMovieData::setDocument(VDocument* document)
+{
+    document_ = document;
+}
+
 int VExportMovieData::width() const
 {
     return width_;
@@ -196,7 +206,12 @@ void VExportMovieData::addImage(Vyk3dApp::IImage* image, int index)
     if (image->isCalibrated())
         camera = calib->view();
     calib->unlock();
-    views_.append(View { nameOf(image) + QStringLiteral(" (%1)").arg(index + 1), camera, index });
+    addView(nameOf(image) + QStringLiteral(" (%1)").arg(index + 1), camera, index);
+}
+
+void VExportMovieData::addView(const QString& name, VykView* camera, int imageIndex)
+{
+    views_.append(View { name, camera, imageIndex });
 }
 
 void VExportMovieData::clearViews()
@@ -289,9 +304,9 @@ QStringList VExportMovieData::photoSequence() const
 
 void VExportMovieData::prepareScene()
 {
-    if (prepared_ || !window_)
+    if (prepared_)
         return;
-    document_ = window_->document();
+    document_ = document();
     if (!document_)
         return;
     prepared_ = true;
@@ -407,7 +422,8 @@ void VExportMovieData::cameraAt(VykView* out, double t) const
 bool VExportMovieData::runFrames()
 {
     VykView* camera = vyk_view_new();
-    VykProgress* progress = document_ ? document_->progress() : nullptr;
+    VDocument* doc = document();
+    VykProgress* progress = doc ? doc->progress() : nullptr;
     vyk_progress_push(progress, 0, 1);
     bool accepted = camera != nullptr;
     if (render_) {
@@ -425,7 +441,7 @@ bool VExportMovieData::runFrames()
     } else {
         const QStringList sequence = photoSequence();
         const int n = int(sequence.size());
-        VImageList* list = document_ ? document_->imageList() : nullptr;
+        VImageList* list = doc ? doc->imageList() : nullptr;
         for (int i = 0; i < n && accepted && list; ++i) {
             vyk_progress_push(progress, double(i) / n, double(i + 1) / n);
             int imageIndex = -1;
@@ -464,7 +480,7 @@ bool VExportMovieData::runFrames()
 void VExportMovieData::fillViews()
 {
     clearViews();
-    VDocument* document = window_ ? window_->document() : nullptr;
+    VDocument* document = this->document();
     VImageList* list = document ? document->imageList() : nullptr;
     for (int i = 0; list && i < list->count(); ++i)
         addImage(list->at(i), i);
@@ -478,7 +494,7 @@ const char* VExportMovieData::renderProblem() const
         return frameCount() == 0 ? "ACN_ExportMovie:NoFrames_MSG" : nullptr;
     if (frameCount_ <= 0)
         return "ACN_ExportMovie:NoFrames_MSG";
-    VDocument* document = window_ ? window_->document() : nullptr;
+    VDocument* document = this->document();
     if (!document || !(document->hasTexMesh() || document->hasProgMesh()))
         return "ACN_ExportMovie:NoMesh_MSG";
     if (turntable_)
@@ -496,7 +512,7 @@ void VExportMovieData::setEnabled(bool on)
 {
     if (!action_)
         return;
-    VDocument* document = window_ ? window_->document() : nullptr;
+    VDocument* document = this->document();
     action_->setEnabled(on && document && document->hasImages());
 }
 

@@ -42,6 +42,9 @@ public:
     ~VExportMovieData() override;
 
     VMainWindow* window() const;
+    // The document the frames come from: the window's, or without a window the one set here.
+    VDocument* document() const;
+    void setDocument(VDocument* document);
     int width() const;
     void setWidth(int width);
     int height() const;
@@ -62,6 +65,8 @@ public:
     // Views: one per photograph, named "<name> (<index + 1>)", with a copy of its camera when the
     // image is calibrated.
     void addImage(Vyk3dApp::IImage* image, int index);
+    // Appends a view; it takes the camera (null for none).
+    void addView(const QString& name, VykView* camera, int imageIndex);
     void clearViews();
     QStringList viewNames() const;
     VykView* viewOf(const QString& name) const;
