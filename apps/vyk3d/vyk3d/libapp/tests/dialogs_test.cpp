@@ -180,7 +180,7 @@ TEST_F(Dialogs, AreEnabledOnlyWhileTheyHoldATargetWithTheirInterface)
         EXPECT_FALSE(w->isEnabled());
         made.dialog->setTarget(c.usable);
         EXPECT_TRUE(w->isEnabled());
-        EXPECT_EQ(c.usable->refCount(), 2);
+        EXPECT_GT(c.usable->refCount(), 1); // the dialog (and the thresholds preview) hold it
         made.dialog->setTarget(c.unusable);
         EXPECT_FALSE(w->isEnabled());
         EXPECT_EQ(c.usable->refCount(), 1);

@@ -135,7 +135,8 @@ TEST_F(AdjustStep, ToolsComeInOrderWithTheirActions)
         EXPECT_EQ(tool->addToolActions(nullptr), 0);
         EXPECT_EQ(tool->step(), 0);
     }
-    // Enabled in the adjust step with or without an image.
+    // Enabled in the adjust step (the window's adjust tool group also asks for a current image).
+    addPicture(QColor(10, 20, 30));
     EXPECT_EQ(doc->step(), 0);
     EXPECT_TRUE(tools[0]->action()->isEnabled());
     EXPECT_TRUE(tools[1]->action()->isEnabled());
@@ -258,7 +259,8 @@ TEST_F(AdjustStep, WithoutAnImageTheDialogIsDisabledAndClosingRejects)
         QObject::connect(dialog, &QDialog::finished, [&](int r) { result = r; });
         dialog->close();
     });
-    window->tools(0)[0]->action()->trigger();
+    // The window's tool group is disabled without a current image; the tool's slot still runs.
+    QMetaObject::invokeMethod(dynamic_cast<QObject*>(window->tools(0)[0]), "bcDlg");
     EXPECT_TRUE(disabled);
     EXPECT_EQ(result, 0);
 }
