@@ -13,6 +13,7 @@
 #include "apps/vyk3d/vyk3d/frame/paint_action_groups.h"
 #include "apps/vyk3d/vyk3d/imagelist/list_view.h"
 #include "apps/vyk3d/vyk3d/patterns/pattern_hooks.h"
+#include "apps/vyk3d/vyk3d/dialogs/dialog_hooks_install.h"
 #include "apps/vyk3d/vyk3d/workview/tool_ifce.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
 #include "libvqt/vqt/action.h"
@@ -135,6 +136,7 @@ VMainWindow::VMainWindow(QWidget* parent, const char* name)
 
     connectDocument();
     installPatternHooks(fileHooks());
+    installDialogHooks(this);
     // The paint groups follow the document's paint state; the other slots hold plain groups.
     d->groups[ModeGroup] = new VPaintModeAction(d->document->paint(), this);
     d->groups[DisplayColorGroup] = new VPaintDisplayColorAction(d->document->paint(), this);
@@ -437,6 +439,11 @@ void VMainWindow::buildMenus()
     tools->addSeparator();
     addActionTo(d->actions[CalibrateAll], tools);
     addActionGroupTo(groups[CalibToolGroup], tools);
+    // A calibration tool without a main action takes its place with its extra actions.
+    for (VToolIfce* tool : d->toolLists[1]) {
+        if (tool && !tool->action() && tool->actionGroup())
+            addActionGroupTo(tool->actionGroup(), tools);
+    }
     tools->addSeparator();
     addActionGroupTo(groups[PaintToolGroup], tools);
     tools->addSeparator();

@@ -248,6 +248,8 @@ protected:
         frame_test::loadApplication();
         VqtApp::instance()->settings()->clear();
         VqtApp::instance()->settings()->setPreference(VqtPrefShowSplash, false);
+        // New would otherwise wait in the start-choice dialog.
+        VqtApp::instance()->settings()->setPreference(VqtPrefShowStartChoice, false);
         dir_ = vqt_test::scratchDir(
             QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     }

@@ -1,0 +1,43 @@
+#include "apps/vyk3d/vyk3d/dialogs/dialog_hooks_install.h"
+
+#include "apps/vyk3d/vyk3d/dialogs/dlg_img.h"
+#include "apps/vyk3d/vyk3d/dialogs/dlg_personalize.h"
+#include "apps/vyk3d/vyk3d/dialogs/dlg_pref.h"
+#include "apps/vyk3d/vyk3d/dialogs/dlg_startchoice.h"
+#include "apps/vyk3d/vyk3d/frame/dialog_hooks.h"
+#include "apps/vyk3d/vyk3d/frame/file_hooks.h"
+#include "apps/vyk3d/vyk3d/frame/mainwindow.h"
+
+void installDialogHooks(VMainWindow* window)
+{
+    VFileHooks& files = window->fileHooks();
+    files.makeStartChoice = [](QWidget* parent, const QList<QAction*>& choices, const QStringList& recentFiles) {
+        auto* dialog = new VStartChoiceDlg(parent, "startchoicedlg");
+        for (QAction* choice : choices)
+            dialog->addChoice(choice);
+        dialog->setRecentFiles(recentFiles);
+        return static_cast<QDialog*>(dialog);
+    };
+    files.startChoiceFile = [](QDialog* dialog) {
+        auto* choice = qobject_cast<VStartChoiceDlg*>(dialog);
+        return choice ? choice->selectedFile() : QString();
+    };
+
+    VDialogHooks& dialogs = window->dialogHooks();
+    dialogs.imageDialog = [window](QWidget* parent) {
+        VImgDlg dialog(window->document(), parent);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    dialogs.preferencesDialog = [](QWidget* parent, VProcessingSettings& settings) {
+        VPrefDlg dialog(parent);
+        dialog.setSettings(settings);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        dialog.getSettings(settings);
+        return true;
+    };
+    dialogs.personalizeDialog = [](QWidget* parent) {
+        VPersonalizeDlg dialog(parent);
+        dialog.exec();
+    };
+}

@@ -1,0 +1,253 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>ACN_Personalize</name>
+    <message>
+        <source>HELP</source>
+        <translation>hhp://languages.html</translation>
+    </message>
+</context>
+<context>
+    <name>DLG_Img</name>
+    <message>
+        <source>Title</source>
+        <translation>Bildeigenschaften</translation>
+    </message>
+    <message>
+        <source>Properties</source>
+        <translation>Eigenschaften</translation>
+    </message>
+    <message>
+        <source>Width</source>
+        <translation>Breite:</translation>
+    </message>
+    <message>
+        <source>Height</source>
+        <translation>Höhe:</translation>
+    </message>
+    <message>
+        <source>FileName</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>ImageGroup</source>
+        <translation>Bildgruppe:</translation>
+    </message>
+    <message>
+        <source>Reconstruction</source>
+        <translation>Rekonstruktion</translation>
+    </message>
+    <message>
+        <source>UseForVoxel</source>
+        <translation>Für Voxelmodell verwenden</translation>
+    </message>
+    <message>
+        <source>UseForTexture</source>
+        <translation>Für Texturierung verwenden</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>ExportCamera</source>
+        <translation>Kamera exportieren</translation>
+    </message>
+    <message>
+        <source>CameraName</source>
+        <translation>Kameraname:</translation>
+    </message>
+    <message>
+        <source>HELP</source>
+        <translation>hhp://image_properties.html</translation>
+    </message>
+</context>
+<context>
+    <name>DLG_ImgGroup</name>
+    <message>
+        <source>Title</source>
+        <translation>Bildgruppe bearbeiten</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Gruppenname</translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation>Gruppenfarbe</translation>
+    </message>
+    <message>
+        <source>ActiveGroupName</source>
+        <translation>Aktive Gruppe</translation>
+    </message>
+    <message>
+        <source>GroupImages</source>
+        <translation>Bilder der Gruppe</translation>
+    </message>
+    <message>
+        <source>HELP</source>
+        <translation>hhp://image_group.html</translation>
+    </message>
+</context>
+<context>
+    <name>DLG_ObjectBrowser</name>
+    <message>
+        <source>Title</source>
+        <translation>Objektbrowser</translation>
+    </message>
+    <message>
+        <source>AllObjects</source>
+        <translation>Alle Objekte</translation>
+    </message>
+    <message>
+        <source>MergeView</source>
+        <translation>Zusammenführen</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Keine Darstellung für dieses Objekt...</translation>
+    </message>
+</context>
+<context>
+    <name>DLG_Personalize</name>
+    <message>
+        <source>Title</source>
+        <translation>Sprachen</translation>
+    </message>
+    <message>
+        <source>LangBox</source>
+        <translation>Spracheinstellungen:</translation>
+    </message>
+    <message>
+        <source>Up</source>
+        <translation>Nach oben</translation>
+    </message>
+    <message>
+        <source>Down</source>
+        <translation>Nach unten</translation>
+    </message>
+    <message>
+        <source>Restart_MSG</source>
+        <translation>Die neue Sprachreihenfolge gilt ab dem nächsten Programmstart.</translation>
+    </message>
+</context>
+<context>
+    <name>DLG_Pref</name>
+    <message>
+        <source>Title</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>TabTool</source>
+        <translation>Werkzeugeinstellungen</translation>
+    </message>
+    <message>
+        <source>TabUI</source>
+        <translation>Oberfläche</translation>
+    </message>
+    <message>
+        <source>GroupMessages</source>
+        <translation>Meldungen</translation>
+    </message>
+    <message>
+        <source>HELP</source>
+        <translation>hhp://preferences.html</translation>
+    </message>
+    <message>
+        <source>HELP_UI</source>
+        <translation>hhp://preferences.html</translation>
+    </message>
+    <message>
+        <source>Calibration</source>
+        <translation>Kalibrierung</translation>
+    </message>
+    <message>
+        <source>FocalLenAcc</source>
+        <translation>Genauigkeit der Brennweite:</translation>
+    </message>
+    <message>
+        <source>Percent</source>
+        <translation>%</translation>
+    </message>
+    <message>
+        <source>Reconstruction</source>
+        <translation>3D-Rekonstruktion</translation>
+    </message>
+    <message>
+        <source>VoxelRes</source>
+        <translation>Auflösung:</translation>
+    </message>
+    <message>
+        <source>MeshSmooth</source>
+        <translation>Glättung:</translation>
+    </message>
+    <message>
+        <source>TexReconstr</source>
+        <translation>Texturrekonstruktion</translation>
+    </message>
+    <message>
+        <source>TexEnabled</source>
+        <translation>Aktiviert</translation>
+    </message>
+    <message>
+        <source>TexWidth</source>
+        <translation>Texturbreite:</translation>
+    </message>
+    <message>
+        <source>TexHeight</source>
+        <translation>Texturhöhe:</translation>
+    </message>
+    <message>
+        <source>TexMaxDeform</source>
+        <translation>Max. Verzerrung:</translation>
+    </message>
+    <message>
+        <source>TexMaxRatio</source>
+        <translation>Max. Verhältnis Rand/Fläche:</translation>
+    </message>
+    <message>
+        <source>TexSampling</source>
+        <translation>Überabtastung:</translation>
+    </message>
+    <message>
+        <source>Magnifier</source>
+        <translation>Lupe</translation>
+    </message>
+    <message>
+        <source>UseMagnifier</source>
+        <translation>Lupe verwenden</translation>
+    </message>
+    <message>
+        <source>MagnifierSize</source>
+        <translation>Fenstergröße:</translation>
+    </message>
+    <message>
+        <source>MagnifierZoom</source>
+        <translation>Vergrößerung:</translation>
+    </message>
+</context>
+<context>
+    <name>DLG_StartChoice</name>
+    <message>
+        <source>Title</source>
+        <translation>Erste Schritte</translation>
+    </message>
+    <message>
+        <source>Choices</source>
+        <translation>Auswahl</translation>
+    </message>
+    <message>
+        <source>RecentFiles</source>
+        <translation>Zuletzt geöffnete Dateien</translation>
+    </message>
+    <message>
+        <source>HELP</source>
+        <translation>hhp://start_choice.html</translation>
+    </message>
+</context>
+</TS>
