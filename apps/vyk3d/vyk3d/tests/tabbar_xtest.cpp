@@ -11,6 +11,8 @@
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/paint.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
+#include "apps/vyk3d/vyk3d/libapp/bc_tool.h"
+#include "apps/vyk3d/vyk3d/libapp/rgb_tool.h"
 #include "apps/vyk3d/vyk3d/masktools/fill_tool.h"
 #include "apps/vyk3d/vyk3d/masktools/line_tool.h"
 #include "apps/vyk3d/vyk3d/masktools/pen_tool.h"
@@ -264,6 +266,7 @@ TEST_F(TabBar, ToolsAreRegisteredInTheirOrder)
         return [](VToolIfce* tool) { return dynamic_cast<T*>(tool) != nullptr; };
     };
     const std::pair<int, std::vector<Is>> lists[] = {
+        { 0, { is((VBcTool*)nullptr), is((VRgbTool*)nullptr) } },
         { 2,
             { is((VPenTool*)nullptr), is((VLineTool*)nullptr), is((VFillTool*)nullptr), is((VRectTool*)nullptr),
                 is((VPolyTool*)nullptr) } },
@@ -277,7 +280,14 @@ TEST_F(TabBar, ToolsAreRegisteredInTheirOrder)
             EXPECT_EQ(tools[qsizetype(i)]->step(), kind);
         }
     }
-    // The paint canvas offers the paint tools after Undo and Redo.
+    // The adjust canvas offers the adjust tools after the image import and export, the paint
+    // canvas the paint tools after Undo and Redo.
+    QWidget adjustMenu;
+    window->canvas(0)->addActionsTo(&adjustMenu);
+    QList<QAction*> adjustExpected = { window->action(ImportImage), window->action(ExportImage) };
+    for (VToolIfce* tool : window->tools(0))
+        adjustExpected << tool->action();
+    EXPECT_EQ(adjustMenu.actions(), adjustExpected);
     QWidget menu;
     window->canvas(2)->addActionsTo(&menu);
     QList<QAction*> expected = { window->action(Undo), window->action(Redo) };
