@@ -1,0 +1,237 @@
+#include "apps/vyk3d/vyk3d/calibtools/calib_tool.h"
+
+#include "apps/vyk3d/vyk3d/document/calib.h"
+#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
+#include "apps/vyk3d/vyk3d/workview/work_view.h"
+#include "calibration/calib_record.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+void vcalib_uncalibrate(VCalib* calib)
+{
+    const VykCalib* camera = calib ? calib->camera() : nullptr;
+    if (!camera)
+        return;
+    if (VykCalib* copy = vyk_calib_duplicate(camera)) {
+        copy->calibrated = 0;
+        calib->setCamera(copy);
+    }
+}
+
+VCalibPointDrag::VCalibPointDrag(VCalib* calib, double x, double y)
+    : calib_(calib)
+    , x_(x)
+    , y_(y)
+{
+    if (calib_)
+        calib_->AddRef();
+}
+
+VCalibPointDrag::~VCalibPointDrag()
+{
+    if (calib_)
+        calib_->Release();
+}
+
+void VCalibPointDrag::drop(double x, double y)
+{
+    if (!calib_)
+        return;
+    calib_->lock();
+    calib_->addPoint(VykVec2{ x, y }, 0.0);
+    const double dx = x - x_;
+    const double dy = y - y_;
+    if (dx * dx + dy * dy > 0.0)
+        vcalib_uncalibrate(calib_);
+    calib_->unlock();
+}
+
+struct VCalibTool::Private {
+    bool normal = true;
+    VCalibPointDrag* drag = nullptr;
+};
+
+namespace {
+
+// Runs a change of what the overlay shows with the overlay hidden, then restores its visibility.
+template <class Change>
+void underOverlay(VWorkView* view, Change change)
+{
+    const bool shown = view ? view->showToolOverlay(false) : false;
+    change();
+    if (view)
+        view->showToolOverlay(shown);
+}
+
+bool withCtrl(const QMouseEvent* event)
+{
+    return event->modifiers() & Qt::ControlModifier;
+}
+
+} // namespace
+
+VCalibTool::VCalibTool(VCalibCanvas* canvas, VWorkView* view)
+    : VCalibStepTool(1, canvas, view)
+    , d(new Private)
+{
+}
+
+VCalibTool::~VCalibTool()
+{
+    if (d->drag) {
+        d->drag->drop(d->drag->startX(), d->drag->startY());
+        delete d->drag;
+    }
+    delete d;
+}
+
+void VCalibTool::paint(QPainter* painter, const QPoint& m, bool)
+{
+    if (!d->drag)
+        return;
+    painter->save();
+    painter->setCompositionMode(QPainter::CompositionMode_Difference);
+    painter->setPen(QPen(Qt::white, 1, Qt::SolidLine));
+    painter->drawLine(QPoint(m.x(), m.y() - 25), QPoint(m.x(), m.y() + 25));
+    painter->drawLine(QPoint(m.x() - 25, m.y()), QPoint(m.x() + 25, m.y()));
+    painter->restore();
+}
+
+void VCalibTool::activate()
+{
+    setNormalMode(true);
+    updateCursor();
+}
+
+void VCalibTool::deactivate()
+{
+    setNormalMode(false);
+    if (view_)
+        view_->showToolOverlay(false);
+}
+
+void VCalibTool::mousePress(QMouseEvent* event)
+{
+    // A press while a point is dragged changes nothing: the dragged point waits for its release.
+    if (event->button() != Qt::LeftButton || d->drag)
+        return;
+    double x, y;
+    imagePosition(event, x, y);
+    if (d->normal) {
+        setNormalMode(!withCtrl(event));
+    } else if (hitPoint(x, y)) {
+        if (VCalibPointDrag* drag = beginDrag(x, y)) {
+            underOverlay(view_, [&] {
+                d->drag = drag;
+                d->normal = false;
+            });
+        }
+    }
+    updateCursor();
+}
+
+void VCalibTool::mouseRelease(QMouseEvent* event)
+{
+    double x, y;
+    imagePosition(event, x, y);
+    if (d->drag) {
+        VCalibPointDrag* drag = d->drag;
+        underOverlay(view_, [&] { d->drag = nullptr; });
+        drag->drop(x, y);
+        delete drag;
+    } else if (isValidPosition(x, y)) {
+        placePoint(x, y);
+    }
+    updateCursor();
+}
+
+void VCalibTool::mouseMove(QMouseEvent* event)
+{
+    if (!d->drag) {
+        const bool ctrl = withCtrl(event);
+        if (ctrl && d->normal) {
+            setNormalMode(false);
+            updateCursor();
+        } else if (!ctrl && !d->normal) {
+            setNormalMode(true);
+            updateCursor();
+        }
+    }
+    double x, y;
+    imagePosition(event, x, y);
+    Qt::CursorShape shape = Qt::ForbiddenCursor;
+    if (d->normal && hitPoint(x, y))
+        shape = Qt::ArrowCursor;
+    else if (d->normal && isValidPosition(x, y))
+        shape = Qt::CrossCursor;
+    else if ((!d->drag && hitPoint(x, y)) || (d->drag && isValidPosition(x, y)))
+        shape = Qt::PointingHandCursor;
+    setCursor(shape);
+}
+
+void VCalibTool::keyPress(QKeyEvent* event)
+{
+    if (d->drag || event->key() != Qt::Key_Control)
+        return;
+    setNormalMode(false);
+    updateCursor();
+    event->accept();
+}
+
+void VCalibTool::keyRelease(QKeyEvent* event)
+{
+    if (d->drag || event->key() != Qt::Key_Control)
+        return;
+    setNormalMode(true);
+    updateCursor();
+    event->accept();
+}
+
+void VCalibTool::reset()
+{
+    if (!d->drag)
+        return;
+    VCalibPointDrag* drag = d->drag;
+    underOverlay(view_, [&] {
+        d->drag = nullptr;
+        d->normal = false;
+    });
+    drag->drop(drag->startX(), drag->startY());
+    delete drag;
+}
+
+bool VCalibTool::isValidPosition(double x, double y)
+{
+    Vyk3dApp::IImage* shown = image();
+    return shown && x >= 0 && y >= 0 && x < shown->width() && y < shown->height();
+}
+
+bool VCalibTool::isNormalMode() const
+{
+    return d->normal;
+}
+
+bool VCalibTool::isDragging() const
+{
+    return d->drag != nullptr;
+}
+
+void VCalibTool::updateCursor()
+{
+    setCursor(d->normal ? Qt::CrossCursor : Qt::PointingHandCursor);
+}
+
+void VCalibTool::setNormalMode(bool normal)
+{
+    underOverlay(view_, [&] { d->normal = normal; });
+}
+
+void VCalibTool::imagePosition(const QMouseEvent* event, double& x, double& y) const
+{
+    x = event->position().x();
+    y = event->position().y();
+    if (view_)
+        view_->zoomedToCanvasF(x, y);
+}

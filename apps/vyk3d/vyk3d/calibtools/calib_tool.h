@@ -1,0 +1,89 @@
+// VCalibTool: the point-picking interaction of the calibrate step, and VCalibPointDrag, the point
+// being dragged.
+//
+// A click (left press and release without Ctrl) is handed to placePoint at the release position
+// when isValidPosition allows it; the subclass decides whether that adds or removes a point. With
+// Ctrl held the tool is in Ctrl mode: a left press on a point takes it off the calibration
+// (beginDrag), a white cross follows the mouse and the release drops the point there; Escape drops
+// it back at its start. Positions handed to the point operations are image coordinates as
+// floating-point values. The cursor tells what a click would do: arrow (remove), cross (add),
+// pointing hand (drag or drop) or forbidden. GUI thread only.
+#pragma once
+
+#include "apps/vyk3d/vyk3d/calibtools/calib_step_tool.h"
+
+#include <QObject>
+
+class VCalib;
+
+// Marks the calibration as no longer calibrated: a copy of its camera record with the calibrated
+// flag 0 replaces the record (which emits the calibration's change). Nothing without a record. The
+// caller holds the calibration's lock.
+void vcalib_uncalibrate(VCalib* calib);
+
+class VCalibPointDrag
+{
+public:
+    // Keeps a counted reference on the calibration the point was taken from.
+    VCalibPointDrag(VCalib* calib, double x, double y);
+    ~VCalibPointDrag();
+    VCalibPointDrag(const VCalibPointDrag&) = delete;
+    VCalibPointDrag& operator=(const VCalibPointDrag&) = delete;
+
+    // Puts the point back at (x, y), under the calibration's lock; a point that moved leaves the
+    // calibration uncalibrated. The ellipse it had is not put back.
+    void drop(double x, double y);
+
+    double startX() const { return x_; }
+    double startY() const { return y_; }
+    VCalib* calib() const { return calib_; }
+
+private:
+    VCalib* calib_;
+    double x_;
+    double y_;
+};
+
+class VCalibTool : public VCalibStepTool
+{
+    Q_OBJECT
+
+public:
+    VCalibTool(VCalibCanvas* canvas, VWorkView* view);
+    // Drops a dragged point back at its start.
+    ~VCalibTool() override;
+
+    void paint(QPainter* painter, const QPoint& position, bool show) override;
+    void activate() override;
+    void deactivate() override;
+    void mousePress(QMouseEvent* event) override;
+    void mouseRelease(QMouseEvent* event) override;
+    void mouseMove(QMouseEvent* event) override;
+    void keyPress(QKeyEvent* event) override;
+    void keyRelease(QKeyEvent* event) override;
+    // Escape: a dragged point goes back to its start.
+    void reset() override;
+
+    // Is there a point under the image position?
+    virtual bool hitPoint(double x, double y) = 0;
+    // Takes the point under the position off the calibration; null when there is none.
+    virtual VCalibPointDrag* beginDrag(double x, double y) = 0;
+    // Inside the shown image.
+    virtual bool isValidPosition(double x, double y);
+    // The click at a position where no drag started.
+    virtual void placePoint(double x, double y) = 0;
+
+    bool isNormalMode() const;
+    bool isDragging() const;
+
+public slots:
+    // Cross in normal mode, pointing hand in Ctrl mode.
+    void updateCursor();
+
+private:
+    void setNormalMode(bool normal);
+    void imagePosition(const QMouseEvent* event, double& x, double& y) const;
+
+    struct Private;
+    Private* d;
+};
