@@ -26,12 +26,12 @@ namespace {
 constexpr unsigned vykFlags = 127;
 constexpr unsigned vykOptions = 14;
 
-// The shader's 36 bytes: four reals, two words, three reals, big-endian.
-void putReal(uint8_t*& p, double value)
+// The shader's 36 bytes: four single-precision reals, two words, three reals, big-endian.
+void putReal(uint8_t*& p, float value)
 {
-    uint64_t bits;
+    uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
-    for (int i = 7; i >= 0; --i)
+    for (int i = 3; i >= 0; --i)
         *p++ = uint8_t(bits >> (8 * i));
 }
 
@@ -56,11 +56,11 @@ VfkTexture* newMetalShader()
         return nullptr;
     }
     uint8_t* p = shader->shader_data;
-    for (double value : { 0.02, 0.02, 0.02, 1.0 })
+    for (float value : { 0.02f, 0.02f, 0.02f, 1.0f })
         putReal(p, value);
     putWord(p, 0);
     putWord(p, 0x202030);
-    for (double value : { 9.0, 6.5, 10.7 })
+    for (float value : { 9.0f, 6.5f, 10.7f })
         putReal(p, value);
     shader->shader_size = size;
     return shader;
