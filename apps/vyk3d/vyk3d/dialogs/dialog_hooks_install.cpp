@@ -1,9 +1,12 @@
 #include "apps/vyk3d/vyk3d/dialogs/dialog_hooks_install.h"
 
 #include "apps/vyk3d/vyk3d/dialogs/dlg_img.h"
+#include "apps/vyk3d/vyk3d/dialogs/dlg_imggroup.h"
 #include "apps/vyk3d/vyk3d/dialogs/dlg_personalize.h"
 #include "apps/vyk3d/vyk3d/dialogs/dlg_pref.h"
 #include "apps/vyk3d/vyk3d/dialogs/dlg_startchoice.h"
+#include "apps/vyk3d/vyk3d/document/document.h"
+#include "apps/vyk3d/vyk3d/document/scene.h"
 #include "apps/vyk3d/vyk3d/frame/dialog_hooks.h"
 #include "apps/vyk3d/vyk3d/frame/file_hooks.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
@@ -27,6 +30,10 @@ void installDialogHooks(VMainWindow* window)
     dialogs.imageDialog = [window](QWidget* parent) {
         VImgDlg dialog(window->document(), parent);
         return dialog.exec() == QDialog::Accepted;
+    };
+    dialogs.imageGroupDialog = [window](QWidget* parent, const QString& groupName) {
+        VImgGroupDlg dialog(static_cast<Vyk3dApp::IScene*>(window->document()->scene()), groupName, parent);
+        dialog.exec();
     };
     dialogs.preferencesDialog = [](QWidget* parent, VProcessingSettings& settings) {
         VPrefDlg dialog(parent);
