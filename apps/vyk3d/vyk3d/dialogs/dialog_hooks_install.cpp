@@ -2,6 +2,7 @@
 
 #include "apps/vyk3d/vyk3d/dialogs/dlg_img.h"
 #include "apps/vyk3d/vyk3d/dialogs/dlg_imggroup.h"
+#include "apps/vyk3d/vyk3d/dialogs/dlg_object.h"
 #include "apps/vyk3d/vyk3d/dialogs/dlg_personalize.h"
 #include "apps/vyk3d/vyk3d/dialogs/dlg_pref.h"
 #include "apps/vyk3d/vyk3d/dialogs/dlg_startchoice.h"
@@ -30,6 +31,10 @@ void installDialogHooks(VMainWindow* window)
     dialogs.imageDialog = [window](QWidget* parent) {
         VImgDlg dialog(window->document(), parent);
         return dialog.exec() == QDialog::Accepted;
+    };
+    dialogs.makeObjectBrowser = [window](QWidget* parent) {
+        return static_cast<QWidget*>(
+            new VObjectDlg(static_cast<Vyk3dApp::IScene*>(window->document()->scene()), parent));
     };
     dialogs.imageGroupDialog = [window](QWidget* parent, const QString& groupName) {
         VImgGroupDlg dialog(static_cast<Vyk3dApp::IScene*>(window->document()->scene()), groupName, parent);
