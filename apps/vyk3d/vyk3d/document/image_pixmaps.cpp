@@ -27,8 +27,13 @@ QImage viewOf(const VykImage* pixels)
 
 void drawCross(QPainter& painter, double px, double py, double sx, double sy)
 {
-    const int x = static_cast<int>(px * sx + 0.5);
-    const int y = static_cast<int>(py * sy + 0.5);
+    // A damaged position (not finite, or far off the picture) is not drawn.
+    const double fx = px * sx + 0.5;
+    const double fy = py * sy + 0.5;
+    if (!(std::fabs(fx) < 1e7) || !(std::fabs(fy) < 1e7))
+        return;
+    const int x = static_cast<int>(fx);
+    const int y = static_cast<int>(fy);
     painter.drawLine(x - 5, y, x + 5, y);
     painter.drawLine(x, y - 5, x, y + 5);
 }

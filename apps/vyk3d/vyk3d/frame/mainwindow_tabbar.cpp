@@ -6,6 +6,7 @@
 #include "apps/vyk3d/vyk3d/3dwgt/navigate3d_tool.h"
 #include "apps/vyk3d/vyk3d/3dwgt/texture_canvas.h"
 #include "apps/vyk3d/vyk3d/3dwgt/v3d_view.h"
+#include "apps/vyk3d/vyk3d/calibtools/manual_calib_tool.h"
 #include "apps/vyk3d/vyk3d/document/cmd_image_adaptor_manager.h"
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
@@ -97,6 +98,7 @@ void VMainWindow::setupTabBar(QTabBar* tabBar)
     connect(images, &VImageList::currentCalibChanged, view, &VWorkView::slotCalibChanged);
     // Calibration tools: the manual calibration tool with the document, the CalibrateAll action,
     // the calibration canvas and the work view (addCalibTool).
+    addCalibTool(new VManualCalibTool(d->document, d->actions[CalibrateAll], calibCanvas, view));
 
     // Mask step: the canvas follows the current image, its paint target and the paint state, which
     // it matches from its registration on.

@@ -514,7 +514,9 @@ TEST_F(WindowActions, MenusAndToolBarsPlaceEveryCommand)
         "ShowCameras" }));
 
     QStringList toolsExpected = adjustTools;
-    toolsExpected << "ImportImage" << "ExportImage" << "|" << "CalibrateAll" << calibTools << "|" << paintTools
+    // The manual calibration tool has no main action: its extra actions stand in its place.
+    toolsExpected << "ImportImage" << "ExportImage" << "|" << "CalibrateAll" << calibTools << "ManualCalib"
+                  << "Calibrate" << "|" << paintTools
                   << "|" << "ClearMask" << "FillMask" << "InvertMask" << "GrowMask" << "ShrinkMask"
                   << "ImportMask" << "ExportMask";
     EXPECT_EQ(namesOf(tools->actions()).mid(0, toolsExpected.size()), toolsExpected);
