@@ -11,8 +11,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include <algorithm>
-
 struct VLineTool::Private {
     QPoint start;
     VDrawTool* pen = nullptr;
@@ -125,9 +123,8 @@ void VLineTool::mouseRelease(QMouseEvent* event)
     d->target.reset();
     view_->showToolOverlay(shown);
     releaseKeyboard();
-    const QRect box = QRect(QPoint(std::min(d->start.x(), end.x()), std::min(d->start.y(), end.y())),
-        QPoint(std::max(d->start.x(), end.x()), std::max(d->start.y(), end.y())))
-                          .adjusted(-width - 1, -width - 1, width + 1, width + 1);
+    // The two end points, grown by the pen size and one pixel: the whole stroke, either way round.
+    const QRect box = vmask_drag_rect(d->start, end).adjusted(-width - 1, -width - 1, width + 1, width + 1);
     view_->repaintContents(view_->canvasToZoomedRect(box));
 }
 
