@@ -14,6 +14,7 @@
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
 #include "calibration/conic.h"
 #include "libvyk/array.h"
+#include "libvyk/stream_memory.h"
 #include "calibtools_test_support.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include <QToolBar>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -698,6 +700,58 @@ TEST_F(Overlay, NonFiniteAndOutOfRangePositionsAreSkipped)
     EXPECT_EQ(crossesAt(device.linesOf(kGreen), QPoint(100, 100), 16), 1);
     for (double z : { 1e-300, 1e300 })
         draw(z);
+}
+
+// A named marker as a project file holds it: position chunk (two doubles) and UTF-16 name chunk.
+bool loadMarker(VCalib* calib, double x, double y, const char* name)
+{
+    auto chunk = [](uint32_t tag, const std::vector<uint8_t>& payload) {
+        std::vector<uint8_t> out(8);
+        const uint32_t size = uint32_t(payload.size() + 8);
+        std::memcpy(out.data(), &tag, 4);
+        std::memcpy(out.data() + 4, &size, 4);
+        out.insert(out.end(), payload.begin(), payload.end());
+        return out;
+    };
+    std::vector<uint8_t> position(16);
+    std::memcpy(position.data(), &x, 8);
+    std::memcpy(position.data() + 8, &y, 8);
+    std::vector<uint8_t> text;
+    for (const char* c = name; *c; ++c)
+        text.insert(text.end(), { uint8_t(*c), 0 });
+    text.insert(text.end(), { 0, 0 });
+    std::vector<uint8_t> inner = chunk(VCHUNK_CALIB_MARKER_POSITION, position);
+    const std::vector<uint8_t> named = chunk(VCHUNK_CALIB_MARKER_NAME, text);
+    inner.insert(inner.end(), named.begin(), named.end());
+    std::vector<uint8_t> marker = chunk(VCHUNK_CALIB_MARKER, inner);
+    VykStream* s = vyk_memstream_new(marker.data(), static_cast<int64_t>(marker.size()));
+    const bool loaded = calib->loadMarker(s, nullptr);
+    vyk_memstream_free(s);
+    return loaded;
+}
+
+TEST_F(Overlay, MarkersShowCentredPixmapsAndTheirNames)
+{
+    VCalib* calib = image()->calib();
+    ASSERT_TRUE(loadMarker(calib, 100.4, 60.6, "M1"));
+    // A damaged position, if the reader lets it through, is not drawn.
+    loadMarker(calib, kNaN, 3.0, "M2");
+    loadMarker(calib, 1e300, 3.0, "M3");
+    calib->unlock();
+    const QPixmap* marker = VCalibCanvas::markerPixmap();
+    ASSERT_TRUE(marker && !marker->isNull());
+    const int w = marker->width(), h = marker->height();
+    for (double z : { 1.0, 2.0 }) {
+        SCOPED_TRACE(z);
+        draw(z);
+        const QPoint at(int(z * 100.4 + 0.5), int(z * 60.6 + 0.5));
+        ASSERT_EQ(device.engine.pixmaps.size(), 2u);
+        EXPECT_EQ(device.engine.pixmaps[0].rect.toRect(), QRect(at.x() - w / 2, at.y() - h / 2, w, h));
+        EXPECT_EQ(device.engine.pixmaps[1].rect.toRect(), QRect(at.x() - h / 2, at.y() - w / 2, h, w));
+        ASSERT_EQ(device.engine.texts.size(), 2u);
+        EXPECT_EQ(device.engine.texts[0].text, "M1");
+        EXPECT_EQ(device.engine.texts[0].at.toPoint(), at + QPoint(10, 16));
+    }
 }
 
 TEST_F(Overlay, NothingWithoutPainterOrImage)
