@@ -15,13 +15,14 @@
 void installDialogHooks(VMainWindow* window)
 {
     VFileHooks& files = window->fileHooks();
-    files.makeStartChoice = [](QWidget* parent, const QList<QAction*>& choices, const QStringList& recentFiles) {
-        auto* dialog = new VStartChoiceDlg(parent, "startchoicedlg");
-        for (QAction* choice : choices)
-            dialog->addChoice(choice);
-        dialog->setRecentFiles(recentFiles);
-        return static_cast<QDialog*>(dialog);
-    };
+    files.makeStartChoice
+        = [](QWidget* parent, const QList<QAction*>& choices, const QStringList& recentFiles) {
+              auto* dialog = new VStartChoiceDlg(parent, "startchoicedlg");
+              for (QAction* choice : choices)
+                  dialog->addChoice(choice);
+              dialog->setRecentFiles(recentFiles);
+              return static_cast<QDialog*>(dialog);
+          };
     files.startChoiceFile = [](QDialog* dialog) {
         auto* choice = qobject_cast<VStartChoiceDlg*>(dialog);
         return choice ? choice->selectedFile() : QString();

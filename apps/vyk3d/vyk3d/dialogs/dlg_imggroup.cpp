@@ -34,7 +34,8 @@ public:
     QListWidgetItem* createItem(Vcom::IUnknown* object) override
     {
         Vyk3dApp::IImage* image = nullptr;
-        if (!object || !object->QueryInterface(Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&image)) || !image)
+        if (!object || !object->QueryInterface(Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&image))
+            || !image)
             return nullptr;
         image->Release();
         return VqtListBoxAdapter::createItem(object);
@@ -142,7 +143,8 @@ struct VImgGroupDlg::Private {
     QString savedActive;
 };
 
-VImgGroupDlg::VImgGroupDlg(Vyk3dApp::IScene* scene, const QString& groupName, QWidget* parent, const char* name)
+VImgGroupDlg::VImgGroupDlg(
+    Vyk3dApp::IScene* scene, const QString& groupName, QWidget* parent, const char* name)
     : VImgGroupDlgBase(parent, name, false)
     , d(new Private)
 {
@@ -299,7 +301,8 @@ Vyk3dApp::IImageGroup* VImageGroupIterator::seek()
     }
     for (; !children_->atEnd(); children_->next()) {
         Vcom::IUnknown* child = children_->current();
-        if (child && child->QueryInterface(Vyk3dApp::IID_IImageGroup, reinterpret_cast<void**>(&group_)) && group_)
+        if (child && child->QueryInterface(Vyk3dApp::IID_IImageGroup, reinterpret_cast<void**>(&group_))
+            && group_)
             break;
         group_ = nullptr;
     }

@@ -51,8 +51,8 @@ public:
     {
         watch(object);
     }
-    VObjectBrowserItem(
-        VqtListViewAdapterItemFactory* factory, QTreeWidgetItem* parent, Vcom::IUnknown* object, QTreeWidgetItem* after)
+    VObjectBrowserItem(VqtListViewAdapterItemFactory* factory, QTreeWidgetItem* parent,
+        Vcom::IUnknown* object, QTreeWidgetItem* after)
         : VqtListViewAdapterItem(factory, parent, object, after)
     {
         watch(object);
@@ -79,7 +79,8 @@ private:
             if (auto* image = queryOf<Vyk3dApp::IImage>(object, Vyk3dApp::IID_IImage)) {
                 auto* icon = new VImageIcon;
                 icon->setImage(image);
-                thumbnail_ = queryOf<Vyk3dApp::IThumbnail>(static_cast<Vyk3dApp::IThumbnail*>(icon), Vyk3dApp::IID_IThumbnail);
+                thumbnail_ = queryOf<Vyk3dApp::IThumbnail>(
+                    static_cast<Vyk3dApp::IThumbnail*>(icon), Vyk3dApp::IID_IThumbnail);
                 icon->Release();
                 image->Release();
             }
@@ -213,8 +214,10 @@ void VObjectDlgBase::buttonHelpClicked()
 void VObjectDlgBase::languageChange()
 {
     setWindowTitle(Vqt::translate("DLG_ObjectBrowser:Title", "Object Browser"));
-    tabWidget->setTabText(tabWidget->indexOf(allObjectsWgt), Vqt::translate("DLG_ObjectBrowser:AllObjects", "All Objects"));
-    tabWidget->setTabText(tabWidget->indexOf(Widget9), Vqt::translate("DLG_ObjectBrowser:MergeView", "Merge View"));
+    tabWidget->setTabText(
+        tabWidget->indexOf(allObjectsWgt), Vqt::translate("DLG_ObjectBrowser:AllObjects", "All Objects"));
+    tabWidget->setTabText(
+        tabWidget->indexOf(Widget9), Vqt::translate("DLG_ObjectBrowser:MergeView", "Merge View"));
     pushButtonHelp->setText(Vqt::translate("DLG_ObjectBrowser:Help", "&Help"));
     pushButtonHelp->setShortcut(QKeySequence(QStringLiteral("F1")));
     cancelOkPair->setProperty("acceptText", Vqt::translate("Default:OK", "OK"));
@@ -243,7 +246,8 @@ void VObjectWidget::slotObjectSelected(Vcom::IUnknown* object)
         page_ = label;
         named->Release();
     } else {
-        auto* label = new QLabel(Vqt::translate("DLG_ObjectBrowser:Unknown", "Don't know how to display..."), this);
+        auto* label
+            = new QLabel(Vqt::translate("DLG_ObjectBrowser:Unknown", "Don't know how to display..."), this);
         label->setObjectName(QStringLiteral("unknownLabel"));
         page_ = label;
     }
@@ -260,7 +264,8 @@ VObjectDlg::VObjectDlg(Vcom::IUnknown* root, QWidget* parent, const char* name)
         adapter_->setRootObject(root);
     objectWidget_ = new VObjectWidget(splitter);
     splitter->addWidget(objectWidget_);
-    connect(adapter_, &VqtListViewAdapter::qsignalObjectHighlighted, objectWidget_, &VObjectWidget::slotObjectSelected);
+    connect(adapter_, &VqtListViewAdapter::qsignalObjectHighlighted, objectWidget_,
+        &VObjectWidget::slotObjectSelected);
     objectWidget_->slotObjectSelected(nullptr);
 }
 
@@ -431,7 +436,8 @@ VImagePropertiesPage::VImagePropertiesPage(Vyk3dApp::IImage* image, QWidget* par
         named->nameChangedSignal()->connect(&b, &Binding::onRenamed);
         named->Release();
     }
-    connect(checkBoxExportCamera, &QCheckBox::toggled, this, [this](bool on) { binding_->onExportToggled(on); });
+    connect(
+        checkBoxExportCamera, &QCheckBox::toggled, this, [this](bool on) { binding_->onExportToggled(on); });
     b.refresh();
 }
 

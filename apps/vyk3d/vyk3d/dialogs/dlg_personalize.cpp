@@ -163,8 +163,8 @@ void VPersonalizeDlg::buttonOkClicked()
 {
     if (edited_ != opened_) {
         VqtApp::instance()->setLanguages(edited_);
-        Vqt::information(this, VqtApp::instance()->appName(), Vqt::translate("DLG_Personalize:Restart_MSG"),
-            Vqt::Ok);
+        Vqt::information(
+            this, VqtApp::instance()->appName(), Vqt::translate("DLG_Personalize:Restart_MSG"), Vqt::Ok);
     }
     accept();
 }

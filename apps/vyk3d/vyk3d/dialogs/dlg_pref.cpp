@@ -123,14 +123,14 @@ VPrefDlgBase::VPrefDlgBase(QWidget* parent, const char* name, bool modal, Qt::Wi
     auto* texEnabled = new QCheckBox(Vqt::translate("DLG_Pref:TexEnabled", "Enabled"), texture);
     texEnabled->setObjectName(QStringLiteral("checkBoxTexEnabled"));
     textureGrid->addWidget(texEnabled, 0, 0, 1, 2);
-    addSpinRow(texture, textureGrid, 1, "textLabel1_3", "DLG_Pref:TexWidth", "Texture Width:", "lineEditTexWidth",
-        128, 8192, 1024, false);
-    addSpinRow(texture, textureGrid, 2, "textLabel1_3_2", "DLG_Pref:TexHeight", "Texture Height:",
-        "lineEditTexHeight", 128, 8192, 1024, false);
-    addSpinRow(texture, textureGrid, 3, "textLabel1_4", "DLG_Pref:TexMaxDeform", "Max. Deformation:",
-        "lineEditTexMaxDeform", 100, 1000, 150, true);
-    addSpinRow(texture, textureGrid, 4, "textLabel1_4_3", "DLG_Pref:TexMaxRatio", "Max. Border/Area Ratio:",
-        "lineEditTexMaxRatio", 100, 1000, 125, true);
+    addSpinRow(texture, textureGrid, 1, "textLabel1_3", "DLG_Pref:TexWidth",
+        "Texture Width:", "lineEditTexWidth", 128, 8192, 1024, false);
+    addSpinRow(texture, textureGrid, 2, "textLabel1_3_2", "DLG_Pref:TexHeight",
+        "Texture Height:", "lineEditTexHeight", 128, 8192, 1024, false);
+    addSpinRow(texture, textureGrid, 3, "textLabel1_4", "DLG_Pref:TexMaxDeform",
+        "Max. Deformation:", "lineEditTexMaxDeform", 100, 1000, 150, true);
+    addSpinRow(texture, textureGrid, 4, "textLabel1_4_3", "DLG_Pref:TexMaxRatio",
+        "Max. Border/Area Ratio:", "lineEditTexMaxRatio", 100, 1000, 125, true);
     auto* samplingLabel = new QLabel(Vqt::translate("DLG_Pref:TexSampling", "Oversampling:"), texture);
     samplingLabel->setObjectName(QStringLiteral("textLabel2_2_2"));
     comboBoxTexSampling = new QComboBox(texture);
@@ -151,7 +151,8 @@ VPrefDlgBase::VPrefDlgBase(QWidget* parent, const char* name, bool modal, Qt::Wi
     groupBoxMagnifier = newGroup(tab_ui, "groupBoxMagnifier");
     groupBoxMagnifier->setTitle(Vqt::translate("DLG_Pref:Magnifier", "Magnifier"));
     auto* magnifierGrid = new QGridLayout(groupBoxMagnifier);
-    auto* useMagnifier = new QCheckBox(Vqt::translate("DLG_Pref:UseMagnifier", "Use Magnifier"), groupBoxMagnifier);
+    auto* useMagnifier
+        = new QCheckBox(Vqt::translate("DLG_Pref:UseMagnifier", "Use Magnifier"), groupBoxMagnifier);
     useMagnifier->setObjectName(QStringLiteral("checkBoxMagnifierEnabled"));
     magnifierGrid->addWidget(useMagnifier, 0, 0, 1, 3);
     addSliderRow(groupBoxMagnifier, magnifierGrid, 1,

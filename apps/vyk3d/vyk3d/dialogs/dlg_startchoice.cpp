@@ -46,7 +46,8 @@ public:
         painter->save();
         painter->setPen(option.palette.color(
             (option.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
-        const int baseline = option.rect.top() + (option.rect.height() - metrics.height()) / 2 + metrics.ascent();
+        const int baseline
+            = option.rect.top() + (option.rect.height() - metrics.height()) / 2 + metrics.ascent();
         painter->drawText(option.rect.left() + 3, baseline, text);
         painter->restore();
     }
@@ -55,8 +56,8 @@ public:
     {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         const QFontMetrics metrics(option.font);
-        size.setWidth(qMin(metrics.horizontalAdvance(index.data(Qt::DisplayRole).toString()),
-            list_->viewport()->width()));
+        size.setWidth(qMin(
+            metrics.horizontalAdvance(index.data(Qt::DisplayRole).toString()), list_->viewport()->width()));
         return size;
     }
 
@@ -135,7 +136,8 @@ void VStartChoiceDlgBase::languageChange()
     setWindowTitle(Vqt::translate("DLG_StartChoice:Title", "Application Name"));
     buttonGroupActions->setTitle(Vqt::translate("DLG_StartChoice:Choices", "Choices"));
     buttonGroupRecentFiles->setTitle(Vqt::translate("DLG_StartChoice:RecentFiles", "Recent Files"));
-    checkBoxShowAgain->setText(Vqt::translate("DLG_CheckMessageBox:NoMsgAgain", "Don't show this message again"));
+    checkBoxShowAgain->setText(
+        Vqt::translate("DLG_CheckMessageBox:NoMsgAgain", "Don't show this message again"));
     pushButtonHelp->setText(Vqt::translate("Default:Help", "Help"));
     pushButtonHelp->setShortcut(QKeySequence(QStringLiteral("F1")));
     cancelOkPair->setProperty("acceptText", Vqt::translate("Default:OK", "OK"));

@@ -64,7 +64,8 @@ class HelpRecorder : public QObject
 public:
     HelpRecorder()
     {
-        VqtHelp::instance()->setHelpFile(VqtLanguageFolderLocator::instance()->findDirectory(QStringLiteral("help")));
+        VqtHelp::instance()->setHelpFile(
+            VqtLanguageFolderLocator::instance()->findDirectory(QStringLiteral("help")));
         QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open");
     }
     ~HelpRecorder() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
@@ -87,7 +88,8 @@ protected:
         for (const char* text : { "Open Images", "Open", "Print Pattern" }) {
             actions.push_back(std::make_unique<QAction>(QString::fromLatin1(text)));
             QAction* action = actions.back().get();
-            QObject::connect(action, &QAction::triggered, [this, action] { events << "ran " + action->text(); });
+            QObject::connect(
+                action, &QAction::triggered, [this, action] { events << "ran " + action->text(); });
         }
     }
 
@@ -150,8 +152,9 @@ TEST_F(StartChoice, ChoicesFilesAndTheCheckBox)
                 QTest::mouseClick(pairButton(d, false), Qt::LeftButton);
             },
             0, QString(), { "returned" }, false },
-        { "Cancel alone", files, [](VStartChoiceDlg* d) { QTest::mouseClick(pairButton(d, false), Qt::LeftButton); },
-            0, QString(), { "returned" }, true },
+        { "Cancel alone", files,
+            [](VStartChoiceDlg* d) { QTest::mouseClick(pairButton(d, false), Qt::LeftButton); }, 0, QString(),
+            { "returned" }, true },
         { "Open Images and OK", files,
             [&](VStartChoiceDlg* d) {
                 clickBox(radio(d, 0));
@@ -233,7 +236,8 @@ public:
 
 TEST_F(StartChoice, LongPathIsShortenedInTheMiddleAndRedrawnAfterAResize)
 {
-    const QString longPath = "/home/someone/projects/" + QString(40, 'a') + "/models/" + QString(40, 'b') + "/vase.vyk";
+    const QString longPath
+        = "/home/someone/projects/" + QString(40, 'a') + "/models/" + QString(40, 'b') + "/vase.vyk";
     VStartChoiceDlg dialog;
     dialog.setRecentFiles({ "/short.vyk", longPath });
     dialog.resize(260, 300);
@@ -316,9 +320,16 @@ TEST_F(Personalize, OkStoresOnlyAChangedOrderAndSaysSo)
         std::function<void(QWidget*)> moves;
         bool changed;
     };
-    auto click = [](QWidget* d, const char* name) { QTest::mouseClick(d->findChild<QPushButton*>(name), Qt::LeftButton); };
+    auto click = [](QWidget* d, const char* name) {
+        QTest::mouseClick(d->findChild<QPushButton*>(name), Qt::LeftButton);
+    };
     const Case cases[] = {
-        { "down and up", [&](QWidget* d) { click(d, "pushButtonDown"); click(d, "pushButtonUp"); }, false },
+        { "down and up",
+            [&](QWidget* d) {
+                click(d, "pushButtonDown");
+                click(d, "pushButtonUp");
+            },
+            false },
         { "second to the top",
             [&](QWidget* d) {
                 d->findChild<QListWidget*>("listBoxLang")->setCurrentRow(1);
@@ -372,7 +383,8 @@ TEST(Preferences, OnePageOfSevenCheckBoxesWrittenOnlyOnOk)
         ASSERT_EQ(tabs->count(), 1);
         EXPECT_EQ(tabs->currentWidget()->objectName(), "tab_ui");
         EXPECT_FALSE(dialog.findChild<QWidget*>("groupBoxMagnifier")->isVisible());
-        const QList<QCheckBox*> boxes = dialog.findChild<QGroupBox*>("groupBoxMessages")->findChildren<QCheckBox*>();
+        const QList<QCheckBox*> boxes
+            = dialog.findChild<QGroupBox*>("groupBoxMessages")->findChildren<QCheckBox*>();
         ASSERT_EQ(boxes.size(), 7);
         for (int i = 1; i <= 7; ++i) {
             EXPECT_EQ(boxes[i - 1]->text(), Vqt::preferenceLabel(i));
@@ -482,15 +494,29 @@ TEST_F(ImageDlg, OkSetsOnlyWhatChangedAndCancelNothing)
         { "OK without changes", [](QDialog*) {}, ok, 0, 0, 0, 0, "cam1", 1 },
         { "three flags", tickAll, ok, 1, 1, 1, 0, "cam1", 1 },
         { "cleared camera name", clearCamera, ok, 0, 0, 0, 1, "", 1 },
-        { "Cancel", [&](QDialog* d) { tickAll(d); clearCamera(d); },
-            [](QDialog* d) { QTest::mouseClick(pairButton(d, false), Qt::LeftButton); }, 0, 0, 0, 0, "cam1", 0 },
-        { "Escape", [&](QDialog* d) { tickAll(d); clearCamera(d); },
+        { "Cancel",
+            [&](QDialog* d) {
+                tickAll(d);
+                clearCamera(d);
+            },
+            [](QDialog* d) { QTest::mouseClick(pairButton(d, false), Qt::LeftButton); }, 0, 0, 0, 0, "cam1",
+            0 },
+        { "Escape",
+            [&](QDialog* d) {
+                tickAll(d);
+                clearCamera(d);
+            },
             [](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }, 0, 0, 0, 0, "cam1", 0 },
-        { "close", [&](QDialog* d) { tickAll(d); clearCamera(d); }, [](QDialog* d) { d->close(); }, 0, 0, 0, 0,
-            "cam1", 0 },
+        { "close",
+            [&](QDialog* d) {
+                tickAll(d);
+                clearCamera(d);
+            },
+            [](QDialog* d) { d->close(); }, 0, 0, 0, 0, "cam1", 0 },
     };
     for (const Case& c : cases) {
-        const bool voxel = image->useForVoxel(), texture = image->useForTexture(), exported = image->exportCamera();
+        const bool voxel = image->useForVoxel(), texture = image->useForTexture(),
+                   exported = image->exportCamera();
         ImageSignals counted(image);
         int result = -1;
         {
@@ -521,8 +547,8 @@ TEST_F(ImageDlg, OkSetsOnlyWhatChangedAndCancelNothing)
 TEST(DialogHelp, EveryHelpKeyHasItsPageInBothLanguages)
 {
     frame_test::loadApplication();
-    for (const char* key : { "DLG_StartChoice:HELP", "ACN_Personalize:HELP", "DLG_Pref:HELP", "DLG_Pref:HELP_UI",
-             "DLG_Img:HELP", "DLG_ImgGroup:HELP" }) {
+    for (const char* key : { "DLG_StartChoice:HELP", "ACN_Personalize:HELP", "DLG_Pref:HELP",
+             "DLG_Pref:HELP_UI", "DLG_Img:HELP", "DLG_ImgGroup:HELP" }) {
         const QString topic = Vqt::translate(key);
         ASSERT_TRUE(topic.startsWith("hhp://")) << key;
         for (const char* language : { "1033", "1031" }) {

@@ -19,7 +19,8 @@ namespace dialogs_test {
 inline Vyk3dApp::IImage* newPhoto(const char* name, int w, int h)
 {
     Vyk3dApp::IImage* image = nullptr;
-    Vcom::createInstance(CLSID_VImage, Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&image), __FILE__, __LINE__);
+    Vcom::createInstance(
+        CLSID_VImage, Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&image), __FILE__, __LINE__);
     dynamic_cast<Vcom::IName*>(image)->setName(Vfc::String(name));
     VykImage* pixels = vyk_image_new(VYK_PIXEL_BGRA32, w, h);
     for (int i = 0; i < w * h; ++i) {

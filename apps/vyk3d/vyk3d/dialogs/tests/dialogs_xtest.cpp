@@ -130,8 +130,9 @@ TEST_F(WindowDialogs, ImageGroupLanguagesAndImageDialogsRunFromTheirCommands)
 {
     addImage();
     QString group;
-    EXPECT_EQ(run<VImgGroupDlg>([&] { window->imageGroupDlg(); },
-                  [&](VImgGroupDlg* d) { group = d->findChild<QLineEdit*>("lineEditGroupName")->text(); }, false),
+    EXPECT_EQ(
+        run<VImgGroupDlg>([&] { window->imageGroupDlg(); },
+            [&](VImgGroupDlg* d) { group = d->findChild<QLineEdit*>("lineEditGroupName")->text(); }, false),
         1);
     EXPECT_EQ(group, window->document()->imageList()->current()->groupName());
     EXPECT_EQ(run<VPersonalizeDlg>([&] { window->personalize(); }, [](VPersonalizeDlg*) {}, false), 1);

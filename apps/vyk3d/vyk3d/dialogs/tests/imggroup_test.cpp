@@ -161,7 +161,8 @@ TEST_F(ImgGroupDlg, GroupListsWalkOnlyTheGroupsInOrder)
 
     // A node whose children mix images and groups.
     Vcom::ITree* node = nullptr;
-    Vcom::createInstance(Vcom::CLSID_CTree, Vcom::IID_ITree, reinterpret_cast<void**>(&node), __FILE__, __LINE__);
+    Vcom::createInstance(
+        Vcom::CLSID_CTree, Vcom::IID_ITree, reinterpret_cast<void**>(&node), __FILE__, __LINE__);
     ASSERT_NE(node, nullptr);
     Vyk3dApp::IImage* loose = dialogs_test::newPhoto("loose", 8, 8);
     Vyk3dApp::IImageGroup* a = scene()->findGroup("A");

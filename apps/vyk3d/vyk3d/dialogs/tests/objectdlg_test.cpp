@@ -148,7 +148,8 @@ TEST_F(ObjectDlg, GroupsShowTheirNameAndOtherObjectsANote)
     ASSERT_NE(qobject_cast<QLabel*>(page()), nullptr);
     EXPECT_EQ(qobject_cast<QLabel*>(page())->text(), note);
     Vcom::ITree* plain = nullptr;
-    Vcom::createInstance(Vcom::CLSID_CTree, Vcom::IID_ITree, reinterpret_cast<void**>(&plain), __FILE__, __LINE__);
+    Vcom::createInstance(
+        Vcom::CLSID_CTree, Vcom::IID_ITree, reinterpret_cast<void**>(&plain), __FILE__, __LINE__);
     ASSERT_NE(plain, nullptr);
     dialog->objectWidget()->slotObjectSelected(plain);
     EXPECT_EQ(qobject_cast<QLabel*>(page())->text(), note);
