@@ -1,7 +1,8 @@
 // Progressive-mesh build and extraction on smoothed carved-like meshes of about 100k, 160k and 1M
 // triangles (marching cubes of an ellipsoid body with a ball for a head and a notch cut out, border
 // cleared, 8 smoothing rounds). Build: input triangles per second, with one worker and with one per
-// processor (the set-up and the first costs run on the parallel jobs). Extraction at 10 % and 1 % of
+// processor (the set-up and the first costs run on the parallel jobs); the checksum counter of the
+// map and the renumbered triangles shows that both give the same order. Extraction at 10 % and 1 % of
 // the vertices: input triangles per second.
 #include "geometry/marching_cubes.h"
 #include "geometry/mesh.h"
@@ -57,6 +58,7 @@ void BM_PmBuild(benchmark::State& state)
     const Progressive& p = progressive_of(static_cast<int>(state.range(0)));
     bench_support::Runner& runner = bench_support::runner(state.range(1) != 0);
     int64_t triangles = 0;
+    uint32_t sum = 0;
     for (auto _ : state) {
         state.PauseTiming();
         V3dMesh* mesh = v3d_mesh_duplicate(p.source);
@@ -66,11 +68,17 @@ void BM_PmBuild(benchmark::State& state)
         benchmark::DoNotOptimize(map);
         triangles += p.source->triangle_count;
         state.PauseTiming();
+        sum = 0;
+        for (int i = 0; map && i < map->count; ++i)
+            sum = sum * 31 + static_cast<uint32_t>(map->map[i]);
+        for (int64_t k = 0; k < 3 * static_cast<int64_t>(mesh->triangle_count); ++k)
+            sum = sum * 31 + static_cast<uint32_t>(mesh->triangles[k]);
         v3d_vertexmap_free(map);
         v3d_mesh_free(mesh);
         state.ResumeTiming();
     }
     state.counters["triangles"] = p.source->triangle_count;
+    state.counters["checksum"] = sum % 1000000;
     state.counters["triangles/s"]
         = benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsRate);
 }

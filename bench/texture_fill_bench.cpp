@@ -6,6 +6,7 @@
 #include "geometry/mesh_render.h"
 #include "geometry/texture_fill.h"
 #include "libvyk/byte_matrix_filter.h"
+#include "libvyk/core.h"
 #include "libvyk/image.h"
 #include "libvyk/image_ops.h"
 #include "libvyk/mat3.h"
@@ -233,9 +234,10 @@ void BM_MeshRenderImage(benchmark::State& state)
 BENCHMARK(BM_MeshRenderImage)->Unit(benchmark::kMillisecond);
 
 // The worker's texture-map step for a 512 x 512 atlas from the 24 photographs, as it calls the
-// kernel: a depth image and a weight image per photograph, the vertex colours, the weight images
-// from the mask flags (smoothed four times), the fill, the dilation and the cleared alpha. With one
-// worker and with one per processor; the checksum shows that both give the same texture.
+// kernel: a depth image and a weight image per photograph (from the mask flags, smoothed four
+// times), each photograph its own parallel job; the vertex colours, the fill, the dilation and the
+// cleared alpha. With one worker and with one per processor; the checksum shows that both give the
+// same texture.
 void BM_TextureStep(benchmark::State& state)
 {
     constexpr int kSmallAtlas = 512;
@@ -253,24 +255,38 @@ void BM_TextureStep(benchmark::State& state)
     std::vector<double> colours(4 * static_cast<size_t>(mesh->vertex_count));
     std::vector<VykVec3> vertex_normals(static_cast<size_t>(mesh->vertex_count));
     std::vector<VykVec3> triangle_normals(static_cast<size_t>(mesh->triangle_count));
+    // Each photograph's depth and weight image is its own parallel job, as the worker runs them.
+    struct Source {
+        const Scene* scene;
+        const V3dMesh* mesh;
+        int j;
+        float* depth;
+        VykImage* weight;
+    };
+    std::vector<Source> sources;
+    for (int j = 0; j < kViews; ++j)
+        sources.push_back({ &s, mesh, j, depth[static_cast<size_t>(j)].data(), weights[static_cast<size_t>(j)] });
+    const VykJobFunc source_job = [](void* argument) {
+        const Source& a = *static_cast<const Source*>(argument);
+        v3d_mesh_render_depth(a.mesh->vertex_count, a.mesh->triangle_count, a.mesh->vertices, a.mesh->triangles,
+            &a.scene->pixel[static_cast<size_t>(a.j)], kWidth, kHeight, a.depth, nullptr);
+        vyk_image_clear(a.weight);
+        v3d_mask_from_flags(a.scene->photos[static_cast<size_t>(a.j)], a.weight, 1);
+        for (int k = 0; k < 4; ++k)
+            vyk_image_smooth2x2(a.weight);
+        v3d_mask_from_flags(a.scene->photos[static_cast<size_t>(a.j)], a.weight, 0);
+        return 1;
+    };
     const std::function<void()> task = [&] {
-        for (int j = 0; j < kViews; ++j) {
-            v3d_mesh_render_depth(mesh->vertex_count, mesh->triangle_count, mesh->vertices, mesh->triangles,
-                &s.pixel[j], kWidth, kHeight, depth[j].data(), nullptr);
-            vyk_image_clear(weights[j]);
-        }
+        for (Source& a : sources)
+            vyk_parallel_submit(source_job, &a);
+        vyk_parallel_wait();
         vyk_image_clear(texture);
         std::fill(vertex_normals.begin(), vertex_normals.end(), VykVec3 { 0, 0, 0 });
         std::vector<const VykImage*> p(s.photos.begin(), s.photos.end()), w(weights.begin(), weights.end());
         v3d_mesh_sample_colours(mesh->vertex_count, mesh->triangle_count, mesh->vertices, mesh->triangles,
             colours.data(), vertex_normals.data(), triangle_normals.data(), kViews, p.data(), s.pixel.data(),
             s.view.data(), s.rotation.data());
-        for (int j = 0; j < kViews; ++j) {
-            v3d_mask_from_flags(s.photos[j], weights[j], 1);
-            for (int k = 0; k < 4; ++k)
-                vyk_image_smooth2x2(weights[j]);
-            v3d_mask_from_flags(s.photos[j], weights[j], 0);
-        }
         std::vector<const float*> d;
         for (const auto& image : depth)
             d.push_back(image.data());
