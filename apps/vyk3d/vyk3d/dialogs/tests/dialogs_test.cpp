@@ -542,6 +542,18 @@ TEST_F(ImageDlg, OkSetsOnlyWhatChangedAndCancelNothing)
     }
 }
 
+TEST(ImageDlgWithoutImage, ShowsNothingAndOkOnlyAccepts)
+{
+    frame_test::loadApplication();
+    VDocument document;
+    VImgDlg dialog(&document);
+    dialog.show();
+    for (const char* name : { "lineEditWidth", "lineEditHeight", "lineEditName", "lineEditCameraName" })
+        EXPECT_TRUE(dialog.findChild<QLineEdit*>(name)->text().isEmpty()) << name;
+    QTest::mouseClick(pairButton(&dialog, true), Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
 // ---- Help pages ------------------------------------------------------------------------------
 
 TEST(DialogHelp, EveryHelpKeyHasItsPageInBothLanguages)
