@@ -93,21 +93,22 @@ protected:
     }
     int commands() const { return int(doc->undoStack()->undoCommands().size()); }
 
-    // Triggers the tool's action and runs work on the open dialog once its loop runs; returns
-    // whether a dialog of that object name was open, and checks it is gone afterwards.
+    // Triggers the tool's action and runs work on the dialog of that object name once its loop
+    // runs; the dialog must be gone when the action returns. Returns whether it was open.
     bool runDialog(int tool, const char* objectName, const std::function<void(QDialog*)>& work)
     {
+        bool opened = false;
         QPointer<QDialog> seen;
         QTimer::singleShot(0, [&] {
             seen = view->findChild<QDialog*>(objectName);
+            opened = seen != nullptr;
             if (seen)
                 work(seen);
         });
         window->tools(0)[tool]->action()->trigger();
         EXPECT_TRUE(seen.isNull()) << "the dialog outlives its run";
-        return !view->findChild<QDialog*>(objectName) && seenOnce(seen);
+        return opened;
     }
-    static bool seenOnce(const QPointer<QDialog>&) { return true; }
 
     std::unique_ptr<VMainWindow> window;
     VDocument* doc = nullptr;
@@ -150,9 +151,7 @@ TEST_F(AdjustStep, OkAddsOneCommandThatUndoAndRedoFollowExactly)
     QSignalSpy dataChanged(doc->imageList(), &VImageList::currentDataChanged);
     std::vector<uint8_t> live;
     QImage viewBefore, viewAfter;
-    bool opened = false;
-    runDialog(1, "rgb dialog", [&](QDialog* w) {
-        opened = true;
+    const bool opened = runDialog(1, "rgb dialog", [&](QDialog* w) {
         EXPECT_TRUE(w->isEnabled());
         EXPECT_TRUE(dynamic_cast<App::RgbDlg*>(w));
         viewBefore = view->viewport()->grab().toImage();
@@ -179,7 +178,7 @@ TEST_F(AdjustStep, OkWithoutAChangeStillAddsOneCommand)
 {
     addPicture(QColor(10, 20, 30));
     const int before = commands();
-    runDialog(0, "bc dialog", [](QDialog* w) { w->findChild<QPushButton*>("b_accept")->click(); });
+    EXPECT_TRUE(runDialog(0, "bc dialog", [](QDialog* w) { w->findChild<QPushButton*>("b_accept")->click(); }));
     EXPECT_EQ(commands(), before + 1);
 }
 
