@@ -3,9 +3,7 @@
 #include "geometry/mesh.h"
 #include "libvyk/chunk.h"
 #include "libvyk/core.h"
-#include "libvyk/heap.h"
 #include "libvyk/mem.h"
-#include "libvyk/pool.h"
 #include "libvyk/progress.h"
 #include "libvyk/random.h"
 #include "libvyk/stream.h"
@@ -35,14 +33,12 @@ constexpr double kThinFanPenalty = 1000.0;
 // A corner whose direction cosine falls below this opens beyond 120 degrees.
 constexpr double kWideCornerCosine = -0.5;
 constexpr double kTieBreakScale = 1e-12;
-constexpr unsigned kNodesPerBlock = 65536;
 constexpr int kProgressInterval = 1000;
 // Vertices or triangles per parallel job of the set-up; a function of the mesh alone.
 constexpr int kRangeSize = 4096;
 // Triangles on one edge that the topology test keeps track of; an edge with more is left alone.
 constexpr int kMaxEdgeTriangles = 8;
-// Entries of the small arrays that the topology tests copy a vertex's lists into; longer lists are
-// searched in place.
+// Entries of the small arrays that the border test and the triangle fans keep on the stack.
 constexpr int kLocalSize = 64;
 
 struct Vec {
@@ -123,26 +119,19 @@ struct V3dQuadric {
     }
 };
 
-// Singly linked list node; new entries go to the front.
-struct Node {
-    void* item;
-    Node* next;
-};
-
 struct V3dPmFace;
 
 struct V3dPmVertex {
     int index; // before renumbering
-    int slot; // in the heap, kept by the heap; 0 once removed
+    int slot; // in the queue, kept by the queue; 0 once removed
     Vec position; // scaled
     V3dQuadric quadric;
     float weight;
-    int triangle_count; // length of the triangle list
-    int neighbour_count; // length of the neighbour list
     bool border; // some edge at the vertex has a single triangle
     bool blocked; // the last evaluation found no collapse that keeps the surface whole
-    Node* neighbours;
-    Node* triangles;
+    // Both lists hold their latest entry first; a removal keeps the order of the others.
+    std::vector<V3dPmVertex*> neighbours;
+    std::vector<V3dPmFace*> triangles;
     V3dPmVertex* target; // chosen by the last cost evaluation; null for none
 };
 
@@ -170,17 +159,14 @@ inline double finish_cost(const CostParts& p)
 int shared_triangles(const V3dPmVertex* a, const V3dPmVertex* b, int limit)
 {
     int n = 0;
-    for (const Node* t = a->triangles; t && n < limit; t = t->next)
-        n += static_cast<const V3dPmFace*>(t->item)->contains(b) ? 1 : 0;
+    for (auto t = a->triangles.begin(); t != a->triangles.end() && n < limit; ++t)
+        n += (*t)->contains(b) ? 1 : 0;
     return n;
 }
 
-bool contains(const Node* list, const void* item)
+template <class T> bool contains(const std::vector<T*>& list, const void* item)
 {
-    for (; list; list = list->next)
-        if (list->item == item)
-            return true;
-    return false;
+    return std::find(list.begin(), list.end(), item) != list.end();
 }
 
 // Whether some edge at x has a single triangle: every edge at x shows up once per triangle on it.
@@ -188,14 +174,13 @@ bool on_border(const V3dPmVertex* x)
 {
     const V3dPmVertex* ends[kLocalSize];
     int n = 0;
-    for (const Node* t = x->triangles; t; t = t->next) {
-        const auto* f = static_cast<const V3dPmFace*>(t->item);
+    for (const V3dPmFace* f : x->triangles) {
         for (const V3dPmVertex* y : f->v) {
             if (y == x)
                 continue;
             if (n == kLocalSize) {
-                for (const Node* r = x->neighbours; r; r = r->next)
-                    if (shared_triangles(x, static_cast<const V3dPmVertex*>(r->item), 2) == 1)
+                for (const V3dPmVertex* r : x->neighbours)
+                    if (shared_triangles(x, r, 2) == 1)
                         return true;
                 return false;
             }
@@ -235,12 +220,11 @@ public:
         : u_(u)
     {
         triangles_ = local_;
-        if (u->triangle_count > kLocalSize) {
-            more_.resize(static_cast<size_t>(u->triangle_count));
+        if (u->triangles.size() > static_cast<size_t>(kLocalSize)) {
+            more_.resize(u->triangles.size());
             triangles_ = more_.data();
         }
-        for (const Node* t = u->triangles; t && count_ < u->triangle_count; t = t->next) {
-            const auto* f = static_cast<const V3dPmFace*>(t->item);
+        for (const V3dPmFace* f : u->triangles) {
             triangles_[count_++] = { { f->v[0], f->v[1], f->v[2] },
                 { f->v[0]->position, f->v[1]->position, f->v[2]->position }, f->normal };
         }
@@ -275,7 +259,7 @@ CostParts cost_parts(const Fan& fan, const V3dPmVertex* v)
         if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) {
             // The triangle vanishes; its third vertex loses a triangle.
             const V3dPmVertex* w = c[0] != v ? c[0] : (c[1] != v ? c[1] : c[2]);
-            if (w->triangle_count < 4)
+            if (w->triangles.size() < 4)
                 penalty += kThinFanPenalty;
             continue;
         }
@@ -319,8 +303,7 @@ bool allowed(const V3dPmVertex* u, const V3dPmVertex* v)
 {
     const V3dPmVertex* third[kMaxEdgeTriangles];
     int on_edge = 0;
-    for (const Node* t = u->triangles; t; t = t->next) {
-        const auto* f = static_cast<const V3dPmFace*>(t->item);
+    for (const V3dPmFace* f : u->triangles) {
         if (!f->contains(v))
             continue;
         if (on_edge == kMaxEdgeTriangles)
@@ -332,39 +315,104 @@ bool allowed(const V3dPmVertex* u, const V3dPmVertex* v)
         return false;
     const auto is_third
         = [&](const V3dPmVertex* x) { return std::find(third, third + on_edge, x) != third + on_edge; };
-    const V3dPmVertex* near[kLocalSize];
-    int near_count = 0;
-    bool long_list = false;
-    for (const Node* n = u->neighbours; n && !long_list; n = n->next) {
-        long_list = near_count == kLocalSize;
-        if (!long_list)
-            near[near_count++] = static_cast<const V3dPmVertex*>(n->item);
-    }
-    const auto is_near = [&](const V3dPmVertex* x) {
-        return long_list ? contains(u->neighbours, x)
-                         : std::find(near, near + near_count, x) != near + near_count;
-    };
-    for (const Node* n = v->neighbours; n; n = n->next) {
-        const auto* x = static_cast<const V3dPmVertex*>(n->item);
-        if (x != u && !is_third(x) && is_near(x))
+    for (const V3dPmVertex* x : v->neighbours)
+        if (x != u && !is_third(x) && contains(u->neighbours, x))
             return false;
-    }
-    for (const Node* t = u->triangles; t; t = t->next) {
-        const auto* f = static_cast<const V3dPmFace*>(t->item);
+    for (const V3dPmFace* f : u->triangles) {
         if (f->contains(v))
             continue;
         const V3dPmVertex* a = f->v[0] == u ? f->v[1] : f->v[0];
         const V3dPmVertex* b = f->v[2] == u ? f->v[1] : f->v[2];
         if (!is_third(a) || !is_third(b))
             continue;
-        for (const Node* s = v->triangles; s; s = s->next) {
-            const auto* g = static_cast<const V3dPmFace*>(s->item);
+        for (const V3dPmFace* g : v->triangles)
             if (g->contains(a) && g->contains(b))
                 return false;
-        }
     }
     return true;
 }
+
+// The vertices by cost, cheapest first: a binary heap over slots 1 to count that keeps each
+// vertex's slot in its record. Keys sit beside their vertices in the slots, so that sifting reads
+// no records. Equal keys stop a climb and a descent prefers the left child; pushing throws
+// std::bad_alloc when the slots cannot grow.
+class Queue
+{
+public:
+    void reserve(size_t count) { slots_.reserve(count + 1); }
+    bool empty() const { return slots_.size() <= 1; }
+    int count() const { return static_cast<int>(slots_.size()) - 1; }
+
+    void push(V3dPmVertex* x, float key)
+    {
+        slots_.push_back({ key, x });
+        sift_up({ key, x }, count());
+    }
+
+    V3dPmVertex* pop()
+    {
+        V3dPmVertex* top = slots_[1].vertex;
+        const Entry last = slots_.back();
+        slots_.pop_back();
+        if (count() > 0) {
+            place(last, 1);
+            sift_down(1);
+        }
+        return top;
+    }
+
+    void update(int slot, float key)
+    {
+        if (slot < 1 || slot > count())
+            return;
+        Entry& e = slots_[static_cast<size_t>(slot)];
+        e.key = key;
+        if (slot > 1 && key < slots_[static_cast<size_t>(slot / 2)].key)
+            sift_up(e, slot);
+        else
+            sift_down(slot);
+    }
+
+private:
+    struct Entry {
+        float key;
+        V3dPmVertex* vertex;
+    };
+
+    void place(const Entry& e, int slot)
+    {
+        slots_[static_cast<size_t>(slot)] = e;
+        e.vertex->slot = slot;
+    }
+
+    void sift_up(Entry e, int slot)
+    {
+        while (slot > 1 && e.key < slots_[static_cast<size_t>(slot / 2)].key) {
+            place(slots_[static_cast<size_t>(slot / 2)], slot);
+            slot /= 2;
+        }
+        place(e, slot);
+    }
+
+    void sift_down(int slot)
+    {
+        const int n = count();
+        const Entry e = slots_[static_cast<size_t>(slot)];
+        int c = 2 * slot;
+        while (c <= n) {
+            if (c < n && slots_[static_cast<size_t>(c)].key > slots_[static_cast<size_t>(c) + 1].key)
+                ++c;
+            if (!(e.key > slots_[static_cast<size_t>(c)].key))
+                break;
+            place(slots_[static_cast<size_t>(c)], slot);
+            slot = c;
+            c = 2 * c;
+        }
+        place(e, slot);
+    }
+
+    std::vector<Entry> slots_ = std::vector<Entry>(1); // slot 0 unused
+};
 
 // Runs fn(begin, end) over [0, count) in ranges of kRangeSize on the calling thread's parallel
 // jobs; fn must write only what belongs to its range. Throws std::bad_alloc when fn ran out of
@@ -407,79 +455,40 @@ template <class Fn> void for_ranges(int count, const Fn& fn)
 class Build
 {
 public:
-    ~Build()
-    {
-        if (heap_)
-            vyk_heap_free(heap_);
-        if (nodes_)
-            vyk_atoms_free(nodes_);
-    }
-
     V3dVertexMap* run(V3dMesh* mesh, const float* weights, VykProgress* progress);
 
 private:
-    bool push_front(Node** list, void* item)
+    // The lists throw std::bad_alloc when they cannot grow; the build then fails.
+    static void add_neighbour(V3dPmVertex* a, V3dPmVertex* b)
     {
-        auto* node = static_cast<Node*>(vyk_atoms_alloc(nodes_));
-        if (!node)
-            return false;
-        node->item = item;
-        node->next = *list;
-        *list = node;
-        return true;
+        if (!contains(a->neighbours, b))
+            a->neighbours.insert(a->neighbours.begin(), b);
     }
 
-    bool remove(Node** list, const void* item)
+    static void remove_neighbour(V3dPmVertex* a, const V3dPmVertex* b)
     {
-        for (Node** link = list; *link; link = &(*link)->next)
-            if ((*link)->item == item) {
-                Node* dead = *link;
-                *link = dead->next;
-                vyk_atoms_dealloc(nodes_, dead);
-                return true;
-            }
-        return false;
+        const auto at = std::find(a->neighbours.begin(), a->neighbours.end(), b);
+        if (at != a->neighbours.end())
+            a->neighbours.erase(at);
     }
 
-    void clear(Node** list)
+    static void link(V3dPmVertex* a, V3dPmVertex* b)
     {
-        while (*list) {
-            Node* dead = *list;
-            *list = dead->next;
-            vyk_atoms_dealloc(nodes_, dead);
-        }
+        add_neighbour(a, b);
+        add_neighbour(b, a);
     }
 
-    bool add_neighbour(V3dPmVertex* a, V3dPmVertex* b)
-    {
-        if (contains(a->neighbours, b))
-            return true;
-        if (!push_front(&a->neighbours, b))
-            return false;
-        a->neighbour_count++;
-        return true;
-    }
-
-    void remove_neighbour(V3dPmVertex* a, const V3dPmVertex* b)
-    {
-        if (remove(&a->neighbours, b))
-            a->neighbour_count--;
-    }
-
-    bool link(V3dPmVertex* a, V3dPmVertex* b) { return add_neighbour(a, b) && add_neighbour(b, a); }
-
-    bool set_up(const V3dMesh* mesh, const float* weights);
+    void set_up(const V3dMesh* mesh, const float* weights);
     void add_quadrics(const std::vector<int64_t>& first, const std::vector<int>& incident);
-    bool first_costs();
+    void first_costs();
     double pick(V3dPmVertex* u, bool whole);
     double evaluate(V3dPmVertex* u, bool whole);
     void remove_face(V3dPmFace* f);
-    bool collapse(V3dPmVertex* u, V3dPmVertex* v);
+    void collapse(V3dPmVertex* u, V3dPmVertex* v);
 
     std::vector<V3dPmVertex> vertices_;
     std::vector<V3dPmFace> faces_;
-    VykAtoms* nodes_ = nullptr;
-    VykHeap* heap_ = nullptr;
+    Queue queue_;
     std::vector<V3dPmVertex*> table_; // the neighbours of the vertex being removed; grows as needed
     std::vector<V3dPmFace*> scratch_;
     std::vector<V3dPmVertex*> candidates_; // the neighbours of the vertex being evaluated
@@ -487,7 +496,7 @@ private:
     std::vector<uint8_t> refused_; // candidates found to break the surface
 };
 
-bool Build::set_up(const V3dMesh* mesh, const float* weights)
+void Build::set_up(const V3dMesh* mesh, const float* weights)
 {
     const int nv = mesh->vertex_count;
     const int nt = mesh->triangle_count;
@@ -508,12 +517,8 @@ bool Build::set_up(const V3dMesh* mesh, const float* weights)
         r.position = { s * p.x, s * p.y, s * p.z };
         r.quadric.clear();
         r.weight = weights ? weights[i] : 1.0f;
-        r.triangle_count = 0;
-        r.neighbour_count = 0;
         r.border = false;
         r.blocked = false;
-        r.neighbours = nullptr;
-        r.triangles = nullptr;
         r.target = nullptr;
     }
 
@@ -550,43 +555,32 @@ bool Build::set_up(const V3dMesh* mesh, const float* weights)
         }
     });
 
-    // The list nodes come from the one allocator, so the lists are made on the calling thread: each
-    // holds its entries in the order in which putting them at the front one by one leaves them. A
-    // vertex's neighbours are, in order of first appearance, the corners after its own in each of
-    // its triangles.
-    for (int i = 0; i < nv; ++i) {
-        V3dPmVertex& x = vertices_[static_cast<size_t>(i)];
-        const int* own = incident.data() + first[static_cast<size_t>(i)];
-        x.triangle_count
-            = static_cast<int>(first[static_cast<size_t>(i) + 1] - first[static_cast<size_t>(i)]);
-        candidates_.clear();
-        for (int k = 0; k < x.triangle_count; ++k) {
-            V3dPmFace* f = &faces_[static_cast<size_t>(own[k])];
-            auto* node = static_cast<Node*>(vyk_atoms_alloc(nodes_));
-            if (!node)
-                return false;
-            node->item = f;
-            node->next = x.triangles;
-            x.triangles = node;
-            const int corner = f->v[0] == &x ? 0 : (f->v[1] == &x ? 1 : 2);
-            for (int j = 1; j <= 2; ++j) {
-                V3dPmVertex* y = f->v[(corner + j) % 3];
-                if (std::find(candidates_.begin(), candidates_.end(), y) == candidates_.end())
-                    candidates_.push_back(y);
+    // Each list holds its entries in the order in which adding them one by one at the front
+    // leaves them: the triangles in descending order, the neighbours in reverse order of first
+    // appearance among the corners after the vertex's own in each of its triangles.
+    for_ranges(nv, [&](int begin, int end) {
+        std::vector<V3dPmVertex*> seen;
+        for (int i = begin; i < end; ++i) {
+            V3dPmVertex& x = vertices_[static_cast<size_t>(i)];
+            const int* own = incident.data() + first[static_cast<size_t>(i)];
+            const int count
+                = static_cast<int>(first[static_cast<size_t>(i) + 1] - first[static_cast<size_t>(i)]);
+            x.triangles.resize(static_cast<size_t>(count));
+            seen.clear();
+            for (int k = 0; k < count; ++k) {
+                V3dPmFace* f = &faces_[static_cast<size_t>(own[k])];
+                x.triangles[static_cast<size_t>(count - 1 - k)] = f;
+                const int corner = f->v[0] == &x ? 0 : (f->v[1] == &x ? 1 : 2);
+                for (int j = 1; j <= 2; ++j) {
+                    V3dPmVertex* y = f->v[(corner + j) % 3];
+                    if (std::find(seen.begin(), seen.end(), y) == seen.end())
+                        seen.push_back(y);
+                }
             }
+            x.neighbours.assign(seen.rbegin(), seen.rend());
         }
-        for (V3dPmVertex* y : candidates_) {
-            auto* node = static_cast<Node*>(vyk_atoms_alloc(nodes_));
-            if (!node)
-                return false;
-            node->item = y;
-            node->next = x.neighbours;
-            x.neighbours = node;
-        }
-        x.neighbour_count = static_cast<int>(candidates_.size());
-    }
+    });
     add_quadrics(first, incident);
-    return true;
 }
 
 // Each vertex's quadric (the triangles' normals are set): the planes of its triangles weighted
@@ -611,7 +605,7 @@ void Build::add_quadrics(const std::vector<int64_t>& first, const std::vector<in
         for (int i = begin; i < end; ++i) {
             V3dPmVertex& x = vertices_[static_cast<size_t>(i)];
             const int* own = incident.data() + first[static_cast<size_t>(i)];
-            const int count = x.triangle_count;
+            const int count = static_cast<int>(x.triangles.size());
             for (int k = 0; k < count; ++k)
                 x.quadric.add(plane_of(faces_[static_cast<size_t>(own[k])]));
             for (int k = 0; k < count; ++k) {
@@ -636,9 +630,7 @@ void Build::add_quadrics(const std::vector<int64_t>& first, const std::vector<in
 double Build::pick(V3dPmVertex* u, bool whole)
 {
     const int n = static_cast<int>(costs_.size());
-    candidates_.clear();
-    for (const Node* x = u->neighbours; x; x = x->next)
-        candidates_.push_back(static_cast<V3dPmVertex*>(x->item));
+    candidates_.assign(u->neighbours.begin(), u->neighbours.end());
     // The first candidate is always taken, so a NaN cost cannot leave a linked vertex without a
     // target.
     int cheapest = 0;
@@ -674,33 +666,33 @@ double Build::evaluate(V3dPmVertex* u, bool whole)
 {
     u->target = nullptr;
     u->blocked = false;
-    if (!u->neighbours)
+    if (u->neighbours.empty())
         return kIsolatedCost;
     const Fan fan(u);
     costs_.clear();
-    for (const Node* n = u->neighbours; n; n = n->next)
-        costs_.push_back(finish_cost(cost_parts(fan, static_cast<const V3dPmVertex*>(n->item))));
+    for (const V3dPmVertex* n : u->neighbours)
+        costs_.push_back(finish_cost(cost_parts(fan, n)));
     return pick(u, whole);
 }
 
-// The first evaluation of every vertex, all into the heap. The costs are worked out on the
+// The first evaluation of every vertex, all into the queue. The costs are worked out on the
 // parallel jobs; the tie-break terms are then drawn on the calling thread in vertex and neighbour
 // order, so the result is that of evaluating one vertex after the other.
-bool Build::first_costs()
+void Build::first_costs()
 {
     const int nv = static_cast<int>(vertices_.size());
     std::vector<int64_t> first(static_cast<size_t>(nv) + 1, 0);
     for (int i = 0; i < nv; ++i)
         first[static_cast<size_t>(i) + 1]
-            = first[static_cast<size_t>(i)] + vertices_[static_cast<size_t>(i)].neighbour_count;
+            = first[static_cast<size_t>(i)] + static_cast<int64_t>(vertices_[static_cast<size_t>(i)].neighbours.size());
     std::vector<CostParts> parts(static_cast<size_t>(first.back()));
     for_ranges(nv, [&](int begin, int end) {
         for (int i = begin; i < end; ++i) {
             const V3dPmVertex* u = &vertices_[static_cast<size_t>(i)];
             const Fan fan(u);
             size_t k = static_cast<size_t>(first[static_cast<size_t>(i)]);
-            for (const Node* n = u->neighbours; n; n = n->next, ++k)
-                parts[k] = cost_parts(fan, static_cast<const V3dPmVertex*>(n->item));
+            for (const V3dPmVertex* n : u->neighbours)
+                parts[k++] = cost_parts(fan, n);
         }
     });
     for (int i = 0; i < nv; ++i) {
@@ -708,24 +700,20 @@ bool Build::first_costs()
         double cost = kIsolatedCost;
         u->target = nullptr;
         u->blocked = false;
-        if (u->neighbours) {
+        if (!u->neighbours.empty()) {
             costs_.clear();
             for (int64_t k = first[static_cast<size_t>(i)]; k < first[static_cast<size_t>(i) + 1]; ++k)
                 costs_.push_back(finish_cost(parts[static_cast<size_t>(k)]));
             cost = pick(u, false);
         }
-        if (!vyk_heap_push(heap_, u, static_cast<float>(cost), &u->slot))
-            return false;
+        queue_.push(u, static_cast<float>(cost));
     }
-    return true;
 }
 
 void Build::remove_face(V3dPmFace* f)
 {
-    for (V3dPmVertex* x : f->v) {
-        remove(&x->triangles, f);
-        x->triangle_count--;
-    }
+    for (V3dPmVertex* x : f->v)
+        x->triangles.erase(std::find(x->triangles.begin(), x->triangles.end(), f));
     static constexpr int kPairs[3][2] = { { 0, 1 }, { 1, 2 }, { 0, 2 } };
     for (const auto& p : kPairs) {
         V3dPmVertex* a = f->v[p[0]];
@@ -737,15 +725,10 @@ void Build::remove_face(V3dPmFace* f)
     }
 }
 
-bool Build::collapse(V3dPmVertex* u, V3dPmVertex* v)
+void Build::collapse(V3dPmVertex* u, V3dPmVertex* v)
 {
-    table_.clear();
-    for (const Node* n = u->neighbours; n; n = n->next)
-        table_.push_back(static_cast<V3dPmVertex*>(n->item));
-
-    scratch_.clear();
-    for (const Node* t = u->triangles; t; t = t->next)
-        scratch_.push_back(static_cast<V3dPmFace*>(t->item));
+    table_ = u->neighbours;
+    scratch_ = u->triangles;
     for (V3dPmFace* f : scratch_)
         if (f->contains(v))
             remove_face(f);
@@ -756,15 +739,13 @@ bool Build::collapse(V3dPmVertex* u, V3dPmVertex* v)
             if (x == u)
                 x = v;
         // u's own list goes as a whole below.
-        if (!push_front(&v->triangles, f))
-            return false;
-        v->triangle_count++;
+        v->triangles.insert(v->triangles.begin(), f);
         // The links between u and the triangle's vertices go with u below. The two corners other
         // than v shared the triangle before, so only their links to v can be new.
         static constexpr int kPairs[3][2] = { { 0, 1 }, { 1, 2 }, { 0, 2 } };
         for (const auto& p : kPairs)
-            if ((f->v[p[0]] == v || f->v[p[1]] == v) && !link(f->v[p[0]], f->v[p[1]]))
-                return false;
+            if (f->v[p[0]] == v || f->v[p[1]] == v)
+                link(f->v[p[0]], f->v[p[1]]);
         // Once per moved triangle: a vertex that took over many triangles weighs their planes more.
         v->quadric.add(u->quadric);
         f->normal = triangle_normal(f->v[0]->position, f->v[1]->position, f->v[2]->position);
@@ -772,22 +753,19 @@ bool Build::collapse(V3dPmVertex* u, V3dPmVertex* v)
 
     for (V3dPmVertex* x : table_)
         remove_neighbour(x, u);
-    clear(&u->neighbours);
-    clear(&u->triangles);
-    u->triangle_count = 0;
-    u->neighbour_count = 0;
+    u->neighbours.clear();
+    u->triangles.clear();
 
     // Only the edges at u's former neighbours changed, so only their border marks can. Where every
     // edge has two triangles a vertex has as many neighbours as triangles; that holds for every
     // vertex of a closed surface, whose collapses then need no further look.
     for (V3dPmVertex* x : table_) {
-        x->border = (x->border || x->neighbour_count != x->triangle_count) && on_border(x);
+        x->border = (x->border || x->neighbours.size() != x->triangles.size()) && on_border(x);
     }
     for (V3dPmVertex* x : table_) {
         const double cost = evaluate(x, false);
-        vyk_heap_update(heap_, x->slot, static_cast<float>(cost));
+        queue_.update(x->slot, static_cast<float>(cost));
     }
-    return true;
 }
 
 V3dVertexMap* Build::run(V3dMesh* mesh, const float* weights, VykProgress* progress)
@@ -806,14 +784,13 @@ V3dVertexMap* Build::run(V3dMesh* mesh, const float* weights, VykProgress* progr
     std::vector<VykVec3> reordered;
     std::vector<int> renumbered;
     try {
-        nodes_ = vyk_atoms_new(sizeof(Node), kNodesPerBlock * sizeof(Node));
-        heap_ = vyk_heap_new(nv + 1);
-        if (!nodes_ || !heap_ || !set_up(mesh, weights) || !first_costs())
-            throw std::bad_alloc();
+        queue_.reserve(static_cast<size_t>(nv));
+        set_up(mesh, weights);
+        first_costs();
 
         new_index.resize(static_cast<size_t>(nv));
-        while (!vyk_heap_is_empty(heap_)) {
-            auto* u = static_cast<V3dPmVertex*>(vyk_heap_pop(heap_));
+        while (!queue_.empty()) {
+            V3dPmVertex* u = queue_.pop();
             u->slot = 0;
             // The costs leave the surface's topology aside, as they are; it is looked at when a
             // vertex's turn comes. A vertex whose collapse would tear or fold the surface is
@@ -824,23 +801,21 @@ V3dVertexMap* Build::run(V3dMesh* mesh, const float* weights, VykProgress* progr
                 const bool was_blocked = u->blocked;
                 const double cost = evaluate(u, true);
                 if (!was_blocked || !u->blocked) {
-                    if (!vyk_heap_push(heap_, u, static_cast<float>(cost), &u->slot))
-                        throw std::bad_alloc();
+                    queue_.push(u, static_cast<float>(cost));
                     continue;
                 }
             }
-            const int c = vyk_heap_count(heap_);
+            const int c = queue_.count();
             new_index[static_cast<size_t>(u->index)] = c;
             V3dPmVertex* v = u->target && u->target->slot > 0 ? u->target : nullptr;
             map->map[c] = v ? v->index : -1;
             if (v) {
-                if (!collapse(u, v))
-                    throw std::bad_alloc();
+                collapse(u, v);
             } else {
                 // Only a vertex without neighbours comes here; drop whatever it still holds.
-                for (const Node* n = u->neighbours; n; n = n->next)
-                    remove_neighbour(static_cast<V3dPmVertex*>(n->item), u);
-                clear(&u->neighbours);
+                for (V3dPmVertex* n : u->neighbours)
+                    remove_neighbour(n, u);
+                u->neighbours.clear();
             }
             if (c % kProgressInterval == 0) {
                 vyk_progress_set(progress, (nv - c + 1.0) / nv);
