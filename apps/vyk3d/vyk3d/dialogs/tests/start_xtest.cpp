@@ -1,0 +1,63 @@
+// Real starts of the program without a file: the start-choice dialog shows in the first language
+// of the stored order, and not at all once it is switched off. Each run has its own settings
+// folder and X server.
+#include "vqt_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QSettings>
+
+namespace {
+
+// Starts the program on its own X server and prints the name of the first window whose title is
+// title, if one shows within a few seconds; then ends the program.
+QString windowShown(const QString& configHome, const QString& title)
+{
+    const QString script = QStringLiteral("\"$0\" & pid=$!; "
+                                          "timeout 20 sh -c 'until xdotool search --name \"$WANTED_TITLE\" "
+                                          "getwindowname 2>/dev/null; do sleep 0.2; done'; "
+                                          "kill $pid; wait $pid");
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", configHome);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("LIBGL_ALWAYS_SOFTWARE", "1");
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    env.insert("WANTED_TITLE", title);
+    process.setProcessEnvironment(env);
+    process.start("xvfb-run", { "-a", "sh", "-c", script, QStringLiteral(VYK3D_EXE) });
+    EXPECT_TRUE(process.waitForFinished(90000));
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}
+
+void writeSettings(const QString& configHome, const QVariantMap& values)
+{
+    QSettings settings(configHome + "/vyk3d.org/Vyk3D 2.6.conf", QSettings::IniFormat);
+    settings.setValue("ShowSplash", false);
+    for (auto it = values.begin(); it != values.end(); ++it)
+        settings.setValue(it.key(), it.value());
+}
+
+TEST(StartChoiceAtStart, ShowsInTheFirstLanguageOfTheStoredOrder)
+{
+    struct Case {
+        const char* what;
+        QVariantMap settings;
+        QString title;
+        bool shows;
+    };
+    const Case cases[] = {
+        { "German first", { { "I18N", "Deutsch;English" } }, "Erste Schritte", true },
+        { "English first", { { "I18N", "English;Deutsch" } }, "Getting Started", true },
+        { "switched off", { { "ShowStartChoice", false } }, "Getting Started", false },
+    };
+    for (const Case& c : cases) {
+        const QString config = vqt_test::scratchDir(QString::fromLatin1(c.what).replace(' ', '-'));
+        writeSettings(config, c.settings);
+        const QString shown = windowShown(config, c.title);
+        EXPECT_EQ(shown == c.title, c.shows) << c.what << ": " << shown.toStdString();
+    }
+}
+
+} // namespace
