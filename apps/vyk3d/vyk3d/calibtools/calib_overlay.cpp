@@ -81,7 +81,8 @@ void calibratedCamera(QPainter* painter, const VykCalib* camera, double z)
 {
     for (int i = 0; i < 4; ++i) {
         QPoint at;
-        if (camera->mark_present[i] && VCalibOverlay::viewPosition(z, camera->mark_image[i].x, camera->mark_image[i].y, at))
+        if (camera->mark_present[i]
+            && VCalibOverlay::viewPosition(z, camera->mark_image[i].x, camera->mark_image[i].y, at))
             VCalibOverlay::label(painter, at.x() + 10, at.y() - 10, QStringLiteral("%1").arg(i + 1));
     }
 
@@ -94,7 +95,8 @@ void calibratedCamera(QPainter* painter, const VykCalib* camera, double z)
     for (int i = 0; i < 3; ++i) {
         painter->setPen(QPen(axisColours[i]));
         VCalibOverlay::axisArrow(painter, z, axes[0], axes[i + 1]);
-        const VykVec2 at{ axes[0].x + 1.25 * (axes[i + 1].x - axes[0].x), axes[0].y + 1.25 * (axes[i + 1].y - axes[0].y) };
+        const VykVec2 at { axes[0].x + 1.25 * (axes[i + 1].x - axes[0].x),
+            axes[0].y + 1.25 * (axes[i + 1].y - axes[0].y) };
         VCalibOverlay::labelAt(painter, z, at, QStringLiteral("%1").arg(QLatin1String(axisNames[i])));
     }
 
@@ -109,7 +111,7 @@ void calibratedCamera(QPainter* painter, const VykCalib* camera, double z)
         if (VCalibOverlay::viewPosition(z, p.x, p.y, at))
             cross(painter, at, l);
         painter->setPen(QPen(red));
-        VCalibOverlay::scaledArrow(painter, z, p, VykVec2{ q.x, q.y }, 1.0, kHeadAngle);
+        VCalibOverlay::scaledArrow(painter, z, p, VykVec2 { q.x, q.y }, 1.0, kHeadAngle);
     }
 
     if (camera->ellipse_count > 0 && camera->ellipse_image && camera->ellipse_model) {
@@ -202,7 +204,7 @@ void label(QPainter* painter, double x, double y, const QString& text)
         return;
     const QPen saved = painter->pen();
     const QFont savedFont = painter->font();
-    const QPoint at{ int(x), int(y) };
+    const QPoint at { int(x), int(y) };
     painter->setPen(QPen(darkLabel));
     painter->setFont(labelFont(QFont::Bold));
     painter->drawText(at, text);
@@ -284,11 +286,11 @@ void projectedEllipse(QPainter* painter, double z, const VykMat4& M, const VykEl
     vyk_ellipse_sample(kEllipsePoints, points, &e, 0.0);
     for (int i = 0; i < kEllipsePoints; ++i) {
         // The model ellipses lie on the pattern's plane, z = 0.
-        VykVec3 v{ points[i].x, points[i].y, 0.0 };
+        VykVec3 v { points[i].x, points[i].y, 0.0 };
         VykVec3 out;
         vyk_vec3_transform(&out, &M, &v);
         vyk_vec3_dehomogenize(&out);
-        points[i] = VykVec2{ out.x, out.y };
+        points[i] = VykVec2 { out.x, out.y };
     }
     closedPolyline(painter, z, kEllipsePoints, points);
 }

@@ -11,7 +11,7 @@ struct VCalibStepTool::Private {
 
 VCalibStepTool::VCalibStepTool(int step, VCalibCanvas* canvas, VWorkView* view)
     : VWorkTool(view, step)
-    , d(new Private{ canvas })
+    , d(new Private { canvas })
 {
 }
 

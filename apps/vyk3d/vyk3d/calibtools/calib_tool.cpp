@@ -40,7 +40,7 @@ void VCalibPointDrag::drop(double x, double y)
     if (!calib_)
         return;
     calib_->lock();
-    calib_->addPoint(VykVec2{ x, y }, 0.0);
+    calib_->addPoint(VykVec2 { x, y }, 0.0);
     const double dx = x - x_;
     const double dy = y - y_;
     if (dx * dx + dy * dy > 0.0)
@@ -56,8 +56,7 @@ struct VCalibTool::Private {
 namespace {
 
 // Runs a change of what the overlay shows with the overlay hidden, then restores its visibility.
-template <class Change>
-void underOverlay(VWorkView* view, Change change)
+template <class Change> void underOverlay(VWorkView* view, Change change)
 {
     const bool shown = view ? view->showToolOverlay(false) : false;
     change();

@@ -75,8 +75,8 @@ bool findEllipse(Vyk3dApp::IImage* image, double x, double y, VykEllipse& out)
         const double h = image->height();
         const int x0 = int(x - w / 16);
         const int y0 = int(y - h / 16);
-        const VykRect window{ x0, y0, x0 + int(w / 8), y0 + int(h / 8) };
-        const VykVec2 point{ x, y };
+        const VykRect window { x0, y0, x0 + int(w / 8), y0 + int(h / 8) };
+        const VykVec2 point { x, y };
         found = vyk_calib_find_ellipse(&out, pixels, &point, &window) != 0;
         data->releasePixels();
     }
@@ -94,9 +94,10 @@ struct VManualCalibTool::Private {
     VDocument* document;
 };
 
-VManualCalibTool::VManualCalibTool(VDocument* document, QAction* calibrateAll, VCalibCanvas* canvas, VWorkView* view)
+VManualCalibTool::VManualCalibTool(
+    VDocument* document, QAction* calibrateAll, VCalibCanvas* canvas, VWorkView* view)
     : VCalibTool(canvas, view)
-    , d(new Private{ nullptr, nullptr, nullptr, calibrateAll, document })
+    , d(new Private { nullptr, nullptr, nullptr, calibrateAll, document })
 {
     setActive(true);
     VCalibOverlay::install();
@@ -198,7 +199,7 @@ void VManualCalibTool::placePoint(double x, double y)
     VCalib* calib = lockManual(shown);
     if (!calib)
         return;
-    const VykVec2 position{ x, y };
+    const VykVec2 position { x, y };
     if (!calib->removePoint(position, kNear)) {
         VykEllipse found;
         const bool hasEllipse = findEllipse(shown, x, y, found);

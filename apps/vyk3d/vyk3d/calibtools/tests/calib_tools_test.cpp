@@ -13,9 +13,9 @@
 #include "apps/vyk3d/vyk3d/workview/calib_canvas.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
 #include "calibration/conic.h"
+#include "calibtools_test_support.h"
 #include "libvyk/array.h"
 #include "libvyk/stream_memory.h"
-#include "calibtools_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +81,8 @@ protected:
         std::vector<VykEllipse> out;
         VCalib* calib = image()->calib();
         if (const VykArray* a = calib->correspondences())
-            out.assign(static_cast<const VykEllipse*>(a->data), static_cast<const VykEllipse*>(a->data) + a->count);
+            out.assign(
+                static_cast<const VykEllipse*>(a->data), static_cast<const VykEllipse*>(a->data) + a->count);
         calib->unlock();
         return out;
     }
@@ -102,8 +103,8 @@ protected:
     static QMouseEvent mouse(QEvent::Type type, QPointF at, Qt::KeyboardModifiers mods = {},
         Qt::MouseButton button = Qt::LeftButton)
     {
-        return QMouseEvent(type, at, at, button, type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button),
-            mods);
+        return QMouseEvent(type, at, at, button,
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button), mods);
     }
     void press(QPointF at, Qt::KeyboardModifiers mods = {})
     {
@@ -128,7 +129,8 @@ protected:
     }
     void ctrlKey(bool down)
     {
-        QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Control, down ? Qt::ControlModifier : Qt::NoModifier);
+        QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Control,
+            down ? Qt::ControlModifier : Qt::NoModifier);
         if (down)
             tool->keyPress(&e);
         else
@@ -142,7 +144,7 @@ protected:
 };
 
 // A free place on the paper between discs (no disc under it).
-const VykVec2 kPaper{ 301.0, 254.0 };
+const VykVec2 kPaper { 301.0, 254.0 };
 
 TEST_F(CalibSetup, ClickNearAPointRemovesItElseAddsOne)
 {
@@ -213,7 +215,8 @@ TEST_F(CalibSetup, DragMovesThePointAndUncalibratesOnlyWhenItMoved)
         QPointF to;
         bool calibratedAfter;
     };
-    for (const Case& c : { Case{ { 301, 254 }, true }, Case{ { 170, 140 }, false }, Case{ { 900, -40 }, false } }) {
+    for (const Case& c :
+        { Case { { 301, 254 }, true }, Case { { 170, 140 }, false }, Case { { 900, -40 }, false } }) {
         SCOPED_TRACE(c.to.x());
         prepare({ kPaper });
         ctrlKey(true);
@@ -407,7 +410,8 @@ TEST_F(CalibSetup, ActionsAndTheirPlaces)
     calibrateAll.setObjectName(QStringLiteral("CalibrateAll"));
     VManualCalibTool other(&document, &calibrateAll, canvas, view.get());
     EXPECT_EQ(other.action(), nullptr);
-    EXPECT_EQ(other.actionGroup()->actions(), QList<QAction*>({ other.manualAction(), other.calibrateAction() }));
+    EXPECT_EQ(
+        other.actionGroup()->actions(), QList<QAction*>({ other.manualAction(), other.calibrateAction() }));
     EXPECT_FALSE(other.actionGroup()->isExclusive());
     EXPECT_TRUE(other.manualAction()->isCheckable());
     EXPECT_FALSE(other.calibrateAction()->isCheckable());
@@ -426,7 +430,8 @@ TEST_F(CalibSetup, ActionsAndTheirPlaces)
     EXPECT_TRUE(other.contextMenu(&menu));
     const QList<QAction*> items = menu.actions();
     ASSERT_EQ(items.size(), 4);
-    EXPECT_EQ(items.mid(0, 3), QList<QAction*>({ other.manualAction(), other.calibrateAction(), &calibrateAll }));
+    EXPECT_EQ(
+        items.mid(0, 3), QList<QAction*>({ other.manualAction(), other.calibrateAction(), &calibrateAll }));
     EXPECT_TRUE(items[3]->isSeparator());
 
     // Calibrate reaches the document: the image's record is dropped for the pipeline to redo.
@@ -482,7 +487,7 @@ TEST_F(Overlay, ManualCrossesSizeAndColour)
         int half;
     };
     prepare({ { 100.3, 50.6 } }, false);
-    for (const Case& c : { Case{ 0.5, 8 }, Case{ 1.0, 16 }, Case{ 4.0, 16 }, Case{ 0.3, 4 } }) {
+    for (const Case& c : { Case { 0.5, 8 }, Case { 1.0, 16 }, Case { 4.0, 16 }, Case { 0.3, 4 } }) {
         SCOPED_TRACE(c.z);
         EXPECT_EQ(VCalibOverlay::crossHalfLength(c.z), c.half);
         draw(c.z);
@@ -504,7 +509,7 @@ TEST_F(Overlay, StoredEllipsesAreFortySegmentPolylines)
 {
     prepare({}, false);
     VCalib* calib = image()->calib();
-    const VykEllipse e{ { 20, 10 }, { 200, 100 }, 0.5 };
+    const VykEllipse e { { 20, 10 }, { 200, 100 }, 0.5 };
     calib->movePoint(e.centre, &e, 6.0);
     calib->unlock();
     draw(2.0);
@@ -537,7 +542,7 @@ TEST_F(Overlay, CalibratedCameraCornersAxesArrowsAndEllipsePairs)
         record->pair_model[i] = proj.model[i];
         // The last pair's image point lies on its projection: no arrow.
         record->pair_image[i] = i + 1 < proj.model.size()
-            ? VykVec2{ proj.image[i].x + 6.0 + i, proj.image[i].y - 4.0 }
+            ? VykVec2 { proj.image[i].x + 6.0 + i, proj.image[i].y - 4.0 }
             : proj.image[i];
     }
     record->ellipse_count = 1;
@@ -565,7 +570,7 @@ TEST_F(Overlay, CalibratedCameraCornersAxesArrowsAndEllipsePairs)
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const VykVec2 u = proj.project(units[i]);
-        const VykVec2 end{ o.x + 30 * (u.x - o.x), o.y + 30 * (u.y - o.y) };
+        const VykVec2 end { o.x + 30 * (u.x - o.x), o.y + 30 * (u.y - o.y) };
         const QLine axis(int(o.x + 0.5), int(o.y + 0.5), int(end.x + 0.5), int(end.y + 0.5));
         bool found = false;
         for (const DrawnLine& l : device.linesOf(axisColours[i]))
@@ -576,7 +581,8 @@ TEST_F(Overlay, CalibratedCameraCornersAxesArrowsAndEllipsePairs)
             if (t.text == names[i])
                 labels.push_back(t.at);
         ASSERT_EQ(labels.size(), 2u);
-        EXPECT_EQ(labels[0].toPoint(), QPoint(int(o.x + 1.25 * (end.x - o.x)), int(o.y + 1.25 * (end.y - o.y))));
+        EXPECT_EQ(
+            labels[0].toPoint(), QPoint(int(o.x + 1.25 * (end.x - o.x)), int(o.y + 1.25 * (end.y - o.y))));
     }
 
     // Point pairs: a green cross at the image point; a red arrow ending at cv2.projectPoints's point.
@@ -612,7 +618,10 @@ TEST_F(Overlay, CalibratedCameraCornersAxesArrowsAndEllipsePairs)
     EXPECT_TRUE(onModel);
     int imageEllipse = 0;
     for (const DrawnLine& l : red)
-        imageEllipse += l.line.p1().toPoint() == QPoint(int(250 + 12 * std::cos(0.2) + 0.5), int(180 + 12 * std::sin(0.2) + 0.5)) ? 1 : 0;
+        imageEllipse += l.line.p1().toPoint()
+                == QPoint(int(250 + 12 * std::cos(0.2) + 0.5), int(180 + 12 * std::sin(0.2) + 0.5))
+            ? 1
+            : 0;
     EXPECT_EQ(imageEllipse, 1);
 
     // An uncalibrated record draws none of it.
@@ -649,7 +658,8 @@ TEST_F(Overlay, ArrowsShorterThanOnePixelAreNotDrawn)
         QPoint a, b;
         size_t lines;
     };
-    for (const Case& c : { Case{ { 5, 5 }, { 5, 5 }, 0 }, Case{ { 5, 5 }, { 6, 5 }, 3 }, Case{ { 0, 0 }, { 30, 40 }, 3 } }) {
+    for (const Case& c : { Case { { 5, 5 }, { 5, 5 }, 0 }, Case { { 5, 5 }, { 6, 5 }, 3 },
+             Case { { 0, 0 }, { 30, 40 }, 3 } }) {
         device.engine.lines.clear();
         QPainter painter(&device);
         VCalibOverlay::arrow(&painter, c.a, c.b, 10.0, M_PI / 8);
@@ -659,7 +669,8 @@ TEST_F(Overlay, ArrowsShorterThanOnePixelAreNotDrawn)
     // The head of the (0,0)-(30,40) arrow: from the tip, 10 long at +-pi/8 from the way back.
     const QLineF head = device.engine.lines[1].line;
     const double c = std::cos(M_PI / 8), s = std::sin(M_PI / 8);
-    EXPECT_EQ(head.p2().toPoint(), QPoint(int(30 + 10 * (c * -0.6 - s * -0.8)), int(40 + 10 * (s * -0.6 + c * -0.8))));
+    EXPECT_EQ(head.p2().toPoint(),
+        QPoint(int(30 + 10 * (c * -0.6 - s * -0.8)), int(40 + 10 * (s * -0.6 + c * -0.8))));
 }
 
 // Damaged values from a project file are skipped, never turned into integers.
@@ -667,9 +678,9 @@ TEST_F(Overlay, NonFiniteAndOutOfRangePositionsAreSkipped)
 {
     prepare({ { kNaN, 10 }, { 1e300, 5 }, { 10, 10 } }, false);
     VCalib* calib = image()->calib();
-    const VykEllipse bad{ { 5, kInf }, { 40, 40 }, 0.0 };
+    const VykEllipse bad { { 5, kInf }, { 40, 40 }, 0.0 };
     calib->movePoint({ 40, 40 }, &bad, 0.0);
-    const VykEllipse far{ { 1e250, 3 }, { 80, 80 }, 0.0 };
+    const VykEllipse far { { 1e250, 3 }, { 80, 80 }, 0.0 };
     calib->movePoint({ 80, 80 }, &far, 0.0);
     calib->unlock();
     draw(1.0);

@@ -79,7 +79,7 @@ public:
         texts.push_back({ transform_.map(p), item.text(), item.font().weight(), pen_.color(),
             bool(item.font().styleStrategy() & QFont::PreferAntialias) });
     }
-    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override { }
     Type type() const override { return QPaintEngine::User; }
 
     std::vector<DrawnLine> lines;
@@ -149,7 +149,8 @@ inline std::vector<DiscEllipse> loadDiscs()
     while (!in.atEnd()) {
         const QStringList f = in.readLine().split(' ', Qt::SkipEmptyParts);
         if (f.size() == 5)
-            discs.push_back({ f[0].toDouble(), f[1].toDouble(), f[2].toDouble(), f[3].toDouble(), f[4].toDouble() });
+            discs.push_back(
+                { f[0].toDouble(), f[1].toDouble(), f[2].toDouble(), f[3].toDouble(), f[4].toDouble() });
     }
     return discs;
 }
@@ -172,7 +173,7 @@ struct Projection {
                 A.m[col * 3 + row] = K[row * 3 + col];
                 Rm.m[col * 3 + row] = R[row * 3 + col];
             }
-        const VykVec3 tv{ t[0], t[1], t[2] };
+        const VykVec3 tv { t[0], t[1], t[2] };
         vyk_calib_set_camera(calib, &A, &Rm, &tv);
         calib->calibrated = 1;
         return calib;
@@ -192,7 +193,7 @@ struct Projection {
 
 inline Projection loadProjection()
 {
-    Projection p{};
+    Projection p {};
     QFile file(dataPath("projection.txt"));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return p;

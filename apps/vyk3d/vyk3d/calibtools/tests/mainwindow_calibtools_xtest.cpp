@@ -13,11 +13,11 @@
 #include "apps/vyk3d/vyk3d/tests/frame_test_support.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
 #include "calibration/conic.h"
-#include "libvqt/vqt/settings.h"
+#include "calibtools_test_support.h"
 #include "libvqt/vqt/action.h"
 #include "libvqt/vqt/key_translator.h"
+#include "libvqt/vqt/settings.h"
 #include "libvyk/array.h"
-#include "calibtools_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -201,7 +201,7 @@ TEST_F(CalibStep, ClicksPlaceDiscCentresAndRemoveNearPoints)
     click(int(std::floor(p.x)) + 6, int(std::floor(p.y)) - 6 + 1);
     EXPECT_TRUE(points().empty());
     EXPECT_EQ(ellipseCount(), 0u);
-    const VykVec2 paper{ 301, 254 };
+    const VykVec2 paper { 301, 254 };
     click(301, 254);
     ASSERT_EQ(points().size(), 1u);
     click(301 + 7, 254);
@@ -265,8 +265,9 @@ TEST_F(CalibStep, ActionsInMenusBarsAndFollowingTheImage)
     ASSERT_TRUE(tools);
     QStringList names;
     for (QAction* a : tools->actions())
-        names << (qobject_cast<VqtAction*>(a) ? QString::fromLatin1(qobject_cast<VqtAction*>(a)->actionName()).remove("ACN_")
-                                              : QString());
+        names << (qobject_cast<VqtAction*>(a)
+                ? QString::fromLatin1(qobject_cast<VqtAction*>(a)->actionName()).remove("ACN_")
+                : QString());
     const int all = names.indexOf("CalibrateAll");
     ASSERT_GE(all, 0);
     EXPECT_EQ(names.mid(all, 3), QStringList({ "CalibrateAll", "ManualCalib", "Calibrate" }));
@@ -319,7 +320,7 @@ TEST_F(CalibStep, PointChangesWhileThePipelineCalibrates)
             click(int(std::round(discs[i].x)), int(std::round(discs[i].y)));
         vp->repaint();
         QTest::keyPress(vp, Qt::Key_Control);
-        const VykVec2 first = points().empty() ? VykVec2{ 301, 254 } : points()[0];
+        const VykVec2 first = points().empty() ? VykVec2 { 301, 254 } : points()[0];
         QTest::mousePress(vp, Qt::LeftButton, Qt::ControlModifier, at(int(first.x), int(first.y)));
         moveWithCtrl(int(first.x) + 3, int(first.y) + 2);
         QTest::mouseRelease(vp, Qt::LeftButton, Qt::ControlModifier, at(int(first.x) + 3, int(first.y) + 2));
