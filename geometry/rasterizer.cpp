@@ -114,7 +114,10 @@ void scan(Raster& r, int64_t x0, int64_t y0, int64_t x1, int64_t y1, const std::
             }
             for (int index : list) {
                 const Triangle& t = tris[index];
-                if (sample.x < t.min_x || sample.x > t.max_x || t.sign_d == 0)
+                // A sample outside the bounds lies outside the triangle: one of the exact tests
+                // below would refuse it.
+                if (sample.x < t.min_x || sample.x > t.max_x || sample.y < t.min_y || sample.y > t.max_y ||
+                    t.sign_d == 0)
                     continue;
                 if (orient(t.p1, sample, t.p2) * t.sign_d < 0 ||
                     orient(sample, t.p0, t.p2) * t.sign_d < 0 ||
