@@ -242,6 +242,19 @@ TEST_F(ExportWindow, JpegSeriesHoldsTheMaskedPhotographsOfTheCalibratedImagesInL
         EXPECT_LT(error / (320 * 240 * 3), 4.0) << frame;
     }
     EXPECT_EQ(doc_->changeBits(), 0u);
+    // Again: one question for the whole series.
+    {
+        DialogScript script({ typeFile(path("series.jpg")), [](QWidget* w) {
+                                 auto* box = qobject_cast<QMessageBox*>(w);
+                                 ASSERT_TRUE(box);
+                                 ASSERT_TRUE(box->button(QMessageBox::Yes));
+                                 box->button(QMessageBox::Yes)->click();
+                             } });
+        exportAction(window_.get(), 1)->trigger();
+        EXPECT_EQ(script.shown(), 2);
+        EXPECT_EQ(script.unexpected(), 0);
+    }
+    EXPECT_EQ(files(), (QStringList { "series   0.jpg", "series   1.jpg" }));
 }
 
 TEST_F(ExportWindow, FlashAndQuickTimeMoviesAreWritten)
