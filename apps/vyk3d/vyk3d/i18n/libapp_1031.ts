@@ -119,15 +119,4 @@
         <translation>Hilfe</translation>
     </message>
 </context>
-<context>
-    <name>Default</name>
-    <message>
-        <source>Help</source>
-        <translation>Hilfe</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
-    </message>
-</context>
 </TS>

@@ -119,15 +119,4 @@
         <translation>Help</translation>
     </message>
 </context>
-<context>
-    <name>Default</name>
-    <message>
-        <source>Help</source>
-        <translation>Help</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Cancel</translation>
-    </message>
-</context>
 </TS>
