@@ -28,9 +28,22 @@ VWorker* workerOf(void* user)
 
 } // namespace
 
+VWorkerResult::~VWorkerResult()
+{
+    if (!tracker || tracker->pending.fetch_sub(1) != 1)
+        return;
+    QMutexLocker locker(&tracker->mutex);
+    if (VWorker* worker = tracker->worker) {
+        QMutexLocker control(&worker->controlMutex);
+        worker->wake.wakeAll();
+    }
+}
+
 VWorker::VWorker(VDocument* document)
     : document(document)
+    , tracker_(std::make_shared<VResultTracker>())
 {
+    tracker_->worker = this;
     progress = vyk_progress_new(
         this, 0.01, [](void* u) { workerOf(u)->postEvent(new VProgressEvent(VProgressEvent::Begin, 0)); },
         [](void* u) {
@@ -47,6 +60,10 @@ VWorker::VWorker(VDocument* document)
 
 VWorker::~VWorker()
 {
+    {
+        QMutexLocker locker(&tracker_->mutex);
+        tracker_->worker = nullptr;
+    }
     vyk_progress_free(progress);
 }
 
@@ -91,11 +108,16 @@ void VWorker::run()
     pool_ = vyk_threadpool_new(0, 0);
     controlMutex.lock();
     while (!quit) {
-        if (!wakePending)
+        if (!wakePending || tracker_->pending > 0)
             wake.wait(&controlMutex, kPassWaitMs);
-        wakePending = false;
         if (quit)
             break;
+        // No pass while results of the last one wait to be applied: its steps would find their
+        // results missing and compute them again (a photograph calibrated twice). A pending wake
+        // keeps until the document has taken them.
+        if (tracker_->pending > 0)
+            continue;
+        wakePending = false;
         workMutex.lock();
         for (int k = 2; k <= 8; ++k) {
             if (cancel)
@@ -132,6 +154,8 @@ void VWorker::post(VWorkerResult* result)
 {
     result->inputMask = stampMask_;
     result->stamp = stamp_;
+    result->tracker = tracker_;
+    ++tracker_->pending;
     document->postResult(result);
     QCoreApplication::postEvent(document, new VResultsWaitingEvent);
 }

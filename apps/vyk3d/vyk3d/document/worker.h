@@ -1,6 +1,7 @@
 // VWorker: the pipeline's thread. It runs passes of the steps 2 (load images), 3 (calibrate),
 // 4 (voxel), 5 (mesh), 6 (progressive mesh), 7 (texture atlas) and 8 (texture map); each step
 // skips itself when its result exists, so a cleared result is what makes a pass recompute it.
+// No pass starts while results of the previous one still wait in the document's queue.
 //
 // A step runs when the target reaches it and the change bits miss its input mask. It is entered
 // holding the control mutex and the work mutex, releases the control mutex while it computes and
@@ -18,11 +19,13 @@
 #include <QWaitCondition>
 
 #include <cstdint>
+#include <memory>
 
 class QEvent;
 class QObject;
 class VDocument;
 class VWorkerResult;
+struct VResultTracker;
 struct V3dMesh;
 struct V3dVertexMap;
 struct V3dVolume;
@@ -85,6 +88,7 @@ private:
     V3dVertexMap* progMapWithDetail(V3dMesh* mesh);
     VykImage* textureFromImages(const V3dMesh* mesh, int w, int h, int supersampling, bool* outOfMemory);
 
+    std::shared_ptr<VResultTracker> tracker_;
     unsigned stampMask_ = 0;
     uint64_t stamp_ = 0;
     // Per-photograph work of the texture step.

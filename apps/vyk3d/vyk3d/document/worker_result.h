@@ -10,15 +10,29 @@
 #pragma once
 
 #include <QEvent>
+#include <QMutex>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 class VDocument;
+class VWorker;
+
+// The worker's count of the results it posted that the document has not yet applied or dropped.
+// The results share it, so it outlives the worker when results are still queued as the document
+// goes. Releasing the last one wakes the worker, which starts no pass while results wait.
+struct VResultTracker {
+    std::atomic<int> pending { 0 };
+    QMutex mutex; // guards worker
+    VWorker* worker = nullptr;
+};
 
 class VWorkerResult
 {
 public:
-    virtual ~VWorkerResult() = default;
+    // Any thread that holds no lock of the worker.
+    virtual ~VWorkerResult();
     // GUI thread; the document's result queue is not locked while this runs.
     virtual void apply(VDocument* document) = 0;
 
@@ -26,6 +40,8 @@ public:
     // when the step began (VWorkerThread::generation).
     unsigned inputMask = 0;
     uint64_t stamp = 0;
+    // Set by the worker when it posts the result.
+    std::shared_ptr<VResultTracker> tracker;
 };
 
 // Tells the document that results wait in its queue.

@@ -107,4 +107,42 @@ TEST(WorkerMainRoad, PhotographsBecomeATexturedModelThatMatchesAHeldOutView)
     EXPECT_GE(quality, baseline + 8.0);
 }
 
+// A mask stroke while the photographs are being calibrated: calibration reads no mask, so the
+// bracket neither waits for the step nor cancels it, and every photograph is calibrated in one
+// run of the step.
+TEST(WorkerMainRoad, AMaskBracketDuringCalibrationCancelsNothing)
+{
+    const int count = 8, w = 640, h = 480;
+    const QStringList files = figure_fixture::writePhotographs(folder(), count, w, h);
+
+    pipeline_test::EventLog log;
+    VDocument doc;
+    doc.workerThread()->setEventReceiver(&log);
+    doc.loadImages(files, QStringLiteral("objects"));
+    ASSERT_TRUE(pipeline_test::waitFor([&] { return doc.imageList()->count() == count; }, 60000));
+    const auto calibrating = [&] {
+        int n = 0;
+        for (const pipeline_test::Recorded& r : log.events)
+            n += r.type == 1001 && r.kind == VProgressEvent::Text && r.text.contains(QLatin1String("Calibrat"));
+        return n;
+    };
+    doc.workerThread()->setTarget(3);
+    ASSERT_TRUE(pipeline_test::waitFor([&] { return calibrating() >= 1; }, 60000));
+    const int begins = log.count(VProgressEvent::Begin);
+    doc.beginChange(0x4);
+    const bool stillRunning = log.count(VProgressEvent::End) < begins;
+    doc.endChange();
+    ASSERT_TRUE(pipeline_test::waitFor([&] {
+        for (int i = 0; i < count; ++i)
+            if (!doc.imageList()->at(i)->isCalibrated())
+                return false;
+        return true;
+    }, 120000));
+    pipeline_test::waitFor([&] { return log.count(VProgressEvent::End) >= begins; }, 5000);
+    EXPECT_TRUE(stillRunning) << "the step ended before the bracket opened";
+    // One calibration range, one text per photograph: nothing began again.
+    EXPECT_EQ(log.count(VProgressEvent::Begin), begins);
+    EXPECT_EQ(calibrating(), count);
+}
+
 } // namespace
