@@ -11,7 +11,7 @@ struct VAdjustTool::Private {
 
 VAdjustTool::VAdjustTool(VAdjustCanvas* canvas, VWorkView* view)
     : VWorkTool(view, 0)
-    , d(new Private{ canvas })
+    , d(new Private { canvas })
 {
 }
 

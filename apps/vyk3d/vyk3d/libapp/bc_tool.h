@@ -1,5 +1,5 @@
-// VBcTool: the adjust step's tool whose action (AdjustBc) opens the brightness and contrast dialog on the current image.
-// GUI thread only.
+// VBcTool: the adjust step's tool whose action (AdjustBc) opens the brightness and contrast dialog on the
+// current image. GUI thread only.
 #pragma once
 
 #include "apps/vyk3d/vyk3d/libapp/adjust_tool.h"

@@ -1,4 +1,5 @@
-// VBcDlgBase: the form of the brightness-contrast dialog (dlg_bc_base.ui): one row of label, slider and spin box
+// VBcDlgBase: the form of the brightness-contrast dialog (dlg_bc_base.ui): one row of label, slider and spin
+// box
 // (-100 to 100 percent, each following the other) for brightness and contrast, the hidden-by-the-dialog
 // check box "checkBoxApplyAll", the help button and the accept/reject pair. languageChange fills in
 // the texts of the current language; the other slots are for the subclass and only warn here.

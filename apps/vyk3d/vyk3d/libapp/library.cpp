@@ -21,7 +21,8 @@ namespace {
 
 // The registry's convention: made without parent and name, queried, the creation record kept
 // on success; the creation reference is dropped either way, so a refused query destroys it.
-template <class Dialog> bool dialogFactory(const GUID& interfaceId, void** out, const char* sourceFile, int line)
+template <class Dialog>
+bool dialogFactory(const GUID& interfaceId, void** out, const char* sourceFile, int line)
 {
     *out = nullptr;
     auto* dialog = new (std::nothrow) Dialog(nullptr, nullptr);

@@ -1,5 +1,5 @@
-// VRgbTool: the adjust step's tool whose action (AdjustRgb) opens the red, green and blue balance dialog on the current image.
-// GUI thread only.
+// VRgbTool: the adjust step's tool whose action (AdjustRgb) opens the red, green and blue balance dialog on
+// the current image. GUI thread only.
 #pragma once
 
 #include "apps/vyk3d/vyk3d/libapp/adjust_tool.h"

@@ -51,7 +51,8 @@ struct Scene {
     {
         App::initLibrary();
         canvas = new VAdjustCanvas(&view, "adjustCanvas");
-        document.imageAdaptorManager()->adjustAdaptorChangedSignal()->connect(canvas, &VAdjustCanvas::setAdjustTarget);
+        document.imageAdaptorManager()->adjustAdaptorChangedSignal()->connect(
+            canvas, &VAdjustCanvas::setAdjustTarget);
         document.imageList()->currentImageChangedSignal()->connect(
             static_cast<VImageCanvas*>(canvas), &VImageCanvas::setImage);
         view.setCanvas(canvas);

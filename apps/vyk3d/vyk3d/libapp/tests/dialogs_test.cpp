@@ -8,12 +8,12 @@
 #include "apps/vyk3d/vyk3d/libapp/library.h"
 #include "apps/vyk3d/vyk3d/tests/frame_test_support.h"
 #include "component/registry.h"
+#include "libapp_test_support.h"
 #include "libvqt/vqt/2d_wgt.h"
 #include "libvqt/vqt/help.h"
 #include "libvqt/vqt/image_canvas.h"
 #include "libvqt/vqt/key_translator.h"
 #include "libvqt/vqt/pixmap_registry.h"
-#include "libapp_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +125,8 @@ TEST_F(Dialogs, AnswerOnlyTheirTwoInterfaces)
         EXPECT_TRUE(made.dialog->QueryInterface(Vcom::IID_IUnknown, &out));
         EXPECT_EQ(out, static_cast<void*>(static_cast<Vcom::IUnknown*>(made.dialog)));
         static_cast<Vcom::IUnknown*>(out)->Release();
-        for (const GUID& other : { Vyk3dApp::IID_IImageAdjust, App::IID_IImagePixels, Vyk3dApp::IID_IImageData }) {
+        for (const GUID& other :
+            { Vyk3dApp::IID_IImageAdjust, App::IID_IImagePixels, Vyk3dApp::IID_IImageData }) {
             out = &out;
             EXPECT_FALSE(made.dialog->QueryInterface(other, &out));
             EXPECT_EQ(out, nullptr);
@@ -142,7 +143,7 @@ TEST_F(Dialogs, TheRegistryMakesTheBrightnessContrastDialogForTheSharedClassId)
         GUID classId;
         const char* componentClass;
     };
-    for (const Case& c : { Case{ App::CLSID_BcDlg, "BcDlg" }, Case{ App::CLSID_RgbDlg, "RgbDlg" } }) {
+    for (const Case& c : { Case { App::CLSID_BcDlg, "BcDlg" }, Case { App::CLSID_RgbDlg, "RgbDlg" } }) {
         SCOPED_TRACE(c.componentClass);
         void* out = nullptr;
         ASSERT_TRUE(Vcom::createInstance(c.classId, Vcom::IID_IDialog, &out, __FILE__, __LINE__));
@@ -156,7 +157,8 @@ TEST_F(Dialogs, TheRegistryMakesTheBrightnessContrastDialogForTheSharedClassId)
     // A refused interface destroys the dialog again.
     const size_t live = Vcom::CClassRegistry::instance()->liveObjectCount();
     void* out = &out;
-    EXPECT_FALSE(Vcom::createInstance(App::CLSID_RgbDlg, Vyk3dApp::IID_IImageAdjust, &out, __FILE__, __LINE__));
+    EXPECT_FALSE(
+        Vcom::createInstance(App::CLSID_RgbDlg, Vyk3dApp::IID_IImageAdjust, &out, __FILE__, __LINE__));
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(Vcom::CClassRegistry::instance()->liveObjectCount(), live);
 }
@@ -170,8 +172,8 @@ TEST_F(Dialogs, AreEnabledOnlyWhileTheyHoldATargetWithTheirInterface)
         Vcom::IUnknown* usable;
         Vcom::IUnknown* unusable;
     };
-    for (const Case& c : { Case{ "bcdlg", adjust, pixels }, Case{ "rgbdlg", adjust, pixels },
-             Case{ "bgthresholdsdlg", pixels, adjust } }) {
+    for (const Case& c : { Case { "bcdlg", adjust, pixels }, Case { "rgbdlg", adjust, pixels },
+             Case { "bgthresholdsdlg", pixels, adjust } }) {
         SCOPED_TRACE(c.name);
         DialogRef made(App::createDialog(c.name, nullptr, nullptr));
         QDialog* w = made.widget();
@@ -195,9 +197,10 @@ TEST_F(Dialogs, InitialiserRunsOnceAndRegistersTheElevenPictures)
     EXPECT_TRUE(App::initLibrary());
     EXPECT_TRUE(App::initLibrary());
     const QImage placeholder = Vqt::pixmap("libapp", "no such picture").toImage();
-    for (const char* name : { "action_adjust_bc", "action_adjust_rgb", "action_calib_calibrate",
-             "action_calib_manual", "action_calib_manual_active", "action_mask_create", "action_mask_negative",
-             "action_mask_unknown", "action_paint_pen_magic", "action_paint_rect_magic", "action_pipette" }) {
+    for (const char* name :
+        { "action_adjust_bc", "action_adjust_rgb", "action_calib_calibrate", "action_calib_manual",
+            "action_calib_manual_active", "action_mask_create", "action_mask_negative", "action_mask_unknown",
+            "action_paint_pen_magic", "action_paint_rect_magic", "action_pipette" }) {
         const QImage picture = Vqt::pixmap("libapp", name).toImage();
         EXPECT_EQ(picture.size(), QSize(32, 32)) << name;
         EXPECT_NE(picture, placeholder) << name;
@@ -233,12 +236,12 @@ TEST_F(AdjustDialogs, DraggingPassesEveryValueAndOkCommitsOnce)
 {
     DialogRef made(App::createDialog("rgbdlg", nullptr, nullptr));
     made.dialog->setTarget(target);
-    ASSERT_EQ(target->calls, (std::vector<Call>{ Call{ "begin", {} } }));
+    ASSERT_EQ(target->calls, (std::vector<Call> { Call { "begin", {} } }));
     auto* slider = made.widget()->findChild<QSlider*>("sliderR");
     drag(slider, 25);
     ASSERT_EQ(target->count("rgb"), 25);
     for (int v = 1; v <= 25; ++v)
-        EXPECT_EQ(target->calls[v], (Call{ "rgb", { double(v), 0, 0, 0 } }));
+        EXPECT_EQ(target->calls[v], (Call { "rgb", { double(v), 0, 0, 0 } }));
     EXPECT_EQ(made.widget()->findChild<QSpinBox*>("spinBoxR")->value(), 25);
 
     QTimer::singleShot(0, [&] { made.widget()->findChild<QPushButton*>("b_accept")->click(); });
@@ -254,7 +257,7 @@ TEST_F(AdjustDialogs, OkWithoutAChangeStillCommits)
     made.dialog->setTarget(target);
     QTimer::singleShot(0, [&] { made.widget()->findChild<QPushButton*>("b_accept")->click(); });
     EXPECT_EQ(made.dialog->exec(), 1);
-    EXPECT_EQ(target->calls, (std::vector<Call>{ { "begin", {} }, { "end", {} } }));
+    EXPECT_EQ(target->calls, (std::vector<Call> { { "begin", {} }, { "end", {} } }));
 }
 
 TEST_F(AdjustDialogs, EveryWayOutButOkCancelsOnce)
@@ -296,7 +299,7 @@ TEST_F(AdjustDialogs, DestroyingWithATargetCancelsAndANewTargetBeginsAgain)
         // The same target again: the pending adjustment ends and a new one begins; values stay.
         made.dialog->setTarget(target);
         EXPECT_EQ(made.widget()->findChild<QSlider*>("sliderBrightness")->value(), 5);
-        EXPECT_EQ(target->calls.back(), (Call{ "begin", {} }));
+        EXPECT_EQ(target->calls.back(), (Call { "begin", {} }));
         EXPECT_EQ(target->count("cancel"), 1);
     }
     EXPECT_EQ(target->count("cancel"), 2);
@@ -316,7 +319,7 @@ TEST_F(AdjustDialogs, ATypedValueMovesItsSliderAndReachesTheTarget)
     spin->selectAll();
     QTest::keyClicks(spin, "-40");
     EXPECT_EQ(w->findChild<QSlider*>("sliderContrast")->value(), -40);
-    EXPECT_EQ(target->calls.back(), (Call{ "bc", { 3, -40 } }));
+    EXPECT_EQ(target->calls.back(), (Call { "bc", { 3, -40 } }));
     w->hide();
 }
 
@@ -325,7 +328,7 @@ TEST_F(AdjustDialogs, WithoutTargetNothingIsPassed)
     DialogRef made(App::createDialog("rgbdlg", nullptr, nullptr));
     made.dialog->setTarget(target);
     made.dialog->setTarget(nullptr);
-    EXPECT_EQ(target->calls, (std::vector<Call>{ { "begin", {} }, { "cancel", {} } }));
+    EXPECT_EQ(target->calls, (std::vector<Call> { { "begin", {} }, { "cancel", {} } }));
     made.widget()->findChild<QSlider*>("sliderG")->setValue(30);
     EXPECT_EQ(target->calls.size(), 2u);
     QTimer::singleShot(0, [&] { made.widget()->close(); });
@@ -339,7 +342,7 @@ TEST_F(AdjustDialogs, ApplyToAllIsNeverVisibleAndF1OpensTheHelpPage)
         const char* name;
         const char* page;
     };
-    for (const Case& c : { Case{ "bcdlg", "adjust_bc.html" }, Case{ "rgbdlg", "adjust_rgb.html" } }) {
+    for (const Case& c : { Case { "bcdlg", "adjust_bc.html" }, Case { "rgbdlg", "adjust_rgb.html" } }) {
         SCOPED_TRACE(c.name);
         help.pages.clear();
         DialogRef made(App::createDialog(c.name, nullptr, nullptr));
@@ -351,7 +354,7 @@ TEST_F(AdjustDialogs, ApplyToAllIsNeverVisibleAndF1OpensTheHelpPage)
         EXPECT_FALSE(w->findChild<QCheckBox*>("checkBoxApplyAll")->isVisible());
         QTest::keyClick(w, Qt::Key_F1);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !help.pages.isEmpty(); }, 2000));
-        EXPECT_EQ(help.pages, QStringList{ c.page });
+        EXPECT_EQ(help.pages, QStringList { c.page });
         w->findChild<QPushButton*>("pushButtonHelp")->click();
         EXPECT_EQ(help.pages.size(), 2);
         w->hide();
@@ -366,12 +369,24 @@ TEST(ThresholdTable, MapsBytesThroughTheRamp)
         int bg, fg, in, out;
     };
     const Case cases[] = {
-        { 50, 100, 49, 0 }, { 50, 100, 50, 0 }, { 50, 100, 51, 5 }, { 50, 100, 75, 127 },
-        { 50, 100, 99, 249 }, { 50, 100, 100, 255 }, { 50, 100, 255, 255 },
-        { 0, 0, 0, 255 }, { 0, 0, 128, 255 }, { 0, 0, 255, 255 },
-        { 128, 128, 127, 0 }, { 128, 128, 128, 255 },
-        { 200, 100, 199, 0 }, { 200, 100, 200, 255 }, { 200, 100, 150, 0 },
-        { -5, 300, 0, 0 }, { -5, 300, 254, 254 }, { -5, 300, 255, 255 },
+        { 50, 100, 49, 0 },
+        { 50, 100, 50, 0 },
+        { 50, 100, 51, 5 },
+        { 50, 100, 75, 127 },
+        { 50, 100, 99, 249 },
+        { 50, 100, 100, 255 },
+        { 50, 100, 255, 255 },
+        { 0, 0, 0, 255 },
+        { 0, 0, 128, 255 },
+        { 0, 0, 255, 255 },
+        { 128, 128, 127, 0 },
+        { 128, 128, 128, 255 },
+        { 200, 100, 199, 0 },
+        { 200, 100, 200, 255 },
+        { 200, 100, 150, 0 },
+        { -5, 300, 0, 0 },
+        { -5, 300, 254, 254 },
+        { -5, 300, 255, 255 },
     };
     for (const Case& c : cases) {
         uint8_t table[256];
@@ -499,7 +514,7 @@ TEST_F(ThresholdsDialog, HelpOpensOnPress)
 {
     HelpRecorder help;
     QTest::mousePress(w->findChild<QPushButton*>("pushButtonHelp"), Qt::LeftButton);
-    EXPECT_EQ(help.pages, QStringList{ "bg_thresholds.html" });
+    EXPECT_EQ(help.pages, QStringList { "bg_thresholds.html" });
     QTest::mouseRelease(w->findChild<QPushButton*>("pushButtonHelp"), Qt::LeftButton);
 }
 
@@ -509,7 +524,8 @@ TEST_F(Dialogs, TextsAndHelpPagesExistInBothLanguages)
         const QString topic = Vqt::translate(key);
         ASSERT_TRUE(topic.startsWith("hhp://")) << key;
         for (const char* language : { "1033", "1031" })
-            EXPECT_TRUE(QFileInfo::exists(QStringLiteral(VYK_APP_DIR "/") + language + "/help/" + topic.mid(6)))
+            EXPECT_TRUE(
+                QFileInfo::exists(QStringLiteral(VYK_APP_DIR "/") + language + "/help/" + topic.mid(6)))
                 << language << " " << key;
     }
 }

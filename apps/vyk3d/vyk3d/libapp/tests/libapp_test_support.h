@@ -73,7 +73,7 @@ public:
     const GUID* classId() override { return &App::IID_IImagePixels; }
 
     VykImage* acquirePixels() override { return image_; }
-    void releasePixels() override {}
+    void releasePixels() override { }
     Vcom::Signal<Vyk3dApp::IImageData*>* pixelsChangedSignal() override { return &changed_; }
     Vcom::Signal<Vyk3dApp::IImageData*>* pixelsReleasedSignal() override { return &released_; }
 

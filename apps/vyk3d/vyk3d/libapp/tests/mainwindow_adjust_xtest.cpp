@@ -63,7 +63,8 @@ protected:
         QImage picture(64, 48, QImage::Format_RGB32);
         for (int y = 0; y < picture.height(); ++y)
             for (int x = 0; x < picture.width(); ++x)
-                picture.setPixel(x, y, qRgb((colour.red() + 3 * x) & 255, (colour.green() + 5 * y) & 255, colour.blue()));
+                picture.setPixel(
+                    x, y, qRgb((colour.red() + 3 * x) & 255, (colour.green() + 5 * y) & 255, colour.blue()));
         doc->addImage(picture, QStringLiteral("picture"));
         doc->imageList()->setCurrent(doc->imageList()->count() - 1);
         settle();
@@ -178,7 +179,8 @@ TEST_F(AdjustStep, OkWithoutAChangeStillAddsOneCommand)
 {
     addPicture(QColor(10, 20, 30));
     const int before = commands();
-    EXPECT_TRUE(runDialog(0, "bc dialog", [](QDialog* w) { w->findChild<QPushButton*>("b_accept")->click(); }));
+    EXPECT_TRUE(
+        runDialog(0, "bc dialog", [](QDialog* w) { w->findChild<QPushButton*>("b_accept")->click(); }));
     EXPECT_EQ(commands(), before + 1);
 }
 
