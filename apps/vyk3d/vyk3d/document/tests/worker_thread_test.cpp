@@ -3,6 +3,7 @@
 // and destruction in the middle of a step.
 #include "pipeline_test_support.h"
 
+#include "apps/vyk3d/vyk3d/document/calib.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/mesh_holder.h"
 
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -140,6 +142,87 @@ VProcessingSettings slowSettings(const char* step)
         s.textureSupersampling = VProcessingSettings::kMaxSupersampling;
     }
     return s;
+}
+
+// Photographs of the ball without any calibration record (they show no pattern, so calibrating
+// them fails).
+void addUncalibrated(VDocument& doc, int count)
+{
+    for (const voxel_test::Camera& camera : voxel_test::ring(count, { 0, 0, 1 }, 6.0, 160, 120, 150)) {
+        Vyk3dApp::IImage* image = nullptr;
+        Vcom::createInstance(
+            CLSID_VImage, Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&image), __FILE__, __LINE__);
+        image->setPixels(voxel_test::photograph(camera, pipeline_test::ball(), 0x3070C0), true);
+        image->setGroupName(QStringLiteral("objects"));
+        doc.addImage(image);
+        image->Release();
+    }
+}
+
+// The calibrations of a pass still wait in the document's queue (its event loop has not run):
+// the passes after it wait for them instead of finding the photographs without a record and
+// calibrating them again.
+TEST(WorkerThread, NoPassStartsWhileResultsWaitToBeApplied)
+{
+    Pipeline p(fastSettings());
+    addUncalibrated(*p.doc, 3);
+    p.doc->workerThread()->setTarget(3);
+    const auto deliverProgressOnly = [&](const std::function<bool()>& done, int ms) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < ms) {
+            QCoreApplication::sendPostedEvents(&p.log, 0);
+            QThread::msleep(10);
+        }
+    };
+    deliverProgressOnly([&] { return p.log.count(VProgressEvent::End) >= 1; }, 30000);
+    ASSERT_EQ(p.log.count(VProgressEvent::End), 1);
+    // Long enough for two more passes if the worker did not wait.
+    deliverProgressOnly([] { return false; }, 2500);
+    EXPECT_EQ(p.log.count(VProgressEvent::Begin), 1);
+
+    QCoreApplication::sendPostedEvents(p.doc.get(), 0);
+    for (int i = 0; i < 3; ++i) {
+        VCalib* calib = p.doc->imageList()->at(i)->calib();
+        EXPECT_NE(calib->camera(), nullptr) << "photograph " << i;
+        calib->unlock();
+    }
+    pipeline_test::spin(2500);
+    EXPECT_EQ(p.log.count(VProgressEvent::Begin), 1);
+    EXPECT_EQ(p.log.count(VProgressEvent::End), 1);
+}
+
+// Between passes the worker sleeps a second at most, but a rising target or the end of a bracket
+// wakes it at once.
+TEST(WorkerThread, ARisingTargetOrAnEndedBracketWakesTheWorkerAtOnce)
+{
+    struct WakeCase {
+        const char* name;
+        bool bracket;
+    };
+    const WakeCase cases[] = { { "target raised", false }, { "mask bracket ended", true } };
+    for (const WakeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pipeline p(fastSettings());
+        pipeline_test::addPhotographs(*p.doc, 6, pipeline_test::ball());
+        p.doc->workerThread()->setTarget(2);
+        if (c.bracket) {
+            p.doc->beginChange(VChangeMasks);
+            p.doc->workerThread()->setTarget(4);
+        }
+        // Idle passes; the voxel step waits for the target or for the bracket.
+        pipeline_test::spin(1500);
+        ASSERT_EQ(p.log.count(VProgressEvent::Begin), 0);
+        QElapsedTimer timer;
+        timer.start();
+        if (c.bracket)
+            p.doc->endChange();
+        else
+            p.doc->workerThread()->setTarget(4);
+        ASSERT_TRUE(waitFor([&] { return p.log.count(VProgressEvent::Begin) >= 1; }, 5000));
+        EXPECT_LT(timer.elapsed(), 250);
+        EXPECT_TRUE(waitFor([&] { return p.doc->hasVoxel(); }));
+    }
 }
 
 TEST(WorkerThread, BracketsCancelOnlyTheStepsThatReadTheirBits)
