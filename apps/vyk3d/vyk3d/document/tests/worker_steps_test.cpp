@@ -1,6 +1,6 @@
 // The load step: a batch of files reports its progress per file, a file that cannot be read is
 // reported by name while the batch goes on, and the loaded photographs join the document in
-// queue order.
+// queue order. The calibrate step in manual mode calibrates from the points placed by hand.
 #include "pipeline_test_support.h"
 
 #include "apps/vyk3d/vyk3d/document/calib.h"
@@ -8,6 +8,8 @@
 #include "apps/vyk3d/vyk3d/document/image_load_queue.h"
 #include "apps/vyk3d/vyk3d/document/worker_result.h"
 
+#include "calibration/pattern_model.h"
+#include "calibration/tests/pattern_photo.h"
 #include "libvqt/vqt/vqt_string.h"
 #include "libvyk/image.h"
 #include "libvyk/png_codec.h"
@@ -158,6 +160,64 @@ TEST(WorkerSteps, CancellingABatchEmptiesTheQueue)
     const bool empty = queue->isEmpty();
     queue->unlock();
     EXPECT_TRUE(empty);
+}
+
+// Manual mode: the calibrate step calibrates from the points placed by hand, not from the pixels
+// (a ball without the pattern, which the automatic search cannot calibrate); points that hold no
+// pattern leave a record that is not calibrated, and the image is not tried again.
+TEST(WorkerSteps, ManualPointsCalibrateWithoutThePixels)
+{
+    const pattern_photo::Camera cam = { 640, 480, 560.0, 720.0, -110.0, 48.0, 0.0, { -5, 5 } };
+    const pattern_photo::Truth truth = pattern_photo::make_truth(cam);
+    struct ManualCase {
+        const char* name;
+        bool marks; // the sixteen marks where the camera sees them, else scattered points
+    };
+    const ManualCase cases[] = { { "marks", true }, { "scattered points", false } };
+
+    EventLog log;
+    VDocument doc;
+    doc.workerThread()->setEventReceiver(&log);
+    const voxel_test::Camera view = voxel_test::ring(1, { 0, 0, 1 }, 6.0, cam.width, cam.height, 150)[0];
+    for (const ManualCase& c : cases) {
+        Vyk3dApp::IImage* image = nullptr;
+        Vcom::createInstance(
+            CLSID_VImage, Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&image), __FILE__, __LINE__);
+        image->setPixels(voxel_test::photograph(view, pipeline_test::ball(), 0x3070C0), true);
+        image->setGroupName(QStringLiteral("objects"));
+        image->setManualCalib(true);
+        VCalib* calib = image->calib();
+        for (int i = 0; i < 16; ++i)
+            calib->addPoint(c.marks ? pattern_photo::project(truth, vyk_pattern_init_marks()[i])
+                                    : VykVec2 { 31.0 * i, 7.0 * i * i },
+                0.5);
+        calib->unlock();
+        doc.addImage(image);
+        image->Release();
+    }
+    doc.workerThread()->setTarget(3);
+    const auto hasRecord = [&](int i) {
+        VCalib* calib = doc.imageList()->at(i)->calib();
+        const bool has = calib->camera() != nullptr;
+        calib->unlock();
+        return has;
+    };
+    ASSERT_TRUE(pipeline_test::waitFor([&] { return hasRecord(0) && hasRecord(1); }, 60000));
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        Vyk3dApp::IImage* image = doc.imageList()->at(i);
+        EXPECT_EQ(image->isCalibrated(), cases[i].marks);
+        if (!cases[i].marks)
+            continue;
+        VCalib* calib = image->calib();
+        VykMat4 intrinsic;
+        calib->intrinsicMatrix(&intrinsic);
+        calib->unlock();
+        EXPECT_NEAR(intrinsic.m[0], cam.focal, 0.01 * cam.focal);
+    }
+    pipeline_test::spin(1500);
+    EXPECT_EQ(log.count(VProgressEvent::Begin), 1);
+    EXPECT_EQ(log.count(VProgressEvent::End), 1);
 }
 
 } // namespace
