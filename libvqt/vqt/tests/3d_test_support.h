@@ -2,6 +2,8 @@
 // the widget hands it, and the independent GLU matrices of a view.
 #pragma once
 
+#include "vqt_test_support.h"
+
 #include "libvqt/vqt/3d_tool.h"
 #include "libvqt/vqt/3d_wgt.h"
 #include "libvyk/quat.h"
@@ -14,8 +16,6 @@
 #include <QElapsedTimer>
 #include <QTest>
 
-#include <dlfcn.h>
-#include <link.h>
 
 #include <cmath>
 #include <cstring>
@@ -24,18 +24,7 @@
 
 namespace test3d {
 
-// Mesa unloads its driver at exit while blocks it allocated are still held by the driver's own
-// globals; the leak checker would then see them as lost. Keeping the driver loaded avoids that.
-inline void pinGlDriver()
-{
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) -> int {
-            if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
-                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
+using vqt_test::pinGlDriver;
 
 class SceneWgt : public Vqt3dWgt
 {

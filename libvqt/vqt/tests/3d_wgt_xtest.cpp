@@ -23,12 +23,6 @@
 #include <random>
 #include <thread>
 
-// The session bus connection that the xcb platform opens is never closed by the library.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\n";
-}
-
 namespace {
 
 using test3d::RecordingTool;

@@ -16,12 +16,6 @@
 #include <cstdlib>
 #include <functional>
 
-// The session bus connection the xcb platform opens is never closed by the library.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\n";
-}
-
 namespace {
 
 const QString kFilter = QStringLiteral("JPEG (*.jpg *.jpeg);;PNG (*.png);;All files (*)");

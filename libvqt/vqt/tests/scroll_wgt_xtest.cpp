@@ -13,12 +13,6 @@
 #include <QScrollBar>
 #include <QTest>
 
-// The session bus connection that the xcb platform opens is never closed by the library.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\n";
-}
-
 namespace {
 
 // Paints its contents red and records what the handlers saw.

@@ -35,29 +35,8 @@
 #include <cstring>
 #include <memory>
 
-#include <dlfcn.h>
-#include <link.h>
-
-// The session bus connection that the xcb platform opens is never closed by the library.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\n";
-}
 
 namespace {
-
-// The GL driver that the 3-D view loads keeps blocks that only its own globals point to; kept
-// loaded, those stay reachable for the leak check at exit.
-void pinGlDriver()
-{
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) -> int {
-            if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
-                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
 
 class WindowActions : public ::testing::Test
 {
@@ -74,7 +53,7 @@ protected:
         auto window = std::make_unique<VMainWindow>();
         window->restoreSettings();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        pinGlDriver();
+        frame_test::pinGlDriver();
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
         return window;

@@ -41,18 +41,9 @@
 #include <QTimer>
 
 #include <deque>
-#include <dlfcn.h>
 #include <functional>
 #include <memory>
 #include <vector>
-
-// The session bus connection that the xcb platform opens is never closed by the library; the
-// software OpenGL driver of the window's 3-D view keeps a few blocks until it is unloaded. The
-// driver is kept loaded (see SetUp) so that its blocks are found in it and suppressed here.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\nleak:swrast_dri.so\n";
-}
 
 namespace {
 
@@ -243,8 +234,6 @@ class FileCommands : public ::testing::Test
 protected:
     void SetUp() override
     {
-        static void* driver = dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
-        (void)driver;
         frame_test::loadApplication();
         VqtApp::instance()->settings()->clear();
         VqtApp::instance()->settings()->setPreference(VqtPrefShowSplash, false);

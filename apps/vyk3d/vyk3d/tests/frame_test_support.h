@@ -2,14 +2,14 @@
 // widgets looked up by name.
 #pragma once
 
+#include "vqt_test_support.h"
+
 #include "apps/vyk3d/vyk3d/frame/application.h"
 #include "libvqt/vqt/app.h"
 
 #include <QApplication>
 #include <QWidget>
 
-#include <dlfcn.h>
-#include <link.h>
 
 #include <cstring>
 
@@ -27,19 +27,7 @@ inline void loadApplication()
     VqtApp::instance()->loadTranslations();
 }
 
-// Mesa unloads its driver at exit while its own globals still hold blocks it allocated; once a
-// window with the 3-D view has shown, this keeps the driver loaded so the leak checker can see
-// those blocks.
-inline void pinGlDriver()
-{
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) -> int {
-            if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
-                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
+using vqt_test::pinGlDriver;
 
 // The menu text without its accelerator marks.
 inline QString plain(QString text)

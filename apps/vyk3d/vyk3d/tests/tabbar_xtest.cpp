@@ -46,12 +46,6 @@
 #include <type_traits>
 #include <vector>
 
-// The session bus connection that the xcb platform opens is never closed by the library.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\n";
-}
-
 namespace {
 
 class TabBar : public ::testing::Test
@@ -307,8 +301,9 @@ TEST_F(TabBar, The3dStepInstallsTheCurrent3dToolsInputTool)
     auto* navigation = dynamic_cast<VMeshTool*>(tools[0]);
     ASSERT_TRUE(navigation);
     EXPECT_EQ(window->currentTool(3), tools[0]);
-    if (navigation->tool3d())
+    if (navigation->tool3d()) {
         EXPECT_EQ(scene->tool(), navigation->tool3d());
+    }
     for (int i = 0; i < tools.size(); ++i) {
         auto* tool = dynamic_cast<VMeshTool*>(tools[i]);
         Vqt3dTool* before = scene->tool();

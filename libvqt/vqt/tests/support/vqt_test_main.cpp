@@ -17,7 +17,16 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <link.h>
 #include <vector>
+
+// The session bus connection that the xcb platform opens is never closed by the library.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
 
 namespace {
 
@@ -92,6 +101,17 @@ ModalWatcher::~ModalWatcher()
     timer_.stop();
 }
 
+void pinGlDriver()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) -> int {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
 } // namespace vqt_test
 
 int main(int argc, char** argv)
@@ -117,6 +137,8 @@ int main(int argc, char** argv)
             QStringLiteral("6"), QStringLiteral("test"), argc, argv);
         app.loadTranslations();
         result = RUN_ALL_TESTS();
+        // Whatever OpenGL driver the cases loaded stays loaded past the application's end.
+        vqt_test::pinGlDriver();
     }
     gScratch = nullptr;
     return result;

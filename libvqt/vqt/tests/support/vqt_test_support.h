@@ -75,4 +75,9 @@ inline QString testQmDir()
     return QStringLiteral(VQT_TEST_QM_DIR);
 }
 
+// Mesa unloads its driver at exit while blocks it allocated are still held by the driver's own
+// globals; the leak checker would then see them as lost. Keeping every loaded driver loaded
+// avoids that. The test main calls it after the last case; a case may call it earlier.
+void pinGlDriver();
+
 } // namespace vqt_test

@@ -3,6 +3,8 @@
 // kept loaded for the leak checker.
 #pragma once
 
+#include "vqt_test_support.h"
+
 #include "apps/vyk3d/vyk3d/frame/application.h"
 #include "geometry/mesh.h"
 #include "libvqt/vqt/app.h"
@@ -10,8 +12,6 @@
 
 #include <QColor>
 
-#include <dlfcn.h>
-#include <link.h>
 
 #include <cstring>
 #include <memory>
@@ -34,17 +34,7 @@ inline void loadApplication()
     VqtApp::instance()->loadTranslations();
 }
 
-// Mesa unloads its driver at exit while its own globals still hold blocks it allocated.
-inline void pinGlDriver()
-{
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) -> int {
-            if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
-                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
+using vqt_test::pinGlDriver;
 
 // x, y in [-100, 100] at z = 0, u = (x + 100) / 200, v = (y + 100) / 200, facing +z.
 inline V3dMesh* texturedSquare()

@@ -27,11 +27,6 @@
 #include <cstdlib>
 #include <memory>
 
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\n";
-}
-
 namespace {
 
 // Takes the worker's progress and message events, so that no message box waits for a click.

@@ -32,11 +32,6 @@
 #include <cmath>
 #include <memory>
 
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\n";
-}
-
 namespace {
 
 using test3dwgt::ImagePtr;

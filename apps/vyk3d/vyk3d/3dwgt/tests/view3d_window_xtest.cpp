@@ -37,11 +37,6 @@
 #include <cmath>
 #include <memory>
 
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\n";
-}
-
 namespace {
 
 class ThreeDStep : public ::testing::Test

@@ -35,12 +35,6 @@
 
 using namespace calibtools_test;
 
-// The session bus connection that the xcb platform opens is never closed by the library.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\n";
-}
-
 namespace {
 
 class CalibStep : public ::testing::Test

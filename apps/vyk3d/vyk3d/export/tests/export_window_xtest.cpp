@@ -40,11 +40,6 @@
 #include <functional>
 #include <memory>
 
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\nleak:swrast_dri.so\n";
-}
-
 namespace {
 
 using Handler = std::function<void(QWidget*)>;

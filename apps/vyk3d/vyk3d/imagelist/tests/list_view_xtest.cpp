@@ -28,12 +28,6 @@
 
 #include <memory>
 
-// The session bus connection that the xcb platform opens is never closed by the library.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\n";
-}
-
 namespace {
 
 class ListViewWindow : public ::testing::Test

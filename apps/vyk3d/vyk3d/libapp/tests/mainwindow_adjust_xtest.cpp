@@ -31,12 +31,6 @@
 #include <memory>
 #include <vector>
 
-// The session bus connection that the xcb platform opens is never closed by the library.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\n";
-}
-
 namespace {
 
 class AdjustStep : public ::testing::Test

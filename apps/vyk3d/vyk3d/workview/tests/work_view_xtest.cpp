@@ -20,15 +20,6 @@
 
 #include <memory>
 
-#include <dlfcn.h>
-
-// The session bus connection that the xcb platform opens is never closed by the library. The
-// software OpenGL driver (the window's 3-D view makes a context) leaves two small blocks behind when
-// it is unloaded; it is kept loaded below, so that they are found in it and suppressed here.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\nleak:swrast_dri.so\n";
-}
 
 namespace {
 
@@ -61,8 +52,6 @@ class WorkViewWindow : public testing::Test
 protected:
     void SetUp() override
     {
-        static void* driver = dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
-        (void)driver;
         frame_test::loadApplication();
         VqtApp::instance()->settings()->clear();
         VqtApp::instance()->settings()->setPreference(VqtPrefShowSplash, false);
