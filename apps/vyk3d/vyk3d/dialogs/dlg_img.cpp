@@ -1,4 +1,5 @@
 #include "apps/vyk3d/vyk3d/dialogs/dlg_img.h"
+#include "apps/vyk3d/vyk3d/dialogs/button_row.h"
 
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/image_interfaces.h"
@@ -118,16 +119,9 @@ VImgDlgBase::VImgDlgBase(QWidget* parent, const char* name, bool modal, Qt::Wind
     top->addWidget(groupBox1);
     top->addStretch();
 
-    auto* row = new QHBoxLayout;
-    row->setObjectName(QStringLiteral("Layout9"));
-    pushButtonHelp = new QPushButton(this);
-    pushButtonHelp->setObjectName(QStringLiteral("pushButtonHelp"));
-    pushButtonHelp->setAutoDefault(true);
-    row->addWidget(pushButtonHelp);
-    row->addStretch();
-    cancelOkPair = new VqtButtonPair(this, "cancelOkPair");
-    row->addWidget(cancelOkPair);
-    top->addLayout(row);
+    const VDlgButtonRow buttons = addDlgButtonRow(this, top, "Layout9");
+    pushButtonHelp = buttons.help;
+    cancelOkPair = buttons.pair;
     languageChange();
     resize(QSize(330, 356).expandedTo(minimumSizeHint()));
     connect(pushButtonHelp, &QPushButton::clicked, this, &VImgDlgBase::buttonHelpClicked);

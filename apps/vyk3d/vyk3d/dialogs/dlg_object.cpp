@@ -1,4 +1,5 @@
 #include "apps/vyk3d/vyk3d/dialogs/dlg_object.h"
+#include "apps/vyk3d/vyk3d/dialogs/button_row.h"
 
 #include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "apps/vyk3d/vyk3d/document/property.h"
@@ -187,16 +188,9 @@ VObjectDlgBase::VObjectDlgBase(QWidget* parent, const char* name, bool modal, Qt
     mergeLayout->addWidget(iconViewMerge);
     tabWidget->addTab(Widget9, QString());
     top->addWidget(tabWidget);
-    auto* row = new QHBoxLayout;
-    row->setObjectName(QStringLiteral("layout5"));
-    pushButtonHelp = new QPushButton(this);
-    pushButtonHelp->setObjectName(QStringLiteral("pushButtonHelp"));
-    pushButtonHelp->setAutoDefault(true);
-    row->addWidget(pushButtonHelp);
-    row->addStretch();
-    cancelOkPair = new VqtButtonPair(this, "cancelOkPair");
-    row->addWidget(cancelOkPair);
-    top->addLayout(row);
+    const VDlgButtonRow buttons = addDlgButtonRow(this, top, "layout5");
+    pushButtonHelp = buttons.help;
+    cancelOkPair = buttons.pair;
     languageChange();
     resize(QSize(610, 491).expandedTo(minimumSizeHint()));
     connect(pushButtonHelp, &QPushButton::clicked, this, &VObjectDlgBase::buttonHelpClicked);

@@ -1,4 +1,5 @@
 #include "apps/vyk3d/vyk3d/dialogs/dlg_startchoice.h"
+#include "apps/vyk3d/vyk3d/dialogs/button_row.h"
 
 #include "libvqt/vqt/app.h"
 #include "libvqt/vqt/button_pair.h"
@@ -113,15 +114,9 @@ VStartChoiceDlgBase::VStartChoiceDlgBase(QWidget* parent, const char* name, bool
     checkBoxShowAgain->setObjectName(QStringLiteral("checkBoxShowAgain"));
     checkBoxShowAgain->setChecked(true);
     top->addWidget(checkBoxShowAgain);
-    auto* row = new QHBoxLayout;
-    row->setObjectName(QStringLiteral("Layout3"));
-    pushButtonHelp = new QPushButton(this);
-    pushButtonHelp->setObjectName(QStringLiteral("pushButtonHelp"));
-    row->addWidget(pushButtonHelp);
-    row->addStretch();
-    cancelOkPair = new VqtButtonPair(this, "cancelOkPair");
-    row->addWidget(cancelOkPair);
-    top->addLayout(row);
+    const VDlgButtonRow buttons = addDlgButtonRow(this, top, "Layout3");
+    pushButtonHelp = buttons.help;
+    cancelOkPair = buttons.pair;
     languageChange();
     resize(QSize(273, 301).expandedTo(minimumSizeHint()));
     connect(pushButtonHelp, &QPushButton::clicked, this, &VStartChoiceDlgBase::buttonHelpClicked);

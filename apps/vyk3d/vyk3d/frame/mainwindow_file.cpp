@@ -372,6 +372,22 @@ void VMainWindow::importImage()
     doc->addCommand(new VCmdImageChanged(doc, image, pixels, true, true));
 }
 
+namespace {
+
+// Asks for the name and type of an image file to write (PNG preselected) and whether an existing
+// file may be replaced; 0 when the user gave up, which the status bar then says.
+int askExportImageName(VMainWindow* window, const char* titleKey, const char* abortKey, QString& fileName)
+{
+    const int type = imageSaveFilter(VYK_IMAGE_FILE_PNG, fileName, Vqt::translate(titleKey), window);
+    if (type == 0 || !Vqt::confirmOverwrite(fileName)) {
+        window->statusBar()->showMessage(Vqt::translate(abortKey), statusTimeoutMs);
+        return 0;
+    }
+    return type;
+}
+
+} // namespace
+
 void VMainWindow::exportImage()
 {
     VDocument* doc = d->document;
@@ -380,12 +396,9 @@ void VMainWindow::exportImage()
     if (!image)
         return;
     QString fileName;
-    const int type
-        = imageSaveFilter(VYK_IMAGE_FILE_PNG, fileName, Vqt::translate("ACN_ExportImage:DlgTitle"), this);
-    if (type == 0 || !Vqt::confirmOverwrite(fileName)) {
-        statusBar()->showMessage(Vqt::translate("ACN_ExportImage:Abort_SBT"), statusTimeoutMs);
+    const int type = askExportImageName(this, "ACN_ExportImage:DlgTitle", "ACN_ExportImage:Abort_SBT", fileName);
+    if (type == 0)
         return;
-    }
     // Alpha 255 on the object and 0 elsewhere; BMP carries no alpha.
     VykImage* copy = image->pixelsWithAlpha(VYK_PIXEL_RGBA32);
     if (copy && type == VYK_IMAGE_FILE_BMP) {
@@ -443,12 +456,9 @@ void VMainWindow::exportMask()
     if (!image)
         return;
     QString fileName;
-    const int type
-        = imageSaveFilter(VYK_IMAGE_FILE_PNG, fileName, Vqt::translate("ACN_ExportMask:DlgTitle"), this);
-    if (type == 0 || !Vqt::confirmOverwrite(fileName)) {
-        statusBar()->showMessage(Vqt::translate("ACN_ExportMask:Abort_SBT"), statusTimeoutMs);
+    const int type = askExportImageName(this, "ACN_ExportMask:DlgTitle", "ACN_ExportMask:Abort_SBT", fileName);
+    if (type == 0)
         return;
-    }
     VykImage* mask = image->maskPlane(doc->paint()->maskIndex());
     const bool ok = writeImageFile(mask, fileName, type, doc->progress());
     vyk_image_free(mask);
