@@ -10,17 +10,17 @@
 
 namespace {
 
-struct ActionSpec {
+struct ActionEntry {
     const char* name;
     const char* icon; // in "libvyk3d"; null for none
 };
 
-const ActionSpec modeActions[] = { { "PaintMode", "action_paint_paint" }, { "PaintErase", "action_paint_erase" } };
-const ActionSpec colorActions[] = { { "RedMask", "action_paint_red" }, { "GreenMask", "action_paint_green" },
+const ActionEntry modeActions[] = { { "PaintMode", "action_paint_paint" }, { "PaintErase", "action_paint_erase" } };
+const ActionEntry colorActions[] = { { "RedMask", "action_paint_red" }, { "GreenMask", "action_paint_green" },
     { "BlueMask", "action_paint_blue" } };
-const ActionSpec inverseActions[] = { { "MaskPositive", "action_mask_positive" },
+const ActionEntry inverseActions[] = { { "MaskPositive", "action_mask_positive" },
     { "MaskNegative", "action_mask_negative" } };
-const ActionSpec maskIndexActions[] = { { "PaintMaskObject", nullptr }, { "PaintMaskTexOn", nullptr },
+const ActionEntry maskIndexActions[] = { { "PaintMaskObject", nullptr }, { "PaintMaskTexOn", nullptr },
     { "PaintMaskTexOff", nullptr }, { "PaintMaskDetail", nullptr } };
 
 } // namespace
@@ -31,14 +31,14 @@ class VPaintActionListObserver : public VPaintObserver
 {
 public:
     template <size_t N>
-    VPaintActionListObserver(VPaint* paint, QActionGroup* group, const ActionSpec (&specs)[N])
+    VPaintActionListObserver(VPaint* paint, QActionGroup* group, const ActionEntry (&entries)[N])
         : paint_(paint)
     {
-        for (const ActionSpec& spec : specs) {
-            auto* action = new VqtAction(spec.name, group);
+        for (const ActionEntry& entry : entries) {
+            auto* action = new VqtAction(entry.name, group);
             action->setToggleAction(true);
-            if (spec.icon)
-                action->setPixmap(Vqt::pixmap("libvyk3d", spec.icon));
+            if (entry.icon)
+                action->setPixmap(Vqt::pixmap("libvyk3d", entry.icon));
             actions_.append(action);
         }
     }
