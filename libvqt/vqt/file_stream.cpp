@@ -122,7 +122,7 @@ void closeStream(VykStream* stream)
 VykStream* openReplaceStream(const QString& fileName)
 {
     auto* file = new QSaveFile(fileName);
-    if (!file->open(QIODevice::ReadWrite) && !file->open(QIODevice::WriteOnly)) {
+    if (!file->open(QIODevice::WriteOnly)) {
         delete file;
         return nullptr;
     }

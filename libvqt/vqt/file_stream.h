@@ -25,7 +25,7 @@ VykStream* openStream(const QString& fileName, int mode);
 // stream discards its temporary file.
 void closeStream(VykStream* stream);
 
-// A write stream (seekable and readable back) into a temporary file for fileName; null when the
+// A write stream (seekable) into a temporary file for fileName; null when the
 // temporary file cannot be made.
 VykStream* openReplaceStream(const QString& fileName);
 // Ends a stream of openReplaceStream: true when every write succeeded and the file now holds the

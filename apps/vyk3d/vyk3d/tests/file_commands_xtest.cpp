@@ -10,6 +10,7 @@
 #include "apps/vyk3d/vyk3d/frame/file_hooks.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
 #include "component/name.h"
+#include "dialog_script.h"
 #include "frame_test_support.h"
 #include "libvqt/vqt/file_stream.h"
 #include "libvqt/vqt/key_translator.h"
@@ -47,65 +48,9 @@
 
 namespace {
 
-using Handler = std::function<void(QWidget*)>;
-
-// Answers the modal dialogs that show, one handler per dialog in order; a dialog beyond the
-// script is rejected and counted as unexpected.
-class DialogScript
-{
-public:
-    explicit DialogScript(std::initializer_list<Handler> handlers)
-        : handlers_(handlers)
-        , watcher_([this](QWidget* w) { next(w); })
-    {
-    }
-    void add(const Handler& handler) { handlers_.push_back(handler); }
-    int shown() const { return shown_; }
-    int unexpected() const { return unexpected_; }
-    const QStringList& texts() const { return texts_; }
-
-private:
-    void next(QWidget* w)
-    {
-        // The progress dialog of loading and saving is the window's own business.
-        if (qobject_cast<QProgressDialog*>(w))
-            return;
-        ++shown_;
-        if (auto* box = qobject_cast<QMessageBox*>(w))
-            texts_ << box->text();
-        if (handlers_.empty()) {
-            ++unexpected_;
-            if (auto* dialog = qobject_cast<QDialog*>(w))
-                dialog->reject();
-            return;
-        }
-        Handler handler = handlers_.front();
-        handlers_.pop_front();
-        handler(w);
-    }
-
-    std::deque<Handler> handlers_;
-    vqt_test::ModalWatcher watcher_;
-    int shown_ = 0;
-    int unexpected_ = 0;
-    QStringList texts_;
-};
-
-// Types the name into a file dialog and presses Enter; the filter, when given, is chosen first.
-Handler typeFile(const QString& path, const QString& filter = QString())
-{
-    return [path, filter](QWidget* w) {
-        auto* dialog = qobject_cast<QFileDialog*>(w);
-        ASSERT_TRUE(dialog) << w->metaObject()->className();
-        if (!filter.isEmpty())
-            dialog->selectNameFilter(filter);
-        dialog->setDirectory(QFileInfo(path).absolutePath());
-        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_TRUE(edit);
-        edit->setText(QFileInfo(path).fileName());
-        QTest::keyClick(edit, Qt::Key_Return);
-    };
-}
+using frame_test::DialogScript;
+using frame_test::Handler;
+using frame_test::typeFile;
 
 // Several files of one folder typed into the open-images dialog.
 Handler typeFiles(const QString& folder, const QStringList& names)

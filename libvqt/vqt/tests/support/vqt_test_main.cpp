@@ -12,6 +12,7 @@
 
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QProgressDialog>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -87,7 +88,9 @@ ModalWatcher::ModalWatcher(std::function<void(QWidget*)> handler)
     timer_.setInterval(10);
     QObject::connect(&timer_, &QTimer::timeout, [this] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || modal == last_)
+        // A progress dialog shows only when its operation outlasts the minimum duration, which
+        // depends on the machine's speed: it is never one of the dialogs a test answers.
+        if (!modal || !modal->isVisible() || modal == last_ || qobject_cast<QProgressDialog*>(modal))
             return;
         last_ = modal;
         ++count_;

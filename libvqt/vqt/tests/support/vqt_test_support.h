@@ -54,7 +54,7 @@ private:
 
 // While it lives, runs handler on every modal widget that shows (polling the event loop), so that
 // a test can look at a message box or dialog and close it. Make it before the code that opens
-// the dialog; count() tells how many showed.
+// the dialog; count() tells how many showed. Progress dialogs are left alone.
 class ModalWatcher
 {
 public:

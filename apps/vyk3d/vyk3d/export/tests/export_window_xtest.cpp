@@ -8,6 +8,7 @@
 #include "apps/vyk3d/vyk3d/document/tests/doc_test_support.h"
 #include "apps/vyk3d/vyk3d/export/export_data.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
+#include "apps/vyk3d/vyk3d/tests/dialog_script.h"
 #include "apps/vyk3d/vyk3d/tests/frame_test_support.h"
 #include "calibration/calib_record.h"
 #include "component/name.h"
@@ -42,61 +43,10 @@
 
 namespace {
 
-using Handler = std::function<void(QWidget*)>;
-
-// Answers the modal dialogs in order; more dialogs than answers are rejected and counted.
-class DialogScript
-{
-public:
-    explicit DialogScript(std::initializer_list<Handler> handlers)
-        : handlers_(handlers)
-        , watcher_([this](QWidget* w) { next(w); })
-    {
-    }
-    int shown() const { return shown_; }
-    int unexpected() const { return unexpected_; }
-    const QStringList& texts() const { return texts_; }
-
-private:
-    void next(QWidget* w)
-    {
-        ++shown_;
-        if (auto* box = qobject_cast<QMessageBox*>(w))
-            texts_ << box->text();
-        if (handlers_.empty()) {
-            ++unexpected_;
-            if (auto* dialog = qobject_cast<QDialog*>(w))
-                dialog->reject();
-            return;
-        }
-        Handler handler = handlers_.front();
-        handlers_.pop_front();
-        handler(w);
-    }
-    std::deque<Handler> handlers_;
-    vqt_test::ModalWatcher watcher_;
-    int shown_ = 0;
-    int unexpected_ = 0;
-    QStringList texts_;
-};
-
-Handler typeFile(const QString& path)
-{
-    return [path](QWidget* w) {
-        auto* dialog = qobject_cast<QFileDialog*>(w);
-        ASSERT_TRUE(dialog) << w->metaObject()->className();
-        dialog->setDirectory(QFileInfo(path).absolutePath());
-        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_TRUE(edit);
-        edit->setText(QFileInfo(path).fileName());
-        QTest::keyClick(edit, Qt::Key_Return);
-    };
-}
-
-Handler reject()
-{
-    return [](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); };
-}
+using frame_test::DialogScript;
+using frame_test::Handler;
+using frame_test::reject;
+using frame_test::typeFile;
 
 Handler okBox()
 {
