@@ -49,18 +49,22 @@ int exact_sum_sign(const double* terms, int n)
     return e[m - 1] > 0.0 ? 1 : -1;
 }
 
-// Sign of (a - c) x (b - c), exact for finite inputs. The double result decides unless it lies
-// within the rounding error bound; then the six products of the expanded form are summed exactly.
-int orient(const VykVec2& a, const VykVec2& b, const VykVec2& c)
+// Sign of l - r for the two products l and r of an orientation, when the double difference lies
+// outside the rounding error bound; 0 when it does not decide.
+inline int filtered_sign(double l, double r)
 {
-    double l = (a.x - c.x) * (b.y - c.y);
-    double r = (a.y - c.y) * (b.x - c.x);
-    double det = l - r;
-    double bound = 3.3306690738754716e-16 * (std::fabs(l) + std::fabs(r));
+    const double det = l - r;
+    const double bound = 3.3306690738754716e-16 * (std::fabs(l) + std::fabs(r));
     if (det > bound)
         return 1;
     if (-det > bound)
         return -1;
+    return 0;
+}
+
+// The exact sign of (a - c) x (b - c) from the six products of the expanded form.
+[[gnu::noinline]] int exact_orient(const VykVec2& a, const VykVec2& b, const VykVec2& c)
+{
     // ax by - ax cy - cx by - ay bx + ay cx + cy bx
     double t[12];
     two_product(a.x, b.y, t[0], t[1]);
@@ -72,12 +76,50 @@ int orient(const VykVec2& a, const VykVec2& b, const VykVec2& c)
     return exact_sum_sign(t, 12);
 }
 
+// Sign of (a - c) x (b - c), exact for finite inputs. The double result decides unless it lies
+// within the rounding error bound; then the six products of the expanded form are summed exactly.
+inline int orient(const VykVec2& a, const VykVec2& b, const VykVec2& c)
+{
+    const int sign = filtered_sign((a.x - c.x) * (b.y - c.y), (a.y - c.y) * (b.x - c.x));
+    return sign ? sign : exact_orient(a, b, c);
+}
+
 struct Triangle {
     double min_x, min_y, max_x, max_y;
     VykVec2 p0, p1, p2;
     VykVec2 e1, e2;
+    double ax, ay, bx, by; // P1 - P2 and P0 - P2
     int sign_d; // exact sign of D; 0 covers nothing
 };
+
+// Whether the sample lies inside the triangle (on an edge counts), decided exactly: the three
+// orientations of orient() with the corner differences of the triangle computed once. dx, dy:
+// sample - P2.
+inline bool inside(const Triangle& t, const VykVec2& sample, double dx, double dy)
+{
+    int sign = filtered_sign(t.ax * dy, t.ay * dx);
+    if (!sign)
+        sign = exact_orient(t.p1, sample, t.p2);
+    if (sign * t.sign_d < 0)
+        return false;
+    sign = filtered_sign(dx * t.by, dy * t.bx);
+    if (!sign)
+        sign = exact_orient(sample, t.p0, t.p2);
+    if (sign * t.sign_d < 0)
+        return false;
+    sign = filtered_sign((t.p1.x - sample.x) * (t.p0.y - sample.y), (t.p1.y - sample.y) * (t.p0.x - sample.x));
+    if (!sign)
+        sign = exact_orient(t.p1, t.p0, sample);
+    return sign * t.sign_d >= 0;
+}
+
+// The barycentric weights of a sample inside the triangle; dx, dy: sample - P2.
+inline void weights_of(const Triangle& t, double dx, double dy, double* w)
+{
+    w[0] = t.e1.x * dy - t.e1.y * dx;
+    w[1] = dx * t.e2.y - dy * t.e2.x;
+    w[2] = 1.0 - w[0] - w[1];
+}
 
 struct Raster {
     const std::vector<Triangle>* tris;
@@ -119,15 +161,11 @@ void scan(Raster& r, int64_t x0, int64_t y0, int64_t x1, int64_t y1, const std::
                 if (sample.x < t.min_x || sample.x > t.max_x || sample.y < t.min_y || sample.y > t.max_y ||
                     t.sign_d == 0)
                     continue;
-                if (orient(t.p1, sample, t.p2) * t.sign_d < 0 ||
-                    orient(sample, t.p0, t.p2) * t.sign_d < 0 ||
-                    orient(t.p1, t.p0, sample) * t.sign_d < 0)
+                const double dx = sample.x - t.p2.x, dy = sample.y - t.p2.y;
+                if (!inside(t, sample, dx, dy))
                     continue;
-                double dx = sample.x - t.p2.x, dy = sample.y - t.p2.y;
                 double w[3];
-                w[0] = t.e1.x * dy - t.e1.y * dx;
-                w[1] = dx * t.e2.y - dy * t.e2.x;
-                w[2] = 1.0 - w[0] - w[1];
+                weights_of(t, dx, dy, w);
                 r.sample_fn(index, &sample, w, r.context);
                 if (r.flags & V3D_RASTER_FIRST_ONLY)
                     break;
@@ -177,6 +215,72 @@ int node(Raster& r, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int depth)
         if (vyk_progress_is_cancelled(r.progress))
             return 0;
         vyk_progress_advance(r.progress, 0.0625);
+    }
+    return 1;
+}
+
+// Sample coordinate of sample index i: (i + 0.5) / s, the division left out for s = 1 (where it
+// changes nothing).
+template <bool Unit> inline double sample_at(int64_t i, double s)
+{
+    return Unit ? static_cast<double>(i) + 0.5 : (static_cast<double>(i) + 0.5) / s;
+}
+
+// The samples of the region scan triangle by triangle: a triangle reaches every leaf its bounds
+// overlap, so it meets the same samples there, and it is left out when facing away exactly where
+// the scan's first split would leave it out.
+template <bool Unit>
+int by_triangle(Raster& r, int64_t x0, int64_t y0, int64_t x1, int64_t y1, const std::vector<int>& list)
+{
+    const std::vector<Triangle>& tris = *r.tris;
+    const bool cull = (x1 - x0 > 4 || y1 - y0 > 4) && !(r.flags & V3D_RASTER_KEEP_BACK);
+    const size_t n = list.size();
+    constexpr int kPieces = 16;
+    size_t k = 0;
+    for (int piece = 0; piece < kPieces; ++piece) {
+        if (vyk_progress_is_cancelled(r.progress))
+            return 0;
+        const size_t end = n * static_cast<size_t>(piece + 1) / kPieces;
+        for (; k < end; ++k) {
+            const int index = list[k];
+            const Triangle& t = tris[static_cast<size_t>(index)];
+            if (cull && t.sign_d < 0)
+                continue;
+            // Sample indices i with (i + 0.5) / s within the bounds, widened over the rounding and
+            // limited to the region; the bounds test below decides as the scan does.
+            const double lo_x = std::max(std::floor(t.min_x * r.s - 0.5), static_cast<double>(x0));
+            const double hi_x = std::min(std::ceil(t.max_x * r.s - 0.5), static_cast<double>(x1));
+            const double lo_y = std::max(std::floor(t.min_y * r.s - 0.5), static_cast<double>(y0));
+            const double hi_y = std::min(std::ceil(t.max_y * r.s - 0.5), static_cast<double>(y1));
+            if (!(lo_x <= hi_x && lo_y <= hi_y))
+                continue;
+            const int64_t sx0 = static_cast<int64_t>(lo_x), sx1 = static_cast<int64_t>(hi_x);
+            const int64_t sy0 = static_cast<int64_t>(lo_y), sy1 = static_cast<int64_t>(hi_y);
+            for (int64_t y = sy0; y <= sy1; ++y) {
+                VykVec2 sample{0.0, sample_at<Unit>(y, r.s)};
+                if (sample.y < t.min_y || sample.y > t.max_y)
+                    continue;
+                const double dy = sample.y - t.p2.y;
+                // The inside samples of a row are one run (the test is exact and the triangle convex).
+                bool in_run = false;
+                for (int64_t x = sx0; x <= sx1; ++x) {
+                    sample.x = sample_at<Unit>(x, r.s);
+                    if (sample.x < t.min_x || sample.x > t.max_x)
+                        continue;
+                    const double dx = sample.x - t.p2.x;
+                    if (!inside(t, sample, dx, dy)) {
+                        if (in_run)
+                            break;
+                        continue;
+                    }
+                    in_run = true;
+                    double w[3];
+                    weights_of(t, dx, dy, w);
+                    r.sample_fn(index, &sample, w, r.context);
+                }
+            }
+        }
+        vyk_progress_advance(r.progress, 1.0 / kPieces);
     }
     return 1;
 }
@@ -242,10 +346,16 @@ int v3d_rasterize(int vertex_count, int triangle_count, const VykVec2* points, c
         }
         t.e1 = {ax / d, ay / d};
         t.e2 = {bx / d, by / d};
+        t.ax = ax;
+        t.ay = ay;
+        t.bx = bx;
+        t.by = by;
         root.push_back(i);
     }
     // Every sample of the region's last pixel column and row is scanned, also with s > 1.
     const int64_t x0 = static_cast<int64_t>(rx0) * s, x1 = static_cast<int64_t>(rx1) * s + s - 1;
     const int64_t y0 = static_cast<int64_t>(ry0) * s, y1 = static_cast<int64_t>(ry1) * s + s - 1;
+    if ((flags & V3D_RASTER_BY_TRIANGLE) && !pixel_fn && !(flags & V3D_RASTER_FIRST_ONLY))
+        return s == 1 ? by_triangle<true>(r, x0, y0, x1, y1, root) : by_triangle<false>(r, x0, y0, x1, y1, root);
     return node(r, x0, y0, x1, y1, 0);
 }

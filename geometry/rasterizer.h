@@ -24,13 +24,18 @@ typedef void (*V3dPixelFn)(int x, int y, void* context);
 enum {
     V3D_RASTER_FIRST_ONLY = 1, // report only the first covering triangle of a sample
     V3D_RASTER_KEEP_BACK = 2, // keep triangles with D < 0 when the region is split
+    // Report the same samples triangle by triangle, in the order of the triangles, each one's row by
+    // row: for callers whose result does not depend on the order of different samples (each
+    // sample's triangles still come in ascending order). Ignored with a pixel callback or
+    // V3D_RASTER_FIRST_ONLY.
+    V3D_RASTER_BY_TRIANGLE = 4,
 };
 
 // clip: the allowed pixels, both corners included (callers pass 0, 0, width - 1, height - 1).
 // triangles: three vertex indices per triangle; a triangle with an index outside the points or a
 // non-finite corner covers nothing. supersampling: samples per pixel along each axis (<= 0 counts
-// as 1). progress (optional) advances by 1/16 per second-level quadrant and is asked for
-// cancellation there. Returns 1 when everything was scanned, 0 when cancelled.
+// as 1). progress (optional) advances by 1/16 per second-level quadrant (per sixteenth of the
+// triangles with V3D_RASTER_BY_TRIANGLE) and is asked for cancellation there. Returns 1 when everything was scanned, 0 when cancelled.
 int v3d_rasterize(int vertex_count, int triangle_count, const VykVec2* points, const int* triangles,
                   const VykRect* clip, V3dSampleFn sample_fn, V3dPixelFn pixel_fn, void* context,
                   int context_size, int supersampling, int flags, VykProgress* progress);

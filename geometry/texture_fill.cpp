@@ -119,65 +119,6 @@ void depth_sample(int triangle, const VykVec2* sample, const double* w, void* co
         stored = value;
 }
 
-// Bands of a depth image per processor, and their least height in rows. Each band rasterises the
-// triangles that reach it, so a triangle across bands costs more than once: a few bands per
-// processor balance the work, and one processor renders the image whole.
-constexpr int kDepthBandsPerProcessor = 4;
-constexpr int kDepthBandRows = 16;
-
-// A depth image rendered band by band: every band rasterises the triangles that may reach its rows,
-// clipped to them. Each pixel keeps the smallest value of the samples on it, which does not depend
-// on the order of the samples, so the image is the same for any split.
-struct DepthBands {
-    int vertex_count;
-    const VykVec2* points;
-    const VykVec3* vertices;
-    const double* m;
-    int width, height;
-    int band_rows;
-    float* depth;
-    std::vector<std::vector<int>> corners; // per band, the corners of its triangles
-    VykProgress* progress;
-    std::atomic<int> next { 0 };
-    std::atomic<int> done { 0 };
-    std::atomic<int> cancelled { 0 };
-};
-
-void render_depth_bands(DepthBands& d, bool report)
-{
-    const int count = static_cast<int>(d.corners.size());
-    for (;;) {
-        if (d.cancelled.load())
-            return;
-        if (vyk_progress_is_cancelled(d.progress)) {
-            d.cancelled.store(1);
-            return;
-        }
-        const int band = d.next.fetch_add(1);
-        if (band >= count)
-            return;
-        const int y0 = band * d.band_rows, y1 = std::min(d.height, y0 + d.band_rows) - 1;
-        std::fill(d.depth + static_cast<size_t>(y0) * d.width,
-            d.depth + static_cast<size_t>(y1 + 1) * d.width, kFar);
-        const std::vector<int>& corners = d.corners[static_cast<size_t>(band)];
-        if (!corners.empty()) {
-            DepthContext c { d.vertices, corners.data(), d.m, d.width, d.depth };
-            const VykRect clip = { 0, y0, d.width - 1, y1 };
-            v3d_rasterize(d.vertex_count, static_cast<int>(corners.size() / 3), d.points, corners.data(),
-                &clip, depth_sample, nullptr, &c, static_cast<int>(sizeof c), 1, 0, nullptr);
-        }
-        const int done = d.done.fetch_add(1) + 1;
-        if (report)
-            vyk_progress_set(d.progress, static_cast<double>(done) / count);
-    }
-}
-
-int depth_band_job(void* argument)
-{
-    render_depth_bands(*static_cast<DepthBands*>(argument), false);
-    return 0;
-}
-
 // ---- Texture fill ----
 
 struct Camera {
@@ -305,8 +246,11 @@ void fill_band(FillShared& s, int band, std::vector<double>& sums, std::vector<i
     std::fill(sums.begin(), sums.end(), 0.0);
     BandContext b { &s, list.data(), sums.data(), y0 };
     const VykRect clip = { 0, y0, s.width - 1, y1 };
+    // With one sample per texel, a texel sums its triangles in ascending order either way; with more,
+    // its samples are summed in the order of the region scan.
     v3d_rasterize(s.texcoord_count, static_cast<int>(list.size()), s.texcoords, corners.data(), &clip,
-        fill_sample, nullptr, &b, static_cast<int>(sizeof b), s.supersampling, 0, nullptr);
+        fill_sample, nullptr, &b, static_cast<int>(sizeof b), s.supersampling,
+        s.supersampling == 1 ? V3D_RASTER_BY_TRIANGLE : 0, nullptr);
     s.sink(s, y0, y1, sums.data());
 }
 
@@ -582,74 +526,13 @@ int v3d_mesh_render_depth(int vertex_count, int triangle_count, const VykVec3* v
         else
             points[static_cast<size_t>(i)] = { NAN, NAN };
     }
-    // The scan leaves out the triangles facing away only where it splits its region, which it
-    // does everywhere when the drawing is more than 5 pixels wide; bands of such drawings are the
-    // same as the whole. Narrower ones, and every one on a single processor, are drawn whole.
-    double lo_x = INFINITY, hi_x = -INFINITY;
-    for (const VykVec2& p : points)
-        if (std::isfinite(p.x) && std::isfinite(p.y)) {
-            lo_x = std::min(lo_x, p.x);
-            hi_x = std::max(hi_x, p.x);
-        }
-    const double rx0 = std::max(std::floor(lo_x), 0.0), rx1 = std::min(std::ceil(hi_x), width - 1.0);
-    const int processors = std::max(1, vyk_cpu_count());
-    const int band_rows = std::max(kDepthBandRows,
-        (height + kDepthBandsPerProcessor * processors - 1) / (kDepthBandsPerProcessor * processors));
-    const int band_count = (height + band_rows - 1) / band_rows;
-    if (!(rx1 - rx0 > 4.0) || band_count < 2 || processors < 2) {
-        std::fill(depth, depth + static_cast<size_t>(width) * height, kFar);
-        DepthContext c { vertices, triangles, pixel_matrix->m, width, depth };
-        const VykRect clip = { 0, 0, width - 1, height - 1 };
-        return v3d_rasterize(vertex_count, triangle_count, points.data(), triangles, &clip, depth_sample,
-            nullptr, &c, static_cast<int>(sizeof c), 1, 0, progress);
-    }
-
-    DepthBands d;
-    d.vertex_count = vertex_count;
-    d.points = points.data();
-    d.vertices = vertices;
-    d.m = pixel_matrix->m;
-    d.width = width;
-    d.height = height;
-    d.band_rows = band_rows;
-    d.depth = depth;
-    d.progress = progress;
-    d.corners.resize(static_cast<size_t>(band_count));
-    for (int t = 0; t < triangle_count; ++t) {
-        const int* v = triangles + 3 * static_cast<size_t>(t);
-        if (v[0] < 0 || v[0] >= vertex_count || v[1] < 0 || v[1] >= vertex_count || v[2] < 0
-            || v[2] >= vertex_count)
-            continue;
-        const double y[3] = { points[static_cast<size_t>(v[0])].y, points[static_cast<size_t>(v[1])].y,
-            points[static_cast<size_t>(v[2])].y };
-        // Corners that are not numbers cover nothing.
-        if (!std::isfinite(y[0]) || !std::isfinite(y[1]) || !std::isfinite(y[2]))
-            continue;
-        // Samples sit at row + 0.5; a band takes every triangle that reaches its rows, with a row
-        // to spare on either side.
-        const double lo = std::max(std::min({ y[0], y[1], y[2] }), -2.0);
-        const double hi = std::min(std::max({ y[0], y[1], y[2] }), height + 2.0);
-        if (!(hi >= -1.0 && lo <= height + 1.0))
-            continue;
-        const int first = std::max(0, static_cast<int>(std::floor(lo)) - 1) / band_rows;
-        const int last = std::min(height - 1, static_cast<int>(std::ceil(hi)) + 1) / band_rows;
-        for (int b = first; b <= last; ++b)
-            d.corners[static_cast<size_t>(b)].insert(d.corners[static_cast<size_t>(b)].end(), v, v + 3);
-    }
-    const int helpers = std::min(processors, band_count) - 1;
-    for (int i = 0; i < helpers; ++i)
-        vyk_parallel_submit(depth_band_job, &d);
-    render_depth_bands(d, true);
-    if (helpers > 0)
-        vyk_parallel_wait();
-    if (!d.cancelled.load())
-        return 1;
-    // Bands that no job took are still to be cleared.
-    const size_t taken
-        = static_cast<size_t>(std::min(d.next.load(), band_count)) * static_cast<size_t>(band_rows);
-    if (taken < static_cast<size_t>(height))
-        std::fill(depth + taken * width, depth + static_cast<size_t>(width) * height, kFar);
-    return 0;
+    // Each pixel keeps the smallest value of its samples, whatever their order: the scan may go
+    // triangle by triangle.
+    std::fill(depth, depth + static_cast<size_t>(width) * height, kFar);
+    DepthContext c { vertices, triangles, pixel_matrix->m, width, depth };
+    const VykRect clip = { 0, 0, width - 1, height - 1 };
+    return v3d_rasterize(vertex_count, triangle_count, points.data(), triangles, &clip, depth_sample, nullptr,
+        &c, static_cast<int>(sizeof c), 1, V3D_RASTER_BY_TRIANGLE, progress);
 }
 
 int v3d_mask_from_flags(const VykImage* photograph, VykImage* weight_image, int mode)

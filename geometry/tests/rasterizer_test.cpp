@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <set>
@@ -193,6 +194,64 @@ TEST(Rasterizer, PixelCallbackFollowsEachPixelsSamplesOnce)
     }
     EXPECT_EQ(seen.size(), 100u); // every clipped pixel, once
     EXPECT_EQ(pending.first, -1);
+}
+
+// Triangle by triangle the scan reports the same samples with the same weights, bit for bit, as
+// the region scan, triangles in ascending order: on random soups with back faces, degenerate and
+// invalid triangles, shared edges on a coarse grid, several sample counts (3 divides inexactly),
+// regions small enough to keep back faces and clips that cut the soup.
+TEST(Rasterizer, ByTriangleReportsTheRegionScansSamples)
+{
+    struct Sample {
+        int triangle;
+        double x, y, w0, w1, w2;
+        bool operator<(const Sample& o) const
+        {
+            return std::tie(triangle, x, y, w0, w1, w2) < std::tie(o.triangle, o.x, o.y, o.w0, o.w1, o.w2);
+        }
+        bool operator==(const Sample& o) const = default;
+    };
+    const auto collect = [](const std::vector<VykVec2>& pts, const std::vector<int>& tris, const VykRect& clip,
+                             int s, int flags) {
+        std::vector<Sample> out;
+        v3d_rasterize(static_cast<int>(pts.size()), static_cast<int>(tris.size() / 3), pts.data(), tris.data(),
+            &clip,
+            [](int t, const VykVec2* p, const double* w, void* c) {
+                static_cast<std::vector<Sample>*>(c)->push_back({t, p->x, p->y, w[0], w[1], w[2]});
+            },
+            nullptr, &out, sizeof out, s, flags, nullptr);
+        return out;
+    };
+    std::mt19937 rng(77);
+    for (int round = 0; round < 48; ++round) {
+        const double scale = round % 4 == 3 ? 0.15 : 1.0; // every fourth soup fits in 5 x 5 samples
+        const double grid = round % 2 ? 0.5 : 1.0 / 1024;
+        auto coord = [&](double range) {
+            return std::round(std::uniform_real_distribution<double>(-2.0, range)(rng) * scale / grid) * grid;
+        };
+        std::vector<VykVec2> pts;
+        for (int i = 0; i < 40; ++i)
+            pts.push_back({coord(30), coord(22)});
+        pts.push_back({NAN, 3.0});
+        std::vector<int> tris;
+        for (int t = 0; t < 60; ++t)
+            for (int k = 0; k < 3; ++k)
+                tris.push_back(static_cast<int>(rng() % pts.size()));
+        tris.insert(tris.end(), {0, 1, 99, 2, 2, 3}); // an index outside the points, a degenerate one
+        const VykRect clip = round % 3 || scale < 1.0 ? VykRect{0, 0, 40, 40} : VykRect{3, 2, 17, 12};
+        const int s = 1 + round % 3;
+        const int flags = round % 5 == 1 ? V3D_RASTER_KEEP_BACK : 0;
+        std::vector<Sample> region = collect(pts, tris, clip, s, flags);
+        std::vector<Sample> grouped = collect(pts, tris, clip, s, flags | V3D_RASTER_BY_TRIANGLE);
+        EXPECT_TRUE(std::is_sorted(grouped.begin(), grouped.end(),
+            [](const Sample& a, const Sample& b) { return a.triangle < b.triangle; }))
+            << "round " << round;
+        std::sort(region.begin(), region.end());
+        std::sort(grouped.begin(), grouped.end());
+        EXPECT_FALSE(region.empty()) << "round " << round;
+        EXPECT_TRUE(region == grouped) << "round " << round << ": " << grouped.size() << " samples, expected "
+                                       << region.size();
+    }
 }
 
 TEST(Rasterizer, BadInputCoversNothing)

@@ -130,9 +130,9 @@ struct DepthScan {
     float* depth;
 };
 
-// The depth image is rendered in bands of rows on the parallel jobs. It must hold exactly what one
-// scan of the whole image gives (the nearest z + 1 of the triangles drawn at each pixel centre),
-// with all workers as on a thread bound to one processor.
+// The depth image is scanned triangle by triangle. It must hold exactly what one region scan of
+// the whole image gives (the nearest z + 1 of the triangles drawn at each pixel centre), with all
+// workers as on a thread bound to one processor.
 TEST(DepthRenderBands, SameAsOneScanOfTheWholeImage)
 {
     std::mt19937 rng(9);
