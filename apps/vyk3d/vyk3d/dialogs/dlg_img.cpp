@@ -1,5 +1,6 @@
 #include "apps/vyk3d/vyk3d/dialogs/dlg_img.h"
 #include "apps/vyk3d/vyk3d/dialogs/button_row.h"
+#include "apps/vyk3d/vyk3d/dialogs/named_widget.h"
 
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/image_interfaces.h"
@@ -19,31 +20,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QLabel* newLabel(QWidget* parent, const char* name)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    return label;
-}
-
-QLineEdit* newEdit(QWidget* parent, const char* name)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    return edit;
-}
-
-QCheckBox* newCheck(QWidget* parent, const char* name)
-{
-    auto* box = new QCheckBox(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    return box;
-}
-
-} // namespace
 
 VImgDlgBase::VImgDlgBase(QWidget* parent, const char* name, bool modal, Qt::WindowFlags flags)
     : QDialog(parent, flags)
@@ -65,10 +41,10 @@ VImgDlgBase::VImgDlgBase(QWidget* parent, const char* name, bool modal, Qt::Wind
     auto* grid = new QGridLayout;
     grid->setObjectName(QStringLiteral("layout4"));
     grid->setSpacing(6);
-    textLabel2 = newLabel(groupBoxImageProperties, "textLabel2");
-    lineEditWidth = newEdit(groupBoxImageProperties, "lineEditWidth");
-    textLabel3 = newLabel(groupBoxImageProperties, "textLabel3");
-    lineEditHeight = newEdit(groupBoxImageProperties, "lineEditHeight");
+    textLabel2 = newNamed<QLabel>(groupBoxImageProperties, "textLabel2");
+    lineEditWidth = newNamed<QLineEdit>(groupBoxImageProperties, "lineEditWidth");
+    textLabel3 = newNamed<QLabel>(groupBoxImageProperties, "textLabel3");
+    lineEditHeight = newNamed<QLineEdit>(groupBoxImageProperties, "lineEditHeight");
     for (QLineEdit* edit : { lineEditWidth, lineEditHeight }) {
         edit->setEnabled(false);
         edit->setMinimumWidth(80);
@@ -81,14 +57,14 @@ VImgDlgBase::VImgDlgBase(QWidget* parent, const char* name, bool modal, Qt::Wind
     propertiesLayout->addLayout(grid);
     auto* nameRow = new QHBoxLayout;
     nameRow->setObjectName(QStringLiteral("layout2"));
-    textLabelImageName = newLabel(groupBoxImageProperties, "textLabelImageName");
-    lineEditName = newEdit(groupBoxImageProperties, "lineEditName");
+    textLabelImageName = newNamed<QLabel>(groupBoxImageProperties, "textLabelImageName");
+    lineEditName = newNamed<QLineEdit>(groupBoxImageProperties, "lineEditName");
     nameRow->addWidget(textLabelImageName);
     nameRow->addWidget(lineEditName);
     propertiesLayout->addLayout(nameRow);
     layoutImageGroup = new QHBoxLayout;
     layoutImageGroup->setObjectName(QStringLiteral("layoutImageGroup"));
-    textLabelImageGroup = newLabel(groupBoxImageProperties, "textLabelImageGroup");
+    textLabelImageGroup = newNamed<QLabel>(groupBoxImageProperties, "textLabelImageGroup");
     comboBoxGroup = new QComboBox(groupBoxImageProperties);
     comboBoxGroup->setObjectName(QStringLiteral("comboBoxGroup"));
     comboBoxGroup->setEditable(false);
@@ -100,8 +76,8 @@ VImgDlgBase::VImgDlgBase(QWidget* parent, const char* name, bool modal, Qt::Wind
     groupBox2 = new QGroupBox(this);
     groupBox2->setObjectName(QStringLiteral("groupBox2"));
     auto* flags2 = new QVBoxLayout(groupBox2);
-    checkBoxUseForVoxel = newCheck(groupBox2, "checkBoxUseForVoxel");
-    checkBoxUseForTexture = newCheck(groupBox2, "checkBoxUseForTexture");
+    checkBoxUseForVoxel = newNamed<QCheckBox>(groupBox2, "checkBoxUseForVoxel");
+    checkBoxUseForTexture = newNamed<QCheckBox>(groupBox2, "checkBoxUseForTexture");
     flags2->addWidget(checkBoxUseForVoxel);
     flags2->addWidget(checkBoxUseForTexture);
     top->addWidget(groupBox2);
@@ -109,10 +85,10 @@ VImgDlgBase::VImgDlgBase(QWidget* parent, const char* name, bool modal, Qt::Wind
     groupBox1 = new QGroupBox(this);
     groupBox1->setObjectName(QStringLiteral("groupBox1"));
     auto* exportGrid = new QGridLayout(groupBox1);
-    checkBoxExportCamera = newCheck(groupBox1, "checkBoxExportCamera");
-    textLabelCamerName = newLabel(groupBox1, "textLabelCamerName");
+    checkBoxExportCamera = newNamed<QCheckBox>(groupBox1, "checkBoxExportCamera");
+    textLabelCamerName = newNamed<QLabel>(groupBox1, "textLabelCamerName");
     textLabelCamerName->setMinimumWidth(100);
-    lineEditCameraName = newEdit(groupBox1, "lineEditCameraName");
+    lineEditCameraName = newNamed<QLineEdit>(groupBox1, "lineEditCameraName");
     exportGrid->addWidget(checkBoxExportCamera, 0, 0, 1, 2);
     exportGrid->addWidget(textLabelCamerName, 1, 0);
     exportGrid->addWidget(lineEditCameraName, 1, 1);

@@ -1,5 +1,6 @@
 #include "apps/vyk3d/vyk3d/dialogs/dlg_object.h"
 #include "apps/vyk3d/vyk3d/dialogs/button_row.h"
+#include "apps/vyk3d/vyk3d/dialogs/named_widget.h"
 
 #include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "apps/vyk3d/vyk3d/document/property.h"
@@ -131,18 +132,10 @@ public:
 
 QLabel* newLabel(QWidget* parent, const char* name, int minimumWidth = 0)
 {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
+    auto* label = newNamed<QLabel>(parent, name);
     if (minimumWidth > 0)
         label->setMinimumWidth(minimumWidth);
     return label;
-}
-
-QLineEdit* newEdit(QWidget* parent, const char* name)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    return edit;
 }
 
 } // namespace
@@ -289,9 +282,9 @@ VImagePropertiesBase::VImagePropertiesBase(QWidget* parent, const char* name)
     grid->setObjectName(QStringLiteral("layout4"));
     grid->setSpacing(6);
     textLabel2 = newLabel(groupBoxImageProperties, "textLabel2", 100);
-    lineEditWidth = newEdit(groupBoxImageProperties, "lineEditWidth");
+    lineEditWidth = newNamed<QLineEdit>(groupBoxImageProperties, "lineEditWidth");
     textLabel3 = newLabel(groupBoxImageProperties, "textLabel3", 100);
-    lineEditHeight = newEdit(groupBoxImageProperties, "lineEditHeight");
+    lineEditHeight = newNamed<QLineEdit>(groupBoxImageProperties, "lineEditHeight");
     for (QLineEdit* edit : { lineEditWidth, lineEditHeight }) {
         edit->setEnabled(false);
         edit->setMinimumWidth(80);
@@ -305,7 +298,7 @@ VImagePropertiesBase::VImagePropertiesBase(QWidget* parent, const char* name)
     auto* nameRow = new QHBoxLayout;
     nameRow->setObjectName(QStringLiteral("layout2"));
     textLabelImageName = newLabel(groupBoxImageProperties, "textLabelImageName", 100);
-    lineEditName = newEdit(groupBoxImageProperties, "lineEditName");
+    lineEditName = newNamed<QLineEdit>(groupBoxImageProperties, "lineEditName");
     nameRow->addWidget(textLabelImageName);
     nameRow->addWidget(lineEditName);
     column->addLayout(nameRow);
@@ -325,7 +318,7 @@ VImagePropertiesBase::VImagePropertiesBase(QWidget* parent, const char* name)
     checkBoxExportCamera = new QCheckBox(groupBox1);
     checkBoxExportCamera->setObjectName(QStringLiteral("checkBoxExportCamera"));
     textLabelCamerName = newLabel(groupBox1, "textLabelCamerName", 100);
-    lineEditCameraName = newEdit(groupBox1, "lineEditCameraName");
+    lineEditCameraName = newNamed<QLineEdit>(groupBox1, "lineEditCameraName");
     exportGrid->addWidget(checkBoxExportCamera, 0, 0, 1, 2);
     exportGrid->addWidget(textLabelCamerName, 1, 0);
     exportGrid->addWidget(lineEditCameraName, 1, 1);

@@ -1,4 +1,5 @@
 #include "apps/vyk3d/vyk3d/dialogs/dlg_pref.h"
+#include "apps/vyk3d/vyk3d/dialogs/named_widget.h"
 
 #include "libvqt/vqt/app.h"
 #include "libvqt/vqt/button_pair.h"
@@ -73,13 +74,6 @@ void addSpinRow(QGroupBox* box, QGridLayout* grid, int row, const char* labelNam
     grid->addWidget(edit, row, 1);
 }
 
-QGroupBox* newGroup(QWidget* page, const char* name)
-{
-    auto* box = new QGroupBox(page);
-    box->setObjectName(QString::fromLatin1(name));
-    return box;
-}
-
 } // namespace
 
 VPrefDlgBase::VPrefDlgBase(QWidget* parent, const char* name, bool modal, Qt::WindowFlags flags)
@@ -100,14 +94,14 @@ VPrefDlgBase::VPrefDlgBase(QWidget* parent, const char* name, bool modal, Qt::Wi
     tab_tool->setObjectName(QStringLiteral("tab_tool"));
     auto* toolLayout = new QVBoxLayout(tab_tool);
     toolLayout->setObjectName(QStringLiteral("tab_toolLayout"));
-    QGroupBox* calibration = newGroup(tab_tool, "groupBoxCalibration");
+    QGroupBox* calibration = newNamed<QGroupBox>(tab_tool, "groupBoxCalibration");
     calibration->setTitle(Vqt::translate("DLG_Pref:Calibration", "Calibration"));
     auto* calibrationGrid = new QGridLayout(calibration);
     addSliderRow(calibration, calibrationGrid, 0,
         { "textLabel1_2_2", "DLG_Pref:FocalLenAcc", "Focal length accuracy:", "sliderFocalLength",
             "lineEditFocalLength", 1, 100, 1, 50, 10, "DLG_Pref:Percent" });
     toolLayout->addWidget(calibration);
-    QGroupBox* reconstruction = newGroup(tab_tool, "GroupBox1");
+    QGroupBox* reconstruction = newNamed<QGroupBox>(tab_tool, "GroupBox1");
     reconstruction->setTitle(Vqt::translate("DLG_Pref:Reconstruction", "3D Reconstruction"));
     auto* reconstructionGrid = new QGridLayout(reconstruction);
     addSliderRow(reconstruction, reconstructionGrid, 0,
@@ -117,7 +111,7 @@ VPrefDlgBase::VPrefDlgBase(QWidget* parent, const char* name, bool modal, Qt::Wi
         { "textLabel1_2", "DLG_Pref:MeshSmooth", "Smoothing:", "sliderMeshSmooth", "lineEditMeshSmooth", 0,
             100, 1, 50, 10, nullptr });
     toolLayout->addWidget(reconstruction);
-    QGroupBox* texture = newGroup(tab_tool, "GroupBox3");
+    QGroupBox* texture = newNamed<QGroupBox>(tab_tool, "GroupBox3");
     texture->setTitle(Vqt::translate("DLG_Pref:TexReconstr", "Texture Reconstruction"));
     auto* textureGrid = new QGridLayout(texture);
     auto* texEnabled = new QCheckBox(Vqt::translate("DLG_Pref:TexEnabled", "Enabled"), texture);
@@ -145,10 +139,10 @@ VPrefDlgBase::VPrefDlgBase(QWidget* parent, const char* name, bool modal, Qt::Wi
     tab_ui->setObjectName(QStringLiteral("tab_ui"));
     auto* uiLayout = new QVBoxLayout(tab_ui);
     uiLayout->setObjectName(QStringLiteral("tab_uiLayout"));
-    groupBoxMessages = newGroup(tab_ui, "groupBoxMessages");
+    groupBoxMessages = newNamed<QGroupBox>(tab_ui, "groupBoxMessages");
     groupBoxMessages->setTitle(QStringLiteral("Messages"));
     uiLayout->addWidget(groupBoxMessages);
-    groupBoxMagnifier = newGroup(tab_ui, "groupBoxMagnifier");
+    groupBoxMagnifier = newNamed<QGroupBox>(tab_ui, "groupBoxMagnifier");
     groupBoxMagnifier->setTitle(Vqt::translate("DLG_Pref:Magnifier", "Magnifier"));
     auto* magnifierGrid = new QGridLayout(groupBoxMagnifier);
     auto* useMagnifier
