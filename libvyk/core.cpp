@@ -233,6 +233,12 @@ void vyk_parallel_submit(VykJobFunc job, void* argument)
 {
     if (!job)
         return;
+    // A job's own jobs run in it: one level of parallel jobs keeps the processors busy, where a
+    // pool per worker would run many times as many threads as there are processors.
+    if (vyk_threadpool_is_worker()) {
+        job(argument);
+        return;
+    }
     ensure_core();
     VykThreadPool* pool = own_thread_pool(true);
     if (pool)

@@ -56,7 +56,8 @@ int vyk_atomic_dec(int* value);
 void vyk_pool_new_once(VykPool** slot, unsigned atom_size, unsigned block_size);
 
 // Runs the job on the calling thread's own thread pool (one worker per processor); blocks while
-// all its workers are busy. On one processor the job has run when the call returns.
+// all its workers are busy. On one processor, and when called from a job (on any pool's worker
+// thread), the job has run in the caller when the call returns.
 void vyk_parallel_submit(VykJobFunc job, void* argument);
 // Waits until every job the calling thread submitted has finished.
 void vyk_parallel_wait(void);

@@ -45,8 +45,12 @@ uintptr_t address_of(const void* p)
     return reinterpret_cast<uintptr_t>(p);
 }
 
+// Set on every pool's worker threads.
+thread_local bool is_worker = false;
+
 int vyk_threadpool_worker(void* record)
 {
+    is_worker = true;
     auto* worker = static_cast<Worker*>(record);
     VykThreadPool* pool = worker->pool;
     for (;;) {
@@ -200,6 +204,11 @@ void vyk_threadpool_wait(VykThreadPool* pool)
 int vyk_threadpool_size(const VykThreadPool* pool)
 {
     return pool ? pool->n : 0;
+}
+
+int vyk_threadpool_is_worker(void)
+{
+    return is_worker ? 1 : 0;
 }
 
 void vyk_threadpool_free(VykThreadPool* pool)

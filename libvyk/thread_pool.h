@@ -18,4 +18,6 @@ void vyk_threadpool_submit(VykThreadPool* pool, VykJobFunc job, void* argument);
 // Returns when every submitted job has finished.
 void vyk_threadpool_wait(VykThreadPool* pool);
 int vyk_threadpool_size(const VykThreadPool* pool);
+// 1 on a worker thread of any pool (inside a job), else 0.
+int vyk_threadpool_is_worker(void);
 void vyk_threadpool_free(VykThreadPool* pool);

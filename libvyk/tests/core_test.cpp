@@ -167,6 +167,33 @@ int nested_jobs(void* argument)
     return 0;
 }
 
+// A job's own jobs run in it, on its thread, before the submit returns: no pool per worker.
+struct NestedThreads {
+    std::atomic<int> outer_ok { 0 };
+    std::atomic<int> inner_elsewhere { 0 };
+};
+
+int note_thread(void* argument)
+{
+    *static_cast<std::thread::id*>(argument) = std::this_thread::get_id();
+    return 0;
+}
+
+int nested_on_own_thread(void* argument)
+{
+    auto* n = static_cast<NestedThreads*>(argument);
+    EXPECT_EQ(vyk_threadpool_is_worker(), 1);
+    for (int i = 0; i < 20; ++i) {
+        std::thread::id ran;
+        vyk_parallel_submit(note_thread, &ran);
+        if (ran != std::this_thread::get_id())
+            ++n->inner_elsewhere;
+    }
+    vyk_parallel_wait();
+    ++n->outer_ok;
+    return 0;
+}
+
 TEST(CoreTest, JobsMaySubmitJobsOfTheirOwn)
 {
     std::atomic<int> total { 0 };
@@ -174,6 +201,14 @@ TEST(CoreTest, JobsMaySubmitJobsOfTheirOwn)
         vyk_parallel_submit(nested_jobs, &total);
     vyk_parallel_wait();
     EXPECT_EQ(total.load(), 8 * 1225);
+
+    EXPECT_EQ(vyk_threadpool_is_worker(), 0);
+    NestedThreads n;
+    for (int i = 0; i < 8; ++i)
+        vyk_parallel_submit(nested_on_own_thread, &n);
+    vyk_parallel_wait();
+    EXPECT_EQ(n.outer_ok.load(), 8);
+    EXPECT_EQ(n.inner_elsewhere.load(), 0);
 }
 
 TEST(CoreTest, ClockAndByteOrder)
