@@ -22,6 +22,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 // Made by the first widget and kept for the life of the process: widgets of several windows come
@@ -46,6 +50,25 @@ bool openGLAvailable(const QSurfaceFormat& format)
         return probe.create();
     }();
     return available;
+}
+
+// The software OpenGL driver keeps each frame's binned triangles in scratch blocks that it takes
+// from the C heap and gives back when the frame is rasterised: about 10 MB for 100k triangles. With
+// the C library's default trimming, those megabytes go back to the system whenever they lie at the
+// top of the heap and are taken again, page by page, in the next frame; whether they do depends on
+// what else the process allocated, so a view of the same scene ran at 55 or at 10 frames per second
+// from one run to the next. The heap keeps that much free memory instead (blocks of 32 MB and more
+// still map and unmap on their own). Done once, by the first widget.
+void keepFrameScratchMemory()
+{
+#if defined(__GLIBC__)
+    static const bool done = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+        return true;
+    }();
+    (void)done;
+#endif
 }
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -183,6 +206,7 @@ Vqt3dWgt::Vqt3dWgt(QWidget* parent, const char* name)
         f.setDepthBufferSize(24);
     setFormat(f);
     glMutexInstance();
+    keepFrameScratchMemory();
     qRegisterMetaType<Vqt3dTool*>("Vqt3dTool*");
 
     d->defaultView = vyk_view_new();
