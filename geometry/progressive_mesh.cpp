@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <vector>
@@ -119,20 +120,98 @@ struct V3dQuadric {
     }
 };
 
+// A list that keeps up to N entries inside its owner and moves to the heap beyond that: a vertex
+// has about six neighbours and triangles, and the collapses read the lists of vertices all over
+// the mesh, so a list beside its record saves a separate fetch. Growing throws std::bad_alloc.
+template <class T, int N> class SmallList
+{
+public:
+    SmallList() = default;
+    SmallList(const SmallList&) = delete;
+    SmallList& operator=(const SmallList&) = delete;
+    // For the vertex array as it is made; a list that moves leaves an empty one behind.
+    SmallList(SmallList&& o) noexcept
+        : size_(o.size_)
+        , capacity_(o.capacity_)
+        , more_(o.more_)
+    {
+        std::copy(o.local_, o.local_ + N, local_);
+        o.size_ = 0;
+        o.capacity_ = N;
+        o.more_ = nullptr;
+    }
+    ~SmallList() { delete[] more_; }
+
+    T* begin() { return more_ ? more_ : local_; }
+    T* end() { return begin() + size_; }
+    const T* begin() const { return more_ ? more_ : local_; }
+    const T* end() const { return begin() + size_; }
+    size_t size() const { return static_cast<size_t>(size_); }
+    bool empty() const { return size_ == 0; }
+    T& operator[](size_t i) { return begin()[i]; }
+    void clear() { size_ = 0; }
+
+    // Size n; the first min(n, size) entries stay.
+    void resize(size_t n)
+    {
+        reserve(n);
+        size_ = static_cast<int>(n);
+    }
+
+    template <class It> void assign(It first, It last)
+    {
+        resize(static_cast<size_t>(std::distance(first, last)));
+        std::copy(first, last, begin());
+    }
+
+    void push_front(T x)
+    {
+        reserve(size() + 1);
+        T* b = begin();
+        std::copy_backward(b, b + size_, b + size_ + 1);
+        b[0] = x;
+        ++size_;
+    }
+
+    void erase(T* at)
+    {
+        std::copy(at + 1, end(), at);
+        --size_;
+    }
+
+private:
+    void reserve(size_t n)
+    {
+        if (n <= static_cast<size_t>(capacity_))
+            return;
+        const size_t capacity = std::max(n, 2 * static_cast<size_t>(capacity_));
+        T* block = new T[capacity];
+        std::copy(begin(), end(), block);
+        delete[] more_;
+        more_ = block;
+        capacity_ = static_cast<int>(capacity);
+    }
+
+    int size_ = 0;
+    int capacity_ = N;
+    T* more_ = nullptr;
+    T local_[N];
+};
+
 struct V3dPmFace;
 
+// The fields the costs read for every neighbour come first.
 struct V3dPmVertex {
-    int index; // before renumbering
-    int slot; // in the queue, kept by the queue; 0 once removed
     Vec position; // scaled
-    V3dQuadric quadric;
     float weight;
+    int index; // before renumbering
+    V3dQuadric quadric;
+    // Both lists hold their latest entry first; a removal keeps the order of the others.
+    SmallList<V3dPmFace*, 8> triangles;
+    SmallList<V3dPmVertex*, 8> neighbours;
+    V3dPmVertex* target; // chosen by the last cost evaluation; null for none
     bool border; // some edge at the vertex has a single triangle
     bool blocked; // the last evaluation found no collapse that keeps the surface whole
-    // Both lists hold their latest entry first; a removal keeps the order of the others.
-    std::vector<V3dPmVertex*> neighbours;
-    std::vector<V3dPmFace*> triangles;
-    V3dPmVertex* target; // chosen by the last cost evaluation; null for none
 };
 
 struct V3dPmFace {
@@ -164,7 +243,7 @@ int shared_triangles(const V3dPmVertex* a, const V3dPmVertex* b, int limit)
     return n;
 }
 
-template <class T> bool contains(const std::vector<T*>& list, const void* item)
+template <class List> bool contains(const List& list, const void* item)
 {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
@@ -332,28 +411,35 @@ bool allowed(const V3dPmVertex* u, const V3dPmVertex* v)
     return true;
 }
 
-// The vertices by cost, cheapest first: a binary heap over slots 1 to count that keeps each
-// vertex's slot in its record. Keys sit beside their vertices in the slots, so that sifting reads
-// no records. Equal keys stop a climb and a descent prefers the left child; pushing throws
-// std::bad_alloc when the slots cannot grow.
+// The vertices by cost, cheapest first: a binary heap over slots 1 to count. Keys sit beside the
+// vertex numbers in the slots and each vertex's slot in an array of its own, so that sifting
+// touches no vertex records. Equal keys stop a climb and a descent prefers the left child; pushing
+// throws std::bad_alloc when the slots cannot grow.
 class Queue
 {
 public:
-    void reserve(size_t count) { slots_.reserve(count + 1); }
+    // For vertices 0 to count - 1, none queued.
+    void reset(int count)
+    {
+        slots_.reserve(static_cast<size_t>(count) + 1);
+        where_.assign(static_cast<size_t>(count), 0);
+    }
     bool empty() const { return slots_.size() <= 1; }
     int count() const { return static_cast<int>(slots_.size()) - 1; }
+    bool queued(int x) const { return where_[static_cast<size_t>(x)] > 0; }
 
-    void push(V3dPmVertex* x, float key)
+    void push(int x, float key)
     {
         slots_.push_back({ key, x });
         sift_up({ key, x }, count());
     }
 
-    V3dPmVertex* pop()
+    int pop()
     {
-        V3dPmVertex* top = slots_[1].vertex;
+        const int top = slots_[1].vertex;
         const Entry last = slots_.back();
         slots_.pop_back();
+        where_[static_cast<size_t>(top)] = 0;
         if (count() > 0) {
             place(last, 1);
             sift_down(1);
@@ -361,9 +447,11 @@ public:
         return top;
     }
 
-    void update(int slot, float key)
+    // A vertex no longer queued is left alone.
+    void update(int x, float key)
     {
-        if (slot < 1 || slot > count())
+        const int slot = where_[static_cast<size_t>(x)];
+        if (slot < 1)
             return;
         Entry& e = slots_[static_cast<size_t>(slot)];
         e.key = key;
@@ -376,13 +464,13 @@ public:
 private:
     struct Entry {
         float key;
-        V3dPmVertex* vertex;
+        int vertex;
     };
 
     void place(const Entry& e, int slot)
     {
         slots_[static_cast<size_t>(slot)] = e;
-        e.vertex->slot = slot;
+        where_[static_cast<size_t>(e.vertex)] = slot;
     }
 
     void sift_up(Entry e, int slot)
@@ -412,6 +500,7 @@ private:
     }
 
     std::vector<Entry> slots_ = std::vector<Entry>(1); // slot 0 unused
+    std::vector<int> where_; // each vertex's slot; 0 when not queued
 };
 
 // Runs fn(begin, end) over [0, count) in ranges of kRangeSize on the calling thread's parallel
@@ -462,7 +551,7 @@ private:
     static void add_neighbour(V3dPmVertex* a, V3dPmVertex* b)
     {
         if (!contains(a->neighbours, b))
-            a->neighbours.insert(a->neighbours.begin(), b);
+            a->neighbours.push_front(b);
     }
 
     static void remove_neighbour(V3dPmVertex* a, const V3dPmVertex* b)
@@ -513,7 +602,6 @@ void Build::set_up(const V3dMesh* mesh, const float* weights)
         V3dPmVertex& r = vertices_[static_cast<size_t>(i)];
         const VykVec3& p = mesh->vertices[i];
         r.index = i;
-        r.slot = 0;
         r.position = { s * p.x, s * p.y, s * p.z };
         r.quadric.clear();
         r.weight = weights ? weights[i] : 1.0f;
@@ -706,7 +794,7 @@ void Build::first_costs()
                 costs_.push_back(finish_cost(parts[static_cast<size_t>(k)]));
             cost = pick(u, false);
         }
-        queue_.push(u, static_cast<float>(cost));
+        queue_.push(i, static_cast<float>(cost));
     }
 }
 
@@ -727,8 +815,20 @@ void Build::remove_face(V3dPmFace* f)
 
 void Build::collapse(V3dPmVertex* u, V3dPmVertex* v)
 {
-    table_ = u->neighbours;
-    scratch_ = u->triangles;
+    table_.assign(u->neighbours.begin(), u->neighbours.end());
+    scratch_.assign(u->triangles.begin(), u->triangles.end());
+    // The costs of u's neighbours are worked out again below, from their triangles and the
+    // records of their own neighbours, which are all over the arrays: fetch them while the
+    // lists are edited.
+    for (const V3dPmVertex* x : table_)
+        for (const V3dPmFace* f : x->triangles) {
+            __builtin_prefetch(f);
+            for (const V3dPmVertex* y : f->v) {
+                __builtin_prefetch(y);
+                __builtin_prefetch(reinterpret_cast<const char*>(y) + 64);
+                __builtin_prefetch(reinterpret_cast<const char*>(y) + 128);
+            }
+        }
     for (V3dPmFace* f : scratch_)
         if (f->contains(v))
             remove_face(f);
@@ -739,7 +839,7 @@ void Build::collapse(V3dPmVertex* u, V3dPmVertex* v)
             if (x == u)
                 x = v;
         // u's own list goes as a whole below.
-        v->triangles.insert(v->triangles.begin(), f);
+        v->triangles.push_front(f);
         // The links between u and the triangle's vertices go with u below. The two corners other
         // than v shared the triangle before, so only their links to v can be new.
         static constexpr int kPairs[3][2] = { { 0, 1 }, { 1, 2 }, { 0, 2 } };
@@ -764,7 +864,7 @@ void Build::collapse(V3dPmVertex* u, V3dPmVertex* v)
     }
     for (V3dPmVertex* x : table_) {
         const double cost = evaluate(x, false);
-        queue_.update(x->slot, static_cast<float>(cost));
+        queue_.update(x->index, static_cast<float>(cost));
     }
 }
 
@@ -784,14 +884,13 @@ V3dVertexMap* Build::run(V3dMesh* mesh, const float* weights, VykProgress* progr
     std::vector<VykVec3> reordered;
     std::vector<int> renumbered;
     try {
-        queue_.reserve(static_cast<size_t>(nv));
+        queue_.reset(nv);
         set_up(mesh, weights);
         first_costs();
 
         new_index.resize(static_cast<size_t>(nv));
         while (!queue_.empty()) {
-            V3dPmVertex* u = queue_.pop();
-            u->slot = 0;
+            V3dPmVertex* u = &vertices_[static_cast<size_t>(queue_.pop())];
             // The costs leave the surface's topology aside, as they are; it is looked at when a
             // vertex's turn comes. A vertex whose collapse would tear or fold the surface is
             // evaluated again among the collapses that keep it whole and waits for its new turn;
@@ -801,13 +900,13 @@ V3dVertexMap* Build::run(V3dMesh* mesh, const float* weights, VykProgress* progr
                 const bool was_blocked = u->blocked;
                 const double cost = evaluate(u, true);
                 if (!was_blocked || !u->blocked) {
-                    queue_.push(u, static_cast<float>(cost));
+                    queue_.push(u->index, static_cast<float>(cost));
                     continue;
                 }
             }
             const int c = queue_.count();
             new_index[static_cast<size_t>(u->index)] = c;
-            V3dPmVertex* v = u->target && u->target->slot > 0 ? u->target : nullptr;
+            V3dPmVertex* v = u->target && queue_.queued(u->target->index) ? u->target : nullptr;
             map->map[c] = v ? v->index : -1;
             if (v) {
                 collapse(u, v);
