@@ -113,6 +113,27 @@ inline bool inside(const Triangle& t, const VykVec2& sample, double dx, double d
     return sign * t.sign_d >= 0;
 }
 
+// inside() with the three filters evaluated together and a single decision when they all agree
+// (every orientation surely on the inner side, or one surely on the outer side), which is the rule
+// for nearly every sample; otherwise inside() decides.
+inline bool inside_fast(const Triangle& t, const VykVec2& sample, double dx, double dy)
+{
+    constexpr double k = 3.3306690738754716e-16;
+    const double sd = t.sign_d;
+    const double l1 = t.ax * dy, r1 = t.ay * dx;
+    const double l2 = dx * t.by, r2 = dy * t.bx;
+    const double l3 = (t.p1.x - sample.x) * (t.p0.y - sample.y), r3 = (t.p1.y - sample.y) * (t.p0.x - sample.x);
+    const double d1 = (l1 - r1) * sd, d2 = (l2 - r2) * sd, d3 = (l3 - r3) * sd;
+    const double b1 = k * (std::fabs(l1) + std::fabs(r1));
+    const double b2 = k * (std::fabs(l2) + std::fabs(r2));
+    const double b3 = k * (std::fabs(l3) + std::fabs(r3));
+    const bool in = (d1 > b1) & (d2 > b2) & (d3 > b3);
+    const bool out = (d1 < -b1) | (d2 < -b2) | (d3 < -b3);
+    if (in | out)
+        return in;
+    return inside(t, sample, dx, dy);
+}
+
 // The barycentric weights of a sample inside the triangle; dx, dy: sample - P2.
 inline void weights_of(const Triangle& t, double dx, double dy, double* w)
 {
@@ -162,7 +183,7 @@ void scan(Raster& r, int64_t x0, int64_t y0, int64_t x1, int64_t y1, const std::
                     t.sign_d == 0)
                     continue;
                 const double dx = sample.x - t.p2.x, dy = sample.y - t.p2.y;
-                if (!inside(t, sample, dx, dy))
+                if (!inside_fast(t, sample, dx, dy))
                     continue;
                 double w[3];
                 weights_of(t, dx, dy, w);
@@ -268,7 +289,7 @@ int by_triangle(Raster& r, int64_t x0, int64_t y0, int64_t x1, int64_t y1, const
                     if (sample.x < t.min_x || sample.x > t.max_x)
                         continue;
                     const double dx = sample.x - t.p2.x;
-                    if (!inside(t, sample, dx, dy)) {
+                    if (!inside_fast(t, sample, dx, dy)) {
                         if (in_run)
                             break;
                         continue;

@@ -418,6 +418,12 @@ void average_and_fill_holes(int vertex_count, int triangle_count, const int* tri
 
     if (triangle_count <= 0)
         return;
+    // Nothing to fill when every vertex has its colour.
+    bool all_coloured = true;
+    for (int i = 0; i < vertex_count && all_coloured; ++i)
+        all_coloured = colours[4 * static_cast<size_t>(i) + 3] > 0.0;
+    if (all_coloured)
+        return;
     std::unique_ptr<V3dHds, decltype(&v3d_hds_free)> hds(
         v3d_hds_new(vertex_count, triangle_count, triangles), &v3d_hds_free);
     if (!hds)
@@ -544,14 +550,17 @@ int v3d_mask_from_flags(const VykImage* photograph, VykImage* weight_image, int 
     const uint8_t* mask = photograph->pixels + 3;
     uint8_t* weight = weight_image->pixels;
     try {
+        // Without branches, so that the loops run on vector registers.
         for_ranges(count, kPixelsPerJob, [&](size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i) {
-                const uint8_t flags = mask[4 * i];
-                if (mode) {
-                    weight[i] = (flags & 2) ? 255 : (flags & 4) ? 0 : 1;
-                } else if (!(flags & 1)) {
-                    weight[i] = 0;
+            if (mode) {
+                // Texture on: all bits set; else 1 unless texture off.
+                for (size_t i = begin; i < end; ++i) {
+                    const uint8_t flags = mask[4 * i];
+                    weight[i] = static_cast<uint8_t>(-((flags >> 1) & 1) | (((flags >> 2) & 1) ^ 1));
                 }
+            } else {
+                for (size_t i = begin; i < end; ++i)
+                    weight[i] &= static_cast<uint8_t>(-(mask[4 * i] & 1));
             }
         });
     } catch (const std::bad_alloc&) {
