@@ -1,18 +1,30 @@
-// Frame rate of the 3-D widget: a rotation drag over a lit mesh of about 100k triangles (the
-// size of a carved model after decimation) and an empty frame, at 640 x 480. Needs an X display
-// with OpenGL; run under xvfb-run (Mesa llvmpipe) like the widget tests.
+// Frame rate of the 3-D widget at 640 x 480 over a wavy sheet of about 100k triangles (the size of
+// a carved model after decimation), compiled once into a display list and drawn two-sided (no
+// face culling, so every triangle is set up in every frame):
+// - drawMesh: the view turned by the widget's setter at each frame, the sheet unlit, lit with flat
+//   shading and lit with smooth shading;
+// - rotationDrag: the view turned by a rotation drag of the navigation tool, one mouse move and one
+//   frame per step, and the empty frame (clearing, light, composition into the window).
+// A frame is timed from the request to its end: the repaint is asked for, the event loop runs until
+// the scene was drawn, and the renderer finishes the frame. The counters give the paints per frame
+// (one: a move repaints once) and the page faults per frame (0: the renderer's scratch memory stays
+// in the process between frames). Needs an X display with OpenGL; run under xvfb-run (Mesa
+// llvmpipe) like the widget tests.
 #include "libvqt/vqt/3d_nav_tool.h"
 #include "libvqt/vqt/3d_wgt.h"
+#include "libvyk/quat.h"
 
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 
+#include <sys/resource.h>
+
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -32,12 +44,22 @@ QApplication* application()
     return app;
 }
 
-// A wavy sheet of 2 n² triangles with vertex normals, compiled into a display list at the
-// first frame.
+long minorFaults()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// A sheet of 2 n² triangles over [-100, 100]² with vertex normals, compiled into a display list at
+// the first frame.
 class MeshWgt : public Vqt3dWgt
 {
 public:
-    explicit MeshWgt(int n)
+    enum Shading { Unlit, Flat, Smooth };
+
+    MeshWgt(int n, Shading shading)
+        : shading_(shading)
     {
         for (int j = 0; j <= n; ++j) {
             for (int i = 0; i <= n; ++i) {
@@ -55,17 +77,23 @@ public:
                 indices_.insert(indices_.end(), { a, b, d, a, d, c });
             }
         }
+        setSceneSize(200.0);
+        setLightingEnabled(shading != Unlit);
     }
     int paints = 0;
 
-    void frame()
+    // False when the frame did not come within 5 seconds.
+    bool frame()
     {
         const int before = paints;
         update();
-        while (paints == before)
+        QElapsedTimer timer;
+        timer.start();
+        while (paints == before && timer.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         makeCurrent();
         glFinish();
+        return paints != before;
     }
 
 protected:
@@ -87,10 +115,13 @@ protected:
             glEndList();
         }
         glDisable(GL_CULL_FACE);
+        glShadeModel(shading_ == Smooth ? GL_SMOOTH : GL_FLAT);
+        glColor3f(0.8f, 0.7f, 0.5f);
         glCallList(list_);
     }
 
 private:
+    Shading shading_;
     std::vector<float> vertices_, normals_;
     std::vector<unsigned> indices_;
     GLuint list_ = 0;
@@ -102,6 +133,47 @@ void sendMouse(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button, 
     QApplication::sendEvent(w, &event);
 }
 
+void setCounters(benchmark::State& state, int n, int paints, long faults)
+{
+    const double frames = double(state.iterations());
+    state.counters["triangles"] = 2.0 * n * n;
+    state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    state.counters["paints"] = paints / frames;
+    state.counters["faults"] = double(faults) / frames;
+}
+
+void drawMesh(benchmark::State& state)
+{
+    if (!application()) {
+        state.SkipWithError("needs an X display with OpenGL (run under xvfb-run)");
+        return;
+    }
+    const int n = 224;
+    MeshWgt w(n, MeshWgt::Shading(state.range(0)));
+    w.resize(640, 480);
+    w.show();
+    if (!w.frame()) {
+        state.SkipWithError("no frame");
+        return;
+    }
+    // The default view, spun about the sheet's normal: the same part of the window is covered in
+    // every frame.
+    VykQuat tilt;
+    w.getRotation(&tilt);
+    const VykVec3 axis = { 0.0, 0.0, 1.0 };
+    const int paints = w.paints;
+    const long faults = minorFaults();
+    int k = 0;
+    for (auto _ : state) {
+        VykQuat spin, q;
+        vyk_quat_from_axis_angle(&spin, &axis, 0.02 * ++k);
+        vyk_quat_mul(&q, &tilt, &spin);
+        w.setRotation(q);
+        w.frame();
+    }
+    setCounters(state, n, w.paints - paints, minorFaults() - faults);
+}
+
 void rotationDrag(benchmark::State& state)
 {
     if (!application()) {
@@ -109,15 +181,18 @@ void rotationDrag(benchmark::State& state)
         return;
     }
     const int n = int(state.range(0));
-    MeshWgt w(n);
-    w.setSceneSize(200.0);
-    w.setLightingEnabled(true);
+    MeshWgt w(n, MeshWgt::Smooth);
     w.resize(640, 480);
     w.show();
-    w.frame();
+    if (!w.frame()) {
+        state.SkipWithError("no frame");
+        return;
+    }
     Vqt3dNavTool tool(&w);
     w.setTool(&tool);
     sendMouse(&w, QEvent::MouseButtonPress, QPoint(320, 240), Qt::LeftButton, Qt::LeftButton);
+    const int paints = w.paints;
+    const long faults = minorFaults();
     int k = 0;
     for (auto _ : state) {
         ++k;
@@ -125,13 +200,14 @@ void rotationDrag(benchmark::State& state)
             &w, QEvent::MouseMove, QPoint(320 + (k % 200), 240 + (k % 100)), Qt::NoButton, Qt::LeftButton);
         w.frame();
     }
+    setCounters(state, n, w.paints - paints, minorFaults() - faults);
     sendMouse(&w, QEvent::MouseButtonRelease, QPoint(320, 240), Qt::LeftButton, Qt::NoButton);
     w.setTool(nullptr);
-    state.counters["triangles"] = 2.0 * n * n;
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 } // namespace
 
-// 0: the empty frame (clearing, light, composition); 224: 100352 triangles.
+// 0: unlit; 1: lit, flat shading; 2: lit, smooth shading. 100352 triangles.
+BENCHMARK(drawMesh)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+// 0: the empty frame; 224: 100352 triangles, lit and smooth-shaded.
 BENCHMARK(rotationDrag)->Arg(0)->Arg(224)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
