@@ -2,13 +2,14 @@
 // triangles (marching cubes of an ellipsoid body with a ball for a head and a notch cut out, border
 // cleared, 8 smoothing rounds). Build: input triangles per second, with one worker and with one per
 // processor (the set-up and the first costs run on the parallel jobs); the checksum counter of the
-// map and the renumbered triangles shows that both give the same order. Extraction at 10 % and 1 % of
-// the vertices: input triangles per second.
+// map and the renumbered triangles (every build starts the generator from 1) shows that both give the
+// same order. Extraction at 10 % and 1 % of the vertices: input triangles per second.
 #include "geometry/marching_cubes.h"
 #include "geometry/mesh.h"
 #include "geometry/progressive_mesh.h"
 #include "geometry/smooth.h"
 #include "geometry/volume.h"
+#include "libvyk/random.h"
 
 #include "bench/bench_support.h"
 
@@ -64,7 +65,11 @@ void BM_PmBuild(benchmark::State& state)
         V3dMesh* mesh = v3d_mesh_duplicate(p.source);
         state.ResumeTiming();
         V3dVertexMap* map = nullptr;
-        runner.run([&] { map = v3d_pm_build(mesh, nullptr, nullptr); });
+        // Every build draws its tie-breaks from the same start, so each run gives the same checksum.
+        runner.run([&] {
+            vyk_srand(1);
+            map = v3d_pm_build(mesh, nullptr, nullptr);
+        });
         benchmark::DoNotOptimize(map);
         triangles += p.source->triangle_count;
         state.PauseTiming();

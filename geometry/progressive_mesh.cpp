@@ -355,12 +355,14 @@ CostParts cost_parts(const Fan& fan, const V3dPmVertex* v)
                 return { 0.0, penalty + kFlipPenalty - 1000.0 * turn, true };
         }
         // Corner k looks along edge k to the next corner and back along edge k + 2; it opens beyond
-        // 120 degrees when the cosine between edge k and edge k + 2 exceeds 0.5.
+        // 120 degrees when the cosine between edge k and edge k + 2 exceeds 0.5. A squared cosine
+        // of at most 0.249 stays below that by far more than rounding; many collapses open corners
+        // to nearly 120 degrees, so the exact test takes only the last tenth of a degree.
         const double len[3] = { dot(e[0], e[0]), dot(e[1], e[1]), dot(e[2], e[2]) };
         for (int k = 0; k < 3; ++k) {
             const int j = (k + 2) % 3;
             const double dk = dot(e[k], e[j]);
-            if (!(dk > 0.0 && dk * dk > 0.2 * len[k] * len[j]))
+            if (!(dk > 0.0 && dk * dk > 0.249 * len[k] * len[j]))
                 continue;
             const double g = -dot(unit(e[k]), unit(e[j]));
             if (g < kWideCornerCosine)
