@@ -142,6 +142,45 @@ inline void weights_of(const Triangle& t, double dx, double dy, double* w)
     w[2] = 1.0 - w[0] - w[1];
 }
 
+bool finite(const VykVec2& p);
+
+// Fills t from the corners of triangle v; false (sign_d 0) for one that covers nothing: an index
+// outside the points, a corner that is not a number, or no area; also false (sign_d -1) for one
+// facing away when drop_back is set.
+bool set_up(Triangle& t, int vertex_count, const VykVec2* points, const int* v, bool drop_back = false)
+{
+    t.sign_d = 0;
+    if (v[0] < 0 || v[0] >= vertex_count || v[1] < 0 || v[1] >= vertex_count || v[2] < 0 ||
+        v[2] >= vertex_count)
+        return false;
+    t.p0 = points[v[0]];
+    t.p1 = points[v[1]];
+    t.p2 = points[v[2]];
+    if (!finite(t.p0) || !finite(t.p1) || !finite(t.p2))
+        return false;
+    t.min_x = std::min({t.p0.x, t.p1.x, t.p2.x});
+    t.max_x = std::max({t.p0.x, t.p1.x, t.p2.x});
+    t.min_y = std::min({t.p0.y, t.p1.y, t.p2.y});
+    t.max_y = std::max({t.p0.y, t.p1.y, t.p2.y});
+    double ax = t.p1.x - t.p2.x, ay = t.p1.y - t.p2.y;
+    double bx = t.p0.x - t.p2.x, by = t.p0.y - t.p2.y;
+    double d = ax * by - ay * bx;
+    t.sign_d = orient(t.p1, t.p0, t.p2);
+    if (t.sign_d == 0 || d == 0.0) {
+        t.sign_d = 0;
+        return false;
+    }
+    if (drop_back && t.sign_d < 0)
+        return false;
+    t.e1 = {ax / d, ay / d};
+    t.e2 = {bx / d, by / d};
+    t.ax = ax;
+    t.ay = ay;
+    t.bx = bx;
+    t.by = by;
+    return true;
+}
+
 struct Raster {
     const std::vector<Triangle>* tris;
     V3dSampleFn sample_fn;
@@ -251,21 +290,21 @@ template <bool Unit> inline double sample_at(int64_t i, double s)
 // overlap, so it meets the same samples there, and it is left out when facing away exactly where
 // the scan's first split would leave it out.
 template <bool Unit>
-int by_triangle(Raster& r, int64_t x0, int64_t y0, int64_t x1, int64_t y1, const std::vector<int>& list)
+int by_triangle(Raster& r, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int vertex_count, int triangle_count,
+                const VykVec2* points, const int* triangles)
 {
-    const std::vector<Triangle>& tris = *r.tris;
     const bool cull = (x1 - x0 > 4 || y1 - y0 > 4) && !(r.flags & V3D_RASTER_KEEP_BACK);
-    const size_t n = list.size();
+    const int64_t n = triangle_count;
     constexpr int kPieces = 16;
-    size_t k = 0;
+    int64_t k = 0;
+    Triangle t;
     for (int piece = 0; piece < kPieces; ++piece) {
         if (vyk_progress_is_cancelled(r.progress))
             return 0;
-        const size_t end = n * static_cast<size_t>(piece + 1) / kPieces;
+        const int64_t end = n * (piece + 1) / kPieces;
         for (; k < end; ++k) {
-            const int index = list[k];
-            const Triangle& t = tris[static_cast<size_t>(index)];
-            if (cull && t.sign_d < 0)
+            const int index = static_cast<int>(k);
+            if (!set_up(t, vertex_count, points, triangles + 3 * k, cull))
                 continue;
             // Sample indices i with (i + 0.5) / s within the bounds, widened over the rounding and
             // limited to the region; the bounds test below decides as the scan does.
@@ -336,47 +375,22 @@ int v3d_rasterize(int vertex_count, int triangle_count, const VykVec2* points, c
     if (rx0 > rx1 || ry0 > ry1)
         return 1;
 
+    // Every sample of the region's last pixel column and row is scanned, also with s > 1.
+    const int64_t x0 = static_cast<int64_t>(rx0) * s, x1 = static_cast<int64_t>(rx1) * s + s - 1;
+    const int64_t y0 = static_cast<int64_t>(ry0) * s, y1 = static_cast<int64_t>(ry1) * s + s - 1;
+    if ((flags & V3D_RASTER_BY_TRIANGLE) && !pixel_fn && !(flags & V3D_RASTER_FIRST_ONLY)) {
+        Raster r{nullptr, sample_fn, pixel_fn, context, static_cast<double>(s), flags, progress, {}};
+        return s == 1 ? by_triangle<true>(r, x0, y0, x1, y1, vertex_count, triangle_count, points, triangles)
+                      : by_triangle<false>(r, x0, y0, x1, y1, vertex_count, triangle_count, points, triangles);
+    }
+
     std::vector<Triangle> tris(static_cast<size_t>(triangle_count));
     Raster r{&tris, sample_fn, pixel_fn, context, static_cast<double>(s), flags, progress, {}};
     r.lists.emplace_back();
     std::vector<int>& root = r.lists[0];
     root.reserve(static_cast<size_t>(triangle_count));
-    for (int i = 0; i < triangle_count; ++i) {
-        Triangle& t = tris[static_cast<size_t>(i)];
-        t.sign_d = 0;
-        const int* v = triangles + 3 * static_cast<size_t>(i);
-        if (v[0] < 0 || v[0] >= vertex_count || v[1] < 0 || v[1] >= vertex_count || v[2] < 0 ||
-            v[2] >= vertex_count)
-            continue;
-        t.p0 = points[v[0]];
-        t.p1 = points[v[1]];
-        t.p2 = points[v[2]];
-        if (!finite(t.p0) || !finite(t.p1) || !finite(t.p2))
-            continue;
-        t.min_x = std::min({t.p0.x, t.p1.x, t.p2.x});
-        t.max_x = std::max({t.p0.x, t.p1.x, t.p2.x});
-        t.min_y = std::min({t.p0.y, t.p1.y, t.p2.y});
-        t.max_y = std::max({t.p0.y, t.p1.y, t.p2.y});
-        double ax = t.p1.x - t.p2.x, ay = t.p1.y - t.p2.y;
-        double bx = t.p0.x - t.p2.x, by = t.p0.y - t.p2.y;
-        double d = ax * by - ay * bx;
-        t.sign_d = orient(t.p1, t.p0, t.p2);
-        if (t.sign_d == 0 || d == 0.0) {
-            t.sign_d = 0;
-            continue;
-        }
-        t.e1 = {ax / d, ay / d};
-        t.e2 = {bx / d, by / d};
-        t.ax = ax;
-        t.ay = ay;
-        t.bx = bx;
-        t.by = by;
-        root.push_back(i);
-    }
-    // Every sample of the region's last pixel column and row is scanned, also with s > 1.
-    const int64_t x0 = static_cast<int64_t>(rx0) * s, x1 = static_cast<int64_t>(rx1) * s + s - 1;
-    const int64_t y0 = static_cast<int64_t>(ry0) * s, y1 = static_cast<int64_t>(ry1) * s + s - 1;
-    if ((flags & V3D_RASTER_BY_TRIANGLE) && !pixel_fn && !(flags & V3D_RASTER_FIRST_ONLY))
-        return s == 1 ? by_triangle<true>(r, x0, y0, x1, y1, root) : by_triangle<false>(r, x0, y0, x1, y1, root);
+    for (int i = 0; i < triangle_count; ++i)
+        if (set_up(tris[static_cast<size_t>(i)], vertex_count, points, triangles + 3 * static_cast<size_t>(i)))
+            root.push_back(i);
     return node(r, x0, y0, x1, y1, 0);
 }
