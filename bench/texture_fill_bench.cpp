@@ -237,7 +237,8 @@ BENCHMARK(BM_MeshRenderImage)->Unit(benchmark::kMillisecond);
 // kernel: a depth image and a weight image per photograph (from the mask flags, smoothed four
 // times), each photograph its own parallel job; the vertex colours, the fill, the dilation and the
 // cleared alpha. With one worker and with one per processor; the checksum shows that both give the
-// same texture.
+// same texture. The counters give the mean time of each part: the photographs' jobs, the vertex
+// colours, the fill, and the dilation with the cleared alpha.
 void BM_TextureStep(benchmark::State& state)
 {
     constexpr int kSmallAtlas = 512;
@@ -277,16 +278,26 @@ void BM_TextureStep(benchmark::State& state)
         v3d_mask_from_flags(a.scene->photos[static_cast<size_t>(a.j)], a.weight, 0);
         return 1;
     };
+    double parts[4] = { 0, 0, 0, 0 }; // milliseconds summed over the runs
     const std::function<void()> task = [&] {
+        double clock = 0, at = 0;
+        vyk_clock_start(&clock);
+        const auto lap = [&](int part) {
+            const double now = vyk_clock_elapsed(&clock);
+            parts[part] += 1e3 * (now - at);
+            at = now;
+        };
         for (Source& a : sources)
             vyk_parallel_submit(source_job, &a);
         vyk_parallel_wait();
+        lap(0);
         vyk_image_clear(texture);
         std::fill(vertex_normals.begin(), vertex_normals.end(), VykVec3 { 0, 0, 0 });
         std::vector<const VykImage*> p(s.photos.begin(), s.photos.end()), w(weights.begin(), weights.end());
         v3d_mesh_sample_colours(mesh->vertex_count, mesh->triangle_count, mesh->vertices, mesh->triangles,
             colours.data(), vertex_normals.data(), triangle_normals.data(), kViews, p.data(), s.pixel.data(),
             s.view.data(), s.rotation.data());
+        lap(1);
         std::vector<const float*> d;
         for (const auto& image : depth)
             d.push_back(image.data());
@@ -294,8 +305,10 @@ void BM_TextureStep(benchmark::State& state)
             mesh->texcoord_triangles, mesh->vertices, mesh->triangles, colours.data(), vertex_normals.data(),
             triangle_normals.data(), kViews, p.data(), s.pixel.data(), s.view.data(), s.rotation.data(),
             d.data(), w.data(), texture, 1, nullptr);
+        lap(2);
         v3d_texture_dilate(texture, 0, 2, 4, nullptr);
         vyk_image_set_alpha(texture, 0);
+        lap(3);
     };
     Runner& r = runner(state.range(0) != 0);
     for (auto _ : state)
@@ -304,6 +317,9 @@ void BM_TextureStep(benchmark::State& state)
     for (size_t i = 0; i < static_cast<size_t>(kSmallAtlas) * kSmallAtlas * 4; ++i)
         sum = sum * 31 + texture->pixels[i];
     state.counters["checksum"] = sum % 1000000;
+    const char* names[4] = { "sources_ms", "colours_ms", "fill_ms", "dilate_ms" };
+    for (int i = 0; i < 4; ++i)
+        state.counters[names[i]] = parts[i] / static_cast<double>(state.iterations());
     for (VykImage* w : weights)
         vyk_image_free(w);
     vyk_image_free(texture);
