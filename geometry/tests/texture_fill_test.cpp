@@ -133,7 +133,7 @@ struct DepthScan {
 // The depth image is scanned triangle by triangle. It must hold exactly what one region scan of
 // the whole image gives (the nearest z + 1 of the triangles drawn at each pixel centre), with all
 // workers as on a thread bound to one processor.
-TEST(DepthRenderBands, SameAsOneScanOfTheWholeImage)
+TEST(DepthRenderByTriangle, SameAsOneRegionScanOfTheWholeImage)
 {
     std::mt19937 rng(9);
     std::uniform_real_distribution<double> centre(-40.0, 40.0), spread(-12.0, 12.0);
