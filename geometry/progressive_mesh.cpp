@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -542,6 +543,41 @@ template <class Fn> void for_ranges(int count, const Fn& fn)
         throw std::bad_alloc();
 }
 
+// An array of records whose memory is first touched where each record is made, on the parallel
+// jobs that fill it, rather than all on the calling thread. Throws std::bad_alloc.
+template <class T> class Records
+{
+public:
+    Records() = default;
+    Records(const Records&) = delete;
+    Records& operator=(const Records&) = delete;
+    ~Records()
+    {
+        if (data_) {
+            std::destroy_n(data_, count_);
+            ::operator delete(data_);
+        }
+    }
+
+    // Room for count records; record i is made by make(i), each exactly once, before any use.
+    void allocate(int count)
+    {
+        data_ = static_cast<T*>(::operator new(sizeof(T) * static_cast<size_t>(std::max(count, 1))));
+        count_ = static_cast<size_t>(count);
+    }
+    T& make(int i) { return *new (data_ + i) T(); }
+
+    size_t size() const { return count_; }
+    T& operator[](size_t i) { return data_[i]; }
+    const T& operator[](size_t i) const { return data_[i]; }
+    T* begin() { return data_; }
+    T* end() { return data_ + count_; }
+
+private:
+    T* data_ = nullptr;
+    size_t count_ = 0;
+};
+
 // The working records of one build; everything is released with it.
 class Build
 {
@@ -577,8 +613,8 @@ private:
     void remove_face(V3dPmFace* f);
     void collapse(V3dPmVertex* u, V3dPmVertex* v);
 
-    std::vector<V3dPmVertex> vertices_;
-    std::vector<V3dPmFace> faces_;
+    Records<V3dPmVertex> vertices_;
+    Records<V3dPmFace> faces_;
     Queue queue_;
     std::vector<V3dPmVertex*> table_; // the neighbours of the vertex being removed; grows as needed
     std::vector<V3dPmFace*> scratch_;
@@ -599,29 +635,47 @@ void Build::set_up(const V3dMesh* mesh, const float* weights)
     // A mesh that lies within 1e-8 of the origin keeps its scale: there is nothing to stretch.
     const double s = std::sqrt(farthest) < 1e-8 ? 1.0 : kScaledRadius / std::sqrt(farthest);
 
-    vertices_.resize(static_cast<size_t>(nv));
-    for (int i = 0; i < nv; ++i) {
-        V3dPmVertex& r = vertices_[static_cast<size_t>(i)];
-        const VykVec3& p = mesh->vertices[i];
-        r.index = i;
-        r.position = { s * p.x, s * p.y, s * p.z };
-        r.quadric.clear();
-        r.weight = weights ? weights[i] : 1.0f;
-        r.border = false;
-        r.blocked = false;
-        r.target = nullptr;
-    }
+    vertices_.allocate(nv);
+    for_ranges(nv, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            V3dPmVertex& r = vertices_.make(i);
+            const VykVec3& p = mesh->vertices[i];
+            r.index = i;
+            r.position = { s * p.x, s * p.y, s * p.z };
+            r.quadric.clear();
+            r.weight = weights ? weights[i] : 1.0f;
+            r.border = false;
+            r.blocked = false;
+            r.target = nullptr;
+        }
+    });
 
-    faces_.reserve(static_cast<size_t>(nt));
-    for (int t = 0; t < nt; ++t) {
+    // Triangles that name a vertex twice take no part; the others keep their order. The jobs
+    // below split the triangles into ranges as for_ranges does, each range's faces starting
+    // after those of the ranges before it.
+    const auto proper = [&](int t) {
         const int* c = mesh->triangles + 3 * static_cast<int64_t>(t);
-        if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2])
-            continue;
-        faces_.push_back({ { &vertices_[static_cast<size_t>(c[0])], &vertices_[static_cast<size_t>(c[1])],
-                               &vertices_[static_cast<size_t>(c[2])] },
-            { 0.0, 0.0, 0.0 } });
-    }
-    const int nf = static_cast<int>(faces_.size());
+        return c[0] != c[1] && c[1] != c[2] && c[0] != c[2];
+    };
+    std::vector<int> range_start(static_cast<size_t>(nt / kRangeSize) + 2, 0);
+    for (int t = 0; t < nt; ++t)
+        range_start[static_cast<size_t>(t / kRangeSize) + 1] += proper(t) ? 1 : 0;
+    for (size_t r = 1; r < range_start.size(); ++r)
+        range_start[r] += range_start[r - 1];
+    const int nf = range_start.back();
+    faces_.allocate(nf);
+    for_ranges(nt, [&](int begin, int end) {
+        int i = range_start[static_cast<size_t>(begin / kRangeSize)];
+        for (int t = begin; t < end; ++t) {
+            if (!proper(t))
+                continue;
+            const int* c = mesh->triangles + 3 * static_cast<int64_t>(t);
+            V3dPmFace& f = faces_.make(i++);
+            for (int k = 0; k < 3; ++k)
+                f.v[k] = &vertices_[static_cast<size_t>(c[k])];
+            f.normal = triangle_normal(f.v[0]->position, f.v[1]->position, f.v[2]->position);
+        }
+    });
 
     // The triangles of every vertex in ascending order: the order in which a walk over the
     // triangles would put them at the front of the vertex's list.
@@ -636,14 +690,6 @@ void Build::set_up(const V3dMesh* mesh, const float* weights)
     for (int i = 0; i < nf; ++i)
         for (const V3dPmVertex* x : faces_[static_cast<size_t>(i)].v)
             incident[static_cast<size_t>(fill[static_cast<size_t>(x->index)]++)] = i;
-
-    for_ranges(nf, [&](int begin, int end) {
-        for (int i = begin; i < end; ++i) {
-            V3dPmFace& f = faces_[static_cast<size_t>(i)];
-            f.normal = unit(
-                cross(sub(f.v[1]->position, f.v[0]->position), sub(f.v[2]->position, f.v[0]->position)));
-        }
-    });
 
     // Each list holds its entries in the order in which adding them one by one at the front
     // leaves them: the triangles in descending order, the neighbours in reverse order of first
@@ -773,9 +819,10 @@ void Build::first_costs()
     const int nv = static_cast<int>(vertices_.size());
     std::vector<int64_t> first(static_cast<size_t>(nv) + 1, 0);
     for (int i = 0; i < nv; ++i)
-        first[static_cast<size_t>(i) + 1]
-            = first[static_cast<size_t>(i)] + static_cast<int64_t>(vertices_[static_cast<size_t>(i)].neighbours.size());
-    std::vector<CostParts> parts(static_cast<size_t>(first.back()));
+        first[static_cast<size_t>(i) + 1] = first[static_cast<size_t>(i)]
+            + static_cast<int64_t>(vertices_[static_cast<size_t>(i)].neighbours.size());
+    // Left unset here: the jobs fill it, and its pages are first touched there.
+    std::unique_ptr<CostParts[]> parts(new CostParts[static_cast<size_t>(first.back())]);
     for_ranges(nv, [&](int begin, int end) {
         for (int i = begin; i < end; ++i) {
             const V3dPmVertex* u = &vertices_[static_cast<size_t>(i)];
