@@ -385,8 +385,11 @@ TEST(NavToolSpeed, HundredThousandTrianglesRotateAtThirtyFramesPerSecond)
     }
     std::printf("rotation drag over 100352 triangles at 640 x 480: %.1f frames per second\n", best);
     // The frame rate itself is the benchmark's figure (bench/gl_view_bench.cpp): it depends on the
-    // machine's cores and load. Here a rate far below it catches a drawing path that fell back to
-    // per-vertex work (buffer objects ran at about 8 frames per second on the software renderer).
+    // machine's cores and load. In this instrumented build it ran at 40-70 frames per second on an
+    // idle machine, 30-35 on two cores shared with one busy process and down to 19 with two, so a
+    // floor of 30 would fail whenever the suite loads the machine. Here a rate far below it catches
+    // a drawing path that fell back to per-vertex work (buffer objects ran at about 8 frames per
+    // second on the software renderer).
     EXPECT_GE(best, 10.0);
     w.setTool(nullptr);
 }
