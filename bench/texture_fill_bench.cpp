@@ -333,15 +333,34 @@ BENCHMARK(BM_TextureStep)
     ->UseRealTime();
 
 // Parts of the texture-map step on their own, with one worker and with one per processor: the
-// depth images of all 24 photographs, and their weight images.
+// depth images of all 24 photographs, and their weight images, each photograph its own parallel job
+// as in the step.
+struct PartJob {
+    const Scene* scene;
+    int j;
+    float* depth;
+    VykImage* weight;
+};
+
 void BM_DepthImages(benchmark::State& state)
 {
     const Scene& s = scene();
-    std::vector<float> depth(static_cast<size_t>(kWidth) * kHeight);
+    std::vector<std::vector<float>> depth(kViews, std::vector<float>(static_cast<size_t>(kWidth) * kHeight));
+    std::vector<PartJob> jobs;
+    for (int j = 0; j < kViews; ++j)
+        jobs.push_back({ &s, j, depth[static_cast<size_t>(j)].data(), nullptr });
     const std::function<void()> task = [&] {
-        for (int j = 0; j < kViews; ++j)
-            v3d_mesh_render_depth(s.mesh->vertex_count, s.mesh->triangle_count, s.mesh->vertices,
-                s.mesh->triangles, &s.pixel[j], kWidth, kHeight, depth.data(), nullptr);
+        for (PartJob& job : jobs)
+            vyk_parallel_submit(
+                [](void* argument) {
+                    const PartJob& a = *static_cast<const PartJob*>(argument);
+                    const V3dMesh* m = a.scene->mesh;
+                    v3d_mesh_render_depth(m->vertex_count, m->triangle_count, m->vertices, m->triangles,
+                        &a.scene->pixel[static_cast<size_t>(a.j)], kWidth, kHeight, a.depth, nullptr);
+                    return 1;
+                },
+                &job);
+        vyk_parallel_wait();
     };
     Runner& r = runner(state.range(0) != 0);
     for (auto _ : state)
@@ -357,19 +376,29 @@ BENCHMARK(BM_DepthImages)
 void BM_WeightImages(benchmark::State& state)
 {
     const Scene& s = scene();
-    VykImage* weight = vyk_image_new(VYK_PIXEL_GRAY8, kWidth, kHeight);
+    std::vector<PartJob> jobs;
+    for (int j = 0; j < kViews; ++j)
+        jobs.push_back({ &s, j, nullptr, vyk_image_new(VYK_PIXEL_GRAY8, kWidth, kHeight) });
     const std::function<void()> task = [&] {
-        for (int j = 0; j < kViews; ++j) {
-            v3d_mask_from_flags(s.photos[j], weight, 1);
-            for (int k = 0; k < 4; ++k)
-                vyk_image_smooth2x2(weight);
-            v3d_mask_from_flags(s.photos[j], weight, 0);
-        }
+        for (PartJob& job : jobs)
+            vyk_parallel_submit(
+                [](void* argument) {
+                    const PartJob& a = *static_cast<const PartJob*>(argument);
+                    const VykImage* photo = a.scene->photos[static_cast<size_t>(a.j)];
+                    v3d_mask_from_flags(photo, a.weight, 1);
+                    for (int k = 0; k < 4; ++k)
+                        vyk_image_smooth2x2(a.weight);
+                    v3d_mask_from_flags(photo, a.weight, 0);
+                    return 1;
+                },
+                &job);
+        vyk_parallel_wait();
     };
     Runner& r = runner(state.range(0) != 0);
     for (auto _ : state)
         r.run(task);
-    vyk_image_free(weight);
+    for (PartJob& job : jobs)
+        vyk_image_free(job.weight);
 }
 BENCHMARK(BM_WeightImages)
     ->ArgNames({ "single" })
