@@ -35,7 +35,8 @@ enum {
 // triangles: three vertex indices per triangle; a triangle with an index outside the points or a
 // non-finite corner covers nothing. supersampling: samples per pixel along each axis (<= 0 counts
 // as 1). progress (optional) advances by 1/16 per second-level quadrant (per sixteenth of the
-// triangles with V3D_RASTER_BY_TRIANGLE) and is asked for cancellation there. Returns 1 when everything was scanned, 0 when cancelled.
+// triangles with V3D_RASTER_BY_TRIANGLE) and is asked for cancellation there. Returns 1 when
+// everything was scanned, 0 when cancelled.
 int v3d_rasterize(int vertex_count, int triangle_count, const VykVec2* points, const int* triangles,
                   const VykRect* clip, V3dSampleFn sample_fn, V3dPixelFn pixel_fn, void* context,
                   int context_size, int supersampling, int flags, VykProgress* progress);

@@ -21,10 +21,10 @@
 // Threads: re-entrant; a builder is used by one thread at a time. The depth render runs on the
 // calling thread alone, so each photograph's depth image may be a parallel job of its own. The
 // weight image (pixels), the vertex colours (vertices), the texture fill and the builder (bands of
-// texel rows) and the dilation (rows) run on the calling thread's parallel jobs. Photographs,
-// weight and depth images are only read, each pixel keeps the nearest depth and each vertex and
-// texel sums its samples in one fixed order, so the results do not depend on the number of
-// workers.
+// texel rows) and the dilation (rows) run on the calling thread's parallel jobs (within a job, in
+// the job itself). Photographs, weight and depth images are only read, each pixel keeps the
+// nearest depth and each vertex and texel sums its samples in one fixed order, so the results do
+// not depend on the number of workers.
 #pragma once
 
 #include "libvyk/image.h"
