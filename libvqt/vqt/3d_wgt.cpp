@@ -52,13 +52,13 @@ bool openGLAvailable(const QSurfaceFormat& format)
     return available;
 }
 
-// The software OpenGL driver keeps each frame's binned triangles in scratch blocks that it takes
-// from the C heap and gives back when the frame is rasterised: about 10 MB for 100k triangles. With
-// the C library's default trimming, those megabytes go back to the system whenever they lie at the
-// top of the heap and are taken again, page by page, in the next frame; whether they do depends on
-// what else the process allocated, so a view of the same scene ran at 55 or at 10 frames per second
-// from one run to the next. The heap keeps that much free memory instead (blocks of 32 MB and more
-// still map and unmap on their own). Done once, by the first widget.
+// The software OpenGL driver keeps each frame's binned triangles in blocks of 16 and 64 kB that it
+// takes from the C heap and gives back when the frame is rasterised: some 25 MB for 100k triangles.
+// With the C library's default trimming, about 10 MB of them went back to the system at the end of
+// a frame and were faulted in again, page by page, in the next one; whether they did depended on
+// what else the process had allocated, so a view of the same scene ran at 55 or at 10 frames per
+// second from one run to the next. The heap keeps that much free memory instead (blocks of 32 MB
+// and more still map and unmap on their own). Done once, by the first widget.
 void keepFrameScratchMemory()
 {
 #if defined(__GLIBC__)
