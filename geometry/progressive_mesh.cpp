@@ -867,17 +867,20 @@ void Build::collapse(V3dPmVertex* u, V3dPmVertex* v)
     table_.assign(u->neighbours.begin(), u->neighbours.end());
     scratch_.assign(u->triangles.begin(), u->triangles.end());
     // The costs of u's neighbours are worked out again below, from their triangles and the
-    // records of their own neighbours, which are all over the arrays: fetch them while the
-    // lists are edited.
+    // records of their own neighbours, which are all over the arrays: fetch them, one level after
+    // the other so that the fetches of a level overlap, while the lists are edited.
     for (const V3dPmVertex* x : table_)
-        for (const V3dPmFace* f : x->triangles) {
+        for (int line = 0; line < 5; ++line)
+            __builtin_prefetch(reinterpret_cast<const char*>(x) + 64 * line);
+    for (const V3dPmVertex* x : table_)
+        for (const V3dPmFace* f : x->triangles)
             __builtin_prefetch(f);
+    for (const V3dPmVertex* x : table_)
+        for (const V3dPmFace* f : x->triangles)
             for (const V3dPmVertex* y : f->v) {
                 __builtin_prefetch(y);
                 __builtin_prefetch(reinterpret_cast<const char*>(y) + 64);
-                __builtin_prefetch(reinterpret_cast<const char*>(y) + 128);
             }
-        }
     for (V3dPmFace* f : scratch_)
         if (f->contains(v))
             remove_face(f);
