@@ -430,6 +430,8 @@ public:
     bool empty() const { return slots_.size() <= 1; }
     int count() const { return static_cast<int>(slots_.size()) - 1; }
     bool queued(int x) const { return where_[static_cast<size_t>(x)] > 0; }
+    // The cheapest vertex; the queue must not be empty.
+    int top() const { return slots_[1].vertex; }
 
     void push(int x, float key)
     {
@@ -943,6 +945,13 @@ V3dVertexMap* Build::run(V3dMesh* mesh, const float* weights, VykProgress* progr
         new_index.resize(static_cast<size_t>(nv));
         while (!queue_.empty()) {
             V3dPmVertex* u = &vertices_[static_cast<size_t>(queue_.pop())];
+            // Most often the next vertex to go is the one now at the top: fetch its record while
+            // this one goes.
+            if (!queue_.empty())
+                for (int line = 0; line < 5; ++line)
+                    __builtin_prefetch(
+                        reinterpret_cast<const char*>(&vertices_[static_cast<size_t>(queue_.top())])
+                        + 64 * line);
             // The costs leave the surface's topology aside, as they are; it is looked at when a
             // vertex's turn comes. A vertex whose collapse would tear or fold the surface is
             // evaluated again among the collapses that keep it whole and waits for its new turn;
