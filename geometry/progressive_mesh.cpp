@@ -920,6 +920,15 @@ void Build::collapse(V3dPmVertex* u, V3dPmVertex* v)
         const double cost = evaluate(x, false);
         queue_.update(x->index, static_cast<float>(cost));
     }
+    // The next vertex to go is looked at with its target, first whether it may collapse.
+    if (!queue_.empty()) {
+        const V3dPmVertex* next = &vertices_[static_cast<size_t>(queue_.top())];
+        if (next->target)
+            for (int line = 0; line < 5; ++line)
+                __builtin_prefetch(reinterpret_cast<const char*>(next->target) + 64 * line);
+        for (const V3dPmFace* f : next->triangles)
+            __builtin_prefetch(f);
+    }
 }
 
 V3dVertexMap* Build::run(V3dMesh* mesh, const float* weights, VykProgress* progress)
