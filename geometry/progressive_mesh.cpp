@@ -620,7 +620,6 @@ private:
     Queue queue_;
     std::vector<V3dPmVertex*> table_; // the neighbours of the vertex being removed; grows as needed
     std::vector<V3dPmFace*> scratch_;
-    std::vector<V3dPmVertex*> candidates_; // the neighbours of the vertex being evaluated
     std::vector<double> costs_; // of the candidates of the vertex being evaluated
     std::vector<uint8_t> refused_; // candidates found to break the surface
 };
@@ -768,14 +767,14 @@ void Build::add_quadrics(const std::vector<int64_t>& first, const std::vector<in
 double Build::pick(V3dPmVertex* u, bool whole)
 {
     const int n = static_cast<int>(costs_.size());
-    candidates_.assign(u->neighbours.begin(), u->neighbours.end());
+    V3dPmVertex* const* candidates = u->neighbours.begin(); // pick leaves the lists as they are
     // The first candidate is always taken, so a NaN cost cannot leave a linked vertex without a
     // target.
     int cheapest = 0;
     for (int k = 1; k < n; ++k)
         if (costs_[static_cast<size_t>(k)] < costs_[static_cast<size_t>(cheapest)])
             cheapest = k;
-    u->target = candidates_[static_cast<size_t>(cheapest)];
+    u->target = candidates[cheapest];
     u->blocked = false;
     if (!whole)
         return costs_[static_cast<size_t>(cheapest)];
@@ -789,8 +788,8 @@ double Build::pick(V3dPmVertex* u, bool whole)
                 best = k;
         if (best < 0)
             break;
-        if (allowed(u, candidates_[static_cast<size_t>(best)])) {
-            u->target = candidates_[static_cast<size_t>(best)];
+        if (allowed(u, candidates[best])) {
+            u->target = candidates[best];
             return costs_[static_cast<size_t>(best)];
         }
         refused_[static_cast<size_t>(best)] = 1;
