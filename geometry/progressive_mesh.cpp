@@ -122,8 +122,9 @@ struct V3dQuadric {
 };
 
 // A list that keeps up to N entries inside its owner and moves to the heap beyond that: a vertex
-// has about six neighbours and triangles, and the collapses read the lists of vertices all over
-// the mesh, so a list beside its record saves a separate fetch. Growing throws std::bad_alloc.
+// has about six neighbours and triangles (a few more once its neighbours collapse into it), and
+// the collapses read the lists of vertices all over the mesh, so a list beside its record saves a
+// separate fetch. Growing throws std::bad_alloc.
 template <class T, int N> class SmallList
 {
 public:
@@ -208,8 +209,8 @@ struct V3dPmVertex {
     int index; // before renumbering
     V3dQuadric quadric;
     // Both lists hold their latest entry first; a removal keeps the order of the others.
-    SmallList<V3dPmFace*, 8> triangles;
-    SmallList<V3dPmVertex*, 8> neighbours;
+    SmallList<V3dPmFace*, 10> triangles;
+    SmallList<V3dPmVertex*, 10> neighbours;
     V3dPmVertex* target; // chosen by the last cost evaluation; null for none
     bool border; // some edge at the vertex has a single triangle
     bool blocked; // the last evaluation found no collapse that keeps the surface whole
