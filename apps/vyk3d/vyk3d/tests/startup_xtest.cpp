@@ -21,9 +21,11 @@ struct ProgramRun {
 };
 
 
-// Runs the program on a fresh X server of the given screen depth and server options; after
-// delayMs the script runs the xdotool command line (keys to the window in front, clicks). A program still running after
-// timeoutMs is terminated, which gives the exit code 124.
+// Runs the program on a fresh X server of the given screen depth and server options. With an
+// xdotool command line (keys to the window in front, clicks), the script waits until the program
+// shows a window of its own, lets it settle for delayMs and then runs the command: a loaded
+// machine may take many seconds to bring the window up. A program still running after timeoutMs
+// is terminated, which gives the exit code 124.
 ProgramRun runProgram(const QString& program, const QString& configHome, int depth, const QString& serverOptions,
     const QString& xdotool = QString(), int delayMs = 0, int timeoutMs = 60000,
     const QString& glIntegration = QString(), const QStringList& arguments = QStringList())
@@ -37,7 +39,11 @@ ProgramRun runProgram(const QString& program, const QString& configHome, int dep
                          .arg(serverOptions);
     script += QStringLiteral("timeout %1 \"$0\" \"$@\" & pid=$!; ").arg(timeoutMs / 1000.0);
     if (!xdotool.isEmpty())
-        script += QStringLiteral("sleep %1; xdotool %2; ").arg(delayMs / 1000.0).arg(xdotool);
+        script += QStringLiteral("timeout %1 xdotool search --sync --onlyvisible --name '^Vyk3D' >/dev/null; "
+                                 "sleep %2; xdotool %3; ")
+                      .arg(timeoutMs / 1000.0)
+                      .arg(delayMs / 1000.0)
+                      .arg(xdotool);
     script += QStringLiteral("wait $pid; rc=$?; kill $xpid; wait $xpid; exit $rc");
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -93,7 +99,7 @@ TEST(Startup, WithoutTheApplicationsTranslationsExitsWithTwo)
 {
     const QString config = vqt_test::scratchDir("config-missing");
     const QString program = programCopy("missing-app-qm", { "language.txt", "qt.qm" });
-    const ProgramRun run = runProgram(program, config, 24, QString(), "key Return", 4000);
+    const ProgramRun run = runProgram(program, config, 24, QString(), "key Return", 1500);
     ASSERT_TRUE(run.finished) << run.output.toStdString();
     EXPECT_EQ(run.exitCode, 2) << run.output.toStdString();
 }
@@ -103,7 +109,7 @@ TEST(Startup, WithoutOpenGlExitsWithFour)
     const QString config = vqt_test::scratchDir("config-noglx");
     // Without GLX the toolkit would still find OpenGL through EGL; with no integration at all
     // no context can be made.
-    const ProgramRun run = runProgram(QStringLiteral(VYK3D_EXE), config, 24, "-extension GLX", "key Return", 4000,
+    const ProgramRun run = runProgram(QStringLiteral(VYK3D_EXE), config, 24, "-extension GLX", "key Return", 1500,
         60000, "none");
     ASSERT_TRUE(run.finished) << run.output.toStdString();
     EXPECT_EQ(run.exitCode, 4) << run.output.toStdString();
@@ -115,7 +121,7 @@ TEST(Startup, SixteenBitScreenWarningRejectedWithTheBoxTickedExitsWithThree)
     // Without a window manager the box is centred on its hidden parent at the screen's corner, which
     // puts the check box at 170, 205. Escape then closes the OK-only box without accepting.
     const ProgramRun run = runProgram(QStringLiteral(VYK3D_EXE), config, 16, QString(),
-        "mousemove 170 205 click 1 sleep 0.5 key Escape", 4000);
+        "mousemove 170 205 click 1 sleep 0.5 key Escape", 1500);
     ASSERT_TRUE(run.finished) << run.output.toStdString();
     EXPECT_EQ(run.exitCode, 3) << run.output.toStdString();
     EXPECT_EQ(readSetting(config, "CheckBitPlanes").toString(), "false");
