@@ -753,11 +753,15 @@ TEST(SceneFile, ManySiblingsAndKeysReadQuickly)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_TRUE(back);
 #if defined(__SANITIZE_ADDRESS__)
-    const double limit = 5.0; // the sanitizers slow every allocation and stream call down
+    // The sanitizers slow every allocation and stream call down (0.8 s on an idle machine, ten
+    // times that on a crowded one); a read that walks the siblings again for each one would take
+    // minutes either way.
+    const double limit = 20.0;
 #else
     const double limit = 1.0;
 #endif
     EXPECT_LT(seconds, limit);
+    std::printf("[ read     ] %d siblings and keys in %.2f s\n", kCount, seconds);
     int n = 0;
     for (VfkNode* c = back->nodes->children; c; c = c->next)
         ++n;
