@@ -335,6 +335,39 @@ void VWorker::buildMesh()
         failUnlessCancelled();
 }
 
+namespace {
+
+// The depth of the mesh seen through one detail image, for the progressive mesh's weights.
+struct DetailJob {
+    const V3dMesh* mesh;
+    const VykMat4* projection;
+    int width, height;
+    std::vector<float> depth;
+    // Answers only the cancel query (the worker's), so that a bracket waits for no whole job.
+    VykProgress* cancel;
+    bool ok = false;
+    bool outOfMemory = false;
+};
+
+int detailDepthJob(void* argument)
+{
+    auto* job = static_cast<DetailJob*>(argument);
+    if (vyk_progress_is_cancelled(job->cancel))
+        return 0;
+    try {
+        job->depth.resize(size_t(job->width) * job->height);
+    } catch (const std::bad_alloc&) {
+        job->outOfMemory = true;
+        return 0;
+    }
+    job->ok = v3d_mesh_render_depth(job->mesh->vertex_count, job->mesh->triangle_count, job->mesh->vertices,
+                  job->mesh->triangles, job->projection, job->width, job->height, job->depth.data(), job->cancel)
+        != 0;
+    return 0;
+}
+
+} // namespace
+
 V3dVertexMap* VWorker::progMapWithDetail(V3dMesh* mesh)
 {
     const int vertexCount = mesh->vertex_count;
@@ -370,22 +403,29 @@ V3dVertexMap* VWorker::progMapWithDetail(V3dMesh* mesh)
         vyk_mat4_mul(&detail.projection, &intrinsic, &world);
         details.push_back(detail);
     }
-    const int c = static_cast<int>(details.size());
-    for (int j = 0; j < c && !vyk_progress_is_cancelled(progress); ++j) {
-        const Detail& d = details[j];
-        const int w = d.mask->width, h = d.mask->height;
-        std::vector<float> depth(size_t(w) * h);
-        vyk_progress_push(progress, double(j) / c, double(j + 1) / c);
-        v3d_mesh_render_depth(vertexCount, mesh->triangle_count, mesh->vertices, mesh->triangles, &d.projection, w,
-            h, depth.data(), progress);
-        vyk_progress_set(progress, 1);
-        vyk_progress_pop(progress);
+    // Each detail image's depth is its own job on the worker's pool, as the texture step's are.
+    std::vector<DetailJob> jobs(details.size());
+    for (size_t j = 0; j < details.size(); ++j) {
+        jobs[j] = { mesh, &details[j].projection, details[j].mask->width, details[j].mask->height, {},
+            vyk_progress_new(this, 1.0, nullptr, progress->is_cancelled, nullptr, nullptr, nullptr, nullptr, 0) };
+        vyk_threadpool_submit(pool_, detailDepthJob, &jobs[j]);
+    }
+    vyk_threadpool_wait(pool_);
+    bool outOfMemory = false;
+    for (size_t j = 0; j < details.size(); ++j) {
+        DetailJob& job = jobs[j];
+        vyk_progress_free(job.cancel);
+        outOfMemory = outOfMemory || job.outOfMemory;
+        if (!job.ok)
+            continue;
+        const int w = job.width, h = job.height;
+        const uint8_t* mask = details[j].mask->pixels;
         for (int v = 0; v < vertexCount; ++v) {
             VykVec3 p;
-            vyk_vec3_transform(&p, &d.projection, &mesh->vertices[v]);
+            vyk_vec3_transform(&p, job.projection, &mesh->vertices[v]);
             const int column = static_cast<int>(p.x / p.z), row = static_cast<int>(p.y / p.z);
-            if (column >= 0 && column < w && row >= 0 && row < h && p.z <= depth[size_t(row) * w + column]
-                && d.mask->pixels[size_t(row) * w + column])
+            if (column >= 0 && column < w && row >= 0 && row < h && p.z <= job.depth[size_t(row) * w + column]
+                && mask[size_t(row) * w + column])
                 weights[v] = kDetailWeight;
         }
     }
@@ -393,7 +433,7 @@ V3dVertexMap* VWorker::progMapWithDetail(V3dMesh* mesh)
         vyk_image_free(d.mask);
     vyk_progress_set(progress, 1);
     vyk_progress_pop(progress);
-    if (vyk_progress_is_cancelled(progress)) {
+    if (outOfMemory || vyk_progress_is_cancelled(progress)) {
         vyk_progress_pop(progress);
         return nullptr;
     }

@@ -79,15 +79,24 @@ inline void spin(int ms)
 }
 
 // Calibrated photographs (masks = exact silhouettes) of a ball on the ground, added to the
-// document in the group "objects".
+// document in the group "objects"; touch, when given, may then change each photograph's pixels
+// and mask flags (bit 0 object, 3 detail).
 inline void addPhotographs(VDocument& doc, int count, const std::vector<voxel_test::Shape>& shapes,
-    int w = 160, int h = 120, double focal = 150)
+    int w = 160, int h = 120, double focal = 150, const std::function<void(VykImage*)>& touch = {})
 {
     for (const voxel_test::Camera& camera : voxel_test::ring(count, { 0, 0, 1 }, 6.0, w, h, focal)) {
         Vyk3dApp::IImage* image = nullptr;
         Vcom::createInstance(
             CLSID_VImage, Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&image), __FILE__, __LINE__);
         image->setPixels(voxel_test::photograph(camera, shapes, 0x3070C0), true);
+        if (touch) {
+            VykImage* data = voxel_test::photograph(camera, shapes, 0x3070C0);
+            for (size_t i = 0; i < size_t(w) * h; ++i)
+                data->pixels[4 * i + 3] = data->pixels[4 * i + 3] ? 1 : 0;
+            touch(data);
+            image->setData(data, true);
+            vyk_image_free(data);
+        }
         image->setCalibration(camera.record());
         image->setGroupName(QStringLiteral("objects"));
         doc.addImage(image);

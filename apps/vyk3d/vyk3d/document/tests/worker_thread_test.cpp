@@ -14,6 +14,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -101,6 +103,53 @@ TEST(WorkerThread, MainRoadOnCalibratedPhotographsAndIdleAfterwards)
 // A photograph without the pattern: its calibration fails once, and the passes after it (the
 // worker wakes at least every second while the target stands) leave it alone instead of
 // announcing another calibration each time.
+// Detail pixels over the upper or lower part of every photograph weigh that part of the model: its
+// vertices are the ones the progressive mesh keeps longest.
+TEST(WorkerThread, DetailPixelsKeepTheirPartOfTheModelLongest)
+{
+    // Mean height of the tenth of the vertices removed last (the progressive mesh's first ones).
+    // detail: 0 none, 1 the rows above the middle band of every photograph, 2 the rows below it.
+    auto keptHeight = [](int detail) {
+        VProcessingSettings settings = fastSettings();
+        settings.voxelResolution = 64;
+        settings.texturingOn = false;
+        Pipeline p(settings);
+        const int w = 160, h = 120;
+        pipeline_test::addPhotographs(*p.doc, 8, pipeline_test::ball(), w, h, 150, [&](VykImage* pixels) {
+            const int first = detail == 1 ? 0 : h / 2 + 12, last = detail == 1 ? h / 2 - 12 : h;
+            for (int y = first; detail && y < last; ++y)
+                for (int x = 0; x < w; ++x)
+                    pixels->pixels[4 * (size_t(y) * w + x) + 3] |= 8;
+        });
+        p.doc->setStep(3);
+        // The mesh step's result already fills the progressive mesh; the order comes with the map.
+        EXPECT_TRUE(waitFor([&] {
+            VMesh* holder = p.doc->lockMesh();
+            const bool ordered = holder->progMap() != nullptr;
+            holder->unlock();
+            return ordered;
+        }));
+        VMesh* holder = p.doc->lockMesh();
+        double sum = 0;
+        int n = 0;
+        if (const V3dMesh* mesh = holder->progMesh()) {
+            n = std::max(1, mesh->vertex_count / 10);
+            for (int i = 0; i < n && i < mesh->vertex_count; ++i)
+                sum += mesh->vertices[i].z;
+        }
+        holder->unlock();
+        return n ? sum / n : 0.0;
+    };
+    const double plain = keptHeight(0), upper = keptHeight(1), lower = keptHeight(2);
+    std::printf("[ kept     ] mean height of the last tenth: plain %.3f, upper detail %.3f, lower detail %.3f\n",
+        plain, upper, lower);
+    // Seen from a ring of cameras the hull stands taller than the ball, and the vertices near the
+    // camera rays' depth (one unit behind the surface) are weighted too, so the shift is moderate.
+    EXPECT_GT(upper, plain);
+    EXPECT_LT(lower, plain);
+    EXPECT_GT(upper - lower, 0.2);
+}
+
 TEST(WorkerThread, APhotographThatFailsToCalibrateIsTriedOnce)
 {
     Pipeline p(fastSettings());
