@@ -36,11 +36,11 @@ QString tempDir()
     return d.filePath(QStringLiteral("worker_steps"));
 }
 
-QString writePhoto(const QString& name, uint8_t shade)
+QString writePhoto(const QString& name, uint8_t shade, int w = 24, int h = 16)
 {
     const QString path = tempDir() + "/" + name;
-    VykImage* image = vyk_image_new(VYK_PIXEL_BGRA32, 24, 16);
-    for (int i = 0; i < 24 * 16; ++i) {
+    VykImage* image = vyk_image_new(VYK_PIXEL_BGRA32, w, h);
+    for (int i = 0; i < w * h; ++i) {
         uint8_t* p = image->pixels + 4 * i;
         p[0] = p[1] = p[2] = shade;
         p[3] = 255;
@@ -147,9 +147,16 @@ TEST(WorkerSteps, CancellingABatchEmptiesTheQueue)
     EventLog log;
     auto doc = std::make_unique<VDocument>();
     doc->workerThread()->setEventReceiver(&log);
-    QStringList files;
-    for (int i = 0; i < 40; ++i)
-        files << writePhoto(QStringLiteral("c%1.png").arg(i), uint8_t(i));
+    // Photographs large enough that the batch is still loading when the cancel comes, also on a
+    // fast machine whose test thread is slow to see the step begin.
+    const QString first = writePhoto(QStringLiteral("c0.png"), 0, 640, 480);
+    QStringList files { first };
+    for (int i = 1; i < 40; ++i) {
+        const QString path = tempDir() + QStringLiteral("/c%1.png").arg(i);
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::copy(first, path));
+        files << path;
+    }
     doc->loadImages(files, QStringLiteral("objects"));
     ASSERT_TRUE(pipeline_test::waitFor([&] { return log.count(VProgressEvent::Begin) == 1; }));
     doc->cancel();
