@@ -18,6 +18,10 @@
 #include <new>
 #include <vector>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace {
 
 // Squared lengths up to this count as zero for normals and corner directions.
@@ -32,6 +36,8 @@ constexpr double kBlockedCost = 1e30;
 constexpr double kFlipPenalty = 1000000.0;
 constexpr double kWideCornerPenalty = 100000.0;
 constexpr double kThinFanPenalty = 1000.0;
+// The least cost of a collapse that turns a triangle over or opens a corner beyond 120 degrees.
+constexpr double kLeastBrokenCost = kWideCornerPenalty + 500.0;
 // A corner whose direction cosine falls below this opens beyond 120 degrees.
 constexpr double kWideCornerCosine = -0.5;
 constexpr double kTieBreakScale = 1e-12;
@@ -229,6 +235,9 @@ struct CostParts {
     double quadric;
     double penalty;
     bool final;
+    // For a collapse that surely turns a corner wide, left for later: the triangle that does (the
+    // cost is then still to be worked out, penalty being that of the triangles before it); else -1.
+    int later = -1;
 };
 
 inline double finish_cost(const CostParts& p)
@@ -323,6 +332,79 @@ private:
     std::vector<Triangle> more_;
 };
 
+// The quadric part of the cost of collapsing u into v.
+inline double collapse_quadric(const V3dPmVertex* u, const V3dPmVertex* v)
+{
+    V3dQuadric sum = u->quadric;
+    sum.add(v->quadric);
+    return sum.evaluate(v->position) * u->weight;
+}
+
+// Whether a triangle of u that stays when u collapses into v turns over or opens a corner beyond
+// 120 degrees; if so, *parts gets the whole cost (final), penalty being what the triangles before
+// it added.
+bool breaks(
+    const Fan::Triangle& f, const V3dPmVertex* u, const V3dPmVertex* v, double penalty, CostParts* parts)
+{
+    Vec p[3];
+    for (int k = 0; k < 3; ++k)
+        p[k] = f.c[k] == u ? v->position : f.p[k];
+    // Both tests compare unit vectors; the unnormalised products decide the clear cases without
+    // a square root, and only the doubtful ones (within far more than rounding of the limit)
+    // take the exact test, so the result is that of the exact test throughout.
+    const Vec e[3] = { sub(p[1], p[0]), sub(p[2], p[1]), sub(p[0], p[2]) };
+    const Vec n = cross(e[0], sub(p[2], p[0]));
+    const double q = dot(n, n);
+    const double d = dot(n, f.normal);
+    if (!(d > 0.0 && d * d > 1e-12 * q)) {
+        const double turn = dot(unit(n), f.normal);
+        if (turn < 0.0) {
+            *parts = { 0.0, penalty + kFlipPenalty - 1000.0 * turn, true };
+            return true;
+        }
+    }
+    // Corner k looks along edge k to the next corner and back along edge k + 2; it opens beyond
+    // 120 degrees when the cosine between edge k and edge k + 2 exceeds 0.5. A squared cosine
+    // of at most 0.249 stays below that by far more than rounding; many collapses open corners
+    // to nearly 120 degrees, so the exact test takes only the last tenth of a degree.
+    const double len[3] = { dot(e[0], e[0]), dot(e[1], e[1]), dot(e[2], e[2]) };
+    for (int k = 0; k < 3; ++k) {
+        const int j = (k + 2) % 3;
+        const double dk = dot(e[k], e[j]);
+        if (!(dk > 0.0 && dk * dk > 0.249 * len[k] * len[j]))
+            continue;
+        const double g = -dot(unit(e[k]), unit(e[j]));
+        if (g < kWideCornerCosine) {
+            *parts = { 0.0, penalty + kWideCornerPenalty - 1000.0 * g, true };
+            return true;
+        }
+    }
+    return false;
+}
+
+// The cost that breaks() gives for a triangle known to pass its turn test by the quick test alone
+// and to open a corner beyond 120 degrees: the same corner tests, without the turn test.
+double wide_corner_cost(const Fan::Triangle& f, const V3dPmVertex* u, const V3dPmVertex* v, double penalty)
+{
+    Vec p[3];
+    for (int k = 0; k < 3; ++k)
+        p[k] = f.c[k] == u ? v->position : f.p[k];
+    const Vec e[3] = { sub(p[1], p[0]), sub(p[2], p[1]), sub(p[0], p[2]) };
+    const double len[3] = { dot(e[0], e[0]), dot(e[1], e[1]), dot(e[2], e[2]) };
+    for (int k = 0; k < 3; ++k) {
+        const int j = (k + 2) % 3;
+        const double dk = dot(e[k], e[j]);
+        if (!(dk > 0.0 && dk * dk > 0.249 * len[k] * len[j]))
+            continue;
+        const double g = -dot(unit(e[k]), unit(e[j]));
+        if (g < kWideCornerCosine)
+            return penalty + kWideCornerPenalty - 1000.0 * g;
+    }
+    CostParts parts { 0.0, kLeastBrokenCost, true };
+    breaks(f, u, v, penalty, &parts);
+    return parts.penalty;
+}
+
 // The parts of the cost of collapsing u (the fan's vertex) into v, with the penalties for
 // triangles that vanish next to a thin fan, turn over or open a corner beyond 120 degrees.
 CostParts cost_parts(const Fan& fan, const V3dPmVertex* v)
@@ -331,49 +413,297 @@ CostParts cost_parts(const Fan& fan, const V3dPmVertex* v)
     double penalty = 0.0;
     for (int i = 0; i < fan.triangle_count(); ++i) {
         const Fan::Triangle& f = fan.triangle(i);
-        const V3dPmVertex* c[3];
-        Vec p[3];
-        for (int k = 0; k < 3; ++k) {
-            c[k] = f.c[k] == u ? v : f.c[k];
-            p[k] = f.c[k] == u ? v->position : f.p[k];
-        }
-        if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) {
+        if (f.c[0] == v || f.c[1] == v || f.c[2] == v) {
             // The triangle vanishes; its third vertex loses a triangle.
-            const V3dPmVertex* w = c[0] != v ? c[0] : (c[1] != v ? c[1] : c[2]);
+            const V3dPmVertex* w
+                = f.c[0] != u && f.c[0] != v ? f.c[0] : (f.c[1] != u && f.c[1] != v ? f.c[1] : f.c[2]);
             if (w->triangles.size() < 4)
                 penalty += kThinFanPenalty;
             continue;
         }
-        // Both tests compare unit vectors; the unnormalised products decide the clear cases without
-        // a square root, and only the doubtful ones (within far more than rounding of the limit)
-        // take the exact test, so the result is that of the exact test throughout.
-        const Vec e[3] = { sub(p[1], p[0]), sub(p[2], p[1]), sub(p[0], p[2]) };
-        const Vec n = cross(e[0], sub(p[2], p[0]));
-        const double q = dot(n, n);
-        const double d = dot(n, f.normal);
-        if (!(d > 0.0 && d * d > 1e-12 * q)) {
-            const double turn = dot(unit(n), f.normal);
-            if (turn < 0.0)
-                return { 0.0, penalty + kFlipPenalty - 1000.0 * turn, true };
+        CostParts parts;
+        if (breaks(f, u, v, penalty, &parts))
+            return parts;
+    }
+    return { collapse_quadric(u, v), penalty, false };
+}
+
+typedef double Lane4 __attribute__((vector_size(32)));
+typedef int64_t Mask4 __attribute__((vector_size(32)));
+
+// A vertex's triangles four at a time, field by field, for testing all of them against one
+// candidate at once. The lanes test what cost_parts tests with the same operations in the same
+// order, so a lane passes exactly where the exact test has nothing to do; only the lanes left over
+// go through it. Holds up to kMaxLanes triangles.
+class FanLanes
+{
+public:
+    static constexpr int kMaxLanes = 64;
+
+    struct Block {
+        Lane4 p[3][3]; // corner, axis
+        Lane4 normal[3];
+        Mask4 at_u[3]; // all bits set where the corner is the fan's vertex
+        Mask4 a, b; // the two other corners' records, as numbers
+        Mask4 thin_a, thin_b; // all bits set where that corner has fewer than four triangles
+    };
+
+    // What the lanes found for one candidate, one bit per triangle.
+    struct Bits {
+        uint64_t vanish; // the triangle holds the candidate and vanishes
+        uint64_t thin; // it vanishes beside a vertex of fewer than four triangles
+        uint64_t pass; // it turns no corner wide and does not turn over, by the quick tests alone
+        uint64_t fail; // its first doubtful test is a corner that opens beyond 120 degrees for sure
+    };
+
+    // The triangles of u; false when there are more than the lanes hold.
+    bool load(const V3dPmVertex* u)
+    {
+        const int n = static_cast<int>(u->triangles.size());
+        if (n > kMaxLanes || n == 0)
+            return false;
+        u_ = u;
+        count_ = n;
+        blocks_ = (n + 3) / 4;
+        const V3dPmFace* const* faces = u->triangles.begin();
+        for (int i = 0; i < blocks_; ++i) {
+            // Lanes past the last triangle repeat it; their bits are masked off.
+            const V3dPmFace* f[4];
+            for (int l = 0; l < 4; ++l)
+                f[l] = faces[std::min(4 * i + l, n - 1)];
+            Block& b = block_[i];
+            for (int k = 0; k < 3; ++k) {
+                const Vec* q[4] = { &f[0]->v[k]->position, &f[1]->v[k]->position, &f[2]->v[k]->position,
+                    &f[3]->v[k]->position };
+                b.p[k][0] = Lane4 { q[0]->x, q[1]->x, q[2]->x, q[3]->x };
+                b.p[k][1] = Lane4 { q[0]->y, q[1]->y, q[2]->y, q[3]->y };
+                b.p[k][2] = Lane4 { q[0]->z, q[1]->z, q[2]->z, q[3]->z };
+                b.at_u[k] = Mask4 { f[0]->v[k] == u ? -1 : 0, f[1]->v[k] == u ? -1 : 0,
+                    f[2]->v[k] == u ? -1 : 0, f[3]->v[k] == u ? -1 : 0 };
+            }
+            b.normal[0] = Lane4 { f[0]->normal.x, f[1]->normal.x, f[2]->normal.x, f[3]->normal.x };
+            b.normal[1] = Lane4 { f[0]->normal.y, f[1]->normal.y, f[2]->normal.y, f[3]->normal.y };
+            b.normal[2] = Lane4 { f[0]->normal.z, f[1]->normal.z, f[2]->normal.z, f[3]->normal.z };
+            for (int l = 0; l < 4; ++l) {
+                const V3dPmVertex* ca = f[l]->v[f[l]->v[0] == u ? 1 : 0];
+                const V3dPmVertex* cb = f[l]->v[f[l]->v[2] == u ? 1 : 2];
+                b.a[l] = reinterpret_cast<intptr_t>(ca);
+                b.b[l] = reinterpret_cast<intptr_t>(cb);
+                b.thin_a[l] = ca->triangles.size() < 4 ? -1 : 0;
+                b.thin_b[l] = cb->triangles.size() < 4 ? -1 : 0;
+            }
         }
-        // Corner k looks along edge k to the next corner and back along edge k + 2; it opens beyond
-        // 120 degrees when the cosine between edge k and edge k + 2 exceeds 0.5. A squared cosine
-        // of at most 0.249 stays below that by far more than rounding; many collapses open corners
-        // to nearly 120 degrees, so the exact test takes only the last tenth of a degree.
-        const double len[3] = { dot(e[0], e[0]), dot(e[1], e[1]), dot(e[2], e[2]) };
+        return true;
+    }
+
+    // One bit for each triangle.
+    uint64_t used() const { return count_ == 64 ? ~uint64_t { 0 } : (uint64_t { 1 } << count_) - 1; }
+
+    // Triangle t as a fan holds it, for the exact tests.
+    Fan::Triangle triangle(int t) const
+    {
+        const V3dPmFace* f = u_->triangles.begin()[t];
+        return { { f->v[0], f->v[1], f->v[2] }, { f->v[0]->position, f->v[1]->position, f->v[2]->position },
+            f->normal };
+    }
+
+    Bits test(const V3dPmVertex* v) const { return test_(*this, v); }
+
+private:
+    static Bits test_lanes(const FanLanes& lanes, const V3dPmVertex* v);
+    static Bits test_wide(const FanLanes& lanes, const V3dPmVertex* v);
+    static Bits test_narrow(const FanLanes& lanes, const V3dPmVertex* v);
+    static Bits (*const test_)(const FanLanes&, const V3dPmVertex*);
+
+    const V3dPmVertex* u_ = nullptr;
+    int count_ = 0;
+    int blocks_ = 0;
+    Block block_[kMaxLanes / 4];
+};
+
+// Vectors go by reference: the helpers serve code built with and without wide registers.
+inline void lane_dot(const Lane4* a, const Lane4* b, Lane4& out)
+{
+    out = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+inline uint64_t lane_bits(const Mask4& m)
+{
+    return static_cast<uint64_t>((m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8));
+}
+
+__attribute__((always_inline)) inline FanLanes::Bits FanLanes::test_lanes(
+    const FanLanes& lanes, const V3dPmVertex* v)
+{
+    Bits bits { 0, 0, 0, 0 };
+    const Lane4 vp[3] = { Lane4 {} + v->position.x, Lane4 {} + v->position.y, Lane4 {} + v->position.z };
+    const Mask4 vi = Mask4 {} + static_cast<int64_t>(reinterpret_cast<intptr_t>(v));
+    for (int i = 0; i < lanes.blocks_; ++i) {
+        const Block& b = lanes.block_[i];
+        Lane4 p[3][3];
+        for (int k = 0; k < 3; ++k)
+            for (int a = 0; a < 3; ++a)
+                p[k][a] = b.at_u[k] ? vp[a] : b.p[k][a];
+        Lane4 e[3][3], t[3];
+        for (int a = 0; a < 3; ++a) {
+            e[0][a] = p[1][a] - p[0][a];
+            e[1][a] = p[2][a] - p[1][a];
+            e[2][a] = p[0][a] - p[2][a];
+            t[a] = p[2][a] - p[0][a];
+        }
+        const Lane4 n[3] = { e[0][1] * t[2] - e[0][2] * t[1], e[0][2] * t[0] - e[0][0] * t[2],
+            e[0][0] * t[1] - e[0][1] * t[0] };
+        Lane4 q, d;
+        lane_dot(n, n, q);
+        lane_dot(n, b.normal, d);
+        const Mask4 flip_pass = (d > 0.0) & (d * d > 1e-12 * q);
+        Lane4 len[3];
+        for (int k = 0; k < 3; ++k)
+            lane_dot(e[k], e[k], len[k]);
+        Mask4 corner_pass[3], corner_fail[3];
         for (int k = 0; k < 3; ++k) {
             const int j = (k + 2) % 3;
-            const double dk = dot(e[k], e[j]);
-            if (!(dk > 0.0 && dk * dk > 0.249 * len[k] * len[j]))
-                continue;
-            const double g = -dot(unit(e[k]), unit(e[j]));
-            if (g < kWideCornerCosine)
-                return { 0.0, penalty + kWideCornerPenalty - 1000.0 * g, true };
+            Lane4 dk;
+            lane_dot(e[k], e[j], dk);
+            const Lane4 dk2 = dk * dk;
+            corner_pass[k] = ~((dk > 0.0) & (dk2 > 0.249 * len[k] * len[j]));
+            // With a cosine squared above 0.26 and both edges long enough to have a direction,
+            // the exact test's cosine lies far beyond 0.5.
+            corner_fail[k] = (dk > 0.0) & (dk2 > 0.26 * len[k] * len[j]) & (len[k] > kTinySquared)
+                & (len[j] > kTinySquared);
         }
+        const Mask4 on_a = b.a == vi;
+        const Mask4 on_b = b.b == vi;
+        const Mask4 pass = flip_pass & corner_pass[0] & corner_pass[1] & corner_pass[2];
+        const Mask4 fail = flip_pass
+            & (corner_fail[0] | (corner_pass[0] & corner_fail[1])
+                | (corner_pass[0] & corner_pass[1] & corner_fail[2]));
+        const int shift = 4 * i;
+        bits.vanish |= lane_bits(on_a | on_b) << shift;
+        bits.thin |= lane_bits((on_a & b.thin_b) | (on_b & b.thin_a)) << shift;
+        bits.pass |= lane_bits(pass) << shift;
+        bits.fail |= lane_bits(fail) << shift;
     }
-    V3dQuadric sum = u->quadric;
-    sum.add(v->quadric);
-    return { sum.evaluate(v->position) * u->weight, penalty, false };
+    const uint64_t used = lanes.used();
+    bits.vanish &= used;
+    bits.thin &= used;
+    bits.pass &= used;
+    bits.fail &= used;
+    return bits;
+}
+
+__attribute__((target("avx2"))) FanLanes::Bits FanLanes::test_wide(
+    const FanLanes& lanes, const V3dPmVertex* v)
+{
+    return test_lanes(lanes, v);
+}
+
+FanLanes::Bits FanLanes::test_narrow(const FanLanes& lanes, const V3dPmVertex* v)
+{
+    return test_lanes(lanes, v);
+}
+
+// Both give the same bits; the wide registers take four lanes at once where the processor has them.
+FanLanes::Bits (*const FanLanes::test_)(const FanLanes&, const V3dPmVertex*)
+    = __builtin_cpu_supports("avx2") ? &FanLanes::test_wide : &FanLanes::test_narrow;
+
+// Number of bits set; few are.
+inline int bit_count(uint64_t m)
+{
+    int n = 0;
+    for (; m; m &= m - 1)
+        ++n;
+    return n;
+}
+
+// The cost parts of collapsing u into each of its neighbours, in neighbour order, as cost_parts
+// gives them, mostly worked out on the lanes. A candidate found to turn a corner wide for sure
+// costs at least kLeastBrokenCost; its exact cost is worked out only when no whole collapse might
+// cost less (the tie-break terms add less than 1e-7), and is infinite otherwise: either way it
+// cannot be the cheapest. Throws std::bad_alloc when out cannot grow.
+void candidate_parts(const V3dPmVertex* u, FanLanes& lanes, std::vector<CostParts>* out)
+{
+    out->clear();
+    if (!lanes.load(u)) {
+        const Fan fan(u);
+        for (const V3dPmVertex* n : u->neighbours)
+            out->push_back(cost_parts(fan, n));
+        return;
+    }
+    bool later = false;
+    for (const V3dPmVertex* n : u->neighbours) {
+        const FanLanes::Bits bits = lanes.test(n);
+        // The triangles that neither vanish nor pass the quick tests, in fan order.
+        uint64_t open = ~(bits.vanish | bits.pass) & lanes.used();
+        bool settled = false;
+        while (open) {
+            const int t = __builtin_ctzll(open);
+            const double penalty = kThinFanPenalty * bit_count(bits.thin & ((uint64_t { 1 } << t) - 1));
+            if (bits.fail >> t & 1) {
+                // The triangle and the penalty before it stand in the parts until the exact cost
+                // is needed.
+                out->push_back({ 0.0, penalty, true, t });
+                later = settled = true;
+                break;
+            }
+            CostParts parts;
+            if (breaks(lanes.triangle(t), u, n, penalty, &parts)) {
+                out->push_back(parts);
+                settled = true;
+                break;
+            }
+            open &= open - 1;
+        }
+        if (!settled)
+            out->push_back({ collapse_quadric(u, n), kThinFanPenalty * bit_count(bits.thin), false });
+    }
+    if (!later)
+        return;
+    bool needed = true;
+    for (const CostParts& c : *out) {
+        if (c.final)
+            continue;
+        const double cost = c.quadric + c.penalty;
+        if (std::isnan(cost)) {
+            needed = true;
+            break;
+        }
+        if (cost < kLeastBrokenCost - 1.0)
+            needed = false;
+    }
+    const V3dPmVertex* const* candidates = u->neighbours.begin();
+    for (size_t k = 0; k < out->size(); ++k) {
+        CostParts& c = (*out)[k];
+        if (c.later < 0)
+            continue;
+        if (needed) {
+            // The triangle found turns the corner wide; the exact test gives the cost.
+            c.penalty = wide_corner_cost(lanes.triangle(c.later), u, candidates[k], c.penalty);
+        } else {
+            c.penalty = std::numeric_limits<double>::infinity();
+        }
+        c.later = -1;
+    }
+}
+
+// Draws the tie-break terms of the n candidates' costs in order into costs and returns the index
+// of the first of the cheapest (a NaN cost is never the cheaper, so the first candidate stands
+// when all are NaN).
+int cheapest_candidate_of(const std::vector<double>& costs)
+{
+    int cheapest = 0;
+    for (size_t k = 1; k < costs.size(); ++k)
+        if (costs[k] < costs[static_cast<size_t>(cheapest)])
+            cheapest = static_cast<int>(k);
+    return cheapest;
+}
+
+int cheapest_candidate(const CostParts* parts, size_t n, std::vector<double>* costs)
+{
+    costs->clear();
+    for (size_t k = 0; k < n; ++k)
+        costs->push_back(finish_cost(parts[k]));
+    return cheapest_candidate_of(*costs);
 }
 
 // Whether collapsing u into v keeps a manifold surface manifold, with the same border and
@@ -556,29 +886,66 @@ public:
     Records& operator=(const Records&) = delete;
     ~Records()
     {
-        if (data_) {
-            std::destroy_n(data_, count_);
+        if (!data_)
+            return;
+        std::destroy_n(data_, count_);
+        if (aligned_)
+            ::operator delete (data_, std::align_val_t { kLargePage });
+        else
             ::operator delete(data_);
-        }
     }
 
     // Room for count records; record i is made by make(i), each exactly once, before any use.
     void allocate(int count)
     {
-        data_ = static_cast<T*>(::operator new(sizeof(T) * static_cast<size_t>(std::max(count, 1))));
+        size_t bytes = sizeof(T) * static_cast<size_t>(std::max(count, 1));
+#ifdef __linux__
+        // The collapses read the records all over the array: large pages spare a page-table walk
+        // on nearly every step, and the set-up most of its page faults.
+        if (bytes >= kLargePage) {
+            bytes = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+            data_ = static_cast<T*>(::operator new (bytes, std::align_val_t { kLargePage }));
+            madvise(data_, bytes, MADV_HUGEPAGE);
+            aligned_ = true;
+            count_ = static_cast<size_t>(count);
+            return;
+        }
+#endif
+        data_ = static_cast<T*>(::operator new(bytes));
         count_ = static_cast<size_t>(count);
     }
-    T& make(int i) { return *new (data_ + i) T(); }
+    T& make(int i)
+    {
+        return *new (data_ + i) T();
+    }
 
-    size_t size() const { return count_; }
-    T& operator[](size_t i) { return data_[i]; }
-    const T& operator[](size_t i) const { return data_[i]; }
-    T* begin() { return data_; }
-    T* end() { return data_ + count_; }
+    size_t size() const
+    {
+        return count_;
+    }
+    T& operator[](size_t i)
+    {
+        return data_[i];
+    }
+    const T& operator[](size_t i) const
+    {
+        return data_[i];
+    }
+    T* begin()
+    {
+        return data_;
+    }
+    T* end()
+    {
+        return data_ + count_;
+    }
 
 private:
+    static constexpr size_t kLargePage = size_t { 2 } << 20;
+
     T* data_ = nullptr;
     size_t count_ = 0;
+    bool aligned_ = false;
 };
 
 // The working records of one build; everything is released with it.
@@ -611,7 +978,7 @@ private:
     void set_up(const V3dMesh* mesh, const float* weights);
     void add_quadrics(const std::vector<int64_t>& first, const std::vector<int>& incident);
     void first_costs();
-    double pick(V3dPmVertex* u, bool whole);
+    double pick_whole(V3dPmVertex* u);
     double evaluate(V3dPmVertex* u, bool whole);
     void remove_face(V3dPmFace* f);
     void collapse(V3dPmVertex* u, V3dPmVertex* v);
@@ -622,7 +989,9 @@ private:
     std::vector<V3dPmVertex*> table_; // the neighbours of the vertex being removed; grows as needed
     std::vector<V3dPmFace*> scratch_;
     std::vector<double> costs_; // of the candidates of the vertex being evaluated
+    std::vector<CostParts> parts_; // likewise
     std::vector<uint8_t> refused_; // candidates found to break the surface
+    std::unique_ptr<FanLanes> lanes_ = std::make_unique<FanLanes>(); // of the vertex being evaluated
 };
 
 void Build::set_up(const V3dMesh* mesh, const float* weights)
@@ -746,12 +1115,20 @@ void Build::add_quadrics(const std::vector<int64_t>& first, const std::vector<in
             const int count = static_cast<int>(x.triangles.size());
             for (int k = 0; k < count; ++k)
                 x.quadric.add(plane_of(faces_[static_cast<size_t>(own[k])]));
+            // An edge of x is on the border when a single triangle of x holds its other end; x's own
+            // list tells, without a look at the other end's.
+            const auto on_one_triangle = [&](const V3dPmVertex* y) {
+                int n = 0;
+                for (int k = 0; k < count && n < 2; ++k)
+                    n += faces_[static_cast<size_t>(own[k])].contains(y) ? 1 : 0;
+                return n < 2;
+            };
             for (int k = 0; k < count; ++k) {
                 const V3dPmFace& f = faces_[static_cast<size_t>(own[k])];
                 for (const auto& e : kEdges) {
                     const V3dPmVertex* a = f.v[e[0]];
                     const V3dPmVertex* b = f.v[e[1]];
-                    if ((a != &x && b != &x) || shared_triangles(a, b, 2) >= 2)
+                    if ((a != &x && b != &x) || !on_one_triangle(a == &x ? b : a))
                         continue;
                     x.quadric.add(border_plane(f.normal, a, b));
                     x.border = true;
@@ -761,25 +1138,15 @@ void Build::add_quadrics(const std::vector<int64_t>& first, const std::vector<in
     });
 }
 
-// Sets u's target among its neighbours (costs in costs_, in neighbour order) and returns u's cost:
-// the first of the cheapest. With whole set only collapses that keep the surface whole count; when
-// there is none, u is blocked: its target is the first of the cheapest all the same, at
-// kBlockedCost.
-double Build::pick(V3dPmVertex* u, bool whole)
+// Sets u's target to the first of the cheapest of its collapses that keep the surface whole (costs
+// in costs_, in neighbour order) and returns that cost. When there is none, u is blocked: its target
+// is the first of the cheapest all the same, at kBlockedCost.
+double Build::pick_whole(V3dPmVertex* u)
 {
     const int n = static_cast<int>(costs_.size());
     V3dPmVertex* const* candidates = u->neighbours.begin(); // pick leaves the lists as they are
-    // The first candidate is always taken, so a NaN cost cannot leave a linked vertex without a
-    // target.
-    int cheapest = 0;
-    for (int k = 1; k < n; ++k)
-        if (costs_[static_cast<size_t>(k)] < costs_[static_cast<size_t>(cheapest)])
-            cheapest = k;
-    u->target = candidates[cheapest];
+    u->target = candidates[cheapest_candidate_of(costs_)];
     u->blocked = false;
-    if (!whole)
-        return costs_[static_cast<size_t>(cheapest)];
-
     refused_.assign(static_cast<size_t>(n), 0);
     for (;;) {
         int best = -1;
@@ -799,23 +1166,30 @@ double Build::pick(V3dPmVertex* u, bool whole)
     return kBlockedCost;
 }
 
-// Sets u's target and returns its cost (see pick).
+// Sets u's target and returns its cost; with whole set only collapses that keep the surface whole
+// count (see pick_whole).
 double Build::evaluate(V3dPmVertex* u, bool whole)
 {
     u->target = nullptr;
     u->blocked = false;
     if (u->neighbours.empty())
         return kIsolatedCost;
-    const Fan fan(u);
-    costs_.clear();
-    for (const V3dPmVertex* n : u->neighbours)
-        costs_.push_back(finish_cost(cost_parts(fan, n)));
-    return pick(u, whole);
+    if (whole) {
+        const Fan fan(u);
+        costs_.clear();
+        for (const V3dPmVertex* n : u->neighbours)
+            costs_.push_back(finish_cost(cost_parts(fan, n)));
+        return pick_whole(u);
+    }
+    candidate_parts(u, *lanes_, &parts_);
+    const int k = cheapest_candidate(parts_.data(), parts_.size(), &costs_);
+    u->target = u->neighbours.begin()[k];
+    return costs_[static_cast<size_t>(k)];
 }
 
 // The first evaluation of every vertex, all into the queue. The costs are worked out on the
-// parallel jobs; the tie-break terms are then drawn on the calling thread in vertex and neighbour
-// order, so the result is that of evaluating one vertex after the other.
+// parallel jobs, the tie-break terms too: each vertex's draws start where those of the vertices
+// before it end, so the result is that of evaluating one vertex after the other.
 void Build::first_costs()
 {
     const int nv = static_cast<int>(vertices_.size());
@@ -823,30 +1197,48 @@ void Build::first_costs()
     for (int i = 0; i < nv; ++i)
         first[static_cast<size_t>(i) + 1] = first[static_cast<size_t>(i)]
             + static_cast<int64_t>(vertices_[static_cast<size_t>(i)].neighbours.size());
-    // Left unset here: the jobs fill it, and its pages are first touched there.
+    // Left unset here: the jobs fill them, and their pages are first touched there.
     std::unique_ptr<CostParts[]> parts(new CostParts[static_cast<size_t>(first.back())]);
+    std::unique_ptr<int64_t[]> draws(new int64_t[static_cast<size_t>(nv) + 1]);
+    std::unique_ptr<float[]> keys(new float[static_cast<size_t>(std::max(nv, 1))]);
     for_ranges(nv, [&](int begin, int end) {
+        const auto lanes = std::make_unique<FanLanes>();
+        std::vector<CostParts> own;
         for (int i = begin; i < end; ++i) {
-            const V3dPmVertex* u = &vertices_[static_cast<size_t>(i)];
-            const Fan fan(u);
-            size_t k = static_cast<size_t>(first[static_cast<size_t>(i)]);
-            for (const V3dPmVertex* n : u->neighbours)
-                parts[k++] = cost_parts(fan, n);
+            candidate_parts(&vertices_[static_cast<size_t>(i)], *lanes, &own);
+            std::copy(own.begin(), own.end(), parts.get() + first[static_cast<size_t>(i)]);
+            draws[static_cast<size_t>(i) + 1]
+                = std::count_if(own.begin(), own.end(), [](const CostParts& c) { return !c.final; });
         }
     });
-    for (int i = 0; i < nv; ++i) {
-        V3dPmVertex* u = &vertices_[static_cast<size_t>(i)];
-        double cost = kIsolatedCost;
-        u->target = nullptr;
-        u->blocked = false;
-        if (!u->neighbours.empty()) {
-            costs_.clear();
-            for (int64_t k = first[static_cast<size_t>(i)]; k < first[static_cast<size_t>(i) + 1]; ++k)
-                costs_.push_back(finish_cost(parts[static_cast<size_t>(k)]));
-            cost = pick(u, false);
+    draws[0] = 0;
+    for (int i = 0; i < nv; ++i)
+        draws[static_cast<size_t>(i) + 1] += draws[static_cast<size_t>(i)];
+    const unsigned seed = vyk_rand_state();
+    for_ranges(nv, [&](int begin, int end) {
+        // The job's thread keeps its own sequence.
+        const unsigned own_state = vyk_rand_state();
+        vyk_srand(vyk_rand_skip(seed, static_cast<unsigned long long>(draws[static_cast<size_t>(begin)])));
+        std::vector<double> costs;
+        for (int i = begin; i < end; ++i) {
+            V3dPmVertex* u = &vertices_[static_cast<size_t>(i)];
+            u->target = nullptr;
+            u->blocked = false;
+            if (u->neighbours.empty()) {
+                keys[static_cast<size_t>(i)] = static_cast<float>(kIsolatedCost);
+                continue;
+            }
+            const int64_t from = first[static_cast<size_t>(i)];
+            const int k = cheapest_candidate(
+                parts.get() + from, static_cast<size_t>(first[static_cast<size_t>(i) + 1] - from), &costs);
+            u->target = u->neighbours.begin()[k];
+            keys[static_cast<size_t>(i)] = static_cast<float>(costs[static_cast<size_t>(k)]);
         }
-        queue_.push(i, static_cast<float>(cost));
-    }
+        vyk_srand(own_state);
+    });
+    vyk_srand(vyk_rand_skip(seed, static_cast<unsigned long long>(draws[static_cast<size_t>(nv)])));
+    for (int i = 0; i < nv; ++i)
+        queue_.push(i, keys[static_cast<size_t>(i)]);
 }
 
 void Build::remove_face(V3dPmFace* f)

@@ -11,3 +11,8 @@
 int vyk_rand(void);
 // Restarts the calling thread's sequence from the seed.
 void vyk_srand(unsigned seed);
+// The calling thread's state: vyk_srand(vyk_rand_state()) changes nothing.
+unsigned vyk_rand_state(void);
+// The state n values after the given one, worked out in about log2(n) steps:
+// vyk_srand(vyk_rand_skip(vyk_rand_state(), n)) passes over the next n values.
+unsigned vyk_rand_skip(unsigned state, unsigned long long n);

@@ -302,6 +302,8 @@ TEST(ProgressiveMesh, SameOrderOnOneProcessor)
     ASSERT_GT(shared->vertex_count, 5000);
     vyk_srand(1);
     MapPtr a = own_map(v3d_pm_build(shared.get(), nullptr, nullptr));
+    const unsigned after_shared = vyk_rand_state();
+    unsigned after_alone = 0;
     MapPtr b(nullptr, &v3d_vertexmap_free);
     std::thread single([&] {
         cpu_set_t set;
@@ -309,12 +311,68 @@ TEST(ProgressiveMesh, SameOrderOnOneProcessor)
         CPU_SET(sched_getcpu(), &set);
         pthread_setaffinity_np(pthread_self(), sizeof set, &set);
         b.reset(v3d_pm_build(alone.get(), nullptr, nullptr));
+        after_alone = vyk_rand_state();
     });
     single.join();
     ASSERT_TRUE(a && b);
     ASSERT_EQ(a->count, b->count);
     EXPECT_EQ(0, std::memcmp(a->map, b->map, sizeof(int) * a->count));
     EXPECT_EQ(0, std::memcmp(shared->vertices, alone->vertices, sizeof(VykVec3) * shared->vertex_count));
+    // Both builds drew as many values from the caller's sequence.
+    EXPECT_EQ(after_shared, after_alone);
+}
+
+// The build finds most costs with quick tests on four triangles at once and works out the exact
+// cost of a collapse that breaks the surface only where it can matter; the order must be the one
+// the plain evaluation of every candidate, one triangle after the other, gives. The sums below
+// were taken from that plain evaluation.
+TEST(ProgressiveMesh, QuickTestsKeepThePlainOrder)
+{
+    const auto hash = [](const V3dVertexMap* map, const V3dMesh* mesh) {
+        uint32_t h = 2166136261u;
+        const auto add = [&h](int v) {
+            for (int b = 0; b < 4; ++b)
+                h = (h ^ ((static_cast<uint32_t>(v) >> (8 * b)) & 0xffu)) * 16777619u;
+        };
+        for (int i = 0; i < map->count; ++i)
+            add(map->map[i]);
+        for (int k = 0; k < 3 * mesh->triangle_count; ++k)
+            add(mesh->triangles[k]);
+        return h;
+    };
+    // A bumpy open grid: border planes, turned triangles and wide corners everywhere.
+    const auto bumpy_grid = [] {
+        MeshPtr mesh = jittered_grid(40);
+        for (int i = 0; i < mesh->vertex_count; ++i)
+            mesh->vertices[i].z
+                = 0.4 * std::sin(0.7 * mesh->vertices[i].x) * std::cos(0.5 * mesh->vertices[i].y);
+        return mesh;
+    };
+    struct Case {
+        const char* name;
+        std::function<MeshPtr()> make;
+        bool heavy_half;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        { "smoothed ball", [] { return ball(14.5, 8); }, false, 0xffe1ec8du },
+        { "smoothed ball, heavy half", [] { return ball(14.5, 8); }, true, 0xf641bf6au },
+        { "rough ball", [] { return ball(9.5, 0); }, false, 0xa7f66b90u },
+        { "bumpy open grid", bumpy_grid, false, 0xd70ab96du },
+        // Apexes of more triangles than the quick tests take at once.
+        { "wide fans", [] { return bipyramid(90); }, false, 0xad55651eu },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeshPtr mesh = c.make();
+        std::vector<float> weights(static_cast<size_t>(mesh->vertex_count), 1.0f);
+        for (int i = 0; c.heavy_half && i < mesh->vertex_count; ++i)
+            weights[static_cast<size_t>(i)] = mesh->vertices[i].z > 17.0 ? 10000.0f : 1.0f;
+        vyk_srand(3);
+        MapPtr map = own_map(v3d_pm_build(mesh.get(), weights.data(), nullptr));
+        ASSERT_TRUE(map);
+        EXPECT_EQ(hash(map.get(), mesh.get()), c.expected);
+    }
 }
 
 // A closed ball cut to any count down to a tetrahedron stays a closed, manifold, outward-facing

@@ -36,4 +36,23 @@ TEST(RandomTest, EachThreadStartsItsOwnSequence)
     EXPECT_EQ(other, (std::vector<int> { 41, 18467 }));
 }
 
+TEST(RandomTest, SkippingEqualsDrawing)
+{
+    for (const unsigned seed : { 1u, 12345u, 0xffffffffu })
+        for (const unsigned long long n : { 0ull, 1ull, 2ull, 3ull, 1000ull, 65537ull }) {
+            vyk_srand(seed);
+            EXPECT_EQ(vyk_rand_state(), seed);
+            for (unsigned long long i = 0; i < n; ++i)
+                vyk_rand();
+            const unsigned drawn = vyk_rand_state();
+            EXPECT_EQ(vyk_rand_skip(seed, n), drawn) << "seed " << seed << ", " << n << " values";
+            vyk_srand(vyk_rand_skip(seed, n));
+            const int next = vyk_rand();
+            vyk_srand(drawn);
+            EXPECT_EQ(vyk_rand(), next);
+        }
+    // A full period of 2^32 steps comes back to the start.
+    EXPECT_EQ(vyk_rand_skip(777u, 1ull << 32), 777u);
+}
+
 } // namespace
