@@ -532,6 +532,51 @@ inline uint64_t lane_bits(const Mask4& m)
     return static_cast<uint64_t>((m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8));
 }
 
+// The quick tests of four moved triangles (corners p, former normals) at once, as breaks() makes
+// them: pass where the triangle surely neither turns over nor opens a corner wide; fail where its
+// first doubtful test is a corner that surely opens wide.
+__attribute__((always_inline)) inline void classify_lanes(
+    const Lane4 (&p)[3][3], const Lane4* normal, Mask4& pass, Mask4& fail)
+{
+    Lane4 e[3][3];
+    for (int a = 0; a < 3; ++a) {
+        e[0][a] = p[1][a] - p[0][a];
+        e[1][a] = p[2][a] - p[1][a];
+        e[2][a] = p[0][a] - p[2][a];
+    }
+    // breaks() crosses edge 0 with p2 - p0, which is edge 2 negated exactly; the products only
+    // change sign, so this is its normal to the last bit.
+    const Lane4 n[3] = { e[0][2] * e[2][1] - e[0][1] * e[2][2], e[0][0] * e[2][2] - e[0][2] * e[2][0],
+        e[0][1] * e[2][0] - e[0][0] * e[2][1] };
+    Lane4 q, d;
+    lane_dot(n, n, q);
+    lane_dot(n, normal, d);
+    const Mask4 flip_pass = (d > 0.0) & (d * d > 1e-12 * q);
+    Lane4 len[3];
+    Mask4 long_edge[3];
+    for (int k = 0; k < 3; ++k) {
+        lane_dot(e[k], e[k], len[k]);
+        long_edge[k] = len[k] > kTinySquared;
+    }
+    Mask4 corner_pass[3], corner_fail[3];
+    for (int k = 0; k < 3; ++k) {
+        const int j = (k + 2) % 3;
+        Lane4 dk;
+        lane_dot(e[k], e[j], dk);
+        const Lane4 dk2 = dk * dk;
+        const Lane4 limit = 0.249 * len[k] * len[j];
+        const Mask4 acute = dk > 0.0;
+        corner_pass[k] = ~(acute & (dk2 > limit));
+        // With a cosine squared above 0.26 and both edges long enough to have a direction, the
+        // exact test's cosine lies far beyond 0.5.
+        corner_fail[k] = acute & (dk2 > 1.05 * limit) & long_edge[k] & long_edge[j];
+    }
+    pass = flip_pass & corner_pass[0] & corner_pass[1] & corner_pass[2];
+    fail = flip_pass
+        & (corner_fail[0] | (corner_pass[0] & corner_fail[1])
+            | (corner_pass[0] & corner_pass[1] & corner_fail[2]));
+}
+
 __attribute__((always_inline)) inline FanLanes::Bits FanLanes::test_lanes(
     const FanLanes& lanes, const V3dPmVertex* v)
 {
@@ -544,40 +589,10 @@ __attribute__((always_inline)) inline FanLanes::Bits FanLanes::test_lanes(
         for (int k = 0; k < 3; ++k)
             for (int a = 0; a < 3; ++a)
                 p[k][a] = b.at_u[k] ? vp[a] : b.p[k][a];
-        Lane4 e[3][3], t[3];
-        for (int a = 0; a < 3; ++a) {
-            e[0][a] = p[1][a] - p[0][a];
-            e[1][a] = p[2][a] - p[1][a];
-            e[2][a] = p[0][a] - p[2][a];
-            t[a] = p[2][a] - p[0][a];
-        }
-        const Lane4 n[3] = { e[0][1] * t[2] - e[0][2] * t[1], e[0][2] * t[0] - e[0][0] * t[2],
-            e[0][0] * t[1] - e[0][1] * t[0] };
-        Lane4 q, d;
-        lane_dot(n, n, q);
-        lane_dot(n, b.normal, d);
-        const Mask4 flip_pass = (d > 0.0) & (d * d > 1e-12 * q);
-        Lane4 len[3];
-        for (int k = 0; k < 3; ++k)
-            lane_dot(e[k], e[k], len[k]);
-        Mask4 corner_pass[3], corner_fail[3];
-        for (int k = 0; k < 3; ++k) {
-            const int j = (k + 2) % 3;
-            Lane4 dk;
-            lane_dot(e[k], e[j], dk);
-            const Lane4 dk2 = dk * dk;
-            corner_pass[k] = ~((dk > 0.0) & (dk2 > 0.249 * len[k] * len[j]));
-            // With a cosine squared above 0.26 and both edges long enough to have a direction,
-            // the exact test's cosine lies far beyond 0.5.
-            corner_fail[k] = (dk > 0.0) & (dk2 > 0.26 * len[k] * len[j]) & (len[k] > kTinySquared)
-                & (len[j] > kTinySquared);
-        }
+        Mask4 pass, fail;
+        classify_lanes(p, b.normal, pass, fail);
         const Mask4 on_a = b.a == vi;
         const Mask4 on_b = b.b == vi;
-        const Mask4 pass = flip_pass & corner_pass[0] & corner_pass[1] & corner_pass[2];
-        const Mask4 fail = flip_pass
-            & (corner_fail[0] | (corner_pass[0] & corner_fail[1])
-                | (corner_pass[0] & corner_pass[1] & corner_fail[2]));
         const int shift = 4 * i;
         bits.vanish |= lane_bits(on_a | on_b) << shift;
         bits.thin |= lane_bits((on_a & b.thin_b) | (on_b & b.thin_a)) << shift;
