@@ -340,33 +340,30 @@ inline double collapse_quadric(const V3dPmVertex* u, const V3dPmVertex* v)
     return sum.evaluate(v->position) * u->weight;
 }
 
-// Whether a triangle of u that stays when u collapses into v turns over or opens a corner beyond
-// 120 degrees; if so, *parts gets the whole cost (final), penalty being what the triangles before
-// it added.
-bool breaks(
-    const Fan::Triangle& f, const V3dPmVertex* u, const V3dPmVertex* v, double penalty, CostParts* parts)
-{
+// The corners and edges of a triangle of u once u has moved to v: edge k runs from corner k to
+// corner k + 1.
+struct MovedEdges {
     Vec p[3];
-    for (int k = 0; k < 3; ++k)
-        p[k] = f.c[k] == u ? v->position : f.p[k];
-    // Both tests compare unit vectors; the unnormalised products decide the clear cases without
-    // a square root, and only the doubtful ones (within far more than rounding of the limit)
-    // take the exact test, so the result is that of the exact test throughout.
-    const Vec e[3] = { sub(p[1], p[0]), sub(p[2], p[1]), sub(p[0], p[2]) };
-    const Vec n = cross(e[0], sub(p[2], p[0]));
-    const double q = dot(n, n);
-    const double d = dot(n, f.normal);
-    if (!(d > 0.0 && d * d > 1e-12 * q)) {
-        const double turn = dot(unit(n), f.normal);
-        if (turn < 0.0) {
-            *parts = { 0.0, penalty + kFlipPenalty - 1000.0 * turn, true };
-            return true;
-        }
+    Vec e[3];
+
+    MovedEdges(const Fan::Triangle& f, const V3dPmVertex* u, const V3dPmVertex* v)
+    {
+        for (int k = 0; k < 3; ++k)
+            p[k] = f.c[k] == u ? v->position : f.p[k];
+        e[0] = sub(p[1], p[0]);
+        e[1] = sub(p[2], p[1]);
+        e[2] = sub(p[0], p[2]);
     }
-    // Corner k looks along edge k to the next corner and back along edge k + 2; it opens beyond
-    // 120 degrees when the cosine between edge k and edge k + 2 exceeds 0.5. A squared cosine
-    // of at most 0.249 stays below that by far more than rounding; many collapses open corners
-    // to nearly 120 degrees, so the exact test takes only the last tenth of a degree.
+};
+
+// Whether a moved triangle opens a corner beyond 120 degrees; if so, *parts gets the whole cost.
+// Corner k looks along edge k to the next corner and back along edge k + 2; it opens beyond 120
+// degrees when the cosine between edge k and edge k + 2 exceeds 0.5. A squared cosine of at most
+// 0.249 stays below that by far more than rounding; many collapses open corners to nearly 120
+// degrees, so the exact test takes only the last tenth of a degree.
+bool opens_wide(const MovedEdges& moved, double penalty, CostParts* parts)
+{
+    const Vec* e = moved.e;
     const double len[3] = { dot(e[0], e[0]), dot(e[1], e[1]), dot(e[2], e[2]) };
     for (int k = 0; k < 3; ++k) {
         const int j = (k + 2) % 3;
@@ -382,26 +379,36 @@ bool breaks(
     return false;
 }
 
+// Whether a triangle of u that stays when u collapses into v turns over or opens a corner beyond
+// 120 degrees; if so, *parts gets the whole cost (final), penalty being what the triangles before
+// it added.
+bool breaks(
+    const Fan::Triangle& f, const V3dPmVertex* u, const V3dPmVertex* v, double penalty, CostParts* parts)
+{
+    const MovedEdges moved(f, u, v);
+    // Both tests compare unit vectors; the unnormalised products decide the clear cases without
+    // a square root, and only the doubtful ones (within far more than rounding of the limit)
+    // take the exact test, so the result is that of the exact test throughout.
+    const Vec n = cross(moved.e[0], sub(moved.p[2], moved.p[0]));
+    const double q = dot(n, n);
+    const double d = dot(n, f.normal);
+    if (!(d > 0.0 && d * d > 1e-12 * q)) {
+        const double turn = dot(unit(n), f.normal);
+        if (turn < 0.0) {
+            *parts = { 0.0, penalty + kFlipPenalty - 1000.0 * turn, true };
+            return true;
+        }
+    }
+    return opens_wide(moved, penalty, parts);
+}
+
 // The cost that breaks() gives for a triangle known to pass its turn test by the quick test alone
-// and to open a corner beyond 120 degrees: the same corner tests, without the turn test.
+// and to open a corner beyond 120 degrees: its corner tests alone.
 double wide_corner_cost(const Fan::Triangle& f, const V3dPmVertex* u, const V3dPmVertex* v, double penalty)
 {
-    Vec p[3];
-    for (int k = 0; k < 3; ++k)
-        p[k] = f.c[k] == u ? v->position : f.p[k];
-    const Vec e[3] = { sub(p[1], p[0]), sub(p[2], p[1]), sub(p[0], p[2]) };
-    const double len[3] = { dot(e[0], e[0]), dot(e[1], e[1]), dot(e[2], e[2]) };
-    for (int k = 0; k < 3; ++k) {
-        const int j = (k + 2) % 3;
-        const double dk = dot(e[k], e[j]);
-        if (!(dk > 0.0 && dk * dk > 0.249 * len[k] * len[j]))
-            continue;
-        const double g = -dot(unit(e[k]), unit(e[j]));
-        if (g < kWideCornerCosine)
-            return penalty + kWideCornerPenalty - 1000.0 * g;
-    }
     CostParts parts { 0.0, kLeastBrokenCost, true };
-    breaks(f, u, v, penalty, &parts);
+    if (!opens_wide(MovedEdges(f, u, v), penalty, &parts))
+        breaks(f, u, v, penalty, &parts);
     return parts.penalty;
 }
 
