@@ -625,9 +625,17 @@ FanLanes::Bits FanLanes::test_narrow(const FanLanes& lanes, const V3dPmVertex* v
     return test_lanes(lanes, v);
 }
 
+// Whether the processor has the wide registers; asked while the program starts, so the detection
+// runs first.
+bool has_wide_registers()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
 // Both give the same bits; the wide registers take four lanes at once where the processor has them.
 FanLanes::Bits (*const FanLanes::test_)(const FanLanes&, const V3dPmVertex*)
-    = __builtin_cpu_supports("avx2") ? &FanLanes::test_wide : &FanLanes::test_narrow;
+    = has_wide_registers() ? &FanLanes::test_wide : &FanLanes::test_narrow;
 
 // Number of bits set; few are.
 inline int bit_count(uint64_t m)
