@@ -35,9 +35,9 @@
 #include "libvyk/debug.h"
 #include "libvyk/image.h"
 #include "libvyk/image_ops.h"
+#include "libvyk/mat4.h"
 #include "libvyk/progress.h"
 #include "libvyk/thread_pool.h"
-#include "libvyk/mat4.h"
 #include "libvyk/vec.h"
 
 #include <QCoreApplication>
@@ -190,7 +190,8 @@ void VWorker::calibrate()
             if (VykArray* a = calib->points())
                 points.assign(static_cast<VykVec2*>(a->data), static_cast<VykVec2*>(a->data) + a->count);
             if (VykArray* a = calib->correspondences())
-                features.assign(static_cast<VykEllipse*>(a->data), static_cast<VykEllipse*>(a->data) + a->count);
+                features.assign(
+                    static_cast<VykEllipse*>(a->data), static_cast<VykEllipse*>(a->data) + a->count);
         }
         calib->unlock();
 
@@ -200,8 +201,9 @@ void VWorker::calibrate()
         VykIntrinsics intrinsics = document->defaultIntrinsics();
         if (manual) {
             if (!features.empty())
-                vyk_calib_calibrate_features(record, int(features.size()), features.data(), int(points.size()),
-                    points.data(), image->width(), image->height(), &intrinsics, progress, 0, tolerance, nullptr);
+                vyk_calib_calibrate_features(record, int(features.size()), features.data(),
+                    int(points.size()), points.data(), image->width(), image->height(), &intrinsics, progress,
+                    0, tolerance, nullptr);
             else
                 vyk_calib_calibrate_points(record, int(points.size()), points.data(), image->width(),
                     image->height(), &intrinsics, progress, 0, tolerance, nullptr);
@@ -288,7 +290,8 @@ V3dMesh* VWorker::meshFromVolume(V3dVolume* volume, int iterations)
         return nullptr;
     vyk_progress_set(progress, 0.15);
     vyk_progress_push(progress, 0.15, 1);
-    const int smoothed = v3d_mesh_smooth(mesh.get(), iterations, kSmoothFactor, kSmoothPassBand, kCreaseAngle, progress);
+    const int smoothed
+        = v3d_mesh_smooth(mesh.get(), iterations, kSmoothFactor, kSmoothPassBand, kCreaseAngle, progress);
     vyk_progress_set(progress, 1);
     vyk_progress_pop(progress);
     return smoothed ? mesh.release() : nullptr;
@@ -337,32 +340,59 @@ void VWorker::buildMesh()
 
 namespace {
 
-// The depth of the mesh seen through one detail image, for the progressive mesh's weights.
-struct DetailJob {
-    const V3dMesh* mesh;
-    const VykMat4* projection;
-    int width, height;
+// The depth of a mesh seen through one projection, as a job on the worker's pool: the depth image
+// has the size of the photograph or mask it belongs to.
+struct DepthJob {
+    const V3dMesh* mesh = nullptr;
+    const VykMat4* projection = nullptr;
+    int width = 0, height = 0;
     std::vector<float> depth;
     // Answers only the cancel query (the worker's), so that a bracket waits for no whole job.
-    VykProgress* cancel;
+    VykProgress* cancel = nullptr;
     bool ok = false;
     bool outOfMemory = false;
+
+    // False when cancelled, out of memory or not rendered.
+    bool render()
+    {
+        if (vyk_progress_is_cancelled(cancel))
+            return false;
+        try {
+            depth.resize(size_t(width) * height);
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+            return false;
+        }
+        return v3d_mesh_render_depth(mesh->vertex_count, mesh->triangle_count, mesh->vertices,
+                   mesh->triangles, projection, width, height, depth.data(), cancel)
+            != 0;
+    }
 };
 
-int detailDepthJob(void* argument)
+// Runs fn on every job on the pool, each with a progress record of its own that asks progress's
+// cancel query; returns when all have finished, with whether any ran out of memory.
+template <class Job>
+bool runOnPool(VykThreadPool* pool, void* user, VykProgress* progress, std::vector<Job>& jobs, VykJobFunc fn)
 {
-    auto* job = static_cast<DetailJob*>(argument);
-    if (vyk_progress_is_cancelled(job->cancel))
-        return 0;
-    try {
-        job->depth.resize(size_t(job->width) * job->height);
-    } catch (const std::bad_alloc&) {
-        job->outOfMemory = true;
-        return 0;
+    for (Job& job : jobs) {
+        job.cancel = vyk_progress_new(
+            user, 1.0, nullptr, progress->is_cancelled, nullptr, nullptr, nullptr, nullptr, 0);
+        vyk_threadpool_submit(pool, fn, &job);
     }
-    job->ok = v3d_mesh_render_depth(job->mesh->vertex_count, job->mesh->triangle_count, job->mesh->vertices,
-                  job->mesh->triangles, job->projection, job->width, job->height, job->depth.data(), job->cancel)
-        != 0;
+    vyk_threadpool_wait(pool);
+    bool outOfMemory = false;
+    for (Job& job : jobs) {
+        vyk_progress_free(job.cancel);
+        job.cancel = nullptr;
+        outOfMemory = outOfMemory || job.outOfMemory;
+    }
+    return outOfMemory;
+}
+
+int depthJob(void* argument)
+{
+    auto* job = static_cast<DepthJob*>(argument);
+    job->ok = job->render();
     return 0;
 }
 
@@ -389,7 +419,8 @@ V3dVertexMap* VWorker::progMapWithDetail(V3dMesh* mesh)
             continue;
         // Without a detail pixel the image raises no weight: no depth to render.
         const size_t size = size_t(mask->width) * mask->height;
-        if (std::find_if(mask->pixels, mask->pixels + size, [](uint8_t v) { return v != 0; }) == mask->pixels + size) {
+        if (std::find_if(mask->pixels, mask->pixels + size, [](uint8_t v) { return v != 0; })
+            == mask->pixels + size) {
             vyk_image_free(mask);
             continue;
         }
@@ -404,18 +435,16 @@ V3dVertexMap* VWorker::progMapWithDetail(V3dMesh* mesh)
         details.push_back(detail);
     }
     // Each detail image's depth is its own job on the worker's pool, as the texture step's are.
-    std::vector<DetailJob> jobs(details.size());
+    std::vector<DepthJob> jobs(details.size());
     for (size_t j = 0; j < details.size(); ++j) {
-        jobs[j] = { mesh, &details[j].projection, details[j].mask->width, details[j].mask->height, {},
-            vyk_progress_new(this, 1.0, nullptr, progress->is_cancelled, nullptr, nullptr, nullptr, nullptr, 0) };
-        vyk_threadpool_submit(pool_, detailDepthJob, &jobs[j]);
+        jobs[j].mesh = mesh;
+        jobs[j].projection = &details[j].projection;
+        jobs[j].width = details[j].mask->width;
+        jobs[j].height = details[j].mask->height;
     }
-    vyk_threadpool_wait(pool_);
-    bool outOfMemory = false;
+    const bool outOfMemory = runOnPool(pool_, this, progress, jobs, depthJob);
     for (size_t j = 0; j < details.size(); ++j) {
-        DetailJob& job = jobs[j];
-        vyk_progress_free(job.cancel);
-        outOfMemory = outOfMemory || job.outOfMemory;
+        const DepthJob& job = jobs[j];
         if (!job.ok)
             continue;
         const int w = job.width, h = job.height;
@@ -521,52 +550,30 @@ void VWorker::buildAtlas()
 namespace {
 
 // One photograph of the texture fill: its depth of the texture mesh and its weight image.
-struct TextureSource {
-    const VykImage* photograph;
-    const VykMat4* projection;
-    std::vector<float> depth;
+struct TextureJob : DepthJob {
+    const VykImage* photograph = nullptr;
     VykImage* weight = nullptr;
-    bool ok = false;
 };
 
-struct TextureJob {
-    TextureSource* source;
-    const V3dMesh* mesh;
-    // Answers only the cancel query (the worker's), so that a bracket waits for no whole job.
-    VykProgress* cancel;
-    bool outOfMemory = false;
-};
-
-int textureSourceJob(void* argument)
+int textureJob(void* argument)
 {
     auto* job = static_cast<TextureJob*>(argument);
-    TextureSource& s = *job->source;
-    if (vyk_progress_is_cancelled(job->cancel))
+    if (!job->render())
         return 0;
-    const int w = s.photograph->width, h = s.photograph->height;
-    try {
-        s.depth.resize(size_t(w) * h);
-    } catch (const std::bad_alloc&) {
+    job->weight = vyk_image_new(VYK_PIXEL_GRAY8, job->width, job->height);
+    if (!job->weight) {
         job->outOfMemory = true;
         return 0;
     }
-    if (!v3d_mesh_render_depth(job->mesh->vertex_count, job->mesh->triangle_count, job->mesh->vertices,
-            job->mesh->triangles, s.projection, w, h, s.depth.data(), job->cancel))
-        return 0;
-    s.weight = vyk_image_new(VYK_PIXEL_GRAY8, w, h);
-    if (!s.weight) {
-        job->outOfMemory = true;
-        return 0;
-    }
-    vyk_image_clear(s.weight);
-    v3d_mask_from_flags(s.photograph, s.weight, 1);
+    vyk_image_clear(job->weight);
+    v3d_mask_from_flags(job->photograph, job->weight, 1);
     for (int k = 0; k < 4; ++k) {
         if (vyk_progress_is_cancelled(job->cancel))
             return 0;
-        vyk_image_smooth2x2(s.weight);
+        vyk_image_smooth2x2(job->weight);
     }
-    v3d_mask_from_flags(s.photograph, s.weight, 0);
-    s.ok = true;
+    v3d_mask_from_flags(job->photograph, job->weight, 0);
+    job->ok = true;
     return 1;
 }
 
@@ -574,26 +581,24 @@ int textureSourceJob(void* argument)
 
 VykImage* VWorker::textureFromImages(const V3dMesh* mesh, int w, int h, int supersampling, bool* outOfMemory)
 {
-    VCalibratedImageSet set(static_cast<Vyk3dApp::IScene*>(document->scene()), VCalibratedImageSet::Texture, -1);
+    VCalibratedImageSet set(
+        static_cast<Vyk3dApp::IScene*>(document->scene()), VCalibratedImageSet::Texture, -1);
     const int n = set.count();
-    std::vector<TextureSource> sources;
-    sources.reserve(n);
+    std::vector<TextureJob> jobs;
+    jobs.reserve(n);
     vyk_progress_push(progress, 0, 0.2);
     for (int i = 0; i < n; ++i)
-        if (const VykImage* pixels = set.pixels(i))
-            sources.push_back({ pixels, &set.matrices()[i], {}, nullptr, false });
+        if (const VykImage* pixels = set.pixels(i)) {
+            TextureJob job;
+            job.mesh = mesh;
+            job.projection = &set.matrices()[i];
+            job.width = pixels->width;
+            job.height = pixels->height;
+            job.photograph = pixels;
+            jobs.push_back(std::move(job));
+        }
     // Each photograph's depth and weight image is its own job on the worker's pool.
-    std::vector<TextureJob> jobs(sources.size());
-    for (size_t i = 0; i < sources.size(); ++i) {
-        jobs[i] = { &sources[i], mesh,
-            vyk_progress_new(this, 1.0, nullptr, progress->is_cancelled, nullptr, nullptr, nullptr, nullptr, 0) };
-        vyk_threadpool_submit(pool_, textureSourceJob, &jobs[i]);
-    }
-    vyk_threadpool_wait(pool_);
-    for (TextureJob& job : jobs) {
-        vyk_progress_free(job.cancel);
-        *outOfMemory = *outOfMemory || job.outOfMemory;
-    }
+    *outOfMemory = runOnPool(pool_, this, progress, jobs, textureJob) || *outOfMemory;
     vyk_progress_set(progress, 1);
     vyk_progress_pop(progress);
 
@@ -601,20 +606,20 @@ VykImage* VWorker::textureFromImages(const V3dMesh* mesh, int w, int h, int supe
     std::vector<const float*> depths;
     std::vector<VykMat4> projections, views;
     std::vector<VykMat3> rotations;
-    for (size_t i = 0; i < sources.size(); ++i) {
-        if (!sources[i].ok)
+    for (const TextureJob& job : jobs) {
+        if (!job.ok)
             continue;
-        const int k = static_cast<int>(sources[i].projection - set.matrices());
-        photographs.push_back(sources[i].photograph);
-        weights.push_back(sources[i].weight);
-        depths.push_back(sources[i].depth.data());
+        const int k = static_cast<int>(job.projection - set.matrices());
+        photographs.push_back(job.photograph);
+        weights.push_back(job.weight);
+        depths.push_back(job.depth.data());
         projections.push_back(set.matrices()[k]);
         views.push_back(set.worldMatrix(k));
         rotations.push_back(set.rotation(k));
     }
     auto freeSources = [&] {
-        for (TextureSource& s : sources)
-            vyk_image_free(s.weight);
+        for (TextureJob& job : jobs)
+            vyk_image_free(job.weight);
     };
     const int count = static_cast<int>(photographs.size());
     if (count == 0 || *outOfMemory || vyk_progress_is_cancelled(progress)) {
@@ -642,8 +647,8 @@ VykImage* VWorker::textureFromImages(const V3dMesh* mesh, int w, int h, int supe
     }
     vyk_image_clear(texture);
     v3d_mesh_sample_colours(mesh->vertex_count, mesh->triangle_count, mesh->vertices, mesh->triangles,
-        colours.data(), vertexNormals.data(), triangleNormals.data(), count, photographs.data(), projections.data(),
-        views.data(), rotations.data());
+        colours.data(), vertexNormals.data(), triangleNormals.data(), count, photographs.data(),
+        projections.data(), views.data(), rotations.data());
     vyk_progress_set(progress, 0.25);
     // Pixel positions in a copy: the texture mesh belongs to the document.
     for (int i = 0; i < mesh->texcoord_count; ++i)

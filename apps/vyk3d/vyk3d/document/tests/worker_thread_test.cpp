@@ -54,6 +54,15 @@ struct Pipeline {
     bool runs(const char* word) const { return running().contains(QLatin1String(word), Qt::CaseInsensitive); }
 };
 
+// Whether the mesh holder has the progressive mesh's vertex map yet.
+bool hasProgMap(VDocument& doc)
+{
+    VMesh* holder = doc.lockMesh();
+    const bool ordered = holder->progMap() != nullptr;
+    holder->unlock();
+    return ordered;
+}
+
 VProcessingSettings fastSettings()
 {
     VProcessingSettings s;
@@ -123,12 +132,7 @@ TEST(WorkerThread, DetailPixelsKeepTheirPartOfTheModelLongest)
         });
         p.doc->setStep(3);
         // The mesh step's result already fills the progressive mesh; the order comes with the map.
-        EXPECT_TRUE(waitFor([&] {
-            VMesh* holder = p.doc->lockMesh();
-            const bool ordered = holder->progMap() != nullptr;
-            holder->unlock();
-            return ordered;
-        }));
+        EXPECT_TRUE(waitFor([&] { return hasProgMap(*p.doc); }));
         VMesh* holder = p.doc->lockMesh();
         double sum = 0;
         int n = 0;
@@ -141,7 +145,8 @@ TEST(WorkerThread, DetailPixelsKeepTheirPartOfTheModelLongest)
         return n ? sum / n : 0.0;
     };
     const double plain = keptHeight(0), upper = keptHeight(1), lower = keptHeight(2);
-    std::printf("[ kept     ] mean height of the last tenth: plain %.3f, upper detail %.3f, lower detail %.3f\n",
+    std::printf(
+        "[ kept     ] mean height of the last tenth: plain %.3f, upper detail %.3f, lower detail %.3f\n",
         plain, upper, lower);
     // Seen from a ring of cameras the hull stands taller than the ball, and the vertices near the
     // camera rays' depth (one unit behind the surface) are weighted too, so the shift is moderate.
@@ -345,11 +350,12 @@ TEST(WorkerThread, CarvingEverythingAwayFailsWithTheImagesName)
     Pipeline p(fastSettings());
     pipeline_test::addPhotographs(*p.doc, 6, pipeline_test::ball());
     // One more photograph that sees the ball somewhere else.
-    voxel_test::Camera camera(
-        { 0, -6, 4 }, { 0, 0, 1 }, 160, 120, 150);
+    voxel_test::Camera camera({ 0, -6, 4 }, { 0, 0, 1 }, 160, 120, 150);
     Vyk3dApp::IImage* image = nullptr;
-    Vcom::createInstance(CLSID_VImage, Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&image), __FILE__, __LINE__);
-    image->setPixels(voxel_test::photograph(camera, { voxel_test::Shape::ball({ 3, 3, 1 }, 0.3) }, 0xff0000), true);
+    Vcom::createInstance(
+        CLSID_VImage, Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&image), __FILE__, __LINE__);
+    image->setPixels(
+        voxel_test::photograph(camera, { voxel_test::Shape::ball({ 3, 3, 1 }, 0.3) }, 0xff0000), true);
     image->setCalibration(camera.record());
     image->setGroupName(QStringLiteral("objects"));
     dynamic_cast<Vcom::IName*>(image)->setName(Vfc::String("elsewhere.png"));
@@ -377,12 +383,7 @@ TEST(WorkerThread, TexturingOffLeavesAtlasAndTextureIdle)
     Pipeline p(s);
     pipeline_test::addPhotographs(*p.doc, 6, pipeline_test::ball());
     p.doc->setStep(3);
-    ASSERT_TRUE(waitFor([&] {
-        VMesh* mesh = p.doc->lockMesh();
-        const bool done = mesh->progMap() != nullptr;
-        mesh->unlock();
-        return done;
-    }));
+    ASSERT_TRUE(waitFor([&] { return hasProgMap(*p.doc); }));
     pipeline_test::spin(2500);
     EXPECT_FALSE(p.doc->hasTexMesh());
     EXPECT_FALSE(p.doc->hasTexture());
