@@ -304,6 +304,12 @@ public:
         const V3dPmVertex* c[3];
         Vec p[3];
         Vec normal;
+
+        static Triangle of(const V3dPmFace* f)
+        {
+            return { { f->v[0], f->v[1], f->v[2] },
+                { f->v[0]->position, f->v[1]->position, f->v[2]->position }, f->normal };
+        }
     };
 
     explicit Fan(const V3dPmVertex* u)
@@ -314,10 +320,8 @@ public:
             more_.resize(u->triangles.size());
             triangles_ = more_.data();
         }
-        for (const V3dPmFace* f : u->triangles) {
-            triangles_[count_++] = { { f->v[0], f->v[1], f->v[2] },
-                { f->v[0]->position, f->v[1]->position, f->v[2]->position }, f->normal };
-        }
+        for (const V3dPmFace* f : u->triangles)
+            triangles_[count_++] = Triangle::of(f);
     }
 
     const V3dPmVertex* vertex() const { return u_; }
@@ -507,12 +511,7 @@ public:
     uint64_t used() const { return count_ == 64 ? ~uint64_t { 0 } : (uint64_t { 1 } << count_) - 1; }
 
     // Triangle t as a fan holds it, for the exact tests.
-    Fan::Triangle triangle(int t) const
-    {
-        const V3dPmFace* f = u_->triangles.begin()[t];
-        return { { f->v[0], f->v[1], f->v[2] }, { f->v[0]->position, f->v[1]->position, f->v[2]->position },
-            f->normal };
-    }
+    Fan::Triangle triangle(int t) const { return Fan::Triangle::of(u_->triangles.begin()[t]); }
 
     Bits test(const V3dPmVertex* v) const { return test_(*this, v); }
 
