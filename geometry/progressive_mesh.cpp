@@ -236,8 +236,10 @@ struct CostParts {
     double penalty;
     bool final;
     // For a collapse that surely turns a corner wide, left for later: the triangle that does (the
-    // cost is then still to be worked out, penalty being that of the triangles before it); else -1.
+    // cost is then still to be worked out, penalty being that of the triangles before it, and the
+    // corner's squared cosine, which orders such costs, being quadric / lengths); else -1.
     int later = -1;
+    double lengths = 0.0;
 };
 
 inline double finish_cost(const CostParts& p)
@@ -439,35 +441,47 @@ CostParts cost_parts(const Fan& fan, const V3dPmVertex* v)
     return { collapse_quadric(u, v), penalty, false };
 }
 
-typedef double Lane4 __attribute__((vector_size(32)));
-typedef int64_t Mask4 __attribute__((vector_size(32)));
+typedef float Lane8 __attribute__((vector_size(32)));
+typedef int32_t Mask8 __attribute__((vector_size(32)));
+typedef float Lane4 __attribute__((vector_size(16)));
+typedef int32_t Mask4 __attribute__((vector_size(16)));
 
-// A vertex's triangles four at a time, field by field, for testing all of them against one
-// candidate at once. The lanes test what cost_parts tests with the same operations in the same
-// order, so a lane passes exactly where the exact test has nothing to do; only the lanes left over
-// go through it. Holds up to kMaxLanes triangles.
+// A vertex's triangles eight at a time, field by field, for sorting out at once, against one
+// candidate, the triangles that surely pass the exact tests of cost_parts and those that surely
+// open a corner wide; only the others go through the exact tests. The lanes hold the corners in
+// single precision relative to the fan's vertex, and every sure answer keeps margins far beyond
+// what that rounding can change: the edges of a sure triangle are at least 1/64 of the fan's
+// reach, so their relative error stays below 1e-5, and the limits lie a thousandth or more away
+// from those of the exact tests. Holds up to kMaxLanes triangles.
 class FanLanes
 {
 public:
     static constexpr int kMaxLanes = 64;
 
     struct Block {
-        Lane4 p[3][3]; // corner, axis
-        Lane4 normal[3];
-        Mask4 at_u[3]; // all bits set where the corner is the fan's vertex
-        Mask4 a, b; // the two other corners' records, as numbers
-        Mask4 thin_a, thin_b; // all bits set where that corner has fewer than four triangles
+        Lane8 p[3][3]; // corner, axis, relative to the fan's vertex
+        Lane8 normal[3];
+        Mask8 at_u[3]; // all bits set where the corner is the fan's vertex
+        Mask8 a, b; // the two other corners' numbers
+        Mask8 thin_a, thin_b; // all bits set where that corner has fewer than four triangles
+    };
+
+    // The first surely wide corner of each lane: its squared edge product and the product of its
+    // edges' squared lengths.
+    struct WideCorner {
+        Lane8 squared_dot, squared_lengths;
     };
 
     // What the lanes found for one candidate, one bit per triangle.
     struct Bits {
         uint64_t vanish; // the triangle holds the candidate and vanishes
         uint64_t thin; // it vanishes beside a vertex of fewer than four triangles
-        uint64_t pass; // it turns no corner wide and does not turn over, by the quick tests alone
+        uint64_t pass; // it surely neither turns over nor opens a corner beyond 120 degrees
         uint64_t fail; // its first doubtful test is a corner that opens beyond 120 degrees for sure
     };
 
-    // The triangles of u; false when there are more than the lanes hold.
+    // The triangles of u; false when there are more than the lanes hold, or when the fan is too
+    // small or too large for single precision to tell anything for sure.
     bool load(const V3dPmVertex* u)
     {
         const int n = static_cast<int>(u->triangles.size());
@@ -475,36 +489,38 @@ public:
             return false;
         u_ = u;
         count_ = n;
-        blocks_ = (n + 3) / 4;
+        blocks_ = (n + 7) / 8;
+        const Vec origin = u->position;
+        double reach = 0.0;
         const V3dPmFace* const* faces = u->triangles.begin();
         for (int i = 0; i < blocks_; ++i) {
-            // Lanes past the last triangle repeat it; their bits are masked off.
-            const V3dPmFace* f[4];
-            for (int l = 0; l < 4; ++l)
-                f[l] = faces[std::min(4 * i + l, n - 1)];
             Block& b = block_[i];
-            for (int k = 0; k < 3; ++k) {
-                const Vec* q[4] = { &f[0]->v[k]->position, &f[1]->v[k]->position, &f[2]->v[k]->position,
-                    &f[3]->v[k]->position };
-                b.p[k][0] = Lane4 { q[0]->x, q[1]->x, q[2]->x, q[3]->x };
-                b.p[k][1] = Lane4 { q[0]->y, q[1]->y, q[2]->y, q[3]->y };
-                b.p[k][2] = Lane4 { q[0]->z, q[1]->z, q[2]->z, q[3]->z };
-                b.at_u[k] = Mask4 { f[0]->v[k] == u ? -1 : 0, f[1]->v[k] == u ? -1 : 0,
-                    f[2]->v[k] == u ? -1 : 0, f[3]->v[k] == u ? -1 : 0 };
-            }
-            b.normal[0] = Lane4 { f[0]->normal.x, f[1]->normal.x, f[2]->normal.x, f[3]->normal.x };
-            b.normal[1] = Lane4 { f[0]->normal.y, f[1]->normal.y, f[2]->normal.y, f[3]->normal.y };
-            b.normal[2] = Lane4 { f[0]->normal.z, f[1]->normal.z, f[2]->normal.z, f[3]->normal.z };
-            for (int l = 0; l < 4; ++l) {
-                const V3dPmVertex* ca = f[l]->v[f[l]->v[0] == u ? 1 : 0];
-                const V3dPmVertex* cb = f[l]->v[f[l]->v[2] == u ? 1 : 2];
-                b.a[l] = reinterpret_cast<intptr_t>(ca);
-                b.b[l] = reinterpret_cast<intptr_t>(cb);
+            // Lanes past the last triangle repeat it; their bits are masked off.
+            for (int l = 0; l < 8; ++l) {
+                const V3dPmFace* f = faces[std::min(8 * i + l, n - 1)];
+                for (int k = 0; k < 3; ++k) {
+                    const Vec r = sub(f->v[k]->position, origin);
+                    reach = std::max(reach, dot(r, r));
+                    b.p[k][0][l] = static_cast<float>(r.x);
+                    b.p[k][1][l] = static_cast<float>(r.y);
+                    b.p[k][2][l] = static_cast<float>(r.z);
+                    b.at_u[k][l] = f->v[k] == u ? -1 : 0;
+                }
+                b.normal[0][l] = static_cast<float>(f->normal.x);
+                b.normal[1][l] = static_cast<float>(f->normal.y);
+                b.normal[2][l] = static_cast<float>(f->normal.z);
+                const V3dPmVertex* ca = f->v[f->v[0] == u ? 1 : 0];
+                const V3dPmVertex* cb = f->v[f->v[2] == u ? 1 : 2];
+                b.a[l] = ca->index;
+                b.b[l] = cb->index;
                 b.thin_a[l] = ca->triangles.size() < 4 ? -1 : 0;
                 b.thin_b[l] = cb->triangles.size() < 4 ? -1 : 0;
             }
         }
-        return true;
+        // Coordinates near 10 carry errors near 1e-15 in double precision; within a reach of
+        // 1e-6 they stay far below the margins. NaN fails too.
+        reach_ = reach;
+        return reach >= 1e-12 && reach <= 1e6;
     }
 
     // One bit for each triangle.
@@ -513,97 +529,137 @@ public:
     // Triangle t as a fan holds it, for the exact tests.
     Fan::Triangle triangle(int t) const { return Fan::Triangle::of(u_->triangles.begin()[t]); }
 
-    Bits test(const V3dPmVertex* v) const { return test_(*this, v); }
+    Bits test(const V3dPmVertex* v) { return test_(*this, v); }
+
+    // For a triangle found by the last test to open a corner wide for sure: the first such
+    // corner's squared edge product and the product of its edges' squared lengths (their quotient
+    // is its squared cosine, within a relative 1e-4).
+    double wide_dot(int t) const { return wide_[t / 8].squared_dot[t % 8]; }
+    double wide_lengths(int t) const { return wide_[t / 8].squared_lengths[t % 8]; }
 
 private:
-    static Bits test_lanes(const FanLanes& lanes, const V3dPmVertex* v);
-    static Bits test_wide(const FanLanes& lanes, const V3dPmVertex* v);
-    static Bits test_narrow(const FanLanes& lanes, const V3dPmVertex* v);
-    static Bits (*const test_)(const FanLanes&, const V3dPmVertex*);
+    template <class Lane, class Mask> static Bits test_lanes(FanLanes& lanes, const V3dPmVertex* v);
+    static Bits test_wide(FanLanes& lanes, const V3dPmVertex* v);
+    static Bits test_narrow(FanLanes& lanes, const V3dPmVertex* v);
+    static Bits (*const test_)(FanLanes&, const V3dPmVertex*);
 
     const V3dPmVertex* u_ = nullptr;
     int count_ = 0;
     int blocks_ = 0;
-    Block block_[kMaxLanes / 4];
+    double reach_ = 0.0; // the largest squared distance of a corner from the fan's vertex
+    Block block_[kMaxLanes / 8];
+    WideCorner wide_[kMaxLanes / 8];
 };
 
-// Vectors go by reference: the helpers serve code built with and without wide registers.
-inline void lane_dot(const Lane4* a, const Lane4* b, Lane4& out)
+// The kernels below work on eight lanes where the processor has the wide registers and on four
+// elsewhere (the compiler would take eight apart into single lanes); vectors go by reference, as
+// the helpers serve both.
+template <class Lane> inline void lane_dot(const Lane* a, const Lane* b, Lane& out)
 {
     out = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
+// The sign bits of the lanes, one per lane: one instruction for each four.
 inline uint64_t lane_bits(const Mask4& m)
 {
-    return static_cast<uint64_t>((m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8));
+    return static_cast<uint64_t>(__builtin_ia32_movmskps(reinterpret_cast<Lane4>(m)));
 }
 
-// The quick tests of four moved triangles (corners p, former normals) at once, as breaks() makes
-// them: pass where the triangle surely neither turns over nor opens a corner wide; fail where its
-// first doubtful test is a corner that surely opens wide.
-__attribute__((always_inline)) inline void classify_lanes(
-    const Lane4 (&p)[3][3], const Lane4* normal, Mask4& pass, Mask4& fail)
+inline uint64_t lane_bits(const Mask8& m)
 {
-    Lane4 e[3][3];
+    return lane_bits(__builtin_shufflevector(m, m, 0, 1, 2, 3))
+        | lane_bits(__builtin_shufflevector(m, m, 4, 5, 6, 7)) << 4;
+}
+
+// The sure answers for eight moved triangles (corners p, former normals) at once: pass where the
+// triangle surely neither turns over nor opens a corner wide (breaks() finds nothing); fail where
+// its first doubtful test is a corner that surely opens wide (breaks() finds that corner), which
+// then goes into wide. Edges shorter than 1/64 of the reach (shortest squared, given) leave the
+// triangle to the exact tests.
+template <class Lane, class Mask>
+__attribute__((always_inline)) inline void classify_lanes(const Lane (&p)[3][3], const Lane* normal,
+    float shortest, Mask& pass, Mask& fail, Lane& wide_dot, Lane& wide_lengths)
+{
+    Lane e[3][3];
     for (int a = 0; a < 3; ++a) {
         e[0][a] = p[1][a] - p[0][a];
         e[1][a] = p[2][a] - p[1][a];
         e[2][a] = p[0][a] - p[2][a];
     }
-    // breaks() crosses edge 0 with p2 - p0, which is edge 2 negated exactly; the products only
-    // change sign, so this is its normal to the last bit.
-    const Lane4 n[3] = { e[0][2] * e[2][1] - e[0][1] * e[2][2], e[0][0] * e[2][2] - e[0][2] * e[2][0],
-        e[0][1] * e[2][0] - e[0][0] * e[2][1] };
-    Lane4 q, d;
-    lane_dot(n, n, q);
-    lane_dot(n, normal, d);
-    const Mask4 flip_pass = (d > 0.0) & (d * d > 1e-12 * q);
-    Lane4 len[3];
-    Mask4 long_edge[3];
-    for (int k = 0; k < 3; ++k) {
+    Lane len[3];
+    for (int k = 0; k < 3; ++k)
         lane_dot(e[k], e[k], len[k]);
-        long_edge[k] = len[k] > kTinySquared;
-    }
-    Mask4 corner_pass[3], corner_fail[3];
+    const Mask sure = (len[0] >= shortest) & (len[1] >= shortest) & (len[2] >= shortest);
+    // The normal as breaks() makes it, up to rounding; its length is at most that of edge 0 times
+    // that of edge 2, and a turn test that sees it off the old normal by less than a thousandth of
+    // that says nothing.
+    const Lane n[3] = { e[0][2] * e[2][1] - e[0][1] * e[2][2], e[0][0] * e[2][2] - e[0][2] * e[2][0],
+        e[0][1] * e[2][0] - e[0][0] * e[2][1] };
+    Lane d;
+    lane_dot(n, normal, d);
+    const Mask flip_pass = sure & (d > 0.0f) & (d * d > 1e-6f * (len[0] * len[2]));
+    // Corner k opens beyond 120 degrees where the cosine between edge k and edge k + 2 exceeds
+    // 0.5; the exact test looks only where its square exceeds 0.249.
+    Mask corner_pass[3], corner_fail[3];
+    Lane dk2[3], lengths[3];
     for (int k = 0; k < 3; ++k) {
         const int j = (k + 2) % 3;
-        Lane4 dk;
+        Lane dk;
         lane_dot(e[k], e[j], dk);
-        const Lane4 dk2 = dk * dk;
-        const Lane4 limit = 0.249 * len[k] * len[j];
-        const Mask4 acute = dk > 0.0;
-        corner_pass[k] = ~(acute & (dk2 > limit));
-        // With a cosine squared above 0.26 and both edges long enough to have a direction, the
-        // exact test's cosine lies far beyond 0.5.
-        corner_fail[k] = acute & (dk2 > 1.05 * limit) & long_edge[k] & long_edge[j];
+        dk2[k] = dk * dk;
+        lengths[k] = len[k] * len[j];
+        corner_pass[k] = (dk <= 0.0f) | (dk2[k] <= 0.2485f * lengths[k]);
+        corner_fail[k] = (dk > 0.0f) & (dk2[k] > 0.2625f * lengths[k]);
     }
     pass = flip_pass & corner_pass[0] & corner_pass[1] & corner_pass[2];
     fail = flip_pass
         & (corner_fail[0] | (corner_pass[0] & corner_fail[1])
             | (corner_pass[0] & corner_pass[1] & corner_fail[2]));
+    // Where the triangle fails, the corners before the failing one pass.
+    wide_dot = corner_fail[0] ? dk2[0] : (corner_fail[1] ? dk2[1] : dk2[2]);
+    wide_lengths = corner_fail[0] ? lengths[0] : (corner_fail[1] ? lengths[1] : lengths[2]);
 }
 
-__attribute__((always_inline)) inline FanLanes::Bits FanLanes::test_lanes(
-    const FanLanes& lanes, const V3dPmVertex* v)
+// A block's field as W lanes from lane W * h on.
+template <class Lane, class Field> inline const Lane& lanes_of(const Field& field, int h)
 {
+    return reinterpret_cast<const Lane*>(&field)[h];
+}
+
+template <class Lane, class Mask>
+__attribute__((always_inline)) inline FanLanes::Bits FanLanes::test_lanes(
+    FanLanes& lanes, const V3dPmVertex* v)
+{
+    constexpr int kWidth = static_cast<int>(sizeof(Lane) / sizeof(float));
     Bits bits { 0, 0, 0, 0 };
-    const Lane4 vp[3] = { Lane4 {} + v->position.x, Lane4 {} + v->position.y, Lane4 {} + v->position.z };
-    const Mask4 vi = Mask4 {} + static_cast<int64_t>(reinterpret_cast<intptr_t>(v));
+    const Vec r = sub(v->position, lanes.u_->position);
+    const float shortest = static_cast<float>(std::max(lanes.reach_, dot(r, r)) / 4096.0);
+    const Lane vp[3] = { Lane {} + static_cast<float>(r.x), Lane {} + static_cast<float>(r.y),
+        Lane {} + static_cast<float>(r.z) };
+    const Mask vi = Mask {} + v->index;
     for (int i = 0; i < lanes.blocks_; ++i) {
         const Block& b = lanes.block_[i];
-        Lane4 p[3][3];
-        for (int k = 0; k < 3; ++k)
-            for (int a = 0; a < 3; ++a)
-                p[k][a] = b.at_u[k] ? vp[a] : b.p[k][a];
-        Mask4 pass, fail;
-        classify_lanes(p, b.normal, pass, fail);
-        const Mask4 on_a = b.a == vi;
-        const Mask4 on_b = b.b == vi;
-        const int shift = 4 * i;
-        bits.vanish |= lane_bits(on_a | on_b) << shift;
-        bits.thin |= lane_bits((on_a & b.thin_b) | (on_b & b.thin_a)) << shift;
-        bits.pass |= lane_bits(pass) << shift;
-        bits.fail |= lane_bits(fail) << shift;
+        for (int h = 0; h < 8 / kWidth; ++h) {
+            Lane p[3][3], normal[3];
+            for (int k = 0; k < 3; ++k) {
+                const Mask at_u = lanes_of<Mask>(b.at_u[k], h);
+                for (int a = 0; a < 3; ++a)
+                    p[k][a] = at_u ? vp[a] : lanes_of<Lane>(b.p[k][a], h);
+                normal[k] = lanes_of<Lane>(b.normal[k], h);
+            }
+            Mask pass, fail;
+            classify_lanes(p, normal, shortest, pass, fail,
+                reinterpret_cast<Lane*>(&lanes.wide_[i].squared_dot)[h],
+                reinterpret_cast<Lane*>(&lanes.wide_[i].squared_lengths)[h]);
+            const Mask on_a = lanes_of<Mask>(b.a, h) == vi;
+            const Mask on_b = lanes_of<Mask>(b.b, h) == vi;
+            const Mask thin = (on_a & lanes_of<Mask>(b.thin_b, h)) | (on_b & lanes_of<Mask>(b.thin_a, h));
+            const int shift = 8 * i + kWidth * h;
+            bits.vanish |= lane_bits(on_a | on_b) << shift;
+            bits.thin |= lane_bits(thin) << shift;
+            bits.pass |= lane_bits(pass) << shift;
+            bits.fail |= lane_bits(fail) << shift;
+        }
     }
     const uint64_t used = lanes.used();
     bits.vanish &= used;
@@ -614,14 +670,14 @@ __attribute__((always_inline)) inline FanLanes::Bits FanLanes::test_lanes(
 }
 
 __attribute__((target("avx2"))) FanLanes::Bits FanLanes::test_wide(
-    const FanLanes& lanes, const V3dPmVertex* v)
+    FanLanes& lanes, const V3dPmVertex* v)
 {
-    return test_lanes(lanes, v);
+    return test_lanes<Lane8, Mask8>(lanes, v);
 }
 
-FanLanes::Bits FanLanes::test_narrow(const FanLanes& lanes, const V3dPmVertex* v)
+FanLanes::Bits FanLanes::test_narrow(FanLanes& lanes, const V3dPmVertex* v)
 {
-    return test_lanes(lanes, v);
+    return test_lanes<Lane4, Mask4>(lanes, v);
 }
 
 // Whether the processor has the wide registers; asked while the program starts, so the detection
@@ -632,8 +688,8 @@ bool has_wide_registers()
     return __builtin_cpu_supports("avx2");
 }
 
-// Both give the same bits; the wide registers take four lanes at once where the processor has them.
-FanLanes::Bits (*const FanLanes::test_)(const FanLanes&, const V3dPmVertex*)
+// Both give the same bits; the wide registers take eight lanes at once where the processor has them.
+FanLanes::Bits (*const FanLanes::test_)(FanLanes&, const V3dPmVertex*)
     = has_wide_registers() ? &FanLanes::test_wide : &FanLanes::test_narrow;
 
 // Number of bits set; few are.
@@ -648,8 +704,9 @@ inline int bit_count(uint64_t m)
 // The cost parts of collapsing u into each of its neighbours, in neighbour order, as cost_parts
 // gives them, mostly worked out on the lanes. A candidate found to turn a corner wide for sure
 // costs at least kLeastBrokenCost; its exact cost is worked out only when no whole collapse might
-// cost less (the tie-break terms add less than 1e-7), and is infinite otherwise: either way it
-// cannot be the cheapest. Throws std::bad_alloc when out cannot grow.
+// cost less (the tie-break terms add less than 1e-7) and no other such candidate surely costs
+// less, and is infinite otherwise: either way it cannot be the cheapest. Throws std::bad_alloc
+// when out cannot grow.
 void candidate_parts(const V3dPmVertex* u, FanLanes& lanes, std::vector<CostParts>* out)
 {
     out->clear();
@@ -671,7 +728,7 @@ void candidate_parts(const V3dPmVertex* u, FanLanes& lanes, std::vector<CostPart
             if (bits.fail >> t & 1) {
                 // The triangle and the penalty before it stand in the parts until the exact cost
                 // is needed.
-                out->push_back({ 0.0, penalty, true, t });
+                out->push_back({ lanes.wide_dot(t), penalty, true, t, lanes.wide_lengths(t) });
                 later = settled = true;
                 break;
             }
@@ -700,17 +757,34 @@ void candidate_parts(const V3dPmVertex* u, FanLanes& lanes, std::vector<CostPart
         if (cost < kLeastBrokenCost - 1.0)
             needed = false;
     }
+    // Where one is needed: such a cost is the penalty before the triangle (a multiple of
+    // kThinFanPenalty) plus kWideCornerPenalty plus 500 to 1000 as the corner opens from 120 to
+    // 180 degrees, so only the least penalty can give the cheapest, and then the narrowest
+    // corner; the exact test gives the costs of those whose measure lies within a thousandth of
+    // the narrowest (the lanes' measure is good to 1e-4).
+    double least_penalty = std::numeric_limits<double>::infinity();
+    const CostParts* narrowest = nullptr;
+    if (needed) {
+        for (const CostParts& c : *out)
+            if (c.later >= 0)
+                least_penalty = std::min(least_penalty, c.penalty);
+        for (const CostParts& c : *out)
+            if (c.later >= 0 && c.penalty == least_penalty
+                && (!narrowest || c.quadric * narrowest->lengths < narrowest->quadric * c.lengths))
+                narrowest = &c;
+    }
     const V3dPmVertex* const* candidates = u->neighbours.begin();
     for (size_t k = 0; k < out->size(); ++k) {
         CostParts& c = (*out)[k];
         if (c.later < 0)
             continue;
-        if (needed) {
-            // The triangle found turns the corner wide; the exact test gives the cost.
+        if (c.penalty == least_penalty
+            && c.quadric * narrowest->lengths <= narrowest->quadric * c.lengths * (1.0 + 1e-3)) {
             c.penalty = wide_corner_cost(lanes.triangle(c.later), u, candidates[k], c.penalty);
         } else {
             c.penalty = std::numeric_limits<double>::infinity();
         }
+        c.quadric = 0.0;
         c.later = -1;
     }
 }

@@ -80,6 +80,14 @@ MeshPtr ball(double radius, int smoothing)
     return mesh;
 }
 
+// The mesh moved by dx along x.
+MeshPtr shifted(MeshPtr mesh, double dx)
+{
+    for (int i = 0; i < mesh->vertex_count; ++i)
+        mesh->vertices[i].x += dx;
+    return mesh;
+}
+
 // Open square grid of (n + 1)^2 vertices in the plane z = 0, facing +z.
 MeshPtr grid(int n)
 {
@@ -358,6 +366,8 @@ TEST(ProgressiveMesh, QuickTestsKeepThePlainOrder)
         { "smoothed ball", [] { return ball(14.5, 8); }, false, 0xffe1ec8du },
         { "smoothed ball, heavy half", [] { return ball(14.5, 8); }, true, 0xf641bf6au },
         { "rough ball", [] { return ball(9.5, 0); }, false, 0xa7f66b90u },
+        // Every fan small beside its coordinates.
+        { "rough ball far off the origin", [] { return shifted(ball(9.5, 0), 400.0); }, false, 0x53bc30cbu },
         { "bumpy open grid", bumpy_grid, false, 0xd70ab96du },
         // Apexes of more triangles than the quick tests take at once.
         { "wide fans", [] { return bipyramid(90); }, false, 0xad55651eu },
