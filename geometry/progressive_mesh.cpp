@@ -1370,8 +1370,11 @@ void Build::collapse(V3dPmVertex* u, V3dPmVertex* v)
         for (int line = 0; line < 5; ++line)
             __builtin_prefetch(reinterpret_cast<const char*>(x) + 64 * line);
     for (const V3dPmVertex* x : table_)
-        for (const V3dPmFace* f : x->triangles)
+        for (const V3dPmFace* f : x->triangles) {
+            // A record may lie across two lines.
             __builtin_prefetch(f);
+            __builtin_prefetch(reinterpret_cast<const char*>(f + 1) - 1);
+        }
     for (const V3dPmVertex* x : table_)
         for (const V3dPmFace* f : x->triangles)
             for (const V3dPmVertex* y : f->v) {
@@ -1421,8 +1424,10 @@ void Build::collapse(V3dPmVertex* u, V3dPmVertex* v)
         if (next->target)
             for (int line = 0; line < 5; ++line)
                 __builtin_prefetch(reinterpret_cast<const char*>(next->target) + 64 * line);
-        for (const V3dPmFace* f : next->triangles)
+        for (const V3dPmFace* f : next->triangles) {
             __builtin_prefetch(f);
+            __builtin_prefetch(reinterpret_cast<const char*>(f + 1) - 1);
+        }
     }
 }
 
