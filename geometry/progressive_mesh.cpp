@@ -626,6 +626,11 @@ template <class Lane, class Field> inline const Lane& lanes_of(const Field& fiel
     return reinterpret_cast<const Lane*>(&field)[h];
 }
 
+template <class Lane, class Field> inline Lane& lanes_of(Field& field, int h)
+{
+    return reinterpret_cast<Lane*>(&field)[h];
+}
+
 template <class Lane, class Mask>
 __attribute__((always_inline)) inline FanLanes::Bits FanLanes::test_lanes(
     FanLanes& lanes, const V3dPmVertex* v)
@@ -648,9 +653,8 @@ __attribute__((always_inline)) inline FanLanes::Bits FanLanes::test_lanes(
                 normal[k] = lanes_of<Lane>(b.normal[k], h);
             }
             Mask pass, fail;
-            classify_lanes(p, normal, shortest, pass, fail,
-                reinterpret_cast<Lane*>(&lanes.wide_[i].squared_dot)[h],
-                reinterpret_cast<Lane*>(&lanes.wide_[i].squared_lengths)[h]);
+            classify_lanes(p, normal, shortest, pass, fail, lanes_of<Lane>(lanes.wide_[i].squared_dot, h),
+                lanes_of<Lane>(lanes.wide_[i].squared_lengths, h));
             const Mask on_a = lanes_of<Mask>(b.a, h) == vi;
             const Mask on_b = lanes_of<Mask>(b.b, h) == vi;
             const Mask thin = (on_a & lanes_of<Mask>(b.thin_b, h)) | (on_b & lanes_of<Mask>(b.thin_a, h));

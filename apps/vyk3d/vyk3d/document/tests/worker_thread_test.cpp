@@ -109,9 +109,6 @@ TEST(WorkerThread, MainRoadOnCalibratedPhotographsAndIdleAfterwards)
     EXPECT_EQ(p.log.events.size(), seen);
 }
 
-// A photograph without the pattern: its calibration fails once, and the passes after it (the
-// worker wakes at least every second while the target stands) leave it alone instead of
-// announcing another calibration each time.
 // Detail pixels over the upper or lower part of every photograph weigh that part of the model: its
 // vertices are the ones the progressive mesh keeps longest.
 TEST(WorkerThread, DetailPixelsKeepTheirPartOfTheModelLongest)
@@ -155,6 +152,9 @@ TEST(WorkerThread, DetailPixelsKeepTheirPartOfTheModelLongest)
     EXPECT_GT(upper - lower, 0.2);
 }
 
+// A photograph without the pattern: its calibration fails once, and the passes after it (the
+// worker wakes at least every second while the target stands) leave it alone instead of
+// announcing another calibration each time.
 TEST(WorkerThread, APhotographThatFailsToCalibrateIsTriedOnce)
 {
     Pipeline p(fastSettings());
