@@ -25,6 +25,7 @@
 #include "libvqt/vqt/undo_stack.h"
 #include "libvyk/progress.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
@@ -93,6 +94,10 @@ struct VDocument::Data : public Vcom::Slots<> {
     // Commands pushed while the stack undoes or redoes, pushed once it has finished.
     int undoing = 0;
     QList<QtCommand*> deferred;
+    // Load, save and image saving on the GUI thread: how many run, and whether the user
+    // cancelled the running one.
+    int foreground = 0;
+    bool progressCancelled = false;
 
     void onGroup(Vyk3dApp::IImageGroup* group)
     {
@@ -145,8 +150,14 @@ VDocument::VDocument()
     d_->settings = new VProcessingSettings;
     d_->patterns = new VPatterns;
     d_->progress = vyk_progress_new(
-        this, 0.01, [](void* u) { emit static_cast<VDocument*>(u)->progressEnter(); },
-        [](void*) { return 0; },
+        this, 0.01,
+        [](void* u) {
+            auto* doc = static_cast<VDocument*>(u);
+            // A cancel belongs to the operation it was given in.
+            doc->d_->progressCancelled = false;
+            emit doc->progressEnter();
+        },
+        [](void* u) { return static_cast<VDocument*>(u)->d_->progressCancelled ? 1 : 0; },
         [](void* u, const char* text) { emit static_cast<VDocument*>(u)->progressMsg(QString::fromUtf8(text)); },
         [](void* u, double f) { emit static_cast<VDocument*>(u)->progressPercent(f); },
         [](void* u) { emit static_cast<VDocument*>(u)->progressLeave(); }, nullptr, 0);
@@ -353,8 +364,10 @@ unsigned VDocument::shading() const
     return d_->shading;
 }
 
-void VDocument::setSettings(const VProcessingSettings& s)
+void VDocument::setSettings(const VProcessingSettings& settings)
 {
+    VProcessingSettings s = settings;
+    s.clampToRanges();
     const VProcessingSettings& old = *d_->settings;
     if (s == old)
         return;
@@ -410,6 +423,9 @@ void VDocument::postResult(VWorkerResult* result)
 
 void VDocument::processResults()
 {
+    // A load or save processes events while it runs; the results wait until it has finished.
+    if (d_->foreground > 0)
+        return;
     for (;;) {
         VWorkerResult* result = nullptr;
         {
@@ -590,6 +606,48 @@ void VDocument::stickyImage()
 void VDocument::cancel()
 {
     d_->worker->setTarget(0);
+}
+
+void VDocument::cancelProgress()
+{
+    d_->progressCancelled = true;
+}
+
+bool VDocument::progressCancelled() const
+{
+    return d_->progressCancelled;
+}
+
+void VDocument::beginForeground()
+{
+    ++d_->foreground;
+}
+
+void VDocument::endForeground()
+{
+    if (--d_->foreground > 0)
+        return;
+    QMutexLocker locker(&d_->resultMutex);
+    if (!d_->results.isEmpty())
+        QCoreApplication::postEvent(this, new VResultsWaitingEvent);
+}
+
+void VDocument::adoptMesh(VMesh* holder)
+{
+    VMesh* old = d_->mesh;
+    old->lock();
+    // The centres come from the voxel model, not from the file.
+    VykVec3 centre;
+    old->progMeshCenter(&centre);
+    holder->setProgMeshCenter(centre);
+    old->texMeshCenter(&centre);
+    holder->setTexMeshCenter(centre);
+    const bool autoClear = old->setAutoClear(true);
+    old->setAutoClear(autoClear);
+    holder->setAutoClear(autoClear);
+    d_->mesh = holder;
+    old->unlock();
+    old->Release();
 }
 
 void VDocument::updatePatterns()
