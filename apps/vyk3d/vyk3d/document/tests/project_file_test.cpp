@@ -4,6 +4,7 @@
 #include "apps/vyk3d/vyk3d/document/patterns.h"
 #include "apps/vyk3d/vyk3d/document/tests/doc_test_support.h"
 #include "apps/vyk3d/vyk3d/document/tests/project_support.h"
+#include "apps/vyk3d/vyk3d/document/worker_result.h"
 #include "apps/vyk3d/vyk3d/document/worker_thread.h"
 #include "libvqt/vqt/tests/support/vqt_test_support.h"
 #include "libvqt/vqt/undo_stack.h"
@@ -17,6 +18,7 @@
 #include <QTranslator>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 
 namespace {
@@ -480,6 +482,47 @@ TEST_F(ProjectFile, CancelledLoadAndSaveLeaveDocumentAndFile)
     EXPECT_TRUE(doc.open(path("p.v3d"), &result));
     EXPECT_FALSE(doc.progressCancelled());
     EXPECT_EQ(doc.imageList()->count(), 3);
+}
+
+struct Counted : VWorkerResult {
+    explicit Counted(int* count)
+        : count(count)
+    {
+    }
+    void apply(VDocument*) override { ++*count; }
+    int* count;
+};
+
+// A result of the pipeline that arrives while a load or save processes events is applied after
+// the operation, not in the middle of it.
+TEST_F(ProjectFile, ResultsArrivingDuringLoadOrSaveWaitForItsEnd)
+{
+    VDocument first;
+    fillDocument(first, 2, { QStringLiteral("turntable") }, 16, 12, 16, 8);
+    ASSERT_TRUE(first.save(path("p.v3d")));
+
+    VDocument doc;
+    int applied = 0;
+    int during = -1;
+    QObject::connect(&doc, &VDocument::progressPercent, [&](double) {
+        if (during >= 0)
+            return;
+        doc.postResult(new Counted(&applied));
+        QEvent waiting(VResultsWaitingEventType);
+        QCoreApplication::sendEvent(&doc, &waiting);
+        during = applied;
+    });
+    for (const auto& operation : std::vector<std::function<bool()>> {
+             [&] { return doc.open(path("p.v3d")); }, [&] { return doc.save(path("q.v3d")); } }) {
+        during = -1;
+        const int before = applied;
+        ASSERT_TRUE(operation());
+        EXPECT_EQ(during, before);
+        EXPECT_EQ(applied, before);
+        // The document asks for its results again once the operation has ended.
+        QCoreApplication::sendPostedEvents(&doc);
+        EXPECT_EQ(applied, before + 1);
+    }
 }
 
 TEST_F(ProjectFile, FailedSaveKeepsTheOldFileAndTheModifiedFlag)
