@@ -293,7 +293,7 @@ TEST(Document, ReadBracketsHoldResultsBackWithoutTouchingThePipeline)
     EXPECT_FALSE(doc.isReading());
     EXPECT_TRUE(applied.empty()) << "applied from the event loop, not inside endRead";
     QCoreApplication::sendPostedEvents(&doc, 0);
-    EXPECT_EQ(applied, (std::vector<int>{0, 1}));
+    EXPECT_EQ(applied, (std::vector<int> { 0, 1 }));
     EXPECT_EQ(doc.changeBits(), 0u);
     EXPECT_TRUE(log.since().empty());
     EXPECT_EQ(doc.workerThread()->generation(VChangeAll), generation);

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <cmath>
 #include <vector>
 
@@ -294,7 +293,8 @@ TEST(MovieFrames, PhotographsWithoutPixelsAreLeftOutWithoutAGapAndNamed)
         const char* folder;
         const char* start;
     };
-    for (const Language& language : { Language { "1033", "These photographs" }, Language { "1031", "Diese Fotos" } }) {
+    for (const Language& language :
+        { Language { "1033", "These photographs" }, Language { "1031", "Diese Fotos" } }) {
         vqt_test::ScopedTranslator translator(vqt_test::appDir() + "/" + language.folder + "/app.qm");
         ASSERT_TRUE(translator.loaded()) << language.folder;
         const QString message = movie.leftOutMessage();
