@@ -211,9 +211,12 @@ void VMainWindow::openStartChoiceDlg()
 
 void VMainWindow::open()
 {
-    VReadBracket bracket(d->document);
-    const QString name
-        = Vqt::getOpenFileName(d->projectFile, projectFilter(), this, nullptr, QString(), nullptr, true);
+    QString name;
+    {
+        // Only the dialog: the open itself holds its own change bracket.
+        VReadBracket bracket(d->document);
+        name = Vqt::getOpenFileName(d->projectFile, projectFilter(), this, nullptr, QString(), nullptr, true);
+    }
     if (name.isEmpty())
         statusBar()->showMessage(Vqt::translate("ACN_Open:Abort_SBT"), statusTimeoutMs);
     else
