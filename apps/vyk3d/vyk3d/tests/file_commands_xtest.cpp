@@ -545,7 +545,8 @@ TEST_F(FileCommands, ImportImageReplacesThePixelsAsOneUndoStep)
 
     // The change bits at each changed(), and whether the document was being read then.
     std::vector<std::pair<unsigned, bool>> bits;
-    QObject::connect(doc, &VDocument::changed, [&] { bits.emplace_back(doc->changeBits(), doc->isReading()); });
+    QObject::connect(
+        doc, &VDocument::changed, [&] { bits.emplace_back(doc->changeBits(), doc->isReading()); });
 
     struct Case {
         const char* file;

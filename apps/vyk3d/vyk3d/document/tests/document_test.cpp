@@ -1,4 +1,4 @@
-// VDocument: change and read brackets as the pipeline sees them, work step, zoom and shading, settings that
+// VDocument: change brackets as the pipeline sees them, work step, zoom and shading, settings that
 // clear the results they feed, the reactions to the scene's signals, clearing, the result queue
 // and commands pushed while the stack undoes.
 #include "apps/vyk3d/vyk3d/document/document.h"
