@@ -25,6 +25,7 @@
 #include "libvqt/vqt/undo_stack.h"
 #include "libvyk/progress.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
@@ -70,6 +71,8 @@ struct VDocument::Data : public Vcom::Slots<> {
     VWorkerThread* worker = nullptr;
     std::vector<unsigned> changeStack;
     unsigned changeBits = 0;
+    // Open read brackets; results wait in the queue while there is one.
+    int reading = 0;
     bool modified = false;
     mutable QMutex intrinsicsMutex;
     VykIntrinsics intrinsics;
@@ -229,6 +232,31 @@ void VDocument::endChange()
 unsigned VDocument::changeBits() const
 {
     return d_->changeBits;
+}
+
+void VDocument::beginRead()
+{
+    ++d_->reading;
+}
+
+void VDocument::endRead()
+{
+    if (d_->reading <= 0 || --d_->reading > 0)
+        return;
+    // The results held back are applied from the event loop, once the reading command has
+    // finished what it does after its bracket (a save clears the modified mark there).
+    bool waiting = false;
+    {
+        QMutexLocker locker(&d_->resultMutex);
+        waiting = !d_->results.isEmpty();
+    }
+    if (waiting)
+        QCoreApplication::postEvent(this, new VResultsWaitingEvent);
+}
+
+bool VDocument::isReading() const
+{
+    return d_->reading > 0;
 }
 
 bool VDocument::addCommand(QtCommand* command)
@@ -411,6 +439,9 @@ void VDocument::postResult(VWorkerResult* result)
 void VDocument::processResults()
 {
     for (;;) {
+        // A command reading the document sees it as it was when it began.
+        if (d_->reading > 0)
+            return;
         VWorkerResult* result = nullptr;
         {
             QMutexLocker locker(&d_->resultMutex);

@@ -94,7 +94,8 @@ Vyk3dApp::IImageGroup* activeOf(const std::vector<ReadGroup>& read)
 
 bool VDocument::save(const QString& fileName)
 {
-    beginChange(VChangeAll);
+    // Saving only reads: the running step goes on, and its results wait until the file is written.
+    beginRead();
     bool ok = false;
     if (VykStream* stream = Vqt::openReplaceStream(fileName)) {
         VykProgress* tracker = progress();
@@ -108,7 +109,7 @@ bool VDocument::save(const QString& fileName)
         if (!Vqt::commitStream(stream))
             ok = false;
     }
-    endChange();
+    endRead();
     // changed() marks the document modified; only a save that reached the file clears the mark.
     emit changed();
     if (ok)
