@@ -638,13 +638,14 @@ void V3dWgt::drawScene()
 
 void V3dWgt::generateImage()
 {
-    d->document->beginChange(VChangeAll);
+    // Grabbing the view only reads the model: the pipeline goes on, its results wait meanwhile.
+    d->document->beginRead();
     VMesh* holder = d->document->lockMesh();
     const bool hasMesh = holder->texMesh() || holder->progMesh();
     holder->unlock();
     const int w = viewportWidth(), h = viewportHeight();
     if (!hasMesh || w <= 0 || h <= 0) {
-        d->document->endChange();
+        d->document->endRead();
         return;
     }
     double modelView[16];
@@ -655,7 +656,7 @@ void V3dWgt::generateImage()
         for (size_t i = 0; i < count; ++i)
             grabbed->pixels[4 * i + 3] = 255;
     }
-    d->document->endChange();
+    d->document->endRead();
     if (!grabbed)
         return;
 

@@ -71,6 +71,8 @@ struct VDocument::Data : public Vcom::Slots<> {
     VWorkerThread* worker = nullptr;
     std::vector<unsigned> changeStack;
     unsigned changeBits = 0;
+    // Open read brackets; results wait in the queue while there is one.
+    int reading = 0;
     bool modified = false;
     mutable QMutex intrinsicsMutex;
     VykIntrinsics intrinsics;
@@ -94,9 +96,7 @@ struct VDocument::Data : public Vcom::Slots<> {
     // Commands pushed while the stack undoes or redoes, pushed once it has finished.
     int undoing = 0;
     QList<QtCommand*> deferred;
-    // Load, save and image saving on the GUI thread: how many run, and whether the user
-    // cancelled the running one.
-    int foreground = 0;
+    // The user cancelled the running load, save or image saving.
     bool progressCancelled = false;
 
     void onGroup(Vyk3dApp::IImageGroup* group)
@@ -240,6 +240,31 @@ void VDocument::endChange()
 unsigned VDocument::changeBits() const
 {
     return d_->changeBits;
+}
+
+void VDocument::beginRead()
+{
+    ++d_->reading;
+}
+
+void VDocument::endRead()
+{
+    if (d_->reading <= 0 || --d_->reading > 0)
+        return;
+    // The results held back are applied from the event loop, once the reading command has
+    // finished what it does after its bracket (a save clears the modified mark there).
+    bool waiting = false;
+    {
+        QMutexLocker locker(&d_->resultMutex);
+        waiting = !d_->results.isEmpty();
+    }
+    if (waiting)
+        QCoreApplication::postEvent(this, new VResultsWaitingEvent);
+}
+
+bool VDocument::isReading() const
+{
+    return d_->reading > 0;
 }
 
 bool VDocument::addCommand(QtCommand* command)
@@ -423,10 +448,10 @@ void VDocument::postResult(VWorkerResult* result)
 
 void VDocument::processResults()
 {
-    // A load or save processes events while it runs; the results wait until it has finished.
-    if (d_->foreground > 0)
-        return;
     for (;;) {
+        // A command reading the document sees it as it was when it began.
+        if (d_->reading > 0)
+            return;
         VWorkerResult* result = nullptr;
         {
             QMutexLocker locker(&d_->resultMutex);
@@ -616,20 +641,6 @@ void VDocument::cancelProgress()
 bool VDocument::progressCancelled() const
 {
     return d_->progressCancelled;
-}
-
-void VDocument::beginForeground()
-{
-    ++d_->foreground;
-}
-
-void VDocument::endForeground()
-{
-    if (--d_->foreground > 0)
-        return;
-    QMutexLocker locker(&d_->resultMutex);
-    if (!d_->results.isEmpty())
-        QCoreApplication::postEvent(this, new VResultsWaitingEvent);
 }
 
 void VDocument::adoptMesh(VMesh* holder)

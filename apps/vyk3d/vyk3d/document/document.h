@@ -4,7 +4,10 @@
 // queue.
 //
 // Every change of document data runs inside a change bracket (beginChange / endChange) whose bits
-// tell the pipeline which inputs are changing; every undoable change goes through addCommand.
+// tell the pipeline which inputs are changing; every undoable change goes through addCommand. A
+// command that only reads the document (saving, exporting) runs inside a read bracket (beginRead /
+// endRead, or VReadBracket) instead: the worker goes on, but its results wait in the queue until
+// the bracket ends, so the document stays as it was while the command reads it.
 // Each changed() marks the document modified and raises the pipeline's target for the work step.
 //
 // Ownership: the document owns everything its accessors return; lockMesh, lockLighting and
@@ -87,6 +90,13 @@ public:
     void endChange();
     unsigned changeBits() const;
 
+    // The read bracket: while one is open (they nest) processResults leaves the queued results
+    // where they are; the end of the outermost one posts the document a VResultsWaitingEvent when
+    // results wait. Marks no input changed, cancels nothing and makes no result stale.
+    void beginRead();
+    void endRead();
+    bool isReading() const;
+
     // Pushes (and so executes) the command, sets modified and emits changed(). A command pushed
     // while the stack undoes or redoes waits until that undo or redo has finished.
     bool addCommand(QtCommand* command);
@@ -116,7 +126,8 @@ public:
 
     // Worker thread: queues a result (the document owns it from now on).
     void postResult(VWorkerResult* result);
-    // Applies and deletes the queued results in order, without holding the queue's lock.
+    // Applies and deletes the queued results in order, without holding the queue's lock; nothing
+    // while a read bracket is open.
     void processResults();
 
     VImageList* imageList() const;
@@ -246,9 +257,30 @@ private:
     void applyProject(PendingProject* pending);
     // Takes the holder read from a file (and its reference) in place of the document's own.
     void adoptMesh(VMesh* holder);
-    void beginForeground();
-    void endForeground();
 
     struct Data;
     Data* d_;
+};
+
+// A read bracket for the lifetime of the object (VDocument::beginRead / endRead); nothing without
+// a document.
+class VReadBracket
+{
+public:
+    explicit VReadBracket(VDocument* document)
+        : document_(document)
+    {
+        if (document_)
+            document_->beginRead();
+    }
+    ~VReadBracket()
+    {
+        if (document_)
+            document_->endRead();
+    }
+    VReadBracket(const VReadBracket&) = delete;
+    VReadBracket& operator=(const VReadBracket&) = delete;
+
+private:
+    VDocument* document_;
 };

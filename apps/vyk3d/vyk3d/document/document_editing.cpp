@@ -101,13 +101,12 @@ bool VDocument::loadImages(const QStringList& files, const QString& groupName)
 
 bool VDocument::saveImages(const QStringList& names, int fileType)
 {
-    beginChange(VChangeAll);
+    // Writing the images only reads them: the pipeline goes on, its results wait for the end.
+    VReadBracket bracket(this);
     VImageList* list = imageList();
     const int n = list->count();
-    if (names.size() != n) {
-        endChange();
+    if (names.size() != n)
         return false;
-    }
     VykProgress* tracker = progress();
     vyk_progress_push(tracker, 0, 1);
     bool ok = true;
@@ -135,7 +134,6 @@ bool VDocument::saveImages(const QStringList& names, int fileType)
     }
     emit percentChanged(1.0);
     vyk_progress_pop(tracker);
-    endChange();
     return ok;
 }
 

@@ -95,8 +95,8 @@ Vyk3dApp::IImageGroup* activeOf(const std::vector<ReadGroup>& read)
 
 bool VDocument::save(const QString& fileName)
 {
-    beginChange(VChangeAll);
-    beginForeground();
+    // Saving only reads: the running step goes on, and its results wait until the file is written.
+    beginRead();
     bool ok = false;
     if (VykStream* stream = Vqt::openReplaceStream(fileName)) {
         VykProgress* tracker = progress();
@@ -113,8 +113,7 @@ bool VDocument::save(const QString& fileName)
         else
             Vqt::closeStream(stream);
     }
-    endForeground();
-    endChange();
+    endRead();
     // changed() marks the document modified; only a save that reached the file clears the mark.
     emit changed();
     if (ok)
@@ -231,7 +230,8 @@ bool VDocument::load(const QString& fileName, VProjectLoadResult* result)
     VProjectLoadResult* why = result ? result : &local;
     *why = VProjectLoadResult();
     beginChange(VChangeAll);
-    beginForeground();
+    // The progress processes events: results of the pipeline wait until the project is in.
+    beginRead();
     PendingProject pending;
     const bool ok = readProjectFile(fileName, &pending, why);
     // A file that did not read whole leaves the document as it was, modified flag included.
@@ -241,7 +241,7 @@ bool VDocument::load(const QString& fileName, VProjectLoadResult* result)
         emit changed();
         setModified(false);
     }
-    endForeground();
+    endRead();
     endChange();
     return ok;
 }
@@ -252,7 +252,8 @@ bool VDocument::open(const QString& fileName, VProjectLoadResult* result)
     VProjectLoadResult* why = result ? result : &local;
     *why = VProjectLoadResult();
     beginChange(VChangeAll);
-    beginForeground();
+    // The progress processes events: results of the pipeline wait until the project is in.
+    beginRead();
     PendingProject pending;
     const bool ok = readProjectFile(fileName, &pending, why);
     if (ok) {
@@ -262,7 +263,7 @@ bool VDocument::open(const QString& fileName, VProjectLoadResult* result)
         emit changed();
         setModified(false);
     }
-    endForeground();
+    endRead();
     endChange();
     return ok;
 }

@@ -127,6 +127,9 @@ void VWorker::run()
                 stampMask_ = kStepMasks[k];
                 stamp_ = generationLocked(stampMask_);
                 runStep(k);
+                // Between steps and passes no step reads anything: a bracket then has nothing
+                // to cancel and nothing to wait for.
+                runningMask = 0;
             }
         }
         workMutex.unlock();

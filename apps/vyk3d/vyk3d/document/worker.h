@@ -50,6 +50,7 @@ public:
     QWaitCondition wake;
     bool wakePending = false;
     int targetStep = 2;
+    // The input mask of the step running now; 0 between steps and passes.
     unsigned runningMask = 0;
     unsigned changeBits = 0;
     bool cancel = false;

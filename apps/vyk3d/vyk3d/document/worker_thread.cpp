@@ -104,6 +104,12 @@ bool VWorkerThread::isCancelled() const
     return worker_->cancel || worker_->targetStep < 1;
 }
 
+unsigned VWorkerThread::runningMask() const
+{
+    QMutexLocker locker(&worker_->controlMutex);
+    return worker_->runningMask;
+}
+
 uint64_t VWorkerThread::generation(unsigned mask) const
 {
     QMutexLocker locker(&worker_->controlMutex);

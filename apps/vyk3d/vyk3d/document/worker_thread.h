@@ -49,6 +49,8 @@ public:
     // Ends the thread; returns once it has finished.
     void quit();
     bool isCancelled() const;
+    // The input mask of the step running now; 0 while none runs (between steps and passes).
+    unsigned runningMask() const;
 
     // The sum of the change generations of the bits in mask.
     uint64_t generation(unsigned mask) const;

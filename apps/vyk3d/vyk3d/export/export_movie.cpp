@@ -287,7 +287,54 @@ int VExportMovieData::frameCount() const
 {
     if (render_)
         return frameCount_;
-    return int(photoSequence().size());
+    int count = 0;
+    for (const QString& name : photoSequence())
+        count += hasPixels(name) ? 1 : 0;
+    return count;
+}
+
+QStringList VExportMovieData::leftOut() const
+{
+    QStringList names;
+    if (render_)
+        return names;
+    for (const QString& name : photoSequence()) {
+        if (!hasPixels(name))
+            names.append(name);
+    }
+    return names;
+}
+
+QString VExportMovieData::leftOutMessage() const
+{
+    const QStringList names = leftOut();
+    if (names.isEmpty())
+        return QString();
+    return Vqt::translate("ACN_ExportMovie:LeftOut_MSG").arg(names.join(QLatin1Char('\n')));
+}
+
+int VExportMovieData::imageIndexOf(const QString& name) const
+{
+    for (const View& view : views_) {
+        if (view.name == name)
+            return view.imageIndex;
+    }
+    return -1;
+}
+
+bool VExportMovieData::hasPixels(const QString& name) const
+{
+    VDocument* doc = document();
+    const int index = imageIndexOf(name);
+    Vyk3dApp::IImage* photo = doc && index >= 0 ? doc->imageList()->at(index) : nullptr;
+    auto* data = Vcom::detail::query<Vyk3dApp::IImageData>(photo, Vyk3dApp::IID_IImageData);
+    if (!data)
+        return false;
+    const bool has = data->acquirePixels() != nullptr;
+    if (has)
+        data->releasePixels();
+    data->Release();
+    return has;
 }
 
 QStringList VExportMovieData::photoSequence() const
@@ -310,7 +357,9 @@ void VExportMovieData::prepareScene()
     if (!document_)
         return;
     prepared_ = true;
-    document_->beginChange(0xFFFF);
+    // The frames only read the document: a running step goes on, and its results (which would
+    // replace the mesh and texture borrowed here) wait until releaseScene.
+    document_->beginRead();
     mesh_ = nullptr;
     texture_ = nullptr;
     VMesh* holder = document_->lockMesh();
@@ -339,7 +388,7 @@ void VExportMovieData::releaseScene()
     prepared_ = false;
     mesh_ = nullptr;
     texture_ = nullptr;
-    document_->endChange();
+    document_->endRead();
 }
 
 VykImage* VExportMovieData::renderFrame(const VykView* camera, VykProgress* progress)
@@ -439,18 +488,15 @@ bool VExportMovieData::runFrames()
             vyk_progress_set(progress, double(e + 1) / n);
         }
     } else {
+        // A photograph without pixels gives no frame and takes no number: the frames of a series
+        // follow each other without a gap, and a movie has as many frames as it was announced.
         const QStringList sequence = photoSequence();
         const int n = int(sequence.size());
         VImageList* list = doc ? doc->imageList() : nullptr;
+        int made = 0;
         for (int i = 0; i < n && accepted && list; ++i) {
             vyk_progress_push(progress, double(i) / n, double(i + 1) / n);
-            int imageIndex = -1;
-            for (const View& view : views_) {
-                if (view.name == sequence[i]) {
-                    imageIndex = view.imageIndex;
-                    break;
-                }
-            }
+            const int imageIndex = imageIndexOf(sequence[i]);
             Vyk3dApp::IImage* photo = imageIndex >= 0 ? list->at(imageIndex) : nullptr;
             auto* data = Vcom::detail::query<Vyk3dApp::IImageData>(photo, Vyk3dApp::IID_IImageData);
             VykImage* pixels = data ? data->acquirePixels() : nullptr;
@@ -461,7 +507,7 @@ bool VExportMovieData::runFrames()
                     && vyk_image_blit_scaled(scaled, 0, 0, width_, height_, pixels, 0, 0, pixels->width, pixels->height))
                     frame = vyk_image_convert(scaled, VYK_PIXEL_RGBA32);
                 fillBackground(frame, background_);
-                accepted = frame && addFrame(frame, i, progress);
+                accepted = frame && addFrame(frame, made++, progress);
                 vyk_image_free(frame);
                 vyk_image_free(scaled);
                 data->releasePixels();
@@ -522,7 +568,9 @@ void VExportMovieData::doExport()
     QWidget* parent = window_;
     const QString caption = action_ ? action_->text().remove(QLatin1Char('&')) : QString();
     if (const char* problem = renderProblem()) {
-        Vqt::information(parent, caption, Vqt::translate(problem));
+        // Chosen photographs that all lack pixels: saying which tells more than "nothing to export".
+        const QString leftOutText = render_ ? QString() : leftOutMessage();
+        Vqt::information(parent, caption, leftOutText.isEmpty() ? Vqt::translate(problem) : leftOutText);
         return;
     }
     const QString filter = fileTypeName() + QStringLiteral(" (*.") + extension() + QLatin1Char(')');
@@ -541,6 +589,9 @@ void VExportMovieData::doExport()
     if (!Vqt::confirmOverwrite(fileNames()))
         return;
     prepareScene();
+    // The document stays as it is until releaseScene, so these are the photographs runFrames
+    // leaves out.
+    const QString leftOutText = leftOutMessage();
     bool ok = begin();
     if (ok) {
         // end() runs after a refused frame too: the writers release their files there.
@@ -550,4 +601,6 @@ void VExportMovieData::doExport()
     releaseScene();
     if (!ok)
         Vqt::critical(parent, caption, Vqt::translate("ACN_ExportMovie:Failed_ERR").arg(fileName_ + suffix));
+    else if (!leftOutText.isEmpty())
+        Vqt::information(parent, caption, leftOutText);
 }

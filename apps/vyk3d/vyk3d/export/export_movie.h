@@ -3,15 +3,19 @@
 // camera when calibrated and its image index) and the views chosen for the sequence, and makes the
 // frames that the concrete export's addFrame takes: rendered from the model (turning around it, or
 // moving between the chosen views' cameras) or the chosen photographs with everything outside
-// their masks painted in the background colour.
+// their masks painted in the background colour. A photograph without pixels gives no frame: the
+// frames are numbered without a gap, frameCount() counts only the photographs that give one, and
+// the export names the ones it left out to the user.
 //
 // The export command (doExport) fills the views from the image list, asks for the output name,
 // then runs prepareScene, begin, the frames, end (also after a refused frame, so writers release
-// their files) and releaseScene, and tells the user when it failed or had no frame to make.
+// their files) and releaseScene, and tells the user when it failed or had no frame to make, and
+// which photographs it left out.
 //
 // Ownership: the export owns its view cameras and the images it makes; the scene (mesh, texture)
 // is the document's, borrowed between prepareScene and releaseScene, during which the document is
-// inside a change of all image data bits. GUI thread only.
+// inside a read bracket: the pipeline goes on, but no result of it changes the document. GUI
+// thread only.
 #pragma once
 
 #include "apps/vyk3d/vyk3d/export/export_data.h"
@@ -80,8 +84,13 @@ public:
     VykView* currentView() const;
 
     // Render: the frame count setting; otherwise the chosen views, or without a choice the views
-    // with a camera.
+    // with a camera, whose photographs have pixels.
     int frameCount() const;
+    // Photograph frames: the names of the sequence's views that give no frame (their photograph
+    // has no pixels, or there is none), in sequence order; empty when rendering.
+    QStringList leftOut() const;
+    // The text naming the views of leftOut() to the user; empty when none is left out.
+    QString leftOutMessage() const;
 
     // Frames.
     void prepareScene();
@@ -121,6 +130,10 @@ private:
 
     // The names the photograph frames follow: the chosen ones, else the views with a camera.
     QStringList photoSequence() const;
+    // The image index of the view of that name; -1 for none.
+    int imageIndexOf(const QString& name) const;
+    // Whether the view of that name has a photograph with pixels in the document.
+    bool hasPixels(const QString& name) const;
     // Empty when the frames can be made; else the key of the message telling why not.
     const char* renderProblem() const;
     void fillViews();

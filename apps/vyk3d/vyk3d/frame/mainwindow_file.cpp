@@ -44,7 +44,9 @@ namespace {
 // Cancelled dialogs and finished prints are reported in the status bar for this long.
 constexpr int statusTimeoutMs = 2000;
 
-// Holds the pipeline off all of the document's data while a command changes it.
+// Holds the pipeline off all of the document's data while a command changes it. A command that
+// only reads the document (saving, exporting, a dialog before the change) holds a VReadBracket
+// instead, which lets the running step finish and keeps its result until the command is done.
 class ChangeBracket
 {
 public:
@@ -220,7 +222,7 @@ void VMainWindow::openStartChoiceDlg()
     QString file;
     int result = 0;
     {
-        ChangeBracket bracket(d->document);
+        VReadBracket bracket(d->document);
         d->startChoiceDialog = dialog;
         result = dialog->exec();
         if (hooks.startChoiceFile)
@@ -234,9 +236,12 @@ void VMainWindow::openStartChoiceDlg()
 
 void VMainWindow::open()
 {
-    ChangeBracket bracket(d->document);
-    const QString name
-        = Vqt::getOpenFileName(d->projectFile, projectFilter(), this, nullptr, QString(), nullptr, true);
+    QString name;
+    {
+        // Only the dialog: the open itself holds its own change bracket.
+        VReadBracket bracket(d->document);
+        name = Vqt::getOpenFileName(d->projectFile, projectFilter(), this, nullptr, QString(), nullptr, true);
+    }
     if (name.isEmpty())
         statusBar()->showMessage(Vqt::translate("ACN_Open:Abort_SBT"), statusTimeoutMs);
     else
@@ -357,7 +362,7 @@ void VMainWindow::saveImages()
     default:
         break;
     }
-    ChangeBracket bracket(doc);
+    VReadBracket bracket(doc);
     QStringList names;
     const int count = doc->imageList()->count();
     for (int i = 0; i < count; ++i)
@@ -369,7 +374,7 @@ void VMainWindow::saveImages()
 void VMainWindow::importImage()
 {
     VDocument* doc = d->document;
-    ChangeBracket bracket(doc);
+    VReadBracket bracket(doc);
     Vyk3dApp::IImage* image = doc->imageList()->current();
     if (!image)
         return;
@@ -395,6 +400,7 @@ void VMainWindow::importImage()
         criticalFor(this, "ACN_ImportImage:Failed_ERR", fileName);
         return;
     }
+    ChangeBracket change(doc);
     doc->addCommand(new VCmdImageChanged(doc, image, pixels, true, true));
 }
 
@@ -417,7 +423,7 @@ int askExportImageName(VMainWindow* window, const char* titleKey, const char* ab
 void VMainWindow::exportImage()
 {
     VDocument* doc = d->document;
-    ChangeBracket bracket(doc);
+    VReadBracket bracket(doc);
     Vyk3dApp::IImage* image = doc->imageList()->current();
     if (!image)
         return;
@@ -441,7 +447,7 @@ void VMainWindow::exportImage()
 void VMainWindow::importMask()
 {
     VDocument* doc = d->document;
-    ChangeBracket bracket(doc);
+    VReadBracket bracket(doc);
     QString fileName;
     const int type = imageOpenFilter(fileName, Vqt::translate("ACN_ImportMask:DlgTitle"), this);
     if (type == 0 || fileName.isEmpty()) {
@@ -464,6 +470,7 @@ void VMainWindow::importMask()
     const size_t count = static_cast<size_t>(gray->width) * static_cast<size_t>(gray->height);
     for (size_t i = 0; i < count; ++i)
         gray->pixels[i] = gray->pixels[i] >= 128 ? 255 : 0;
+    ChangeBracket change(doc);
     const int bit = doc->paint()->maskIndex();
     auto* command = new VCmdPaint(doc, image, bit);
     painter->beginPaint();
@@ -477,7 +484,7 @@ void VMainWindow::importMask()
 void VMainWindow::exportMask()
 {
     VDocument* doc = d->document;
-    ChangeBracket bracket(doc);
+    VReadBracket bracket(doc);
     Vyk3dApp::IImage* image = doc->imageList()->current();
     if (!image)
         return;
@@ -535,10 +542,13 @@ void VMainWindow::exportGeneric3d(VExport3dData* data)
     }
     VfkDocument* scene = vfk_document_new();
     bool ok = scene != nullptr;
-    if (ok && hooks.buildScene)
-        ok = hooks.buildScene(data, d->document, scene);
-    if (ok)
-        ok = hooks.writeScene(data, scene, stream);
+    {
+        VReadBracket bracket(d->document);
+        if (ok && hooks.buildScene)
+            ok = hooks.buildScene(data, d->document, scene);
+        if (ok)
+            ok = hooks.writeScene(data, scene, stream);
+    }
     ok = finishReplace(stream, ok);
     vfk_document_free(scene);
     if (!ok)

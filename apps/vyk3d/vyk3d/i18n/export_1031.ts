@@ -73,6 +73,11 @@
         <source>Failed_ERR</source>
         <translation>Der Export nach %1 ist fehlgeschlagen.</translation>
     </message>
+    <message>
+        <source>LeftOut_MSG</source>
+        <translation>Diese Fotos haben keine Bilddaten und werden beim Export ausgelassen:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>ACN_ExportQtvr</name>

@@ -73,6 +73,11 @@
         <source>Failed_ERR</source>
         <translation>The export to %1 failed.</translation>
     </message>
+    <message>
+        <source>LeftOut_MSG</source>
+        <translation>These photographs have no image data and are left out of the export:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>ACN_ExportQtvr</name>

@@ -7,6 +7,7 @@
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/mask_op.h"
 #include "apps/vyk3d/vyk3d/document/paint.h"
+#include "apps/vyk3d/vyk3d/document/worker_thread.h"
 #include "apps/vyk3d/vyk3d/frame/actions.h"
 #include "apps/vyk3d/vyk3d/frame/file_hooks.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
@@ -725,8 +726,10 @@ TEST_F(FileCommands, ImportImageReplacesThePixelsAsOneUndoStep)
     junk.write("\x89PNG not really");
     junk.close();
 
-    std::vector<unsigned> bits;
-    QObject::connect(doc, &VDocument::changed, [&] { bits.push_back(doc->changeBits()); });
+    // The change bits at each changed(), and whether the document was being read then.
+    std::vector<std::pair<unsigned, bool>> bits;
+    QObject::connect(
+        doc, &VDocument::changed, [&] { bits.emplace_back(doc->changeBits(), doc->isReading()); });
 
     struct Case {
         const char* file;
@@ -765,9 +768,12 @@ TEST_F(FileCommands, ImportImageReplacesThePixelsAsOneUndoStep)
             EXPECT_EQ(now[at + 3], 1);
             EXPECT_EQ(now[3], 0);
         }
-        EXPECT_FALSE(bits.empty());
-        for (unsigned b : bits)
-            EXPECT_EQ(b & 0xffffu, 0xffffu) << c.file;
+        // The import changes the image inside a change bracket; what the window does while the
+        // dialog shows (fitting the zoom, say) happens inside the command's read bracket.
+        ASSERT_FALSE(bits.empty());
+        EXPECT_EQ(bits.back().first & 0xffffu, 0xffffu) << c.file;
+        for (const auto& [b, reading] : bits)
+            EXPECT_TRUE((b & 0xffffu) == 0xffffu || reading) << c.file;
         doc->undo();
         EXPECT_EQ(pixelsOf(image), original) << c.file;
         EXPECT_EQ(doc->imageList()->count(), 1) << c.file;
@@ -914,6 +920,8 @@ TEST_F(FileCommands, MasksSurviveExportAndImportOfThePaintedBit)
     EXPECT_EQ(maskOf(image, 1), mask);
 }
 
+// A dialog that may end in nothing holds no change bracket: the commands that show one read the
+// document meanwhile at most, which cancels no running step (no change bits reach the pipeline).
 TEST_F(FileCommands, CancelledDialogsSayItInTheStatusBarForTwoSeconds)
 {
     auto window = start();
@@ -924,25 +932,37 @@ TEST_F(FileCommands, CancelledDialogsSayItInTheStatusBarForTwoSeconds)
     struct Case {
         const char* key;
         std::function<void()> command;
+        bool reading; // the dialog shows inside a read bracket
     };
     VMainWindow* w = window.get();
     const Case cases[] = {
-        { "ACN_Open:Abort_SBT", [w] { w->open(); } },
-        { "ACN_SaveAs:Abort_SBT", [w] { w->saveAs(); } },
-        { "ACN_OpenImages:Aborted_SBT", [w] { w->openImages(); } },
-        { "ACN_SaveImages:Abort_SMT", [w] { w->saveImages(); } },
-        { "ACN_ImportImage:Abort_SBT", [w] { w->importImage(); } },
-        { "ACN_ExportImage:Abort_SBT", [w] { w->exportImage(); } },
-        { "ACN_ImportMask:Abort_SBT", [w] { w->importMask(); } },
-        { "ACN_ExportMask:Abort_SBT", [w] { w->exportMask(); } },
+        { "ACN_Open:Abort_SBT", [w] { w->open(); }, true },
+        { "ACN_SaveAs:Abort_SBT", [w] { w->saveAs(); }, false },
+        { "ACN_OpenImages:Aborted_SBT", [w] { w->openImages(); }, false },
+        { "ACN_SaveImages:Abort_SMT", [w] { w->saveImages(); }, false },
+        { "ACN_ImportImage:Abort_SBT", [w] { w->importImage(); }, true },
+        { "ACN_ExportImage:Abort_SBT", [w] { w->exportImage(); }, true },
+        { "ACN_ImportMask:Abort_SBT", [w] { w->importMask(); }, true },
+        { "ACN_ExportMask:Abort_SBT", [w] { w->exportMask(); }, true },
     };
+    const size_t told = doc->workerThread()->changeBitsLog().size();
     for (const Case& c : cases) {
         window->statusBar()->clearMessage();
-        DialogScript script({ cancelDialog() });
+        bool reading = !c.reading;
+        unsigned bits = ~0u;
+        DialogScript script({ [&](QWidget* dialog) {
+            reading = doc->isReading();
+            bits = doc->changeBits();
+            cancelDialog()(dialog);
+        } });
         c.command();
         EXPECT_EQ(script.shown(), 1) << c.key;
         EXPECT_EQ(window->statusBar()->currentMessage(), Vqt::translate(c.key)) << c.key;
+        EXPECT_EQ(reading, c.reading) << c.key;
+        EXPECT_EQ(bits, 0u) << c.key;
+        EXPECT_FALSE(doc->isReading()) << c.key;
     }
+    EXPECT_EQ(doc->workerThread()->changeBitsLog().size(), told);
     EXPECT_EQ(doc->imageList()->count(), 1);
     QTest::qWait(1700);
     EXPECT_FALSE(window->statusBar()->currentMessage().isEmpty());

@@ -282,6 +282,47 @@ TEST(Document, QueuedResultsApplyInOrderOnOneEvent)
     EXPECT_EQ(applied, (std::vector<int>{0, 1, 2}));
 }
 
+// A read bracket (saving, exporting) tells the pipeline nothing and makes no result stale; the
+// results that arrive meanwhile wait until the outermost bracket ends, and come on an event of
+// their own after it, not in the middle of what the reader does after its bracket.
+TEST(Document, ReadBracketsHoldResultsBackWithoutTouchingThePipeline)
+{
+    VDocument doc;
+    BitsLog log(doc);
+    const uint64_t generation = doc.workerThread()->generation(VChangeAll);
+    std::vector<int> applied;
+    auto* stamped = new Recorded(&applied, 0);
+    stamped->inputMask = 0xf7f;
+    stamped->stamp = doc.workerThread()->generation(stamped->inputMask);
+    {
+        VReadBracket outer(&doc);
+        EXPECT_TRUE(doc.isReading());
+        doc.postResult(stamped);
+        QCoreApplication::postEvent(&doc, new VResultsWaitingEvent);
+        {
+            VReadBracket inner(&doc);
+            doc.postResult(new Recorded(&applied, 1));
+        }
+        EXPECT_TRUE(doc.isReading());
+        // The event loop runs (a progress dialog does) while the reader still reads.
+        QCoreApplication::sendPostedEvents(&doc, 0);
+        doc.processResults();
+        EXPECT_TRUE(applied.empty());
+    }
+    EXPECT_FALSE(doc.isReading());
+    EXPECT_TRUE(applied.empty()) << "applied from the event loop, not inside endRead";
+    QCoreApplication::sendPostedEvents(&doc, 0);
+    EXPECT_EQ(applied, (std::vector<int> { 0, 1 }));
+    EXPECT_EQ(doc.changeBits(), 0u);
+    EXPECT_TRUE(log.since().empty());
+    EXPECT_EQ(doc.workerThread()->generation(VChangeAll), generation);
+
+    // An end without a begin changes nothing; a bracket without a document does nothing.
+    doc.endRead();
+    EXPECT_FALSE(doc.isReading());
+    VReadBracket none(nullptr);
+}
+
 // A command whose undo and redo have the document react with a command of its own, as
 // clearVoxel does when an undone stroke changes a mask.
 class Reacting : public QtCommand

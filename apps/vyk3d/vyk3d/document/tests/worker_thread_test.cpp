@@ -1,17 +1,20 @@
 // The pipeline on the worker thread, steered by a document: passes along the main road on
-// calibrated photographs, events, steering by change brackets and cancel, failure, stale results
-// and destruction in the middle of a step.
+// calibrated photographs, events, steering by change brackets and cancel, reading commands that
+// leave the running step alone, failure, stale results and destruction in the middle of a step.
 #include "pipeline_test_support.h"
 
 #include "apps/vyk3d/vyk3d/document/calib.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/mesh_holder.h"
+#include "apps/vyk3d/vyk3d/document/worker.h"
 
 #include "geometry/mesh.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
@@ -317,6 +320,95 @@ TEST(WorkerThread, BracketsCancelOnlyTheStepsThatReadTheirBits)
             EXPECT_TRUE(waitFor([&] { return p.runs(c.step); }, 5000)) << "computed again";
         }
     }
+}
+
+// Saving the project and the photographs while the texture is generated: the step goes on and runs
+// only once, its result lands after the files are written, and the project file holds the
+// document as it was when saving began.
+TEST(WorkerThread, SavingWhileAStepRunsLeavesItAlone)
+{
+    VProcessingSettings settings = fastSettings();
+    settings.textureWidth = 1024;
+    settings.textureHeight = 1024;
+    settings.textureSupersampling = 3;
+    Pipeline p(settings);
+    pipeline_test::addPhotographs(*p.doc, 6, pipeline_test::ball());
+    p.doc->setStep(3);
+    ASSERT_TRUE(waitFor([&] { return p.runs("generat"); }));
+    const int ends = p.log.count(VProgressEvent::End);
+    const size_t told = p.doc->workerThread()->changeBitsLog().size();
+    // The event loop runs while the file is written, as it does under the progress dialog.
+    int turns = 0;
+    const QMetaObject::Connection pump = QObject::connect(p.doc.get(), &VDocument::progressPercent, [&] {
+        ++turns;
+        QCoreApplication::processEvents();
+    });
+    QTemporaryDir dir;
+    const QString during = dir.filePath("during.prj"), after = dir.filePath("after.prj");
+    ASSERT_TRUE(p.doc->save(during));
+    QStringList images;
+    for (int i = 0; i < 6; ++i)
+        images.append(dir.filePath(QStringLiteral("photo%1.png").arg(i)));
+    ASSERT_TRUE(p.doc->saveImages(images, 4));
+    QObject::disconnect(pump);
+    EXPECT_GT(turns, 0);
+    EXPECT_FALSE(p.doc->isModified());
+    EXPECT_EQ(p.doc->workerThread()->changeBitsLog().size(), told) << "no input marked changing";
+    EXPECT_TRUE(p.runs("generat")) << "the texture step was cancelled";
+    EXPECT_EQ(p.log.count(VProgressEvent::End), ends);
+
+    ASSERT_TRUE(waitFor([&] { return p.doc->hasTexture(); }));
+    EXPECT_TRUE(p.doc->isModified()) << "the texture came after the save";
+    pipeline_test::spin(1500);
+    // Voxel, mesh, progressive mesh, atlas and texture, each once.
+    EXPECT_EQ(p.log.count(VProgressEvent::Begin), 5);
+    EXPECT_EQ(p.log.count(VProgressEvent::End), 5);
+    ASSERT_TRUE(p.doc->save(after));
+
+    struct Saved {
+        QString file;
+        bool texture;
+    };
+    for (const Saved& saved : { Saved { during, false }, Saved { after, true } }) {
+        SCOPED_TRACE(saved.file.toStdString());
+        VDocument loaded;
+        ASSERT_TRUE(loaded.load(saved.file));
+        EXPECT_EQ(loaded.imageList()->count(), 6);
+        EXPECT_TRUE(loaded.hasVoxel());
+        EXPECT_TRUE(loaded.hasProgMesh());
+        EXPECT_TRUE(loaded.hasAtlas());
+        EXPECT_EQ(loaded.hasTexture(), saved.texture);
+    }
+}
+
+// A step's input mask counts only while the step runs: between passes a bracket has nothing to
+// cancel, and what it clears is computed once in the next pass.
+TEST(WorkerThread, TheRunningMaskIsClearedWhenAStepEnds)
+{
+    Pipeline p(slowSettings("mesh"));
+    pipeline_test::addPhotographs(*p.doc, 6, pipeline_test::ball());
+    p.doc->setStep(3);
+    ASSERT_TRUE(waitFor([&] { return p.runs("mesh"); }));
+    EXPECT_EQ(p.doc->workerThread()->runningMask(), VWorker::stepMask(5));
+    p.doc->cancel();
+    ASSERT_TRUE(waitFor([&] { return !p.runs("mesh"); }, 5000));
+    // The passes after the cancel run no step at all.
+    EXPECT_TRUE(waitFor([&] { return p.doc->workerThread()->runningMask() == 0; }, 3000));
+
+    VProcessingSettings settings = slowSettings("mesh");
+    settings.smoothingIterations = 4;
+    p.doc->setSettings(settings); // clears the mesh results and raises the target again
+    ASSERT_TRUE(waitFor([&] { return p.doc->hasTexture(); }));
+    // Idle: every pass finds each result in place and leaves at once.
+    EXPECT_TRUE(waitFor([&] { return p.doc->workerThread()->runningMask() == 0; }, 3000));
+    const int begins = p.log.count(VProgressEvent::Begin);
+    p.doc->clearTexMesh();
+    ASSERT_TRUE(waitFor([&] { return p.doc->hasTexture(); }));
+    pipeline_test::spin(1500);
+    // Atlas and texture again, neither cancelled.
+    EXPECT_EQ(p.log.count(VProgressEvent::Begin), begins + 2);
+    EXPECT_EQ(p.log.count(VProgressEvent::End), begins + 2);
+    EXPECT_FALSE(p.doc->workerThread()->isCancelled());
 }
 
 TEST(WorkerThread, CancelStopsTheRunningStepWithoutFailure)

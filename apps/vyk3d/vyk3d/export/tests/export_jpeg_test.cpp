@@ -1,5 +1,9 @@
 // The JPEG series export: frame file names, the files it writes (quality 95, checked against the
-// quantisation tables of an independent writer) and a frame that cannot be written.
+// quantisation tables of an independent writer), a frame that cannot be written and a series of
+// photographs of which one has no pixels.
+#include "apps/vyk3d/vyk3d/document/document.h"
+#include "apps/vyk3d/vyk3d/document/image_list.h"
+#include "apps/vyk3d/vyk3d/document/tests/doc_test_support.h"
 #include "apps/vyk3d/vyk3d/export/export_jpeg.h"
 #include "libvyk/image.h"
 
@@ -96,6 +100,38 @@ TEST(JpegSeries, FramesAreWrittenAtQualityNinetyFiveAndAFailedFrameLeavesNoFile)
     jpeg.setFileName(dir.filePath("missing/shot"));
     EXPECT_FALSE(jpeg.addFrame(image.get(), 0, nullptr));
     EXPECT_FALSE(jpeg.addFrame(nullptr, 1, nullptr) && QFile::exists(dir.filePath("shot   1.jpg")));
+}
+
+// The photograph without pixels takes no number: the files it announces are the ones it writes,
+// numbered from 0 without a gap.
+TEST(JpegSeries, APhotographWithoutPixelsLeavesNoGapInTheNumbering)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    VDocument doc;
+    for (bool pixels : { true, false, true }) {
+        doc_test::ImageRef photo;
+        if (pixels)
+            photo->setPixels(
+                doc_test::makeImage(4, 4, [](int x, int) { return 0xff000000u | uint32_t(x * 60); })
+                    .release(),
+                true);
+        doc.addImage(photo.get());
+    }
+    VExportJpeg jpeg(nullptr);
+    jpeg.setDocument(&doc);
+    for (int i = 0; i < 3; ++i) {
+        jpeg.addView(QStringLiteral("p%1").arg(i), nullptr, i);
+        jpeg.choose(QStringLiteral("p%1").arg(i));
+    }
+    jpeg.setFileName(dir.filePath("shot"));
+    const QStringList names = jpeg.fileNames();
+    EXPECT_EQ(names, (QStringList { dir.filePath("shot   0.jpg"), dir.filePath("shot   1.jpg") }));
+    EXPECT_EQ(jpeg.leftOut(), QStringList { "p1" });
+    jpeg.prepareScene();
+    EXPECT_TRUE(jpeg.runFrames());
+    jpeg.releaseScene();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList { "shot   0.jpg", "shot   1.jpg" }));
 }
 
 } // namespace

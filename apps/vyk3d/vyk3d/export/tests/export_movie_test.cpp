@@ -1,5 +1,5 @@
 // The movie exports' frame producer: views and their names, the frame count, the background fill,
-// the camera path of rendered frames and the masked photograph frames.
+// the camera path of rendered frames, the masked photograph frames and the photographs left out.
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/tests/doc_test_support.h"
@@ -8,6 +8,8 @@
 #include "libvyk/image.h"
 #include "libvyk/image_convert.h"
 #include "libvyk/view.h"
+
+#include "libvqt/vqt/tests/support/vqt_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +20,8 @@ namespace {
 
 using doc_test::ImagePtr;
 
-// Keeps a copy of every frame it is given, with the document's change bits at that moment.
+// Keeps a copy of every frame it is given, with the document's change bits at that moment and
+// whether it was inside a read bracket.
 class FrameRecorder : public VExportMovieData
 {
 public:
@@ -34,12 +37,14 @@ public:
         frames.emplace_back(vyk_image_convert(image, image->format));
         indices.push_back(index);
         bits.push_back(document() ? document()->changeBits() : 0);
+        reading.push_back(document() && document()->isReading());
         return accept;
     }
 
     std::vector<ImagePtr> frames;
     std::vector<int> indices;
     std::vector<unsigned> bits;
+    std::vector<bool> reading;
     bool accept = true;
 };
 
@@ -92,9 +97,23 @@ TEST(MovieFrames, FillBackgroundPaintsTransparentPixelsInTheirFormat)
     VExportMovieData::fillBackground(nullptr, VykVec3 { 1, 1, 1 });
 }
 
+// Photographs of 2 x 2 grey pixels named "x", in a document.
+void addPhotographs(VDocument& doc, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        doc_test::ImageRef photo;
+        photo->setPixels(doc_test::makeImage(2, 2, [](int, int) { return 0xff808080u; }).release(), true);
+        setName(photo.get(), "x");
+        doc.addImage(photo.get());
+    }
+}
+
 TEST(MovieFrames, ViewsAreNamedByImageAndNumberAndCountFramesWithCameras)
 {
+    VDocument doc;
+    addPhotographs(doc, 4);
     FrameRecorder movie;
+    movie.setDocument(&doc);
     doc_test::ImageRef front;
     setName(front.get(), "front");
     movie.addImage(front.get(), 0);
@@ -181,7 +200,7 @@ TEST(MovieFrames, TurntableFrameTurnsTheCurrentViewByTenDegreesPerFrame)
     vyk_view_free(out);
 }
 
-TEST(MovieFrames, PhotographFramesPaintUnmaskedPixelsInsideTheChangeBracket)
+TEST(MovieFrames, PhotographFramesPaintUnmaskedPixelsInsideAReadBracket)
 {
     VDocument doc;
     doc_test::ImageRef photo;
@@ -202,9 +221,11 @@ TEST(MovieFrames, PhotographFramesPaintUnmaskedPixelsInsideTheChangeBracket)
     movie.prepareScene();
     EXPECT_TRUE(movie.runFrames());
     movie.releaseScene();
-    EXPECT_EQ(doc.changeBits(), 0u);
+    EXPECT_FALSE(doc.isReading());
     ASSERT_EQ(movie.frames.size(), 1u);
-    EXPECT_EQ(movie.bits[0] & 0xFFFF, 0xFFFFu);
+    // The frames only read: no input is marked as changing, so no running step is cancelled.
+    EXPECT_EQ(movie.bits[0], 0u);
+    EXPECT_TRUE(movie.reading[0]);
     const VykImage* frame = movie.frames[0].get();
     ASSERT_EQ(frame->format, VYK_PIXEL_RGBA32);
     ASSERT_EQ(frame->width, 8);
@@ -232,12 +253,7 @@ TEST(MovieFrames, TheFrameLoopStopsAtTheFirstRefusedFrameAndNeedsNoFramesToSucce
     EXPECT_TRUE(movie.runFrames()); // no views: nothing made
     EXPECT_TRUE(movie.frames.empty());
 
-    doc_test::ImageRef a, b;
-    for (doc_test::ImageRef* ref : { &a, &b }) {
-        (*ref)->setPixels(doc_test::makeImage(2, 2, [](int, int) { return 0xff808080u; }).release(), true);
-        setName(ref->get(), "x");
-        doc.addImage(ref->get());
-    }
+    addPhotographs(doc, 2);
     movie.addImage(doc.imageList()->at(0), 0);
     movie.addImage(doc.imageList()->at(1), 1);
     movie.choose("x (2)");
@@ -247,6 +263,51 @@ TEST(MovieFrames, TheFrameLoopStopsAtTheFirstRefusedFrameAndNeedsNoFramesToSucce
     EXPECT_FALSE(movie.runFrames());
     movie.releaseScene();
     EXPECT_EQ(movie.indices, std::vector<int> { 0 });
+}
+
+// Photographs without pixels make no frame: the others follow each other without a gap in the
+// numbering, the frame count announced to the writer is the number of frames made, and the
+// export can name the ones it leaves out.
+TEST(MovieFrames, PhotographsWithoutPixelsAreLeftOutWithoutAGapAndNamed)
+{
+    VDocument doc;
+    addPhotographs(doc, 1);
+    doc_test::ImageRef empty;
+    setName(empty.get(), "empty");
+    doc.addImage(empty.get());
+    addPhotographs(doc, 2);
+    FrameRecorder movie;
+    movie.setDocument(&doc);
+    for (int i = 0; i < doc.imageList()->count(); ++i)
+        movie.addImage(doc.imageList()->at(i), i);
+    for (const char* name : { "x (1)", "empty (2)", "x (3)", "gone (9)", "x (4)" })
+        movie.choose(name);
+    EXPECT_EQ(movie.frameCount(), 3);
+    EXPECT_EQ(movie.leftOut(), (QStringList { "empty (2)", "gone (9)" }));
+    movie.prepareScene();
+    EXPECT_TRUE(movie.runFrames());
+    movie.releaseScene();
+    EXPECT_EQ(movie.indices, (std::vector<int> { 0, 1, 2 }));
+
+    struct Language {
+        const char* folder;
+        const char* start;
+    };
+    for (const Language& language :
+        { Language { "1033", "These photographs" }, Language { "1031", "Diese Fotos" } }) {
+        vqt_test::ScopedTranslator translator(vqt_test::appDir() + "/" + language.folder + "/app.qm");
+        ASSERT_TRUE(translator.loaded()) << language.folder;
+        const QString message = movie.leftOutMessage();
+        EXPECT_TRUE(message.startsWith(language.start)) << message.toStdString();
+        EXPECT_TRUE(message.endsWith(":\nempty (2)\ngone (9)")) << message.toStdString();
+    }
+    movie.unchoose("empty (2)");
+    movie.unchoose("gone (9)");
+    EXPECT_TRUE(movie.leftOut().isEmpty());
+    EXPECT_TRUE(movie.leftOutMessage().isEmpty());
+    movie.choose("empty (2)");
+    movie.setRender(true); // rendered frames need no photograph
+    EXPECT_TRUE(movie.leftOut().isEmpty());
 }
 
 TEST(MovieFrames, RenderingWithoutAModelMakesNoImage)

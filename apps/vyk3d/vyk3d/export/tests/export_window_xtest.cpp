@@ -1,7 +1,7 @@
 // The exports in the running window, started from the File menu's Export submenu with the file
 // dialog answered here: a textured model read back from its scene file, the JPEG series of the
-// calibrated, masked photographs, the SWF and QuickTime VR movies, a project without calibrated
-// photographs and a cancelled dialog.
+// calibrated, masked photographs (one without pixels left out and named), the SWF and QuickTime VR
+// movies, a project without calibrated photographs and a cancelled dialog.
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/mesh_holder.h"
@@ -200,6 +200,26 @@ TEST_F(ExportWindow, JpegSeriesHoldsTheMaskedPhotographsOfTheCalibratedImagesInL
         EXPECT_EQ(script.unexpected(), 0);
     }
     EXPECT_EQ(files(), (QStringList { "series   0.jpg", "series   1.jpg" }));
+}
+
+// A calibrated photograph without pixels gives no frame: the series goes on without a gap in its
+// numbering, and the user is told which photograph was left out.
+TEST_F(ExportWindow, ASeriesLeavesOutAPhotographWithoutPixelsAndSaysWhich)
+{
+    calibrateFirstAndLast();
+    doc_test::ImageRef blank;
+    auto* named = dynamic_cast<Vcom::IName*>(blank.get());
+    ASSERT_TRUE(named);
+    named->setName(Vfc::String("blank"));
+    blank->setCalibration(calibration(0.25));
+    doc_->addImage(blank.get());
+    DialogScript script({ typeFile(path("series.jpg")), okBox() });
+    exportAction(window_.get(), 1)->trigger();
+    EXPECT_EQ(script.unexpected(), 0);
+    ASSERT_EQ(script.texts().size(), 1);
+    EXPECT_TRUE(script.texts()[0].contains("blank (4)")) << script.texts()[0].toStdString();
+    EXPECT_EQ(files(), (QStringList { "series   0.jpg", "series   1.jpg" }));
+    EXPECT_FALSE(doc_->isReading());
 }
 
 TEST_F(ExportWindow, FlashAndQuickTimeMoviesAreWritten)
