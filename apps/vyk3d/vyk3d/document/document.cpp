@@ -389,9 +389,10 @@ unsigned VDocument::shading() const
     return d_->shading;
 }
 
-void VDocument::setSettings(const VProcessingSettings& settings)
+void VDocument::setSettings(const VProcessingSettings& requested)
 {
-    VProcessingSettings s = settings;
+    // Settings from the preferences enter the same ranges as those read from a file.
+    VProcessingSettings s = requested;
     s.clampToRanges();
     const VProcessingSettings& old = *d_->settings;
     if (s == old)
