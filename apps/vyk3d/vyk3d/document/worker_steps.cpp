@@ -1,6 +1,7 @@
 // The processing steps of VWorker, in pipeline order. Each is entered with the control and work
 // mutexes held, releases the control mutex while it computes and takes it back before returning.
 #include "worker.h"
+#include "worker_result.h"
 
 #include "calib.h"
 #include "calibrated_image_set.h"
@@ -44,8 +45,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -154,6 +157,18 @@ void submitJob(VykThreadPool* pool, VykJobFunc fn, OrderedJob* job)
         vyk_threadpool_submit(pool, fn, job);
     else
         fn(job);
+}
+
+// With the control mutex held: waits until the document has applied or dropped every result the
+// worker posted, unless the worker is cancelled meanwhile. A step whose jobs post their results
+// together at its end calls it before the next step of the pass reads the document: that step would
+// otherwise find its input (the images, their calibrations) still in the document's queue. The
+// document's applying needs no lock of the worker's but the control mutex, which the wait releases.
+void awaitApplied(QMutex& control, QWaitCondition& wake, const std::atomic<int>& pending, const bool& cancel,
+    const int& targetStep)
+{
+    while (pending > 0 && !cancel && targetStep > 0)
+        wake.wait(&control, 100);
 }
 
 // One queued file: decoded, reduced and masked by the image's load on a pool thread. The image is
@@ -270,6 +285,7 @@ void VWorker::loadImages()
     queue->unlock();
     vyk_progress_pop(progress);
     controlMutex.lock();
+    awaitApplied(controlMutex, wake, tracker_->pending, cancel, targetStep);
 }
 
 namespace {
@@ -419,6 +435,7 @@ void VWorker::calibrate()
     }
     vyk_progress_pop(progress);
     controlMutex.lock();
+    awaitApplied(controlMutex, wake, tracker_->pending, cancel, targetStep);
 }
 
 void VWorker::buildVoxel()
