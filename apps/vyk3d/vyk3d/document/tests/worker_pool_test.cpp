@@ -168,6 +168,7 @@ struct Snapshot {
     QStringList names, groups;
     QList<QByteArray> pixels; // size and a digest of the pixels with their mask bytes
     QList<QByteArray> records;
+    QList<bool> calibrated;
     QStringList messages; // kind, number and text
     QStringList undo;
     int calibrations = 0; // photographs the calibrate step took up
@@ -189,6 +190,7 @@ Snapshot snapshotOf(VDocument& doc, const EventLog& log)
         data->releasePixels();
         s.pixels << digest;
         s.records << recordBytes(image);
+        s.calibrated << image->isCalibrated();
     }
     for (const pipeline_test::Recorded& m : log.messages())
         s.messages << QStringLiteral("%1 %2 %3").arg(m.kind).arg(m.number).arg(m.text);
@@ -239,8 +241,8 @@ TEST(WorkerPool, OneThreadAndSeveralMakeTheSameDocument)
     const Snapshot many = loadAndCalibrate(several);
 
     // What the batch must give, with one thread: the readable files in queue order, reduced to the
-    // document's size, the pattern photographs calibrated and the plain picture not; the broken
-    // file reported once by name; one undo entry per image.
+    // document's size, the pattern photographs calibrated (the JPEG copy too) and the plain
+    // picture not; the broken file reported once by name; one undo entry per image.
     const Batch& b = batch();
     QStringList expectedNames;
     for (const QString& f : b.files)
@@ -254,8 +256,10 @@ TEST(WorkerPool, OneThreadAndSeveralMakeTheSameDocument)
         EXPECT_TRUE(one.pixels[i].startsWith(size)) << one.pixels[i].constData();
     }
     ASSERT_EQ(one.records.size(), expectedNames.size());
-    for (const QByteArray& record : one.records)
-        EXPECT_FALSE(record.isEmpty());
+    for (int i = 0; i < one.records.size(); ++i) {
+        EXPECT_FALSE(one.records[i].isEmpty());
+        EXPECT_EQ(one.calibrated[i], one.names[i] != QLatin1String("plain.png")) << qPrintable(one.names[i]);
+    }
     ASSERT_EQ(one.messages.size(), 1);
     EXPECT_TRUE(one.messages[0].contains(b.broken));
     EXPECT_EQ(one.undo.size(), expectedNames.size());
@@ -269,41 +273,10 @@ TEST(WorkerPool, OneThreadAndSeveralMakeTheSameDocument)
     for (int i = 0; i < std::min(one.records.size(), many.records.size()); ++i)
         EXPECT_EQ(many.records[i], one.records[i]) << qPrintable(one.names[i]);
     EXPECT_EQ(many.records.size(), one.records.size());
+    EXPECT_EQ(many.calibrated, one.calibrated);
     EXPECT_EQ(many.messages, one.messages);
     EXPECT_EQ(many.undo, one.undo);
     EXPECT_EQ(many.calibrations, one.calibrations);
-}
-
-// The photographs calibrate (the JPEG copy like its original); the plain picture does not.
-TEST(WorkerPool, PatternPhotographsCalibrateAndThePlainPictureDoesNot)
-{
-    EventLog log;
-    std::unique_ptr<VDocument> doc;
-    {
-        ProcessorLimit limit(severalThreads());
-        doc = std::make_unique<VDocument>();
-    }
-    doc->workerThread()->setEventReceiver(&log);
-    const Batch& b = batch();
-    QStringList files = b.files;
-    files.removeAll(b.broken);
-    doc->loadImages(files, QStringLiteral("objects"));
-    doc->setStep(1);
-    ASSERT_TRUE(pipeline_test::waitFor(
-        [&] {
-            if (doc->imageList()->count() != files.size())
-                return false;
-            for (int i = 0; i < files.size(); ++i)
-                if (!hasRecord(doc->imageList()->at(i)))
-                    return false;
-            return true;
-        },
-        600000));
-    for (int i = 0; i < files.size(); ++i) {
-        Vyk3dApp::IImage* image = doc->imageList()->at(i);
-        EXPECT_EQ(image->isCalibrated(), nameOf(image) != QLatin1String("plain.png")) << qPrintable(nameOf(image));
-    }
-    EXPECT_TRUE(log.messages().empty());
 }
 
 // A cancel while many files load and again while they calibrate, with several pool threads: the
