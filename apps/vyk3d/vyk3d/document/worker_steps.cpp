@@ -160,10 +160,11 @@ void submitJob(VykThreadPool* pool, VykJobFunc fn, OrderedJob* job)
 }
 
 // With the control mutex held: waits until the document has applied or dropped every result the
-// worker posted, unless the worker is cancelled meanwhile. A step whose jobs post their results
-// together at its end calls it before the next step of the pass reads the document: that step would
-// otherwise find its input (the images, their calibrations) still in the document's queue. The
-// document's applying needs no lock of the worker's but the control mutex, which the wait releases.
+// worker posted, unless the worker is cancelled meanwhile. The load and calibrate steps end with
+// it: their last results (with many pool threads, most of them) are posted just before the step
+// ends, and the next step of the pass would otherwise not find them in the document (images left
+// uncalibrated, a voxel step without calibrated images). Applying a result needs no lock of the
+// worker's but the control mutex, which the wait releases.
 void awaitApplied(QMutex& control, QWaitCondition& wake, const std::atomic<int>& pending, const bool& cancel,
     const int& targetStep)
 {
