@@ -501,7 +501,8 @@ int v3d_carve_slice_job(void* argument)
     } else if (job->mode != V3D_CARVE_SLICES) {
         job->result = -1;
     } else if (multiple_of_4(v)) {
-        // Every x86-64 processor has SSE, so grids of multiples of 4 always follow the 4-wide rule.
+        // Grids of multiples of 4 follow the 4-wide rule on every processor (the kernels need no
+        // vector instructions), so results do not depend on the machine.
         job->result = a->prepared ? carve_slice<WideRule>(
                           v, slice, a->count, static_cast<const Mask*>(a->prepared), a->matrices, job->z)
                                   : v3d_carve_slice_4x(v, slice, a->count, a->masks, a->matrices, job->z);
