@@ -232,6 +232,24 @@ struct WideRule {
     // voxels, so a group never passes its end.
     static void groups(uint8_t* voxels, int lo, int hi, const WideRow& r, const Mask& mask)
     {
+        if (mask.bits)
+            groups_of(voxels, lo, hi, r, mask, [&mask](const Int4& px, const Int4& py, int k) {
+                const uint64_t word = mask.bits[static_cast<size_t>(py[k]) * mask.words
+                    + static_cast<size_t>(px[k] >> 6)];
+                return static_cast<uint8_t>((word >> (px[k] & 63)) & 1);
+            });
+        else
+            groups_of(voxels, lo, hi, r, mask, [&mask](const Int4& px, const Int4& py, int k) {
+                return static_cast<uint8_t>(
+                    mask.pixels[static_cast<size_t>(py[k]) * static_cast<size_t>(mask.w) + static_cast<size_t>(px[k])]
+                    & 1);
+            });
+    }
+
+    // bit(px, py, k): the test's bit (0 or 1) at lane k's pixel.
+    template <class Bit>
+    static void groups_of(uint8_t* voxels, int lo, int hi, const WideRow& r, const Mask&, const Bit& bit)
+    {
         const Float4 lane = { 0.0f, 1.0f, 2.0f, 3.0f };
         const Float4 zero = { 0.0f, 0.0f, 0.0f, 0.0f };
         const Float4 bias = { kRoundBias, kRoundBias, kRoundBias, kRoundBias };
@@ -252,12 +270,14 @@ struct WideRule {
             qy = qy < zero ? zero : (qy > vmaxy ? vmaxy : qy);
             const Int4 px = __builtin_convertvector((qx + bias) - bias, Int4);
             const Int4 py = __builtin_convertvector((qy + bias) - bias, Int4);
-            for (int k = 0; k < 4; ++k) {
-                uint8_t& v = voxels[x + k];
-                if (v)
-                    v = valid[k] ? v & mask_bit0(mask, static_cast<size_t>(px[k]), static_cast<size_t>(py[k]))
-                                 : 0;
-            }
+            // voxel AND bit, 0 where the voxel lands on no pixel: one byte per voxel, in memory order.
+            uint8_t keep[4];
+            for (int k = 0; k < 4; ++k)
+                keep[k] = static_cast<uint8_t>(bit(px, py, k) & valid[k]);
+            uint32_t kept;
+            std::memcpy(&kept, keep, 4);
+            group &= kept;
+            std::memcpy(voxels + x, &group, 4);
         }
     }
 
@@ -514,7 +534,7 @@ int v3d_carve_slice_job(void* argument)
     if (vyk_progress_is_cancelled(a->progress))
         a->cancelled.store(1);
     else
-        v3d_volume_set_slice(v, job->z, slice);
+        v3d_volume_set_slice(a->target ? a->target : v, job->z, slice);
     vyk_mem_free(slice);
     return 0;
 }
@@ -532,8 +552,9 @@ int v3d_volume_carve(V3dVolume* volume, int mode, int count, const VykImage* con
     if (nz <= 0)
         return -1;
 
-    // The jobs carve a copy, which replaces the volume's voxels only when the carve succeeded.
-    V3dVolume* work = v3d_volume_convert(volume, volume->storage);
+    // The jobs read the volume's slices and write the carved ones into a volume of their own,
+    // whose voxels replace the volume's only when the carve succeeded (every job wrote its slice).
+    V3dVolume* work = v3d_volume_new(volume->storage, volume->nx, volume->ny, volume->nz);
     V3dCarveJob* jobs
         = static_cast<V3dCarveJob*>(vyk_mem_calloc(sizeof(V3dCarveJob) * static_cast<size_t>(nz)));
     if (!work || !jobs) {
@@ -542,7 +563,8 @@ int v3d_volume_carve(V3dVolume* volume, int mode, int count, const VykImage* con
         return -1;
     }
     V3dCarveArgs args;
-    args.volume = work;
+    args.volume = volume;
+    args.target = work;
     args.count = count;
     args.masks = masks;
     args.matrices = matrices;
