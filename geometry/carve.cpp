@@ -309,10 +309,10 @@ struct WideRow {
             static_cast<int>((qy + kRoundBias) - kRoundBias), w, true };
     }
 
-    // pixel(x) and pixel(x + 1), the same values from one vector division.
-    void pixels(int x, WidePixel* first, WidePixel* second) const
+    // pixel(x0) and pixel(x1), the same values from one vector division.
+    void pixels(int x0, int x1, WidePixel* first, WidePixel* second) const
     {
-        const float f0 = static_cast<float>(x), f1 = static_cast<float>(x + 1);
+        const float f0 = static_cast<float>(x0), f1 = static_cast<float>(x1);
         const float w0 = p0w + f0 * dw, w1 = p0w + f1 * dw;
         const Float4 num = { p0x + f0 * dx, p0y + f0 * dy, p0x + f1 * dx, p0y + f1 * dy };
         const Float4 den = { w0, w0, w1, w1 };
@@ -427,7 +427,7 @@ struct WideRule {
         }
         const int mid = ((lo + hi) / 2) & ~3;
         WidePixel left, right;
-        r.pixels(mid + 3, &left, &right);
+        r.pixels(mid + 3, mid + 4, &left, &right);
         span(voxels, lo, mid + 3, a, left, r, mask);
         span(voxels, mid + 4, hi, right, b, r, mask);
     }
@@ -447,8 +447,11 @@ struct WideRule {
             static_cast<float>(p.p0[2]), static_cast<float>(p.d[0]), static_cast<float>(p.d[1]),
             static_cast<float>(p.d[2]), static_cast<float>(mask.w - 1), static_cast<float>(mask.h - 1) };
         if (nx % 4 == 0 && mask.w <= kMaxVectorSide && mask.h <= kMaxVectorSide) {
-            if (mask.cells)
-                span(voxels, lo & ~3, hi | 3, r.pixel(lo & ~3), r.pixel(hi | 3), r, mask);
+            if (mask.cells) {
+                WidePixel a, b;
+                r.pixels(lo & ~3, hi | 3, &a, &b);
+                span(voxels, lo & ~3, hi | 3, a, b, r, mask);
+            }
             else
                 groups(voxels, lo, hi, r, mask);
             return;
@@ -494,8 +497,26 @@ struct PairRule {
     }
 };
 
+// Narrows [*lo, *hi] to the non-zero voxels at its ends, eight at a time where it can.
+inline void trim(const uint8_t* r, int* lo, int* hi)
+{
+    int a = *lo, b = *hi;
+    uint64_t word;
+    while (b - a >= 7 && (std::memcpy(&word, r + a, 8), word == 0))
+        a += 8;
+    while (a <= b && !r[a])
+        ++a;
+    while (b - a >= 7 && (std::memcpy(&word, r + b - 7, 8), word == 0))
+        b -= 8;
+    while (b >= a && !r[b])
+        --b;
+    *lo = a;
+    *hi = b;
+}
+
 // Applies the images in order to the slice, row by row over the span of each row that still holds
-// voxels; stops at the first image after which the slice is empty.
+// voxels; stops at the first image after which the slice is empty. The projections of an image's
+// rows are worked out before its rows are carved, so that they overlap one another.
 template <class Rule>
 int carve_slice(
     const V3dVolume* v, uint8_t* slice, int count, const Mask* masks, const VykMat4* matrices, int z)
@@ -504,17 +525,18 @@ int carve_slice(
         return 0;
     const int nx = v->nx, ny = v->ny;
     std::vector<std::pair<int, int>> spans(static_cast<size_t>(ny));
+    std::vector<RowProjection> projections(static_cast<size_t>(ny));
     for (int y = 0; y < ny; ++y) {
-        const uint8_t* r = slice + static_cast<size_t>(y) * nx;
         int lo = 0, hi = nx - 1;
-        while (lo <= hi && !r[lo])
-            ++lo;
-        while (hi >= lo && !r[hi])
-            --hi;
+        trim(slice + static_cast<size_t>(y) * nx, &lo, &hi);
         spans[static_cast<size_t>(y)] = { lo, hi };
     }
     for (int i = 0; i < count; ++i) {
         const Mask& mask = masks[i];
+        if (mask.pixels)
+            for (int y = 0; y < ny; ++y)
+                if (spans[static_cast<size_t>(y)].first <= spans[static_cast<size_t>(y)].second)
+                    projections[static_cast<size_t>(y)] = project_row(v, matrices[i], y, z);
         bool any = false;
         for (int y = 0; y < ny; ++y) {
             auto& [lo, hi] = spans[static_cast<size_t>(y)];
@@ -527,11 +549,8 @@ int carve_slice(
                 hi = 0;
                 continue;
             }
-            Rule::row(r, nx, lo, hi, project_row(v, matrices[i], y, z), mask);
-            while (lo <= hi && !r[lo])
-                ++lo;
-            while (hi >= lo && !r[hi])
-                --hi;
+            Rule::row(r, nx, lo, hi, projections[static_cast<size_t>(y)], mask);
+            trim(r, &lo, &hi);
             any = any || lo <= hi;
         }
         if (!any)
