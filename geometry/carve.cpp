@@ -198,14 +198,22 @@ void pack_mask(Mask* m, std::vector<uint64_t>* storage, bool bit0)
     for (size_t y = 0; y < static_cast<size_t>(m->h); ++y) {
         const uint8_t* row = m->pixels + y * w;
         uint64_t* out = storage->data() + y * words;
-        size_t x = 0;
-        for (; x + 8 <= w; x += 8) {
+        // One 0/1 per byte, then gathered into 8 bits (byte i to bit i).
+        const auto gather = [bit0](const uint8_t* p) {
             uint64_t b;
-            std::memcpy(&b, row + x, 8);
-            // One 0/1 per byte, then gathered into 8 bits (byte i to bit i).
+            std::memcpy(&b, p, 8);
             b = bit0 ? b & kLow : ((((b & kHigh7) + kHigh7) | b) >> 7) & kLow;
-            out[x >> 6] |= ((b * 0x0102040810204080ull) >> 56) << (x & 63);
+            return (b * 0x0102040810204080ull) >> 56;
+        };
+        size_t x = 0;
+        for (; x + 64 <= w; x += 64) {
+            uint64_t word = 0;
+            for (size_t k = 0; k < 8; ++k)
+                word |= gather(row + x + 8 * k) << (8 * k);
+            out[x >> 6] = word;
         }
+        for (; x + 8 <= w; x += 8)
+            out[x >> 6] |= gather(row + x) << (x & 63);
         for (; x < w; ++x)
             if (bit0 ? row[x] & 1 : row[x] != 0)
                 out[x >> 6] |= uint64_t { 1 } << (x & 63);
