@@ -1,7 +1,7 @@
 // The figure24 sample (24 rendered photographs of a small figure on the printed pattern, with the
 // true cameras and the true surface) as the benchmarks use it: the true silhouettes drawn from the
-// surface through the cameras, the volume box the hull builder would carve, and the 128^3 hull and
-// its marching-cubes mesh as the mesh step makes them.
+// surface through the cameras, the volume box the hull builder would carve (and the hull's own,
+// tighter bounds), and the 128^3 hull and its marching-cubes mesh as the mesh step makes them.
 //
 // The folder is $VYK_FIGURE24 when set, else ../shared/samples/figure24 beside the source tree
 // (found from this file's path or by walking up from the executable). Header-only; returned images,
@@ -224,7 +224,8 @@ inline VykImage* silhouette(const Sample& s, size_t view)
 struct Views {
     std::vector<VykImage*> masks;
     std::vector<VykMat4> matrices;
-    VykVec3 centre {}, extent {}; // the box of the final carve
+    VykVec3 centre {}, extent {}; // the box of the final carve, with the hull builder's margin
+    VykVec3 tight_centre {}, tight_extent {}; // the hull's own bounds, above the pattern's plane
     bool ok = false;
 
     Views()
@@ -275,6 +276,9 @@ private:
             v3d_volume_free(coarse);
         }
         centre = { (lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2 };
+        const double floor = std::max(0.0, lo.z);
+        tight_centre = { centre.x, centre.y, (floor + hi.z) / 2 };
+        tight_extent = { hi.x - lo.x, hi.y - lo.y, hi.z - floor };
         const VykVec3 half { (hi.x - lo.x) * 0.55, (hi.y - lo.y) * 0.55, (hi.z - lo.z) * 0.55 };
         lo = { centre.x - half.x, centre.y - half.y, std::max(0.0, centre.z - half.z) };
         hi = { centre.x + half.x, centre.y + half.y, centre.z + half.z };
@@ -290,23 +294,23 @@ inline const Views& views()
     return v;
 }
 
-// An n^3 run-length volume over the carve's box, all voxels set.
-inline V3dVolume* box_volume(const Views& v, int n)
+// An n^3 run-length volume over the carve's box (margin) or the hull's own bounds, all voxels set.
+inline V3dVolume* box_volume(const Views& v, int n, bool margin = true)
 {
     V3dVolume* volume = v3d_volume_new(V3D_STORAGE_RLE, n, n, n);
-    v3d_volume_set_extent(volume, &v.extent);
-    v3d_volume_set_centre(volume, &v.centre);
+    v3d_volume_set_extent(volume, margin ? &v.extent : &v.tight_extent);
+    v3d_volume_set_centre(volume, margin ? &v.centre : &v.tight_centre);
     return volume;
 }
 
 // The mesh step's input and output: the n^3 hull, majority-filtered, border cleared, marching
 // cubes, then (iterations > 0) smoothed as the mesh step smooths. Null without the sample.
-inline V3dMesh* hull_mesh(int n, int iterations)
+inline V3dMesh* hull_mesh(int n, int iterations, bool margin = true)
 {
     const Views& v = views();
     if (!v.ok)
         return nullptr;
-    V3dVolume* volume = box_volume(v, n);
+    V3dVolume* volume = box_volume(v, n, margin);
     v.carve(volume);
     v3d_volume_majority_filter(volume);
     v3d_volume_clear_border(volume);

@@ -5,8 +5,9 @@
 // map and the renumbered triangles (every build starts the generator from 1) shows that both give the
 // same order. Extraction at 10 % and 1 % of the vertices: input triangles per second.
 // BM_PmBuildFigure24 builds on the 128^3 hull of the figure24 sample's true silhouettes, raw from
-// marching cubes and smoothed as the mesh step smooths it (48 rounds); it is left out, with a note,
-// when the sample is not found (see bench/figure24.h).
+// marching cubes and smoothed as the mesh step smooths it (48 rounds), carved over the box with the
+// hull builder's 10 % margin (about 136k triangles) or over the hull's own bounds (about 164k,
+// finer voxels); it is left out, with a note, when the sample is not found (see bench/figure24.h).
 #include "geometry/marching_cubes.h"
 #include "geometry/mesh.h"
 #include "geometry/progressive_mesh.h"
@@ -22,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -133,25 +135,27 @@ BENCHMARK(BM_PmExtract)
     ->Args({ kLarge, 10 })
     ->Unit(benchmark::kMillisecond);
 
-// The figure24 hull at 128^3: raw (smoothing rounds 0) or smoothed (48).
-const V3dMesh* figure24_hull(int iterations)
+// The figure24 hull at 128^3: with the builder's margin or not, raw (smoothing rounds 0) or
+// smoothed (48).
+const V3dMesh* figure24_hull(bool margin, int iterations)
 {
-    static std::map<int, V3dMesh*> cache;
-    V3dMesh*& mesh = cache[iterations];
+    static std::map<std::pair<bool, int>, V3dMesh*> cache;
+    V3dMesh*& mesh = cache[{ margin, iterations }];
     if (!mesh)
-        mesh = figure24::hull_mesh(128, iterations);
+        mesh = figure24::hull_mesh(128, iterations, margin);
     return mesh;
 }
 
-// Arguments: smoothing rounds, one worker (1) or one per processor (0).
+// Arguments: the builder's margin (1) or the hull's own bounds (0), smoothing rounds, one worker
+// (1) or one per processor (0).
 void BM_PmBuildFigure24(benchmark::State& state)
 {
-    const V3dMesh* source = figure24_hull(static_cast<int>(state.range(0)));
+    const V3dMesh* source = figure24_hull(state.range(0) != 0, static_cast<int>(state.range(1)));
     if (!source) {
         state.SkipWithError("the figure24 sample could not be read");
         return;
     }
-    build_bench(state, source, state.range(1) != 0);
+    build_bench(state, source, state.range(2) != 0);
 }
 
 [[maybe_unused]] const bool figure24_registered = [] {
@@ -160,11 +164,15 @@ void BM_PmBuildFigure24(benchmark::State& state)
         return false;
     }
     benchmark::RegisterBenchmark("BM_PmBuildFigure24", BM_PmBuildFigure24)
-        ->ArgNames({ "smoothing", "single" })
-        ->Args({ 0, 1 })
-        ->Args({ 0, 0 })
-        ->Args({ 48, 1 })
-        ->Args({ 48, 0 })
+        ->ArgNames({ "margin", "smoothing", "single" })
+        ->Args({ 1, 0, 1 })
+        ->Args({ 1, 0, 0 })
+        ->Args({ 1, 48, 1 })
+        ->Args({ 1, 48, 0 })
+        ->Args({ 0, 0, 1 })
+        ->Args({ 0, 0, 0 })
+        ->Args({ 0, 48, 1 })
+        ->Args({ 0, 48, 0 })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     return true;
