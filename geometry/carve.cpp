@@ -248,7 +248,7 @@ RowProjection project_row(const V3dVolume* v, const VykMat4& m, int y, int z)
 
 // The plain rule: truncation, outside clears, a non-zero mask byte keeps.
 struct PlainRule {
-    static void row(uint8_t* voxels, int, int lo, int hi, const RowProjection& p, const Mask& mask)
+    static void row(uint8_t* voxels, int, int lo, int hi, const RowProjection& p, const Mask& mask, bool)
     {
         const double W = mask.w, H = mask.h;
         for (int x = lo; x <= hi; ++x) {
@@ -418,7 +418,7 @@ struct WideRule {
     // each side covers the rounding of single precision. When the mask has one value over a square
     // that holds that box, every voxel of the span takes that value without being projected.
     static void span(uint8_t* voxels, int lo, int hi, const WidePixel& a, const WidePixel& b,
-        const WideRow& r, const Mask& mask)
+        const WideRow& r, const Mask& mask, bool binary)
     {
         if (hi - lo + 1 <= kShortSpan) {
             groups(voxels, lo, hi, r, mask);
@@ -429,15 +429,16 @@ struct WideRule {
             const int reach = (std::max(std::abs(a.x - b.x), std::abs(a.y - b.y)) + 1) / 2 + 1;
             int value = 0;
             if (mask.uniform_radius((a.x + b.x) >> 1, (a.y + b.y) >> 1, &value) >= reach) {
-                fill(voxels, lo, hi, value);
+                if (!value || !binary)
+                    fill(voxels, lo, hi, value);
                 return;
             }
         }
         const int mid = ((lo + hi) / 2) & ~3;
         WidePixel left, right;
         r.pixels(mid + 3, mid + 4, &left, &right);
-        span(voxels, lo, mid + 3, a, left, r, mask);
-        span(voxels, mid + 4, hi, right, b, r, mask);
+        span(voxels, lo, mid + 3, a, left, r, mask, binary);
+        span(voxels, mid + 4, hi, right, b, r, mask, binary);
     }
 
     // Voxels lo to hi take the test's value: AND 1 for a 1, cleared for a 0.
@@ -449,7 +450,9 @@ struct WideRule {
             std::memset(voxels + lo, 0, static_cast<size_t>(hi - lo + 1));
     }
 
-    static void row(uint8_t* voxels, int nx, int lo, int hi, const RowProjection& p, const Mask& mask)
+    // binary: the row's voxels hold only 0 and 1, so that voxel AND 1 changes none.
+    static void row(
+        uint8_t* voxels, int nx, int lo, int hi, const RowProjection& p, const Mask& mask, bool binary)
     {
         const WideRow r { static_cast<float>(p.p0[0]), static_cast<float>(p.p0[1]),
             static_cast<float>(p.p0[2]), static_cast<float>(p.d[0]), static_cast<float>(p.d[1]),
@@ -458,7 +461,7 @@ struct WideRule {
             if (mask.cells) {
                 WidePixel a, b;
                 r.pixels(lo & ~3, hi | 3, &a, &b);
-                span(voxels, lo & ~3, hi | 3, a, b, r, mask);
+                span(voxels, lo & ~3, hi | 3, a, b, r, mask, binary);
             }
             else
                 groups(voxels, lo, hi, r, mask);
@@ -477,7 +480,7 @@ struct WideRule {
 // The 2-wide rule: single precision, truncation, a pixel outside reads pixel (0, 0),
 // voxel AND (mask byte AND 1).
 struct PairRule {
-    static void row(uint8_t* voxels, int, int lo, int hi, const RowProjection& p, const Mask& mask)
+    static void row(uint8_t* voxels, int, int lo, int hi, const RowProjection& p, const Mask& mask, bool)
     {
         const float p0x = static_cast<float>(p.p0[0]), p0y = static_cast<float>(p.p0[1]),
                     p0w = static_cast<float>(p.p0[2]);
@@ -557,7 +560,8 @@ int carve_slice(
                 hi = 0;
                 continue;
             }
-            Rule::row(r, nx, lo, hi, projections[static_cast<size_t>(y)], mask);
+            // After the first image the rules that AND the mask bit in have left only 0 and 1.
+            Rule::row(r, nx, lo, hi, projections[static_cast<size_t>(y)], mask, i > 0);
             trim(r, &lo, &hi);
             any = any || lo <= hi;
         }

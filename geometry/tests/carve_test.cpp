@@ -476,7 +476,8 @@ TEST(Carve, WholeCarveEqualsItsSliceKernels)
 // The carve passes over stretches of a row whose pixels all fall into squares of one mask value;
 // it must keep exactly the voxels of the voxel-by-voxel kernel. Smooth silhouettes with wide
 // uniform areas, a figure's concave outlines with a hole, and a camera standing inside the grid,
-// so that rows run behind it.
+// so that rows run behind it. The second grid starts with voxels of 1, 2 and 3, which the 4-wide
+// rule ANDs with the mask bit.
 TEST(Carve, SkippingUniformMaskBlocksKeepsTheSameVoxels)
 {
     for (const Shape& shape : { sphere(0.8), box({ 0.7, 0.5, 0.3 }), figure() }) {
@@ -490,9 +491,14 @@ TEST(Carve, SkippingUniformMaskBlocksKeepsTheSameVoxels)
         const int count = static_cast<int>(s.matrices.size());
         for (int n : { 96, 100 }) {
             VolumePtr v = grid(V3D_STORAGE_RLE, n, 2.2);
+            std::vector<uint8_t> slice(static_cast<size_t>(n) * n);
+            for (int z = 0; n == 100 && z < n; ++z) {
+                for (size_t k = 0; k < slice.size(); ++k)
+                    slice[k] = static_cast<uint8_t>(1 + (k * 7 + static_cast<size_t>(z)) % 3);
+                v3d_volume_set_slice(v.get(), z, slice.data());
+            }
             VolumePtr ref(v3d_volume_convert(v.get(), V3D_STORAGE_RAW));
             int want = -1;
-            std::vector<uint8_t> slice(static_cast<size_t>(n) * n);
             for (int z = 0; z < n; ++z) {
                 v3d_volume_get_slice(ref.get(), z, slice.data());
                 want = std::max(want,
@@ -504,7 +510,7 @@ TEST(Carve, SkippingUniformMaskBlocksKeepsTheSameVoxels)
                           v.get(), V3D_CARVE_SLICES, count, s.mask_ptrs.data(), s.matrices.data(), nullptr),
                 want);
             EXPECT_EQ(v3d_volume_compare(v.get(), ref.get()), 0) << n;
-            EXPECT_GT(v3d_volume_count(v.get()), static_cast<int64_t>(n) * n * n / 50) << n;
+            EXPECT_GT(v3d_volume_count(v.get()), static_cast<int64_t>(n) * n * n / 100) << n;
         }
     }
 }
