@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config clang
+  build-essential cmake ninja-build ccache pkg-config clang g++-aarch64-linux-gnu
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-l10n-tools
   libgl-dev libglu1-mesa-dev
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libturbojpeg0-dev libtiff-dev
