@@ -414,9 +414,19 @@ int ransac_evaluate(void* state, const VykIntArray*, VykRobustModel* model)
     vyk_intarray_clear(s->inliers);
     const int n = model->count(model->user);
     if (model->within) {
-        for (int i = 0; i < n; ++i)
-            if (model->within(i, s->tolerance_sq, model->user))
+        // A sample is taken only with enough inliers (ransac_accepts); once its outliers leave too
+        // few for that, the rest of the points cannot change the outcome, and the partial set is
+        // no more acceptable than the whole one would have been.
+        int outliers = 0;
+        for (int i = 0; i < n; ++i) {
+            if (model->within(i, s->tolerance_sq, model->user)) {
                 vyk_intarray_append(s->inliers, i);
+            } else {
+                ++outliers;
+                if (1.0 - static_cast<double>(n - outliers) / n > s->fraction)
+                    break;
+            }
+        }
     } else {
         for (int i = 0; i < n; ++i)
             if (model->residual(i, model->user) <= s->tolerance_sq)
