@@ -118,8 +118,9 @@ bool predicted_ellipse(VykEllipse* out, const VykCalib* calib, const VykVec3& X)
 // scales it to the disc's ink); the median ratio over the pairs takes out what the first camera
 // gets wrong for all of them alike. A disc the object cuts can still have an outline that an
 // ellipse fits well (a lens-shaped rest of a disc), but its area falls far short; a disc merged
-// with a dark neighbour comes out too large.
-constexpr double kAreaShortfall = 0.85, kAreaExcess = 1.15;
+// with a dark neighbour comes out too large. The bounds leave room for lens distortion, which the
+// camera does not model and which changes the area of discs far from the centre by some per cent.
+constexpr double kAreaShortfall = 0.75, kAreaExcess = 1.0 / kAreaShortfall;
 
 // Drops the pairs whose image point is the centre of a cut disc: its ellipse centre is not the
 // mark's. A disc is cut when its outline leaves its ellipse (whole[i] 0 for points[i] and
