@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,16 +38,21 @@ pattern_photo::Camera camera_for(int width)
     return { width, height, 1000.0 * width / 1024.0, 650.0, 30.0, 50.0, 5.0, { 0, 0 } };
 }
 
+struct ImageDeleter {
+    void operator()(VykImage* image) const { vyk_image_free(image); }
+};
+using ImageHolder = std::unique_ptr<VykImage, ImageDeleter>;
+
 VykImage* photo(int width)
 {
-    static VykImage* photos[3] = {};
+    static ImageHolder photos[3];
     const int slot = width == 1024 ? 0 : width == 4000 ? 1 : 2;
     if (!photos[slot]) {
         pattern_photo::Options options;
         options.blur = 0.8 * width / 1024.0;
-        photos[slot] = pattern_photo::render(camera_for(width), options, nullptr);
+        photos[slot].reset(pattern_photo::render(camera_for(width), options, nullptr));
     }
-    return photos[slot];
+    return photos[slot].get();
 }
 
 void BM_CalibrateImage(benchmark::State& state)
@@ -79,7 +85,7 @@ void BM_DetectFeatures(benchmark::State& state)
     VykImage* image = photo(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         VykArray* ellipses = vyk_calib_detect_features(image, nullptr);
-        benchmark::DoNotOptimize(ellipses);
+        benchmark::DoNotOptimize(vyk_array_count(ellipses));
         vyk_array_free(ellipses);
     }
 }
@@ -94,7 +100,7 @@ BENCHMARK(BM_DetectFeatures)
 // as the application stores it; null when the file is missing.
 VykImage* stored_photograph()
 {
-    static VykImage* image = [] {
+    static const ImageHolder image([] {
         std::string path = __FILE__;
         path = path.substr(0, path.find_last_of('/') + 1) + "../calibration/tests/data/occluded_disc/photo.jpg";
         VykImage* full = vyk_image_load(path.c_str(), VYK_PIXEL_BGRA32);
@@ -105,8 +111,8 @@ VykImage* stored_photograph()
             = vyk_image_resize(full, static_cast<int>(factor * full->width), static_cast<int>(factor * full->height));
         vyk_image_free(full);
         return reduced;
-    }();
-    return image;
+    }());
+    return image.get();
 }
 
 void BM_CalibrateStoredPhotograph(benchmark::State& state)
@@ -141,7 +147,7 @@ void BM_DetectStoredPhotograph(benchmark::State& state)
     }
     for (auto _ : state) {
         VykArray* ellipses = vyk_calib_detect_features(image, nullptr);
-        benchmark::DoNotOptimize(ellipses);
+        benchmark::DoNotOptimize(vyk_array_count(ellipses));
         vyk_array_free(ellipses);
     }
 }
