@@ -1,8 +1,8 @@
 #include "calibration/calibrate.h"
 
 #include "calibration/calib_error.h"
-#include "calibration/conic.h"
 #include "calibration/calib_record.h"
+#include "calibration/conic.h"
 #include "calibration/intrinsics.h"
 #include "calibration/linear_estimation.h"
 #include "calibration/numeric.h"
