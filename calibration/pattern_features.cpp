@@ -173,11 +173,32 @@ void scale_to_ink(VykEllipse* e, const VykImage* grey)
         const double p = u / (a + m), q = v / (b + m);
         return p * p + q * q <= 1.0;
     };
+    // The columns of row y whose pixel centres can lie inside the ellipse grown by m: those of
+    // the ellipse grown by one pixel more, widened by a pixel on either side, so that rounding
+    // never leaves out a pixel the test takes. The rest of the row fails the test.
+    auto span = [&](int y, double m, int* from, int* to) {
+        const double A = a + m + 1.0, B = b + m + 1.0;
+        const double dy = y + 0.5 - e->centre.y;
+        const double alpha = c * c / (A * A) + s * s / (B * B);
+        const double beta = 2.0 * dy * c * s * (1.0 / (A * A) - 1.0 / (B * B));
+        const double gamma = dy * dy * (s * s / (A * A) + c * c / (B * B)) - 1.0;
+        const double disc = beta * beta - 4.0 * alpha * gamma;
+        *from = *to = x0;
+        if (!(disc >= 0.0))
+            return;
+        const double root = std::sqrt(disc);
+        const double lo = e->centre.x - 0.5 + (-beta - root) / (2.0 * alpha);
+        const double hi = e->centre.x - 0.5 + (-beta + root) / (2.0 * alpha);
+        *from = std::clamp(static_cast<int>(std::floor(lo)) - 1, x0, x1);
+        *to = std::clamp(static_cast<int>(std::ceil(hi)) + 2, *from, x1);
+    };
     double ink = 0.0, paper = 0.0;
     int inks = 0, papers = 0;
     for (int y = y0; y < y1; ++y) {
         const uint8_t* row = grey->pixels + static_cast<size_t>(y) * grey->width;
-        for (int x = x0; x < x1; ++x) {
+        int from, to;
+        span(y, kInkWindow + kPaperRing, &from, &to);
+        for (int x = from; x < to; ++x) {
             const double dx = x + 0.5 - e->centre.x, dy = y + 0.5 - e->centre.y;
             const double u = c * dx + s * dy, v = c * dy - s * dx;
             if (inside(u, v, -kInkCore)) {
@@ -199,7 +220,9 @@ void scale_to_ink(VykEllipse* e, const VykImage* grey)
     double area = 0.0, mx = 0.0, my = 0.0;
     for (int y = y0; y < y1; ++y) {
         const uint8_t* row = grey->pixels + static_cast<size_t>(y) * grey->width;
-        for (int x = x0; x < x1; ++x) {
+        int from, to;
+        span(y, kInkWindow, &from, &to);
+        for (int x = from; x < to; ++x) {
             const double dx = x + 0.5 - e->centre.x, dy = y + 0.5 - e->centre.y;
             if (inside(c * dx + s * dy, c * dy - s * dx, kInkWindow)) {
                 const double w = (paper - row[x]) / (paper - ink);
