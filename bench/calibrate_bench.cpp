@@ -102,13 +102,14 @@ VykImage* stored_photograph()
 {
     static const ImageHolder image([] {
         std::string path = __FILE__;
-        path = path.substr(0, path.find_last_of('/') + 1) + "../calibration/tests/data/occluded_disc/photo.jpg";
+        path = path.substr(0, path.find_last_of('/') + 1)
+            + "../calibration/tests/data/occluded_disc/photo.jpg";
         VykImage* full = vyk_image_load(path.c_str(), VYK_PIXEL_BGRA32);
         if (!full)
             return static_cast<VykImage*>(nullptr);
         const double factor = 1024.0 / std::max(full->width, full->height);
-        VykImage* reduced
-            = vyk_image_resize(full, static_cast<int>(factor * full->width), static_cast<int>(factor * full->height));
+        VykImage* reduced = vyk_image_resize(
+            full, static_cast<int>(factor * full->width), static_cast<int>(factor * full->height));
         vyk_image_free(full);
         return reduced;
     }());
@@ -136,7 +137,10 @@ void BM_CalibrateStoredPhotograph(benchmark::State& state)
     state.counters["width"] = image->width;
     state.counters["height"] = image->height;
 }
-BENCHMARK(BM_CalibrateStoredPhotograph)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CalibrateStoredPhotograph)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_DetectStoredPhotograph(benchmark::State& state)
 {
@@ -151,7 +155,10 @@ void BM_DetectStoredPhotograph(benchmark::State& state)
         vyk_array_free(ellipses);
     }
 }
-BENCHMARK(BM_DetectStoredPhotograph)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DetectStoredPhotograph)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // Sixteen marks seen by the camera of the 1024 x 768 photograph, their image ellipses a few tenths
 // of a pixel off (as detection leaves them), and a start camera 3 % off in focal length.

@@ -127,8 +127,8 @@ constexpr double kAreaShortfall = 0.75, kAreaExcess = 1.0 / kAreaShortfall;
 // features[i], the ellipse whose centre points[i] is; m of them) or when its ellipse's area does not
 // match the area of the ellipse the record's camera makes of its mark. The pairs stay as they are
 // when fewer than four would remain.
-void drop_cut_marks(VykCalib* calib, int n, const VykVec2* points, const uint8_t* whole, int m,
-    const VykEllipse* features)
+void drop_cut_marks(
+    VykCalib* calib, int n, const VykVec2* points, const uint8_t* whole, int m, const VykEllipse* features)
 {
     if (!whole || !points || calib->pair_count <= 0)
         return;

@@ -506,7 +506,8 @@ bool make_row_index(RowIndex* index, const VykRegion* region)
         index->start[static_cast<size_t>(runs[i].row - index->first_row)] = i;
     // Rows without runs start where the next row does.
     for (int64_t r = rows - 1; r >= 0; --r)
-        index->start[static_cast<size_t>(r)] = std::min(index->start[static_cast<size_t>(r)], index->start[static_cast<size_t>(r) + 1]);
+        index->start[static_cast<size_t>(r)]
+            = std::min(index->start[static_cast<size_t>(r)], index->start[static_cast<size_t>(r) + 1]);
     return true;
 }
 

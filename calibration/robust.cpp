@@ -663,7 +663,8 @@ int ellipse_model_within(int index, double limit, void* user)
         if (s->bands.limit != limit)
             ellipse_bands(&s->bands, s->ellipse.axes.x, s->ellipse.axes.y, limit);
         if (s->bands.valid) {
-            const double px = u->points[index].x - s->ellipse.centre.x, py = u->points[index].y - s->ellipse.centre.y;
+            const double px = u->points[index].x - s->ellipse.centre.x,
+                         py = u->points[index].y - s->ellipse.centre.y;
             const double x = px * s->cos_angle + py * s->sin_angle;
             const double y = py * s->cos_angle - px * s->sin_angle;
             const double nx = x * s->inverse_a, ny = y * s->inverse_b;

@@ -132,8 +132,8 @@ Result calibrate(const std::string& path, bool reduce = false)
     EXPECT_TRUE(image) << path;
     if (image && reduce) {
         const double factor = 1024.0 / std::max(image->width, image->height);
-        image.reset(vyk_image_resize(image.get(), static_cast<int>(factor * image->width),
-            static_cast<int>(factor * image->height)));
+        image.reset(vyk_image_resize(
+            image.get(), static_cast<int>(factor * image->width), static_cast<int>(factor * image->height)));
         EXPECT_TRUE(image) << path;
     }
     if (!image)

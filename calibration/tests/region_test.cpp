@@ -253,7 +253,8 @@ TEST(Region, ContourOfRunsEqualsContourOfLabels)
     std::mt19937 rng(7);
     for (int round = 0; round < 60; ++round) {
         const int w = 1 + static_cast<int>(rng() % 40), h = 1 + static_cast<int>(rng() % 40);
-        std::unique_ptr<VykIntMatrix, decltype(&vyk_intmat_free)> labels(vyk_intmat_new(w, h), vyk_intmat_free);
+        std::unique_ptr<VykIntMatrix, decltype(&vyk_intmat_free)> labels(
+            vyk_intmat_new(w, h), vyk_intmat_free);
         vyk_intmat_zero(labels.get());
         // A blob grown by a random walk, with random holes punched in it.
         RegionPtr r = region();

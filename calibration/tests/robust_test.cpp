@@ -348,8 +348,9 @@ TEST(Robust, EllipseModelJudgesPointsByTheirTrueDistance)
                 const int by_residual = model->residual(i, model->user) <= limit ? 1 : 0;
                 settled_against_residual += within != by_residual;
                 if (std::max(e.axes.x, e.axes.y) < 100.0 || within != by_residual) {
-                    EXPECT_EQ(within, d <= limit ? 1 : 0) << "ellipse " << e.axes.x << " x " << e.axes.y
-                                                          << " point " << i << " distance " << d << " limit " << limit;
+                    EXPECT_EQ(within, d <= limit ? 1 : 0)
+                        << "ellipse " << e.axes.x << " x " << e.axes.y << " point " << i << " distance " << d
+                        << " limit " << limit;
                 }
             }
             EXPECT_GT(judged, 390);
