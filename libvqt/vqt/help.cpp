@@ -1,12 +1,25 @@
 #include "libvqt/vqt/help.h"
 
 #include "libvqt/vqt/app.h"
+#include "libvqt/vqt/help_window.h"
 #include "libvqt/vqt/message_box.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QUrl>
+
+namespace {
+
+// Without a launcher the toolkit finds no way to the user's browser, and where it does start one
+// that has nothing to open with, the page never shows while the call reports success.
+bool systemLauncherAvailable()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty();
+}
+
+} // namespace
 
 VqtHelp::~VqtHelp() = default;
 
@@ -71,5 +84,7 @@ bool VqtHtmlHelp::openPage(const QString& page, int kind) const
     QUrl url = QUrl::fromLocalFile(canonical);
     if (hash >= 0)
         url.setFragment(page.mid(hash + 1));
-    return QDesktopServices::openUrl(url);
+    if (systemLauncherAvailable() && QDesktopServices::openUrl(url))
+        return true;
+    return VqtHelpWindow::showPage(folder, url) != nullptr;
 }

@@ -1,5 +1,6 @@
 #include "libvqt/vqt/help.h"
 
+#include "libvqt/vqt/help_window.h"
 #include "libvqt/vqt/resource_locator.h"
 #include "vqt_test_support.h"
 
@@ -9,7 +10,12 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QMessageBox>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
+
+#include <memory>
 
 // Records every address the help hands to the desktop instead of opening it.
 class UrlRecorder : public QObject
@@ -35,6 +41,29 @@ public slots:
 
 namespace {
 
+// Puts a folder with a stand-in "xdg-open" (or none) first on the PATH while it lives, so that the
+// help believes the system can launch a browser.
+class ScopedLauncher
+{
+public:
+    explicit ScopedLauncher(bool present)
+        : saved_(qgetenv("PATH"))
+    {
+        const QString bin = vqt_test::scratchDir(present ? "launcher" : "no_launcher");
+        if (present) {
+            QFile script(bin + "/xdg-open");
+            script.open(QIODevice::WriteOnly);
+            script.write("#!/bin/sh\nexit 0\n");
+            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("PATH", present ? (bin + ":" + QString::fromLocal8Bit(saved_)).toLocal8Bit() : bin.toLocal8Bit());
+    }
+    ~ScopedLauncher() { qputenv("PATH", saved_); }
+
+private:
+    QByteArray saved_;
+};
+
 void touch(const QString& path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -52,6 +81,7 @@ TEST(Help, TopicsOpenWebAddressesAndPagesOfTheHelpFolder)
     touch(base + "/secret.html");
     VqtHtmlHelp help;
     help.setHelpFile(folder);
+    ScopedLauncher launcher(true);
     UrlRecorder recorder;
     int boxes = 0;
     QString text;
@@ -108,6 +138,70 @@ TEST(Help, TopicsOpenWebAddressesAndPagesOfTheHelpFolder)
     EXPECT_TRUE(help.showTopic("hhp://help//index.html", 4));
     EXPECT_EQ(boxes, before + 1);
     EXPECT_TRUE(recorder.urls.isEmpty());
+}
+
+// The toolbar button of one of the help window's actions.
+QToolButton* helpButton(VqtHelpWindow* window, const char* action)
+{
+    auto* tools = window->findChild<QToolBar*>("helpTools");
+    auto* a = window->findChild<QAction*>(action);
+    return tools && a ? qobject_cast<QToolButton*>(tools->widgetForAction(a)) : nullptr;
+}
+
+TEST(Help, WithoutALauncherPagesOfBothLanguagesOpenInTheProgramsOwnWindow)
+{
+    struct Case {
+        const char* language;
+        const char* title;
+        const char* heading;
+        const char* back;
+    };
+    for (const Case& c : { Case { "1033", "Help - Help", "Help", "Back" },
+             Case { "1031", "Hilfe - Hilfe", "Hilfe", "Zurück" } }) {
+        SCOPED_TRACE(c.language);
+        std::unique_ptr<vqt_test::ScopedGerman> german;
+        if (QString(c.language) == "1031")
+            german = std::make_unique<vqt_test::ScopedGerman>();
+        VqtHtmlHelp help;
+        help.setHelpFile(vqt_test::appDir() + "/" + c.language + "/help");
+        help.setNoHelpMessage("Vyk3D", "No help for this.");
+        ScopedLauncher launcher(false);
+        UrlRecorder recorder;
+        int boxes = 0;
+        vqt_test::ModalWatcher watcher([&](QWidget* modal) {
+            ++boxes;
+            modal->close();
+        });
+        EXPECT_TRUE(help.showTopic("hhp://help.chm//index.html", 1));
+        VqtHelpWindow* window = VqtHelpWindow::instance();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->windowTitle(), c.title);
+        EXPECT_EQ(helpButton(window, "helpBack")->text(), c.back);
+        EXPECT_FALSE(helpButton(window, "helpBack")->isEnabled());
+        EXPECT_TRUE(window->browser()->toPlainText().startsWith(c.heading));
+        EXPECT_TRUE(recorder.urls.isEmpty());
+        // A page that is not there still gets the message, and the window stays on its page.
+        EXPECT_TRUE(help.showTopic("hhp://help.chm//missing.html", 1));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(boxes, 1);
+        EXPECT_EQ(window->windowTitle(), c.title);
+        delete window;
+        EXPECT_EQ(VqtHelpWindow::instance(), nullptr);
+    }
+}
+
+TEST(Help, WhenTheLauncherFailsThePageOpensInTheProgramsOwnWindow)
+{
+    // A launcher is on the PATH, but nothing takes the address: the offscreen platform opens none.
+    ScopedLauncher launcher(true);
+    VqtHtmlHelp help;
+    help.setHelpFile(vqt_test::appDir() + "/1033/help");
+    EXPECT_TRUE(help.showTopic("hhp://index.html", 2));
+    ASSERT_NE(VqtHelpWindow::instance(), nullptr);
+    EXPECT_EQ(VqtHelpWindow::instance()->browser()->source(),
+        QUrl::fromLocalFile(QFileInfo(vqt_test::appDir() + "/1033/help/index.html").canonicalFilePath()));
+    delete VqtHelpWindow::instance();
 }
 
 TEST(Help, PagesOfBothLanguagesAreInstalledBesideTheTranslations)
