@@ -7,19 +7,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QUrl>
-
-namespace {
-
-// Without a launcher the toolkit finds no way to the user's browser, and where it does start one
-// that has nothing to open with, the page never shows while the call reports success.
-bool systemLauncherAvailable()
-{
-    return !QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty();
-}
-
-} // namespace
 
 VqtHelp::~VqtHelp() = default;
 
@@ -84,7 +72,9 @@ bool VqtHtmlHelp::openPage(const QString& page, int kind) const
     QUrl url = QUrl::fromLocalFile(canonical);
     if (hash >= 0)
         url.setFragment(page.mid(hash + 1));
-    if (systemLauncherAvailable() && QDesktopServices::openUrl(url))
+    // The system fails where it has no way to a browser: no launcher (xdg-open) on the PATH and
+    // no browser found in its place. The program's own window shows the page then.
+    if (QDesktopServices::openUrl(url))
         return true;
     return VqtHelpWindow::showPage(folder, url) != nullptr;
 }

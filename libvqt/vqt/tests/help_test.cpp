@@ -41,24 +41,16 @@ public slots:
 
 namespace {
 
-// Puts a folder with a stand-in "xdg-open" (or none) first on the PATH while it lives, so that the
-// help believes the system can launch a browser.
-class ScopedLauncher
+// An empty PATH while it lives: no launcher (xdg-open) and no browser to be found.
+class ScopedEmptyPath
 {
 public:
-    explicit ScopedLauncher(bool present)
+    ScopedEmptyPath()
         : saved_(qgetenv("PATH"))
     {
-        const QString bin = vqt_test::scratchDir(present ? "launcher" : "no_launcher");
-        if (present) {
-            QFile script(bin + "/xdg-open");
-            script.open(QIODevice::WriteOnly);
-            script.write("#!/bin/sh\nexit 0\n");
-            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        }
-        qputenv("PATH", present ? (bin + ":" + QString::fromLocal8Bit(saved_)).toLocal8Bit() : bin.toLocal8Bit());
+        qputenv("PATH", vqt_test::scratchDir("empty_path").toLocal8Bit());
     }
-    ~ScopedLauncher() { qputenv("PATH", saved_); }
+    ~ScopedEmptyPath() { qputenv("PATH", saved_); }
 
 private:
     QByteArray saved_;
@@ -81,7 +73,6 @@ TEST(Help, TopicsOpenWebAddressesAndPagesOfTheHelpFolder)
     touch(base + "/secret.html");
     VqtHtmlHelp help;
     help.setHelpFile(folder);
-    ScopedLauncher launcher(true);
     UrlRecorder recorder;
     int boxes = 0;
     QString text;
@@ -165,8 +156,7 @@ TEST(Help, WithoutALauncherPagesOfBothLanguagesOpenInTheProgramsOwnWindow)
         VqtHtmlHelp help;
         help.setHelpFile(vqt_test::appDir() + "/" + c.language + "/help");
         help.setNoHelpMessage("Vyk3D", "No help for this.");
-        ScopedLauncher launcher(false);
-        UrlRecorder recorder;
+        ScopedEmptyPath noLauncher;
         int boxes = 0;
         vqt_test::ModalWatcher watcher([&](QWidget* modal) {
             ++boxes;
@@ -180,7 +170,6 @@ TEST(Help, WithoutALauncherPagesOfBothLanguagesOpenInTheProgramsOwnWindow)
         EXPECT_EQ(helpButton(window, "helpBack")->text(), c.back);
         EXPECT_FALSE(helpButton(window, "helpBack")->isEnabled());
         EXPECT_TRUE(window->browser()->toPlainText().startsWith(c.heading));
-        EXPECT_TRUE(recorder.urls.isEmpty());
         // A page that is not there still gets the message, and the window stays on its page.
         EXPECT_TRUE(help.showTopic("hhp://help.chm//missing.html", 1));
         QCoreApplication::processEvents();
@@ -191,10 +180,9 @@ TEST(Help, WithoutALauncherPagesOfBothLanguagesOpenInTheProgramsOwnWindow)
     }
 }
 
-TEST(Help, WhenTheLauncherFailsThePageOpensInTheProgramsOwnWindow)
+TEST(Help, WhenTheSystemOpensNothingThePageOpensInTheProgramsOwnWindow)
 {
-    // A launcher is on the PATH, but nothing takes the address: the offscreen platform opens none.
-    ScopedLauncher launcher(true);
+    // Whatever the PATH holds, the offscreen platform opens no address.
     VqtHtmlHelp help;
     help.setHelpFile(vqt_test::appDir() + "/1033/help");
     EXPECT_TRUE(help.showTopic("hhp://index.html", 2));
