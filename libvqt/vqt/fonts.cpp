@@ -6,9 +6,14 @@
 
 namespace {
 
+// A dingbat font may claim Latin by its codes (its letters' codes lead to pictures): the database
+// then lists it for the symbol writing system too, which no text face is.
 bool familyWritesLatin(const QString& family)
 {
-    return !family.isEmpty() && QFontDatabase::writingSystems(family).contains(QFontDatabase::Latin);
+    if (family.isEmpty())
+        return false;
+    const QList<QFontDatabase::WritingSystem> systems = QFontDatabase::writingSystems(family);
+    return systems.contains(QFontDatabase::Latin) && !systems.contains(QFontDatabase::Symbol);
 }
 
 // The family that the font database gives for font with only `family` asked for.

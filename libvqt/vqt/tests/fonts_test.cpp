@@ -12,13 +12,17 @@
 
 namespace {
 
-// A font whose only glyphs are pictographs: what the font matcher may hand out for a family the
-// machine lacks. See tests/data/make_symbol_font.py.
+// A symbol font whose letters are boxes, though it claims Latin: what the font matcher may hand
+// out for a family the machine lacks. See tests/data/make_symbol_font.py.
 QString addSymbolFont()
 {
-    static const int id = QFontDatabase::addApplicationFont(QStringLiteral(VYK_TEST_DATA "/vqt_test_symbols.ttf"));
-    const QStringList families = QFontDatabase::applicationFontFamilies(id);
-    return families.isEmpty() ? QString() : families.first();
+    static const int symbols = QFontDatabase::addApplicationFont(QStringLiteral(VYK_TEST_DATA "/vqt_test_symbols.ttf"));
+    static const int latin1
+        = QFontDatabase::addApplicationFont(QStringLiteral(VYK_TEST_DATA "/vqt_test_symbols_latin1.ttf"));
+    const QStringList families = QFontDatabase::applicationFontFamilies(symbols);
+    if (families.isEmpty() || QFontDatabase::applicationFontFamilies(latin1) != families)
+        return QString();
+    return families.first();
 }
 
 TEST(Fonts, NamedFontsResolveToAFamilyThatWritesLatin)
@@ -26,8 +30,9 @@ TEST(Fonts, NamedFontsResolveToAFamilyThatWritesLatin)
     const QString symbols = addSymbolFont();
     ASSERT_EQ(symbols, "Vqt Test Symbols");
     // The trap itself: asked for by name, the symbol font is what the database gives, and it
-    // writes no Latin.
+    // claims Latin.
     EXPECT_EQ(QFontInfo(QFont(symbols)).family(), symbols);
+    EXPECT_TRUE(QFontDatabase::writingSystems(symbols).contains(QFontDatabase::Latin));
     EXPECT_FALSE(Vqt::fontWritesLatin(QFont(symbols)));
 
     const QString sans = QFontInfo(Vqt::namedFont({}, QFont::SansSerif)).family();
