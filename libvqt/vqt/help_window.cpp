@@ -4,6 +4,7 @@
 #include "libvqt/vqt/key_translator.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
@@ -133,6 +134,13 @@ VqtHelpWindow* VqtHelpWindow::showPage(const QString& folder, const QUrl& page)
         window = new VqtHelpWindow;
         theWindow = window;
     }
+    // A modal dialog blocks every window outside it: the help of a dialog that asks for it goes
+    // with the dialog, so that it can be read, scrolled and followed while the dialog is open.
+    QWidget* owner = QApplication::activeModalWidget();
+    if (owner == window)
+        owner = window->parentWidget();
+    if (window->parentWidget() != owner)
+        window->setParent(owner, Qt::Window);
     // Another folder (the language changed) starts a history of its own: Back must not leave it.
     const bool otherFolder = canonicalFolder != window->d->browser->folder;
     window->d->browser->folder = canonicalFolder;

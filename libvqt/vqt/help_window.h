@@ -5,7 +5,8 @@
 //
 // One window per process, made by the first VqtHelpWindow::showPage. It has no parent, so it does
 // not stay above the main window, and it does not keep the program running once the main window
-// is closed; it is deleted with the application's main widget, or when the user closes it.
+// is closed; it is deleted with the application's main widget, or when the user closes it. While
+// a modal dialog is open, which would block it, it is a window of that dialog (and goes with it).
 // GUI thread only.
 #pragma once
 

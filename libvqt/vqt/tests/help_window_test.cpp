@@ -6,8 +6,10 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -35,6 +37,24 @@ public:
 
 public slots:
     void open(const QUrl& url) { urls.append(url); }
+};
+
+// Follows which windows the application reports as blocked by a modal window.
+class BlockedWindows : public QObject
+{
+public:
+    BlockedWindows() { qApp->installEventFilter(this); }
+    ~BlockedWindows() override { qApp->removeEventFilter(this); }
+    QSet<QObject*> blocked;
+
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowBlocked)
+            blocked.insert(object);
+        else if (event->type() == QEvent::WindowUnblocked)
+            blocked.remove(object);
+        return false;
+    }
 };
 
 namespace {
@@ -135,6 +155,32 @@ TEST_F(HelpWindow, LinksInsideTheFolderOpenInTheWindowWithBackAndForward)
         "not really a picture");
     EXPECT_FALSE(window->browser()->loadResource(QTextDocument::ImageResource, QUrl("../../outside.png")).isValid());
     EXPECT_EQ(system.urls.size(), 1);
+}
+
+TEST_F(HelpWindow, HelpAskedForInAModalDialogCanBeUsedWhileTheDialogIsOpen)
+{
+    BlockedWindows blocked;
+    auto* dialog = new QDialog;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    VqtHelpWindow* window = VqtHelpWindow::showPage(folder, page(folder + "/a.html"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->parentWidget(), dialog);
+    EXPECT_TRUE(window->isWindow());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_FALSE(blocked.blocked.contains(window));
+    clickLink(window, "to b");
+    EXPECT_EQ(window->windowTitle(), "Page B - Help");
+
+    // Once the dialog is gone, help from elsewhere gets a window of its own again.
+    dialog->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(VqtHelpWindow::instance(), nullptr);
+    window = VqtHelpWindow::showPage(folder, page(folder + "/b.html"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->parentWidget(), nullptr);
 }
 
 TEST_F(HelpWindow, OnlyFilesInsideTheFolderAreShownAndOneWindowServesThemAll)
