@@ -22,8 +22,8 @@ VqtBackground::VqtBackground(QWidget* parent, const char* name)
     setAutoFillBackground(true);
     // A heavy, narrow face where the machine has one; any Latin sans serif in its heaviest weight
     // otherwise.
-    setFont(Vqt::namedFont({ QStringLiteral("Impact"), QStringLiteral("Arial Black") }, QFont::SansSerif, 56,
-        QFont::Black));
+    setFont(Vqt::namedFont(
+        { QStringLiteral("Impact"), QStringLiteral("Arial Black") }, QFont::SansSerif, 56, QFont::Black));
 }
 
 VqtBackground::~VqtBackground()

@@ -38,7 +38,8 @@ QString fileInside(const QString& folder, const QUrl& url)
 bool isWebAddress(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto");
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https")
+        || scheme == QLatin1String("mailto");
 }
 
 // A text browser that reads nothing outside the help folder: pictures and style sheets of a page

@@ -16,7 +16,8 @@ namespace {
 // out for a family the machine lacks. See tests/data/make_symbol_font.py.
 QString addSymbolFont()
 {
-    static const int symbols = QFontDatabase::addApplicationFont(QStringLiteral(VYK_TEST_DATA "/vqt_test_symbols.ttf"));
+    static const int symbols
+        = QFontDatabase::addApplicationFont(QStringLiteral(VYK_TEST_DATA "/vqt_test_symbols.ttf"));
     static const int latin1
         = QFontDatabase::addApplicationFont(QStringLiteral(VYK_TEST_DATA "/vqt_test_symbols_latin1.ttf"));
     const QStringList families = QFontDatabase::applicationFontFamilies(symbols);
@@ -76,7 +77,8 @@ TEST(Fonts, NamedFontsResolveToAFamilyThatWritesLatin)
 TEST(Fonts, TheWidgetsNamedFontsWriteLatin)
 {
     VqtBackground background;
-    EXPECT_TRUE(Vqt::fontWritesLatin(background.font())) << QFontInfo(background.font()).family().toStdString();
+    EXPECT_TRUE(Vqt::fontWritesLatin(background.font()))
+        << QFontInfo(background.font()).family().toStdString();
     EXPECT_EQ(background.font().weight(), QFont::Black);
     EXPECT_EQ(background.font().families().last(), "sans-serif");
 

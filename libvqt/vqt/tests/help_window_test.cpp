@@ -153,7 +153,8 @@ TEST_F(HelpWindow, LinksInsideTheFolderOpenInTheWindowWithBackAndForward)
     EXPECT_EQ(window->browser()->source(), QUrl(page(folder + "/sub/c.html").toString() + "#end"));
     EXPECT_EQ(window->browser()->loadResource(QTextDocument::ImageResource, QUrl("pic.png")).toByteArray(),
         "not really a picture");
-    EXPECT_FALSE(window->browser()->loadResource(QTextDocument::ImageResource, QUrl("../../outside.png")).isValid());
+    EXPECT_FALSE(
+        window->browser()->loadResource(QTextDocument::ImageResource, QUrl("../../outside.png")).isValid());
     EXPECT_EQ(system.urls.size(), 1);
 }
 

@@ -106,7 +106,8 @@ CommandLine readCommandLine(int& argc, char** argv)
             continue;
         }
         argv[kept++] = argv[i];
-        if (optionsEnded || !arg || arg[0] != '-' || arg[1] == '\0' || line.request != CommandLineRequest::Run)
+        if (optionsEnded || !arg || arg[0] != '-' || arg[1] == '\0'
+            || line.request != CommandLineRequest::Run)
             continue;
         const bool twoDashes = arg[1] == '-';
         const char* name = arg + (twoDashes ? 2 : 1);

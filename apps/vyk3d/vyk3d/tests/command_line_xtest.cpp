@@ -125,12 +125,14 @@ TEST(CommandLine, TheProgramAnswersHelpAndVersionWithoutADisplayAndRefusesUnknow
         EXPECT_TRUE(answer.out.contains("--version")) << answer.out.toStdString();
         EXPECT_EQ(answer.err, "");
     }
-    for (const QStringList& args : { QStringList { "--bogus" }, QStringList { "a.v3d", "--bogus", "--help" } }) {
+    for (const QStringList& args :
+        { QStringList { "--bogus" }, QStringList { "a.v3d", "--bogus", "--help" } }) {
         SCOPED_TRACE(args.join(' ').toStdString());
         const Answer answer = runWithoutDisplay(args);
         EXPECT_EQ(answer.exitCode, 2);
         EXPECT_EQ(answer.out, "");
-        EXPECT_TRUE(answer.err.startsWith("vyk3d: unknown option --bogus\n\nUsage: vyk3d")) << answer.err.toStdString();
+        EXPECT_TRUE(answer.err.startsWith("vyk3d: unknown option --bogus\n\nUsage: vyk3d"))
+            << answer.err.toStdString();
     }
 }
 
@@ -165,8 +167,8 @@ TEST(CommandLine, TheToolkitsOptionsAndAProjectStillStartTheProgram)
         program.kill();
         program.waitForFinished();
     }
-    EXPECT_TRUE(caption.contains("Vyk3D [" + project + "]")) << caption.toStdString()
-                                                             << program.readAllStandardError().toStdString();
+    EXPECT_TRUE(caption.contains("Vyk3D [" + project + "]"))
+        << caption.toStdString() << program.readAllStandardError().toStdString();
 }
 
 } // namespace
