@@ -11,6 +11,7 @@ packages=(
   liblapack-dev libblas-dev liblapacke-dev libcminpack-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xclip xdotool locales qt6-translations-l10n
+  xdg-utils  # xdg-open: the way from the help to the user's browser
 )
 
 # The text-file tests check that numbers ignore a comma-decimal locale; they need one installed.
