@@ -318,7 +318,7 @@ TEST(Conic, DistanceKnownAtEverySizeAndShape)
             const double x = a * std::cos(t), y = b * std::sin(t);
             const double nx = b * std::cos(t), ny = a * std::sin(t), n = std::hypot(nx, ny);
             cases.push_back({ at_local(x, y), 0.0, "on the curve" });
-            for (double d : { 1e-7 * small, 0.1 * small, 6.4 * small / 30, large, 50 * large })
+            for (double d : { 1e-7 * small, 0.1 * small, 6.4, large, 50 * large })
                 cases.push_back({ at_local(x + d * nx / n, y + d * ny / n), d, "outside along the normal" });
             for (double d : { 0.3 * curvature, 0.999 * curvature })
                 cases.push_back({ at_local(x - d * nx / n, y - d * ny / n), d, "inside along the normal" });
