@@ -71,8 +71,8 @@ bool centred_axes(double A, double B, double C, double* a, double* b, double* an
 // the Lagrange multiplier plus 1: for a point inside near the long axis the root lies a few times
 // z1 above 0, where the multiplier itself would have no digits left. G falls and is convex for
 // w > 0, so Newton's steps taken from the left of the root approach it monotonically; the first
-// step from w = 1 lands there (a tangent of a convex function stays below it). A step that would
-// leave the bracket halves it instead, so the iteration ends for any input.
+// step from w = 1 lands there (a tangent of a convex function stays below it). Should rounding
+// throw a step out of the bracket, the bracket is halved instead.
 double local_distance_sq(double a, double b, double u, double v)
 {
     double e0 = std::fabs(a), e1 = std::fabs(b), y0 = std::fabs(u), y1 = std::fabs(v);
@@ -89,22 +89,35 @@ double local_distance_sq(double a, double b, double u, double v)
         if (y0 > 0.0) {
             const double z0 = y0 / e0, z1 = y1 / e1, r0 = (e0 / e1) * (e0 / e1);
             const double shift = (e0 - e1) * (e0 + e1) / (e1 * e1); // r0 - 1 without cancellation
-            double lo = z1, hi = std::hypot(r0 * z0, z1); // G(lo) >= 0 >= G(hi)
+            // G(lo) >= 0 >= G(hi); the upper end hypot(r0 z0, z1) is only worked out when needed.
+            double lo = z1, hi = std::numeric_limits<double>::infinity();
             double w = 1.0;
+            bool newton = true; // w is where a Newton step landed, so at or left of the root
             for (int step = 0; step < 2200; ++step) {
                 const double n0 = r0 * z0 / (w + shift), n1 = z1 / w;
                 const double g = n0 * n0 + n1 * n1 - 1.0;
-                if (g > 0.0)
-                    lo = std::fmax(lo, w);
-                else
-                    hi = std::fmin(hi, w);
-                if (step > 0 && !(g > 0.0))
-                    break;
+                if (g > 0.0) {
+                    if (w > lo)
+                        lo = w;
+                } else {
+                    if (step > 0 && newton)
+                        break; // reached the root from the left
+                    hi = w;
+                }
                 const double dg = -2.0 * (n0 * n0 / (w + shift) + n1 * n1 / w);
                 double next = w - g / dg;
-                if (!(next >= lo && next <= hi))
-                    next = step == 0 ? lo : 0.5 * (lo + hi);
-                if (step > 0 && !(next - w > 1e-16 * w))
+                newton = next >= lo && next <= hi;
+                if (!newton) {
+                    if (step == 0 && next < lo) {
+                        next = lo;
+                        newton = true;
+                    } else {
+                        if (hi == std::numeric_limits<double>::infinity())
+                            hi = std::hypot(r0 * z0, z1);
+                        next = 0.5 * (lo + hi);
+                    }
+                }
+                if (step > 0 && !(std::fabs(next - w) > 1e-16 * w))
                     break;
                 w = next;
             }
