@@ -291,7 +291,9 @@ TEST(Conic, DistanceKnownAtEverySizeAndShape)
             return VykVec2 { e.centre.x + c * x - s * y, e.centre.y + s * x + c * y };
         };
         // Along the long axis (local x when a >= b) and the short one.
-        auto along = [&](double t, bool long_axis) { return (a >= b) == long_axis ? at_local(t, 0) : at_local(0, t); };
+        auto along = [&](double t, bool long_axis) {
+            return (a >= b) == long_axis ? at_local(t, 0) : at_local(0, t);
+        };
         struct Case {
             VykVec2 q;
             double d;
@@ -300,7 +302,8 @@ TEST(Conic, DistanceKnownAtEverySizeAndShape)
         std::vector<Case> cases = {
             { e.centre, small, "centre" },
             { along(-(large + 3 * small), true), 3 * small, "long axis outside" },
-            { along(large - 0.5 * small * small / large, true), 0.5 * small * small / large, "long axis near end" },
+            { along(large - 0.5 * small * small / large, true), 0.5 * small * small / large,
+                "long axis near end" },
             { along(0.5 * small, false), 0.5 * small, "short axis inside" },
             { along(-2 * small, false), small, "short axis outside" },
         };
@@ -329,7 +332,8 @@ TEST(Conic, DistanceKnownAtEverySizeAndShape)
         for (const Case& k : cases) {
             const VykVec2 local { k.q.x - e.centre.x, k.q.y - e.centre.y };
             EXPECT_NEAR(vyk_ellipse_distance(&e, &k.q), k.d, tolerance) << a << " x " << b << ": " << k.what;
-            EXPECT_NEAR(vyk_conic_distance(&local, A, B, C), k.d, tolerance) << a << " x " << b << ": " << k.what;
+            EXPECT_NEAR(vyk_conic_distance(&local, A, B, C), k.d, tolerance)
+                << a << " x " << b << ": " << k.what;
         }
     }
 }
@@ -350,7 +354,8 @@ TEST(Conic, DistanceOfLargeEllipsesMatchesDenseSampling)
         vyk_ellipse_quadratic(&e, &A, &B, &C);
         for (int i = 0; i < 60; ++i) {
             const double t = (vyk_rand() / 32767.0) * 2 * M_PI, turn = (vyk_rand() / 32767.0) * 2 * M_PI;
-            const double off = i % 2 ? (vyk_rand() / 32767.0) * 20.0 : (vyk_rand() / 32767.0) * 2.0 * e.axes.x;
+            const double off
+                = i % 2 ? (vyk_rand() / 32767.0) * 20.0 : (vyk_rand() / 32767.0) * 2.0 * e.axes.x;
             VykVec2 on;
             vyk_ellipse_point_at(&on, &e, t);
             const VykVec2 q { on.x + off * std::cos(turn), on.y + off * std::sin(turn) };
