@@ -37,7 +37,7 @@ void VWorkerThread::setTarget(int step)
     worker_->targetStep = step;
     if (raised) {
         worker_->wakePending = true;
-        worker_->wake.wakeAll();
+        worker_->wake.notify_all();
     }
 }
 
@@ -63,7 +63,7 @@ void VWorkerThread::setChangeBits(unsigned bits)
             worker_->cancel = true;
         if (ended) {
             worker_->wakePending = true;
-            worker_->wake.wakeAll();
+            worker_->wake.notify_all();
         }
     }
     if (!hit)
@@ -102,12 +102,14 @@ void VWorkerThread::quit()
             return;
         worker_->quit = true;
         worker_->cancel = true;
-        worker_->wake.wakeAll();
+        worker_->wake.notify_all();
     }
     worker_->workMutex.lock();
     worker_->workMutex.unlock();
     while (!worker_->wait(QDeadlineTimer(1000))) {
     }
+    // Everything the thread wrote is seen from here on: it wrote it before its last unlock.
+    QMutexLocker locker(&worker_->controlMutex);
 }
 
 bool VWorkerThread::isCancelled() const
