@@ -32,6 +32,13 @@
 #include <new>
 #include <set>
 
+// Without optimisation GCC takes the call of the destroying delete of Slots, made by the deleting
+// destructor of a receiver whose Slots part does not lie at its start, for a free of an interior
+// pointer; that delete frees the whole object, found by dynamic_cast<void*>.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
+#endif
+
 namespace Vcom {
 
 // Lock policy owning one recursive critical section. A copy gets a new, separate section.
