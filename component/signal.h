@@ -138,7 +138,10 @@ public:
     }
     static void* operator new(std::size_t, void* place) noexcept { return place; }
     static void operator delete(void* block) { ::operator delete(block); }
-    static void operator delete(void* block, const std::nothrow_t& tag) noexcept { ::operator delete(block, tag); }
+    static void operator delete(void* block, const std::nothrow_t& tag) noexcept
+    {
+        ::operator delete(block, tag);
+    }
 
     void addSender(SignalBase<Lock>* signal)
     {

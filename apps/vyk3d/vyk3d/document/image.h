@@ -19,8 +19,8 @@
 // Threads: the worker creates and fills images before they are listed and reads listed images'
 // pixels; the GUI thread changes listed images only inside the document's change bracket.
 // Component signals run in the changing thread. The calibration has its own lock (calib() takes
-// it), the acquire count and the pixel store pointer its data mutex, scale runs under the image's receiver lock; pixmap()
-// belongs to the GUI thread.
+// it), the acquire count and the pixel store pointer their data mutex, scale runs under the
+// image's receiver lock; pixmap() belongs to the GUI thread.
 #pragma once
 
 #include "apps/vyk3d/vyk3d/document/image_interfaces.h"

@@ -167,7 +167,8 @@ bool VImage::read(VykStream* stream, VykProgress* progress)
         case VCHUNK_IMAGE_RGBA: {
             // Unsigned 64 bits hold the byte count of any two positive 32-bit sides.
             if (rawWidth <= 0 || rawHeight <= 0
-                || static_cast<uint64_t>(size) != static_cast<uint64_t>(rawWidth) * static_cast<uint64_t>(rawHeight) * 4 + 8)
+                || static_cast<uint64_t>(size)
+                    != static_cast<uint64_t>(rawWidth) * static_cast<uint64_t>(rawHeight) * 4 + 8)
                 return false;
             ImagePtr image(vyk_image_new(VYK_PIXEL_RGBA32, rawWidth, rawHeight));
             const int64_t n = static_cast<int64_t>(size) - 8;
