@@ -576,11 +576,12 @@ TEST_F(FileCommands, AnOpenedProjectIsUnmodifiedUntilTheUserChangesIt)
     window->open(file);
     ASSERT_EQ(doc->imageList()->count(), 2);
     EXPECT_FALSE(doc->isModified());
-    // The work view's size settles after the open, as when the window manager places the window:
-    // the image list's fit then finds another zoom than the open's own fit did.
-    const float opened = doc->zoom();
-    window->resize(window->width() + 200, window->height() + 100);
-    ASSERT_TRUE(waitFor([&] { return doc->zoom() != opened; }, 5000));
+    // When the work view's size settles only after the open (the window manager places a new
+    // window late), the image list's fit, once the events have run, finds another zoom than the
+    // open's own fit did. The zoom is put off the fit to have that here on every platform.
+    doc->setZoom(0.5f);
+    doc->setModified(false);
+    ASSERT_TRUE(waitFor([&] { return doc->zoom() != 0.5f; }, 5000));
     QTest::qWait(50);
     EXPECT_FALSE(doc->isModified());
     {
@@ -594,7 +595,8 @@ TEST_F(FileCommands, AnOpenedProjectIsUnmodifiedUntilTheUserChangesIt)
     window->open(file);
     QTest::qWait(50);
     ASSERT_FALSE(doc->isModified());
-    window->action(ZoomIn)->trigger();
+    ASSERT_TRUE(window->action(ZoomOut)->isEnabled());
+    window->action(ZoomOut)->trigger();
     EXPECT_TRUE(doc->isModified());
     {
         DialogScript script({ answerBox(QMessageBox::Cancel) });
