@@ -122,7 +122,8 @@ bool finishReplace(VykStream* stream, bool written)
 // Writes an image of the foundation library into a file of the type through a temporary file,
 // with the document's progress attached to the stream. A cancel given while the progress showed
 // leaves the file as it was: false, and cancelled set.
-bool writeImageFile(const VykImage* image, const QString& fileName, int type, VykProgress* progress, bool& cancelled)
+bool writeImageFile(
+    const VykImage* image, const QString& fileName, int type, VykProgress* progress, bool& cancelled)
 {
     cancelled = false;
     if (!image)
@@ -460,7 +461,8 @@ void VMainWindow::exportImage()
         vyk_image_free(copy);
         copy = rgb;
     }
-    exportImageFile(this, doc, copy, fileName, type, "ACN_ExportImage:Abort_SBT", "ACN_ExportImage:Failed_ERR");
+    exportImageFile(
+        this, doc, copy, fileName, type, "ACN_ExportImage:Abort_SBT", "ACN_ExportImage:Failed_ERR");
     vyk_image_free(copy);
 }
 
