@@ -16,16 +16,19 @@ build=build/sanitize
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVYK_SANITIZE=ON -DVYK_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
 
-# The benchmarks, as bench.sh builds them; each runs its cases once, for the least time.
+# The benchmarks, as bench.sh builds them; each runs its cases once, for the least time, all at
+# once (their figures mean nothing here), with its output in build/bench/runs.
 bench=build/bench
 cmake -S . -B "$bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVYK_TESTS=OFF -DVYK_BENCH=ON >/dev/null
 cmake --build "$bench" -j "$jobs"
-benches=0
-while IFS= read -r b; do
-  QT_QPA_PLATFORM=offscreen "$b" --benchmark_min_time=0 >/dev/null || { echo "benchmark failed: $b" >&2; exit 1; }
-  benches=$((benches + 1))
-done < <(find "$bench" -name '*_bench' -type f -executable | sort)
-echo "$benches benchmarks ran"
+rm -rf "$bench/runs" && mkdir -p "$bench/runs"
+find "$bench" -name '*_bench' -type f -executable | sort >"$bench/runs/list"
+if ! QT_QPA_PLATFORM=offscreen xargs -P "$jobs" -I{} sh -c \
+    'log="$2/runs/$(basename "$1").log"; "$1" --benchmark_min_time=0 >"$log" 2>&1 || { cat "$log"; echo "benchmark failed: $1"; exit 1; }' \
+    _ {} "$bench" <"$bench/runs/list"; then
+  exit 1
+fi
+echo "$(wc -l <"$bench/runs/list") benchmarks ran"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
