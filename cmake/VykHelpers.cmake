@@ -178,10 +178,13 @@ function(vyk_fuzz_target)
   target_link_libraries(${target} PRIVATE ${A_LIBS})
 endfunction()
 
+# In the sanitizer build the benchmarks are only compiled and linked (test.sh), so they are compiled
+# as fast as the tests; bench.sh builds them optimised.
 function(vyk_benchmark)
   cmake_parse_arguments(A "" "NAME;SOURCE" "LIBS" ${ARGN})
   add_executable(${A_NAME} ${A_SOURCE})
   target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  vyk_fast_test_compile(${A_NAME})
 endfunction()
 
 # vyk_qt_library(NAME <target> [DEPS <targets...>])
