@@ -27,5 +27,5 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # The compile-only check of the other processor architectures, where the tree has one.
 if [[ -x tools/cross-check.sh ]]; then
-  tools/cross-check.sh
+  tools/cross-check.sh "$jobs"
 fi

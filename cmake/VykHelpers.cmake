@@ -113,7 +113,7 @@ endfunction()
 
 # _vyk_discover_tests(<target> [DISPLAY] [ENVIRONMENT <var=value>])
 #   Every case of <target> becomes a ctest entry of its own, named <suite>.<case>. With DISPLAY each
-#   runs on an X server of its own (VYK_DISPLAY_RUNNER).
+#   runs on an X server of its own (VYK_DISPLAY_RUNNER) and carries the label "display".
 function(_vyk_discover_tests target)
   cmake_parse_arguments(A "DISPLAY" "ENVIRONMENT" "" ${ARGN})
   set(properties TIMEOUT 600)
@@ -121,8 +121,10 @@ function(_vyk_discover_tests target)
     list(APPEND properties ENVIRONMENT ${A_ENVIRONMENT})
   endif()
   if(A_DISPLAY)
-    # The runner wraps the listing and every run of a case.
+    # The runner wraps the listing and every run of a case; the label "display" selects or leaves
+    # out these cases (ctest -L / -LE display).
     set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${VYK_DISPLAY_RUNNER})
+    list(APPEND properties LABELS display)
   endif()
   # Listing starts the test main (and, for the Qt tests, its application object) under the
   # sanitizers, which takes a while on a loaded machine. A parameterised case is named by its
