@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer in build/sanitize and
-# runs the whole test suite through ctest. Exits non-zero on any failure.
+# runs the whole test suite through ctest. The benchmarks are built there too, only to show that
+# they still compile and link (bench.sh builds them optimised and measures). Exits non-zero on any
+# failure. Arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
@@ -21,12 +23,10 @@ rm -rf "$TEST_TMPDIR" && mkdir -p "$TEST_TMPDIR"
 # Qt wants a private runtime folder; without one every test process warns about it.
 export XDG_RUNTIME_DIR="$TEST_TMPDIR/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 600 "$@"
+(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600 "$@")
 
 # ThreadSanitizer: the threaded tests (the library's threads, pools and counters, the component
 # signals, the document and its worker) in a build of their own, only those to keep the run short.
-cd "$OLDPWD"
 tsan=build/tsan
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVYK_TSAN=ON -DVYK_BENCH=OFF >/dev/null
 cmake --build "$tsan" -j "$jobs" --target vyk_tsan_tests
@@ -42,4 +42,9 @@ ctest --test-dir "$tsan/libvyk/tests" --output-on-failure -j "$jobs" --timeout 6
       -R '^(ThreadTest|ThreadPoolTest|MutexTest|SemaphoreTest|CoreTest)\.'
 ctest --test-dir "$tsan/component/tests" --output-on-failure -j "$jobs" --timeout 600 -R '^(Signal|SectionLock)\.'
 ctest --test-dir "$tsan/apps/vyk3d/vyk3d/document/tests" --output-on-failure -j "$jobs" --timeout 600 \
-      -E '^fuzz_|_xtest$'
+      -E '^fuzz_|_NOT_BUILT$' -LE display
+
+# The compile-only check of the other processor architectures, where the tree has one.
+if [[ -x tools/cross-check.sh ]]; then
+  tools/cross-check.sh "$jobs"
+fi

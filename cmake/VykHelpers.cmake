@@ -2,13 +2,22 @@
 #
 # vyk_library(NAME <target> [DEPS <targets...>])
 #   A static library of every .cpp in the calling folder (tests/ and fuzz/ excluded).
-# vyk_tests(LIBS <targets...>)
-#   One GoogleTest executable per tests/*_test.cpp of the calling folder, each discovered by ctest.
+# vyk_tests(PREFIX <prefix> LIBS <targets...>)
+#   One GoogleTest executable <prefix>_tests of every tests/*_test.cpp of the calling folder, each
+#   case its own ctest entry.
 # vyk_fuzz_target(NAME <name> SOURCE <file> CORPUS <dir> LIBS <targets...>)
 #   With VYK_FUZZ a libFuzzer executable; otherwise, with VYK_TESTS, a test that runs the target
 #   over every file of its seed corpus, and nothing at all without either.
+# vyk_benchmark(NAME <name> SOURCE <file> LIBS <targets...>)
+#   A Google Benchmark executable.
+#
+# The test executables of a folder are one program per kind (see vyk_qt_tests for the Qt kinds):
+# every source's cases still run one by one, each in a process of its own, so a case sees only
+# what the static initialisers of its executable set up. Test sources keep their helpers in an
+# anonymous namespace, so that sources of one folder never share a name.
 
 set(VYK_FUZZ_DRIVER ${CMAKE_CURRENT_LIST_DIR}/fuzz_driver.cpp)
+set(VYK_DISPLAY_RUNNER ${CMAKE_CURRENT_LIST_DIR}/run_with_display.sh)
 
 # Test bodies are mostly assertion macros whose optimisation costs far more build time than it
 # saves at run time; the libraries under test keep their own optimisation level.
@@ -16,6 +25,114 @@ function(vyk_fast_test_compile target)
   if(VYK_SANITIZE)
     target_compile_options(${target} PRIVATE -O0)
   endif()
+endfunction()
+
+# ---- Precompiled headers ---------------------------------------------------------------------------
+# With VYK_PCH the headers that most sources of a kind include are compiled once per build: one
+# header file for the Qt libraries, one for the plain tests and one for the Qt tests, each made by
+# a holder target and reused by every target of its kind. The compiler takes a precompiled header
+# only where the options and the macros it was made with match (it falls back to the plain headers
+# otherwise, with a warning from -Winvalid-pch), so each holder is built the way its users are: the
+# same Qt modules, vyk_fast_test_compile for the tests, position-independent code.
+set(VYK_QT_PCH_HEADERS
+    <QtCore/QtCore> <QtGui/QtGui> <QtWidgets/QtWidgets>
+    <algorithm> <cmath> <cstdint> <cstring> <functional> <map> <memory> <set> <string> <vector>)
+set(VYK_TEST_PCH_HEADERS
+    <gtest/gtest.h> <gmock/gmock.h>
+    <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
+    <filesystem> <fstream> <functional> <limits> <map> <memory> <numeric> <random> <set>
+    <sstream> <string> <thread> <utility> <vector>)
+set(VYK_QT_TEST_PCH_HEADERS ${VYK_TEST_PCH_HEADERS}
+    <QtCore/QtCore> <QtGui/QtGui> <QtWidgets/QtWidgets> <QtTest/QTest> <QtTest/QSignalSpy>)
+
+# _vyk_pch_holder(<holder> HEADERS <headers...> LIBS <libraries...> [TEST])
+function(_vyk_pch_holder holder)
+  cmake_parse_arguments(A "TEST" "" "HEADERS;LIBS" ${ARGN})
+  if(TARGET ${holder})
+    return()
+  endif()
+  set(anchor ${PROJECT_BINARY_DIR}/CMakeFiles/${holder}.cpp)
+  file(CONFIGURE OUTPUT ${anchor} CONTENT "// Holds a precompiled header.\n")
+  add_library(${holder} OBJECT ${anchor})
+  target_link_libraries(${holder} PRIVATE ${A_LIBS})
+  target_precompile_headers(${holder} PRIVATE ${A_HEADERS})
+  if(A_TEST)
+    target_compile_options(${holder} PRIVATE -fPIC)
+    vyk_fast_test_compile(${holder})
+  endif()
+endfunction()
+
+# _vyk_qt_library_pch(<target>)
+function(_vyk_qt_library_pch target)
+  if(VYK_PCH)
+    _vyk_pch_holder(vyk_qt_pch HEADERS ${VYK_QT_PCH_HEADERS}
+                    LIBS Qt6::Widgets Qt6::OpenGLWidgets Qt6::OpenGL Qt6::PrintSupport)
+    target_precompile_headers(${target} REUSE_FROM vyk_qt_pch)
+  endif()
+endfunction()
+
+# _vyk_test_pch(<target> <kind>)
+#   Makes <target> reuse the precompiled headers of its kind, "plain" or "qt", creating their holder
+#   on first use. The holder links only what every test executable of the kind links, so that no
+#   macro of a single folder's libraries ends up in the header.
+function(_vyk_test_pch target kind)
+  target_compile_options(${target} PRIVATE -fPIC)
+  if(NOT VYK_PCH)
+    return()
+  endif()
+  if(kind STREQUAL "qt")
+    set(holder vyk_qt_test_pch)
+    _vyk_pch_holder(${holder} TEST HEADERS ${VYK_QT_TEST_PCH_HEADERS}
+                    LIBS vqt Qt6::Test GTest::gtest GTest::gmock)
+  else()
+    set(holder vyk_test_pch)
+    _vyk_pch_holder(${holder} TEST HEADERS ${VYK_TEST_PCH_HEADERS} LIBS GTest::gtest GTest::gmock)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${holder})
+endfunction()
+
+# ---- Test executables --------------------------------------------------------------------------
+# _vyk_test_executable(<target> SOURCES <files...> LIBS <libraries...> PCH <plain|qt>)
+function(_vyk_test_executable target)
+  cmake_parse_arguments(A "" "PCH" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${A_SOURCES})
+  target_link_libraries(${target} PRIVATE ${A_LIBS})
+  target_compile_definitions(${target} PRIVATE VYK_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  vyk_fast_test_compile(${target})
+  # moc runs only for executables with a source that declares a QObject class of its own (and
+  # includes its "<name>.moc"); a source that starts doing so needs cmake run again.
+  foreach(src ${A_SOURCES})
+    file(STRINGS ${src} qobject REGEX "^[ \t]*Q_(OBJECT|GADGET)" LIMIT_COUNT 1)
+    if(qobject)
+      set_target_properties(${target} PROPERTIES AUTOMOC ON)
+      break()
+    endif()
+  endforeach()
+  _vyk_test_pch(${target} ${A_PCH})
+endfunction()
+
+# _vyk_discover_tests(<target> [DISPLAY] [ENVIRONMENT <var=value>])
+#   Every case of <target> becomes a ctest entry of its own, named <suite>.<case>. With DISPLAY each
+#   runs on an X server of its own (VYK_DISPLAY_RUNNER) and carries the label "display".
+function(_vyk_discover_tests target)
+  cmake_parse_arguments(A "DISPLAY" "ENVIRONMENT" "" ${ARGN})
+  set(properties TIMEOUT 600)
+  if(A_ENVIRONMENT)
+    list(APPEND properties ENVIRONMENT ${A_ENVIRONMENT})
+  endif()
+  if(A_DISPLAY)
+    # The runner wraps the listing and every run of a case; the label "display" selects or leaves
+    # out these cases (ctest -L / -LE display).
+    set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${VYK_DISPLAY_RUNNER})
+    list(APPEND properties LABELS display)
+  endif()
+  # Listing starts the test main (and, for the Qt tests, its application object) under the
+  # sanitizers, which takes a while on a loaded machine. A parameterised case is named by its
+  # index or generated name, not by the bytes of its parameter (which hold addresses that differ
+  # from run to run).
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 NO_PRETTY_VALUES
+                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                       PROPERTIES ${properties})
 endfunction()
 
 function(vyk_library)
@@ -32,19 +149,17 @@ function(vyk_tests)
     return()
   endif()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
-  foreach(src ${tests})
-    get_filename_component(name ${src} NAME_WE)
-    set(target ${A_PREFIX}_${name})
-    add_executable(${target} ${src})
-    target_link_libraries(${target} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-    target_compile_definitions(${target} PRIVATE VYK_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
-    vyk_fast_test_compile(${target})
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                         PROPERTIES TIMEOUT 600)
-  endforeach()
+  if(NOT tests)
+    return()
+  endif()
+  set(target ${A_PREFIX}_tests)
+  _vyk_test_executable(${target} SOURCES ${tests}
+                       LIBS ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock
+                       PCH plain)
+  _vyk_discover_tests(${target})
 endfunction()
 
+# The driver that runs a fuzz target over its corpus is compiled once for all of them.
 function(vyk_fuzz_target)
   cmake_parse_arguments(A "" "NAME;SOURCE;CORPUS" "LIBS" ${ARGN})
   set(target fuzz_${A_NAME})
@@ -55,16 +170,23 @@ function(vyk_fuzz_target)
     add_executable(${target} ${A_SOURCE})
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
   else()
-    add_executable(${target} ${A_SOURCE} ${VYK_FUZZ_DRIVER})
+    if(NOT TARGET vyk_fuzz_driver)
+      add_library(vyk_fuzz_driver OBJECT ${VYK_FUZZ_DRIVER})
+    endif()
+    add_executable(${target} ${A_SOURCE})
+    target_link_libraries(${target} PRIVATE vyk_fuzz_driver)
     add_test(NAME ${target} COMMAND ${target} ${A_CORPUS})
   endif()
   target_link_libraries(${target} PRIVATE ${A_LIBS})
 endfunction()
 
+# In the sanitizer build the benchmarks are only compiled and linked (test.sh), so they are compiled
+# as fast as the tests; bench.sh builds them optimised.
 function(vyk_benchmark)
   cmake_parse_arguments(A "" "NAME;SOURCE" "LIBS" ${ARGN})
   add_executable(${A_NAME} ${A_SOURCE})
   target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  vyk_fast_test_compile(${A_NAME})
 endfunction()
 
 # vyk_qt_library(NAME <target> [DEPS <targets...>])
@@ -82,56 +204,42 @@ function(vyk_qt_library)
   set_target_properties(${A_NAME} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
   target_include_directories(${A_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${A_NAME} PUBLIC ${A_DEPS})
+  _vyk_qt_library_pch(${A_NAME})
 endfunction()
 
 # vyk_qt_tests(PREFIX <prefix> MAIN <source or target> LIBS <targets...>)
-#   One GoogleTest executable per tests/*_test.cpp and *_xtest.cpp of the calling folder, built
-#   with moc and linked with QtTest and MAIN (which creates the application object and runs the
-#   tests; a library target such as vqt_test_main is linked, a source file compiled in).
-#   *_test.cpp run on the offscreen platform, each case discovered by ctest; *_xtest.cpp need a
-#   display or OpenGL and run as one test under xvfb-run -a with the xcb platform.
+#   The Qt tests of the calling folder, built with QtTest and MAIN (which creates the application
+#   object and runs the tests; a library target such as vqt_test_main is linked, a source file
+#   compiled in), each case its own ctest entry:
+#   <prefix>_tests   every tests/*_test.cpp, on the offscreen platform;
+#   <prefix>_xtests  every tests/*_xtest.cpp, which need a display or OpenGL: each case runs on an
+#                    X server of its own with the xcb platform (VYK_DISPLAY_RUNNER).
 function(vyk_qt_tests)
   cmake_parse_arguments(A "" "PREFIX;MAIN" "LIBS" ${ARGN})
   if(NOT VYK_TESTS)
     return()
   endif()
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp
-       ${CMAKE_CURRENT_SOURCE_DIR}/*_xtest.cpp)
-  foreach(src ${tests})
-    get_filename_component(name ${src} NAME_WE)
-    set(target ${A_PREFIX}_${name})
-    if(TARGET ${A_MAIN})
-      add_executable(${target} ${src})
-      target_link_libraries(${target} PRIVATE ${A_MAIN})
-    else()
-      add_executable(${target} ${src} ${A_MAIN})
+  if(TARGET ${A_MAIN})
+    set(main_lib ${A_MAIN})
+    set(main_src "")
+  else()
+    set(main_lib "")
+    set(main_src ${A_MAIN})
+  endif()
+  foreach(kind test xtest)
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_${kind}.cpp)
+    if(NOT tests)
+      continue()
     endif()
-    set_target_properties(${target} PROPERTIES AUTOMOC ON AUTOUIC ON)
-    target_link_libraries(${target} PRIVATE ${A_LIBS} Qt6::Test GTest::gtest GTest::gmock)
-    target_compile_definitions(${target} PRIVATE VYK_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
-                               VYK_APP_DIR="${VYK_APP_DIR}")
-    vyk_fast_test_compile(${target})
-    if(name MATCHES "_xtest$")
-      # The X keyboard library reads its strings past their terminator inside its own buffers,
-      # which the strict string checks of the sanitizer run would report as an overflow.
-      set(_vyk_x_asan "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1")
-      # Each display test starts its own server search at a number of its own, so parallel
-      # runs never race for one display.
-      get_property(display_no GLOBAL PROPERTY VYK_NEXT_DISPLAY)
-      if(NOT display_no)
-        set(display_no 120)
-      endif()
-      math(EXPR next_display "${display_no} + 7")
-      set_property(GLOBAL PROPERTY VYK_NEXT_DISPLAY ${next_display})
-      add_test(NAME ${target} COMMAND xvfb-run -a -n ${display_no} -s "-screen 0 1600x1200x24"
-               $<TARGET_FILE:${target}>)
-      set_tests_properties(${target} PROPERTIES TIMEOUT 600
-                           ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;${_vyk_x_asan}"
-                           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set(target ${A_PREFIX}_${kind}s)
+    _vyk_test_executable(${target} SOURCES ${tests} ${main_src}
+                         LIBS ${main_lib} ${A_LIBS} Qt6::Test GTest::gtest GTest::gmock
+                         PCH qt)
+    target_compile_definitions(${target} PRIVATE VYK_APP_DIR="${VYK_APP_DIR}")
+    if(kind STREQUAL "xtest")
+      _vyk_discover_tests(${target} DISPLAY)
     else()
-      gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-                           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                           PROPERTIES TIMEOUT 600 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+      _vyk_discover_tests(${target} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     endif()
   endforeach()
 endfunction()

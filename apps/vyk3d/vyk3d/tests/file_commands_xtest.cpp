@@ -801,6 +801,7 @@ TEST_F(FileCommands, RecentFilesNewestFirstAtMostFiveWithShortcuts)
         EXPECT_EQ(entries[i]->text(), five[i]) << i;
         EXPECT_EQ(entries[i]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i))) << i;
     }
+    window->activateWindow();
     QApplication::setActiveWindow(window.get());
     EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
     QTest::keyClick(window.get(), Qt::Key_3, Qt::ControlModifier);
