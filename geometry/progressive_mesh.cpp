@@ -496,9 +496,10 @@ public:
         const V3dPmFace* const* faces = u->triangles.begin();
         for (int i = 0; i < blocks_; ++i) {
             Block& b = block_[i];
-            // Lanes past the last triangle repeat it; their bits are masked off.
-            for (int l = 0; l < 8; ++l) {
-                const V3dPmFace* f = faces[std::min(8 * i + l, n - 1)];
+            // Lanes past the last triangle keep what an earlier fan left there (zeros at first);
+            // their bits are masked off.
+            for (int l = 0; l < std::min(8, n - 8 * i); ++l) {
+                const V3dPmFace* f = faces[8 * i + l];
                 for (int k = 0; k < 3; ++k) {
                     const Vec r = sub(f->v[k]->position, origin);
                     reach = std::max(reach, dot(r, r));
@@ -549,7 +550,7 @@ private:
     int count_ = 0;
     int blocks_ = 0;
     double reach_ = 0.0; // the largest squared distance of a corner from the fan's vertex
-    Block block_[kMaxLanes / 8];
+    Block block_[kMaxLanes / 8] = {};
     WideCorner wide_[kMaxLanes / 8];
 };
 
@@ -574,11 +575,19 @@ inline uint64_t lane_bits(const Mask4& m)
 #endif
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// Only the wide kernel takes eight lanes at once here.
+__attribute__((target("avx2"))) inline uint64_t lane_bits(const Mask8& m)
+{
+    return static_cast<uint64_t>(__builtin_ia32_movmskps256(reinterpret_cast<Lane8>(m)));
+}
+#else
 inline uint64_t lane_bits(const Mask8& m)
 {
     return lane_bits(__builtin_shufflevector(m, m, 0, 1, 2, 3))
         | lane_bits(__builtin_shufflevector(m, m, 4, 5, 6, 7)) << 4;
 }
+#endif
 
 // The sure answers for eight moved triangles (corners p, former normals) at once: pass where the
 // triangle surely neither turns over nor opens a corner wide (breaks() finds nothing); fail where
