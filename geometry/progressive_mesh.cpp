@@ -834,9 +834,8 @@ void candidate_parts(const V3dPmVertex* u, FanLanes& lanes, std::vector<CostPart
     }
 }
 
-// Draws the tie-break terms of the n candidates' costs in order into costs and returns the index
-// of the first of the cheapest (a NaN cost is never the cheaper, so the first candidate stands
-// when all are NaN).
+// The index of the first of the cheapest costs (a NaN cost is never the cheaper, so the first
+// candidate stands when all are NaN).
 int cheapest_candidate_of(const std::vector<double>& costs)
 {
     int cheapest = 0;
@@ -846,12 +845,21 @@ int cheapest_candidate_of(const std::vector<double>& costs)
     return cheapest;
 }
 
-int cheapest_candidate(const CostParts* parts, size_t n, std::vector<double>* costs)
+// The same for the n > 0 candidates' cost parts, in one pass: their tie-break terms are drawn in
+// order and *cost gets the cost of the one returned.
+int cheapest_candidate(const CostParts* parts, size_t n, double* cost)
 {
-    costs->clear();
-    for (size_t k = 0; k < n; ++k)
-        costs->push_back(finish_cost(parts[k]));
-    return cheapest_candidate_of(*costs);
+    int cheapest = 0;
+    double least = finish_cost(parts[0]);
+    for (size_t k = 1; k < n; ++k) {
+        const double c = finish_cost(parts[k]);
+        if (c < least) {
+            cheapest = static_cast<int>(k);
+            least = c;
+        }
+    }
+    *cost = least;
+    return cheapest;
 }
 
 // Whether collapsing u into v keeps a manifold surface manifold, with the same border and
@@ -1330,9 +1338,10 @@ double Build::evaluate(V3dPmVertex* u, bool whole)
         return pick_whole(u);
     }
     candidate_parts(u, *lanes_, &parts_);
-    const int k = cheapest_candidate(parts_.data(), parts_.size(), &costs_);
+    double cost = 0.0;
+    const int k = cheapest_candidate(parts_.data(), parts_.size(), &cost);
     u->target = u->neighbours.begin()[k];
-    return costs_[static_cast<size_t>(k)];
+    return cost;
 }
 
 // The first evaluation of every vertex, all into the queue. The costs are worked out on the
@@ -1367,7 +1376,6 @@ void Build::first_costs()
         // The job's thread keeps its own sequence.
         const unsigned own_state = vyk_rand_state();
         vyk_srand(vyk_rand_skip(seed, static_cast<unsigned long long>(draws[static_cast<size_t>(begin)])));
-        std::vector<double> costs;
         for (int i = begin; i < end; ++i) {
             V3dPmVertex* u = &vertices_[static_cast<size_t>(i)];
             u->target = nullptr;
@@ -1377,10 +1385,11 @@ void Build::first_costs()
                 continue;
             }
             const int64_t from = first[static_cast<size_t>(i)];
+            double cost = 0.0;
             const int k = cheapest_candidate(
-                parts.get() + from, static_cast<size_t>(first[static_cast<size_t>(i) + 1] - from), &costs);
+                parts.get() + from, static_cast<size_t>(first[static_cast<size_t>(i) + 1] - from), &cost);
             u->target = u->neighbours.begin()[k];
-            keys[static_cast<size_t>(i)] = static_cast<float>(costs[static_cast<size_t>(k)]);
+            keys[static_cast<size_t>(i)] = static_cast<float>(cost);
         }
         vyk_srand(own_state);
     });
