@@ -241,6 +241,9 @@ struct CostParts {
     // corner's squared cosine, which orders such costs, being quadric / lengths); else -1.
     int later = -1;
     double lengths = 0.0;
+    // Left for later as well, a triangle that surely turns over or opens a corner wide, though its
+    // turn test is doubtful: breaks() gives the cost (quadric and lengths unused).
+    bool broken = false;
 };
 
 inline double finish_cost(const CostParts& p)
@@ -479,6 +482,7 @@ public:
         uint64_t thin; // it vanishes beside a vertex of fewer than four triangles
         uint64_t pass; // it surely neither turns over nor opens a corner beyond 120 degrees
         uint64_t fail; // its first doubtful test is a corner that opens beyond 120 degrees for sure
+        uint64_t broken; // some corner opens beyond 120 degrees for sure, whatever the turn test says
     };
 
     // The triangles of u; false when there are more than the lanes hold, or when the fan is too
@@ -592,11 +596,12 @@ inline uint64_t lane_bits(const Mask8& m)
 // The sure answers for eight moved triangles (corners p, former normals) at once: pass where the
 // triangle surely neither turns over nor opens a corner wide (breaks() finds nothing); fail where
 // its first doubtful test is a corner that surely opens wide (breaks() finds that corner), which
-// then goes into wide. Edges shorter than 1/64 of the reach (shortest squared, given) leave the
-// triangle to the exact tests.
+// then goes into wide; broken where some corner surely opens wide (breaks() then finds the
+// triangle turned over or a corner wide, whatever it makes of the others). Edges shorter than 1/64
+// of the reach (shortest squared, given) leave the triangle to the exact tests.
 template <class Lane, class Mask>
 __attribute__((always_inline)) inline void classify_lanes(const Lane (&p)[3][3], const Lane* normal,
-    float shortest, Mask& pass, Mask& fail, Lane& wide_dot, Lane& wide_lengths)
+    float shortest, Mask& pass, Mask& fail, Mask& broken, Lane& wide_dot, Lane& wide_lengths)
 {
     Lane e[3][3];
     for (int a = 0; a < 3; ++a) {
@@ -633,6 +638,7 @@ __attribute__((always_inline)) inline void classify_lanes(const Lane (&p)[3][3],
     fail = flip_pass
         & (corner_fail[0] | (corner_pass[0] & corner_fail[1])
             | (corner_pass[0] & corner_pass[1] & corner_fail[2]));
+    broken = sure & (corner_fail[0] | corner_fail[1] | corner_fail[2]);
     // Where the triangle fails, the corners before the failing one pass.
     wide_dot = corner_fail[0] ? dk2[0] : (corner_fail[1] ? dk2[1] : dk2[2]);
     wide_lengths = corner_fail[0] ? lengths[0] : (corner_fail[1] ? lengths[1] : lengths[2]);
@@ -654,7 +660,7 @@ __attribute__((always_inline)) inline FanLanes::Bits FanLanes::test_lanes(
     FanLanes& lanes, const V3dPmVertex* v)
 {
     constexpr int kWidth = static_cast<int>(sizeof(Lane) / sizeof(float));
-    Bits bits { 0, 0, 0, 0 };
+    Bits bits { 0, 0, 0, 0, 0 };
     const Vec r = sub(v->position, lanes.u_->position);
     const float shortest = static_cast<float>(std::max(lanes.reach_, dot(r, r)) / 4096.0);
     const Lane vp[3] = { Lane {} + static_cast<float>(r.x), Lane {} + static_cast<float>(r.y),
@@ -670,8 +676,8 @@ __attribute__((always_inline)) inline FanLanes::Bits FanLanes::test_lanes(
                     p[k][a] = at_u ? vp[a] : lanes_of<Lane>(b.p[k][a], h);
                 normal[k] = lanes_of<Lane>(b.normal[k], h);
             }
-            Mask pass, fail;
-            classify_lanes(p, normal, shortest, pass, fail, lanes_of<Lane>(lanes.wide_[i].squared_dot, h),
+            Mask pass, fail, broken;
+            classify_lanes(p, normal, shortest, pass, fail, broken, lanes_of<Lane>(lanes.wide_[i].squared_dot, h),
                 lanes_of<Lane>(lanes.wide_[i].squared_lengths, h));
             const Mask on_a = lanes_of<Mask>(b.a, h) == vi;
             const Mask on_b = lanes_of<Mask>(b.b, h) == vi;
@@ -681,6 +687,7 @@ __attribute__((always_inline)) inline FanLanes::Bits FanLanes::test_lanes(
             bits.thin |= lane_bits(thin) << shift;
             bits.pass |= lane_bits(pass) << shift;
             bits.fail |= lane_bits(fail) << shift;
+            bits.broken |= lane_bits(broken) << shift;
         }
     }
     const uint64_t used = lanes.used();
@@ -688,6 +695,7 @@ __attribute__((always_inline)) inline FanLanes::Bits FanLanes::test_lanes(
     bits.thin &= used;
     bits.pass &= used;
     bits.fail &= used;
+    bits.broken &= used;
     return bits;
 }
 
@@ -777,6 +785,12 @@ void candidate_parts(const V3dPmVertex* u, FanLanes& lanes, std::vector<CostPart
                 later = settled = true;
                 break;
             }
+            if (bits.broken >> t & 1) {
+                // Such a cost is worked out in full when needed.
+                out->push_back({ 0.0, penalty, true, t, 0.0, true });
+                later = settled = true;
+                break;
+            }
             CostParts parts;
             if (breaks(lanes.triangle(t), u, n, penalty, &parts)) {
                 out->push_back(parts);
@@ -802,19 +816,20 @@ void candidate_parts(const V3dPmVertex* u, FanLanes& lanes, std::vector<CostPart
         if (cost < kLeastBrokenCost - 1.0)
             needed = false;
     }
-    // Where one is needed: such a cost is the penalty before the triangle (a multiple of
+    // Where one is needed: the broken triangles' costs are worked out in full. The cost of a
+    // triangle that surely turns a corner wide is the penalty before the triangle (a multiple of
     // kThinFanPenalty) plus kWideCornerPenalty plus 500 to 1000 as the corner opens from 120 to
-    // 180 degrees, so only the least penalty can give the cheapest, and then the narrowest
-    // corner; the exact test gives the costs of those whose measure lies within a thousandth of
-    // the narrowest (the lanes' measure is good to 1e-4).
+    // 180 degrees, so among those only the least penalty can give the cheapest, and then the
+    // narrowest corner; the exact test gives the costs of those whose measure lies within a
+    // thousandth of the narrowest (the lanes' measure is good to 1e-4).
     double least_penalty = std::numeric_limits<double>::infinity();
     const CostParts* narrowest = nullptr;
     if (needed) {
         for (const CostParts& c : *out)
-            if (c.later >= 0)
+            if (c.later >= 0 && !c.broken)
                 least_penalty = std::min(least_penalty, c.penalty);
         for (const CostParts& c : *out)
-            if (c.later >= 0 && c.penalty == least_penalty
+            if (c.later >= 0 && !c.broken && c.penalty == least_penalty
                 && (!narrowest || c.quadric * narrowest->lengths < narrowest->quadric * c.lengths))
                 narrowest = &c;
     }
@@ -823,7 +838,12 @@ void candidate_parts(const V3dPmVertex* u, FanLanes& lanes, std::vector<CostPart
         CostParts& c = (*out)[k];
         if (c.later < 0)
             continue;
-        if (c.penalty == least_penalty
+        if (c.broken) {
+            CostParts parts { 0.0, std::numeric_limits<double>::infinity(), true };
+            if (needed)
+                breaks(lanes.triangle(c.later), u, candidates[k], c.penalty, &parts);
+            c.penalty = parts.penalty;
+        } else if (c.penalty == least_penalty
             && c.quadric * narrowest->lengths <= narrowest->quadric * c.lengths * (1.0 + 1e-3)) {
             c.penalty = wide_corner_cost(lanes.triangle(c.later), u, candidates[k], c.penalty);
         } else {
@@ -831,6 +851,7 @@ void candidate_parts(const V3dPmVertex* u, FanLanes& lanes, std::vector<CostPart
         }
         c.quadric = 0.0;
         c.later = -1;
+        c.broken = false;
     }
 }
 
