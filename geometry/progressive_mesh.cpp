@@ -535,7 +535,11 @@ public:
     // Triangle t as a fan holds it, for the exact tests.
     Fan::Triangle triangle(int t) const { return Fan::Triangle::of(u_->triangles.begin()[t]); }
 
-    Bits test(const V3dPmVertex* v) { return test_(*this, v); }
+    // The kernel for every candidate of u against the lanes, Lane and Mask being eight or four
+    // lanes (see candidate_parts).
+    template <class Lane, class Mask> static Bits test_lanes(FanLanes& lanes, const V3dPmVertex* v);
+    // Whether the eight-lane kernel is in use.
+    static bool wide() { return test_ == &test_wide; }
 
     // For a triangle found by the last test to open a corner wide for sure: the first such
     // corner's squared edge product and the product of its edges' squared lengths (their quotient
@@ -544,7 +548,6 @@ public:
     double wide_lengths(int t) const { return wide_[t / 8].squared_lengths[t % 8]; }
 
 private:
-    template <class Lane, class Mask> static Bits test_lanes(FanLanes& lanes, const V3dPmVertex* v);
     static Bits test_wide(FanLanes& lanes, const V3dPmVertex* v);
     static Bits test_narrow(FanLanes& lanes, const V3dPmVertex* v);
     static Bits (*test_)(FanLanes&, const V3dPmVertex*);
@@ -759,8 +762,10 @@ inline int bit_count(uint64_t m)
 // costs at least kLeastBrokenCost; its exact cost is worked out only when no whole collapse might
 // cost less (the tie-break terms add less than 1e-7) and no other such candidate surely costs
 // less, and is infinite otherwise: either way it cannot be the cheapest. Throws std::bad_alloc
-// when out cannot grow.
-void candidate_parts(const V3dPmVertex* u, FanLanes& lanes, std::vector<CostParts>* out)
+// when out cannot grow. The lane kernel goes inline into the loop over the candidates.
+template <class Lane, class Mask>
+__attribute__((always_inline)) inline void candidate_parts_with(
+    const V3dPmVertex* u, FanLanes& lanes, std::vector<CostParts>* out)
 {
     out->clear();
     if (!lanes.load(u)) {
@@ -771,7 +776,7 @@ void candidate_parts(const V3dPmVertex* u, FanLanes& lanes, std::vector<CostPart
     }
     bool later = false;
     for (const V3dPmVertex* n : u->neighbours) {
-        const FanLanes::Bits bits = lanes.test(n);
+        const FanLanes::Bits bits = FanLanes::test_lanes<Lane, Mask>(lanes, n);
         // The triangles that neither vanish nor pass the quick tests, in fan order.
         uint64_t open = ~(bits.vanish | bits.pass) & lanes.used();
         bool settled = false;
@@ -853,6 +858,33 @@ void candidate_parts(const V3dPmVertex* u, FanLanes& lanes, std::vector<CostPart
         c.later = -1;
         c.broken = false;
     }
+}
+
+void candidate_parts_narrow(const V3dPmVertex* u, FanLanes& lanes, std::vector<CostParts>* out)
+{
+    candidate_parts_with<Lane4, Mask4>(u, lanes, out);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void candidate_parts_wide(
+    const V3dPmVertex* u, FanLanes& lanes, std::vector<CostParts>* out)
+{
+    candidate_parts_with<Lane8, Mask8>(u, lanes, out);
+}
+#else
+void candidate_parts_wide(const V3dPmVertex* u, FanLanes& lanes, std::vector<CostParts>* out)
+{
+    candidate_parts_with<Lane4, Mask4>(u, lanes, out);
+}
+#endif
+
+// With the kernel in use.
+void candidate_parts(const V3dPmVertex* u, FanLanes& lanes, std::vector<CostParts>* out)
+{
+    if (FanLanes::wide())
+        candidate_parts_wide(u, lanes, out);
+    else
+        candidate_parts_narrow(u, lanes, out);
 }
 
 // The index of the first of the cheapest costs (a NaN cost is never the cheaper, so the first
