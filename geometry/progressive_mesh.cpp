@@ -241,6 +241,9 @@ struct CostParts {
     // corner's squared cosine, which orders such costs, being quadric / lengths); else -1.
     int later = -1;
     double lengths = 0.0;
+    // Left for later as well, a triangle that surely turns over or opens a corner wide, though its
+    // turn test is doubtful: breaks() gives the cost (quadric and lengths unused).
+    bool broken = false;
 };
 
 inline double finish_cost(const CostParts& p)
@@ -479,6 +482,7 @@ public:
         uint64_t thin; // it vanishes beside a vertex of fewer than four triangles
         uint64_t pass; // it surely neither turns over nor opens a corner beyond 120 degrees
         uint64_t fail; // its first doubtful test is a corner that opens beyond 120 degrees for sure
+        uint64_t broken; // some corner opens beyond 120 degrees for sure, whatever the turn test says
     };
 
     // The triangles of u; false when there are more than the lanes hold, or when the fan is too
@@ -496,9 +500,10 @@ public:
         const V3dPmFace* const* faces = u->triangles.begin();
         for (int i = 0; i < blocks_; ++i) {
             Block& b = block_[i];
-            // Lanes past the last triangle repeat it; their bits are masked off.
-            for (int l = 0; l < 8; ++l) {
-                const V3dPmFace* f = faces[std::min(8 * i + l, n - 1)];
+            // Lanes past the last triangle keep what an earlier fan left there (zeros at first);
+            // their bits are masked off.
+            for (int l = 0; l < std::min(8, n - 8 * i); ++l) {
+                const V3dPmFace* f = faces[8 * i + l];
                 for (int k = 0; k < 3; ++k) {
                     const Vec r = sub(f->v[k]->position, origin);
                     reach = std::max(reach, dot(r, r));
@@ -530,7 +535,11 @@ public:
     // Triangle t as a fan holds it, for the exact tests.
     Fan::Triangle triangle(int t) const { return Fan::Triangle::of(u_->triangles.begin()[t]); }
 
-    Bits test(const V3dPmVertex* v) { return test_(*this, v); }
+    // The kernel for every candidate of u against the lanes, Lane and Mask being eight or four
+    // lanes (see candidate_parts).
+    template <class Lane, class Mask> static Bits test_lanes(FanLanes& lanes, const V3dPmVertex* v);
+    // Whether the eight-lane kernel is in use.
+    static bool wide() { return test_ == &test_wide; }
 
     // For a triangle found by the last test to open a corner wide for sure: the first such
     // corner's squared edge product and the product of its edges' squared lengths (their quotient
@@ -539,7 +548,6 @@ public:
     double wide_lengths(int t) const { return wide_[t / 8].squared_lengths[t % 8]; }
 
 private:
-    template <class Lane, class Mask> static Bits test_lanes(FanLanes& lanes, const V3dPmVertex* v);
     static Bits test_wide(FanLanes& lanes, const V3dPmVertex* v);
     static Bits test_narrow(FanLanes& lanes, const V3dPmVertex* v);
     static Bits (*test_)(FanLanes&, const V3dPmVertex*);
@@ -549,7 +557,7 @@ private:
     int count_ = 0;
     int blocks_ = 0;
     double reach_ = 0.0; // the largest squared distance of a corner from the fan's vertex
-    Block block_[kMaxLanes / 8];
+    Block block_[kMaxLanes / 8] = {};
     WideCorner wide_[kMaxLanes / 8];
 };
 
@@ -574,20 +582,29 @@ inline uint64_t lane_bits(const Mask4& m)
 #endif
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// Only the wide kernel takes eight lanes at once here.
+__attribute__((target("avx2"))) inline uint64_t lane_bits(const Mask8& m)
+{
+    return static_cast<uint64_t>(__builtin_ia32_movmskps256(reinterpret_cast<Lane8>(m)));
+}
+#else
 inline uint64_t lane_bits(const Mask8& m)
 {
     return lane_bits(__builtin_shufflevector(m, m, 0, 1, 2, 3))
         | lane_bits(__builtin_shufflevector(m, m, 4, 5, 6, 7)) << 4;
 }
+#endif
 
 // The sure answers for eight moved triangles (corners p, former normals) at once: pass where the
 // triangle surely neither turns over nor opens a corner wide (breaks() finds nothing); fail where
 // its first doubtful test is a corner that surely opens wide (breaks() finds that corner), which
-// then goes into wide. Edges shorter than 1/64 of the reach (shortest squared, given) leave the
-// triangle to the exact tests.
+// then goes into wide; broken where some corner surely opens wide (breaks() then finds the
+// triangle turned over or a corner wide, whatever it makes of the others). Edges shorter than 1/64
+// of the reach (shortest squared, given) leave the triangle to the exact tests.
 template <class Lane, class Mask>
 __attribute__((always_inline)) inline void classify_lanes(const Lane (&p)[3][3], const Lane* normal,
-    float shortest, Mask& pass, Mask& fail, Lane& wide_dot, Lane& wide_lengths)
+    float shortest, Mask& pass, Mask& fail, Mask& broken, Lane& wide_dot, Lane& wide_lengths)
 {
     Lane e[3][3];
     for (int a = 0; a < 3; ++a) {
@@ -624,6 +641,7 @@ __attribute__((always_inline)) inline void classify_lanes(const Lane (&p)[3][3],
     fail = flip_pass
         & (corner_fail[0] | (corner_pass[0] & corner_fail[1])
             | (corner_pass[0] & corner_pass[1] & corner_fail[2]));
+    broken = sure & (corner_fail[0] | corner_fail[1] | corner_fail[2]);
     // Where the triangle fails, the corners before the failing one pass.
     wide_dot = corner_fail[0] ? dk2[0] : (corner_fail[1] ? dk2[1] : dk2[2]);
     wide_lengths = corner_fail[0] ? lengths[0] : (corner_fail[1] ? lengths[1] : lengths[2]);
@@ -645,7 +663,7 @@ __attribute__((always_inline)) inline FanLanes::Bits FanLanes::test_lanes(
     FanLanes& lanes, const V3dPmVertex* v)
 {
     constexpr int kWidth = static_cast<int>(sizeof(Lane) / sizeof(float));
-    Bits bits { 0, 0, 0, 0 };
+    Bits bits { 0, 0, 0, 0, 0 };
     const Vec r = sub(v->position, lanes.u_->position);
     const float shortest = static_cast<float>(std::max(lanes.reach_, dot(r, r)) / 4096.0);
     const Lane vp[3] = { Lane {} + static_cast<float>(r.x), Lane {} + static_cast<float>(r.y),
@@ -661,8 +679,8 @@ __attribute__((always_inline)) inline FanLanes::Bits FanLanes::test_lanes(
                     p[k][a] = at_u ? vp[a] : lanes_of<Lane>(b.p[k][a], h);
                 normal[k] = lanes_of<Lane>(b.normal[k], h);
             }
-            Mask pass, fail;
-            classify_lanes(p, normal, shortest, pass, fail, lanes_of<Lane>(lanes.wide_[i].squared_dot, h),
+            Mask pass, fail, broken;
+            classify_lanes(p, normal, shortest, pass, fail, broken, lanes_of<Lane>(lanes.wide_[i].squared_dot, h),
                 lanes_of<Lane>(lanes.wide_[i].squared_lengths, h));
             const Mask on_a = lanes_of<Mask>(b.a, h) == vi;
             const Mask on_b = lanes_of<Mask>(b.b, h) == vi;
@@ -672,6 +690,7 @@ __attribute__((always_inline)) inline FanLanes::Bits FanLanes::test_lanes(
             bits.thin |= lane_bits(thin) << shift;
             bits.pass |= lane_bits(pass) << shift;
             bits.fail |= lane_bits(fail) << shift;
+            bits.broken |= lane_bits(broken) << shift;
         }
     }
     const uint64_t used = lanes.used();
@@ -679,6 +698,7 @@ __attribute__((always_inline)) inline FanLanes::Bits FanLanes::test_lanes(
     bits.thin &= used;
     bits.pass &= used;
     bits.fail &= used;
+    bits.broken &= used;
     return bits;
 }
 
@@ -742,8 +762,10 @@ inline int bit_count(uint64_t m)
 // costs at least kLeastBrokenCost; its exact cost is worked out only when no whole collapse might
 // cost less (the tie-break terms add less than 1e-7) and no other such candidate surely costs
 // less, and is infinite otherwise: either way it cannot be the cheapest. Throws std::bad_alloc
-// when out cannot grow.
-void candidate_parts(const V3dPmVertex* u, FanLanes& lanes, std::vector<CostParts>* out)
+// when out cannot grow. The lane kernel goes inline into the loop over the candidates.
+template <class Lane, class Mask>
+__attribute__((always_inline)) inline void candidate_parts_with(
+    const V3dPmVertex* u, FanLanes& lanes, std::vector<CostParts>* out)
 {
     out->clear();
     if (!lanes.load(u)) {
@@ -754,7 +776,7 @@ void candidate_parts(const V3dPmVertex* u, FanLanes& lanes, std::vector<CostPart
     }
     bool later = false;
     for (const V3dPmVertex* n : u->neighbours) {
-        const FanLanes::Bits bits = lanes.test(n);
+        const FanLanes::Bits bits = FanLanes::test_lanes<Lane, Mask>(lanes, n);
         // The triangles that neither vanish nor pass the quick tests, in fan order.
         uint64_t open = ~(bits.vanish | bits.pass) & lanes.used();
         bool settled = false;
@@ -765,6 +787,12 @@ void candidate_parts(const V3dPmVertex* u, FanLanes& lanes, std::vector<CostPart
                 // The triangle and the penalty before it stand in the parts until the exact cost
                 // is needed.
                 out->push_back({ lanes.wide_dot(t), penalty, true, t, lanes.wide_lengths(t) });
+                later = settled = true;
+                break;
+            }
+            if (bits.broken >> t & 1) {
+                // Such a cost is worked out in full when needed.
+                out->push_back({ 0.0, penalty, true, t, 0.0, true });
                 later = settled = true;
                 break;
             }
@@ -793,19 +821,20 @@ void candidate_parts(const V3dPmVertex* u, FanLanes& lanes, std::vector<CostPart
         if (cost < kLeastBrokenCost - 1.0)
             needed = false;
     }
-    // Where one is needed: such a cost is the penalty before the triangle (a multiple of
+    // Where one is needed: the broken triangles' costs are worked out in full. The cost of a
+    // triangle that surely turns a corner wide is the penalty before the triangle (a multiple of
     // kThinFanPenalty) plus kWideCornerPenalty plus 500 to 1000 as the corner opens from 120 to
-    // 180 degrees, so only the least penalty can give the cheapest, and then the narrowest
-    // corner; the exact test gives the costs of those whose measure lies within a thousandth of
-    // the narrowest (the lanes' measure is good to 1e-4).
+    // 180 degrees, so among those only the least penalty can give the cheapest, and then the
+    // narrowest corner; the exact test gives the costs of those whose measure lies within a
+    // thousandth of the narrowest (the lanes' measure is good to 1e-4).
     double least_penalty = std::numeric_limits<double>::infinity();
     const CostParts* narrowest = nullptr;
     if (needed) {
         for (const CostParts& c : *out)
-            if (c.later >= 0)
+            if (c.later >= 0 && !c.broken)
                 least_penalty = std::min(least_penalty, c.penalty);
         for (const CostParts& c : *out)
-            if (c.later >= 0 && c.penalty == least_penalty
+            if (c.later >= 0 && !c.broken && c.penalty == least_penalty
                 && (!narrowest || c.quadric * narrowest->lengths < narrowest->quadric * c.lengths))
                 narrowest = &c;
     }
@@ -814,7 +843,12 @@ void candidate_parts(const V3dPmVertex* u, FanLanes& lanes, std::vector<CostPart
         CostParts& c = (*out)[k];
         if (c.later < 0)
             continue;
-        if (c.penalty == least_penalty
+        if (c.broken) {
+            CostParts parts { 0.0, std::numeric_limits<double>::infinity(), true };
+            if (needed)
+                breaks(lanes.triangle(c.later), u, candidates[k], c.penalty, &parts);
+            c.penalty = parts.penalty;
+        } else if (c.penalty == least_penalty
             && c.quadric * narrowest->lengths <= narrowest->quadric * c.lengths * (1.0 + 1e-3)) {
             c.penalty = wide_corner_cost(lanes.triangle(c.later), u, candidates[k], c.penalty);
         } else {
@@ -822,12 +856,39 @@ void candidate_parts(const V3dPmVertex* u, FanLanes& lanes, std::vector<CostPart
         }
         c.quadric = 0.0;
         c.later = -1;
+        c.broken = false;
     }
 }
 
-// Draws the tie-break terms of the n candidates' costs in order into costs and returns the index
-// of the first of the cheapest (a NaN cost is never the cheaper, so the first candidate stands
-// when all are NaN).
+void candidate_parts_narrow(const V3dPmVertex* u, FanLanes& lanes, std::vector<CostParts>* out)
+{
+    candidate_parts_with<Lane4, Mask4>(u, lanes, out);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void candidate_parts_wide(
+    const V3dPmVertex* u, FanLanes& lanes, std::vector<CostParts>* out)
+{
+    candidate_parts_with<Lane8, Mask8>(u, lanes, out);
+}
+#else
+void candidate_parts_wide(const V3dPmVertex* u, FanLanes& lanes, std::vector<CostParts>* out)
+{
+    candidate_parts_with<Lane4, Mask4>(u, lanes, out);
+}
+#endif
+
+// With the kernel in use.
+void candidate_parts(const V3dPmVertex* u, FanLanes& lanes, std::vector<CostParts>* out)
+{
+    if (FanLanes::wide())
+        candidate_parts_wide(u, lanes, out);
+    else
+        candidate_parts_narrow(u, lanes, out);
+}
+
+// The index of the first of the cheapest costs (a NaN cost is never the cheaper, so the first
+// candidate stands when all are NaN).
 int cheapest_candidate_of(const std::vector<double>& costs)
 {
     int cheapest = 0;
@@ -837,12 +898,21 @@ int cheapest_candidate_of(const std::vector<double>& costs)
     return cheapest;
 }
 
-int cheapest_candidate(const CostParts* parts, size_t n, std::vector<double>* costs)
+// The same for the n > 0 candidates' cost parts, in one pass: their tie-break terms are drawn in
+// order and *cost gets the cost of the one returned.
+int cheapest_candidate(const CostParts* parts, size_t n, double* cost)
 {
-    costs->clear();
-    for (size_t k = 0; k < n; ++k)
-        costs->push_back(finish_cost(parts[k]));
-    return cheapest_candidate_of(*costs);
+    int cheapest = 0;
+    double least = finish_cost(parts[0]);
+    for (size_t k = 1; k < n; ++k) {
+        const double c = finish_cost(parts[k]);
+        if (c < least) {
+            cheapest = static_cast<int>(k);
+            least = c;
+        }
+    }
+    *cost = least;
+    return cheapest;
 }
 
 // Whether collapsing u into v keeps a manifold surface manifold, with the same border and
@@ -1321,9 +1391,10 @@ double Build::evaluate(V3dPmVertex* u, bool whole)
         return pick_whole(u);
     }
     candidate_parts(u, *lanes_, &parts_);
-    const int k = cheapest_candidate(parts_.data(), parts_.size(), &costs_);
+    double cost = 0.0;
+    const int k = cheapest_candidate(parts_.data(), parts_.size(), &cost);
     u->target = u->neighbours.begin()[k];
-    return costs_[static_cast<size_t>(k)];
+    return cost;
 }
 
 // The first evaluation of every vertex, all into the queue. The costs are worked out on the
@@ -1358,7 +1429,6 @@ void Build::first_costs()
         // The job's thread keeps its own sequence.
         const unsigned own_state = vyk_rand_state();
         vyk_srand(vyk_rand_skip(seed, static_cast<unsigned long long>(draws[static_cast<size_t>(begin)])));
-        std::vector<double> costs;
         for (int i = begin; i < end; ++i) {
             V3dPmVertex* u = &vertices_[static_cast<size_t>(i)];
             u->target = nullptr;
@@ -1368,10 +1438,11 @@ void Build::first_costs()
                 continue;
             }
             const int64_t from = first[static_cast<size_t>(i)];
+            double cost = 0.0;
             const int k = cheapest_candidate(
-                parts.get() + from, static_cast<size_t>(first[static_cast<size_t>(i) + 1] - from), &costs);
+                parts.get() + from, static_cast<size_t>(first[static_cast<size_t>(i) + 1] - from), &cost);
             u->target = u->neighbours.begin()[k];
-            keys[static_cast<size_t>(i)] = static_cast<float>(costs[static_cast<size_t>(k)]);
+            keys[static_cast<size_t>(i)] = static_cast<float>(cost);
         }
         vyk_srand(own_state);
     });

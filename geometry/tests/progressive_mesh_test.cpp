@@ -370,6 +370,15 @@ TEST(ProgressiveMesh, QuickTestsKeepThePlainOrder)
         // Every fan small beside its coordinates.
         { "rough ball far off the origin", [] { return shifted(ball(9.5, 0), 400.0); }, false, 0x53bc30cbu },
         { "bumpy open grid", bumpy_grid, false, 0xd70ab96du },
+        // Flat lattice faces: many collapses lay a triangle's corners on a line, where the turn
+        // test is doubtful and a corner opens to 180 degrees.
+        { "raw box", [] {
+             VolumePtr volume = make_volume(V3D_STORAGE_RAW, 20, 18, 16, [](int x, int y, int z) {
+                 return x >= 3 && x <= 15 && y >= 3 && y <= 13 && z >= 3 && z <= 11;
+             });
+             return own(v3d_volume_marching_cubes(volume.get()));
+         },
+            false, 0x30308589u },
         // Apexes of more triangles than the quick tests take at once.
         { "wide fans", [] { return bipyramid(90); }, false, 0xad55651eu },
     };
