@@ -5,7 +5,7 @@
 // ("DLG_Pref:NoOpenGL_MSG") and for actions made by name (VqtAction("Open", ...)), whose tool tip,
 // menu text and what's-this keys must exist too (the accelerator may be empty). The texts are
 // looked up in every compiled translation file of the language folders "1033" and "1031".
-#include "libvqt/vqt/key_translator.h"
+#include "libvqt/vqtcore/key_translator.h"
 #include "vqt_test_support.h"
 
 #include <gtest/gtest.h>

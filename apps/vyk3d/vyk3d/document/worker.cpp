@@ -5,14 +5,13 @@
 #include "progress_event.h"
 #include "worker_result.h"
 
-#include "libvqt/vqt/app.h"
-#include "libvqt/vqt/settings.h"
+#include "libvqt/vqtcore/app_services.h"
+#include "libvqt/vqtcore/settings.h"
 #include "libvyk/progress.h"
 #include "libvyk/thread_pool.h"
 
 #include <QCoreApplication>
 #include <QMutexLocker>
-#include <QWidget>
 
 namespace {
 
@@ -95,8 +94,7 @@ void VWorker::postEvent(QEvent* event)
         target = receiver;
     }
     if (!target)
-        if (VqtApp* app = VqtApp::instance())
-            target = app->mainWidget();
+        target = Vqt::eventTarget();
     if (target)
         QCoreApplication::postEvent(target, event);
     else

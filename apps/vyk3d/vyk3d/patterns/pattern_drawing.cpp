@@ -1,8 +1,8 @@
 #include "apps/vyk3d/vyk3d/patterns/pattern_drawing.h"
 
 #include "libvqt/vqt/app.h"
-#include "libvqt/vqt/key_translator.h"
 #include "libvqt/vqt/message_box.h"
+#include "libvqt/vqtcore/key_translator.h"
 
 #include <QFont>
 #include <QImage>
