@@ -130,7 +130,8 @@ TEST(TranslationKeys, ScanFindsTheKeysOfThisLibrary)
     ASSERT_TRUE(kRegistered);
     const QStringList folders = sourceFolders();
     ASSERT_TRUE(folders.contains(QStringLiteral(VQT_SOURCE_ROOT "/libvqt/vqt")));
-    const KeyUses uses = keysUsed({ QStringLiteral(VQT_SOURCE_ROOT "/libvqt/vqt") });
+    const KeyUses uses = keysUsed(
+        { QStringLiteral(VQT_SOURCE_ROOT "/libvqt/vqt"), QStringLiteral(VQT_SOURCE_ROOT "/libvqt/vqtcore") });
     EXPECT_EQ(uses.count("GUI_Common:OverWriteOneFile_MSG"), 1u);
     EXPECT_EQ(uses.count("DLG_Pref:Show_Start_Choice_MSG"), 1u);
     EXPECT_EQ(uses.count("DLG_Pref:NoOpenGL_MSG"), 0u); // quoted in a comment only
