@@ -2,6 +2,7 @@
 
 #include "libvqt/vqtcore/settings.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
 
@@ -11,6 +12,10 @@ VqtSettings* g_userSettings = nullptr;
 QPointer<QObject> g_eventTarget;
 
 } // namespace
+
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_release(void* address);
+#endif
 
 namespace Vqt {
 
@@ -32,6 +37,14 @@ QObject* eventTarget()
 void setEventTarget(QObject* target)
 {
     g_eventTarget = target;
+}
+
+void postEvent(QObject* receiver, QEvent* event)
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(event);
+#endif
+    QCoreApplication::postEvent(receiver, event);
 }
 
 } // namespace Vqt

@@ -4,9 +4,11 @@
 // both are null.
 //
 // Neither is owned here. GUI thread, except eventTarget, which the worker reads to post events:
-// it is set once the main window exists, before any processing starts.
+// it is set once the main window exists, before any processing starts. postEvent is safe from any
+// thread.
 #pragma once
 
+class QEvent;
 class QObject;
 class VqtSettings;
 
@@ -18,5 +20,11 @@ void setUserSettings(VqtSettings* settings);
 // Null as well once the registered object is destroyed.
 QObject* eventTarget();
 void setEventTarget(QObject* target);
+
+// Posts the event to the receiver's thread like QCoreApplication::postEvent, from any thread.
+// The handover runs through the toolkit's own locks, which a ThreadSanitizer build cannot see:
+// there the event is marked as released here and as taken by the application object's notify
+// (VqtApp::notify) before it is delivered.
+void postEvent(QObject* receiver, QEvent* event);
 
 } // namespace Vqt

@@ -34,7 +34,7 @@ VWorkerResult::~VWorkerResult()
     QMutexLocker locker(&tracker->mutex);
     if (VWorker* worker = tracker->worker) {
         QMutexLocker control(&worker->controlMutex);
-        worker->wake.wakeAll();
+        worker->wake.notify_all();
     }
 }
 
@@ -96,7 +96,7 @@ void VWorker::postEvent(QEvent* event)
     if (!target)
         target = Vqt::eventTarget();
     if (target)
-        QCoreApplication::postEvent(target, event);
+        Vqt::postEvent(target, event);
     else
         delete event;
 }
@@ -107,7 +107,7 @@ void VWorker::run()
     controlMutex.lock();
     while (!quit) {
         if (!wakePending || tracker_->pending > 0)
-            wake.wait(&controlMutex, kPassWaitMs);
+            wake.wait_for(controlMutex, std::chrono::milliseconds(kPassWaitMs));
         if (quit)
             break;
         // No pass while results of the last one wait to be applied: its steps would find their
@@ -132,9 +132,11 @@ void VWorker::run()
         }
         workMutex.unlock();
     }
-    controlMutex.unlock();
+    // The thread's last writes come before its last unlock, which quit() takes after its wait:
+    // the join through the toolkit's own wait is invisible to a ThreadSanitizer build.
     vyk_threadpool_free(pool_);
     pool_ = nullptr;
+    controlMutex.unlock();
 }
 
 void VWorker::runStep(int step)
@@ -158,7 +160,7 @@ void VWorker::post(VWorkerResult* result)
     result->tracker = tracker_;
     ++tracker_->pending;
     document->postResult(result);
-    QCoreApplication::postEvent(document, new VResultsWaitingEvent);
+    Vqt::postEvent(document, new VResultsWaitingEvent);
 }
 
 void VWorker::failUnlessCancelled()
