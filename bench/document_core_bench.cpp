@@ -8,7 +8,7 @@
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/mask_op.h"
 #include "component/registry.h"
-#include "libvqt/vqt/undo_stack.h"
+#include "libvqt/vqtcore/undo_stack.h"
 #include "libvyk/image.h"
 
 #include <benchmark/benchmark.h>

@@ -2,8 +2,8 @@
 // (6000 x 4000) picture passed between the foundation's images and the toolkit's, as the views do
 // for every photograph they show, and a file read through a foundation stream over a toolkit file.
 // Bytes processed count the source and the destination buffers.
-#include "libvqt/vqt/file_stream.h"
-#include "libvqt/vqt/image_bridge.h"
+#include "libvqt/vqtcore/file_stream.h"
+#include "libvqt/vqtcore/image_bridge.h"
 #include "libvyk/stream.h"
 
 #include "bench/bench_support.h"

@@ -10,11 +10,11 @@
 // (threads:1) and on all (threads:0).
 #include "apps/vyk3d/vyk3d/document/calib.h"
 #include "apps/vyk3d/vyk3d/document/document.h"
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/progress_event.h"
 #include "apps/vyk3d/vyk3d/document/tests/figure_fixture.h"
 #include "apps/vyk3d/vyk3d/document/worker_thread.h"
+#include "libvqt/vqtcore/image_interfaces.h"
 #include "libvyk/image_ops.h"
 #include "libvyk/jpeg_codec.h"
 #include "libvyk/sysinfo.h"

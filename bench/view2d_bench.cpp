@@ -3,10 +3,10 @@
 // on the offscreen platform unless QT_QPA_PLATFORM names another; and the cost of a changed region and of a
 // whole change of the large photograph. Every case reports the median frame in ms (the budget of a frame is
 // 16 ms).
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "libvqt/vqt/2d_wgt.h"
 #include "libvqt/vqt/drawing_source.h"
 #include "libvqt/vqt/image_canvas.h"
+#include "libvqt/vqtcore/image_interfaces.h"
 #include "libvyk/image.h"
 #include "libvyk/rect.h"
 

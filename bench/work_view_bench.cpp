@@ -5,11 +5,11 @@
 // 16 ms) and the median of the view's paint handler alone.
 #include "apps/vyk3d/vyk3d/document/component_ids.h"
 #include "apps/vyk3d/vyk3d/document/document.h"
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "apps/vyk3d/vyk3d/document/paint.h"
 #include "apps/vyk3d/vyk3d/workview/paint_canvas.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
 #include "component/registry.h"
+#include "libvqt/vqtcore/image_interfaces.h"
 #include "libvyk/image.h"
 
 #include <benchmark/benchmark.h>

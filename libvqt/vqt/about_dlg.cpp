@@ -1,7 +1,7 @@
 #include "libvqt/vqt/about_dlg.h"
 
-#include "libvqt/vqt/key_translator.h"
 #include "libvqt/vqt/resource_locator.h"
+#include "libvqt/vqtcore/key_translator.h"
 #include "ui_about_dlg_base.h"
 
 #include <QImage>

@@ -1,9 +1,9 @@
 #include "libvqt/vqt/action.h"
 
-#include "libvqt/vqt/image_bridge.h"
-#include "libvqt/vqt/key_translator.h"
-#include "libvqt/vqt/pixmap_registry.h"
 #include "libvqt/vqt/whats_this.h"
+#include "libvqt/vqtcore/image_bridge.h"
+#include "libvqt/vqtcore/key_translator.h"
+#include "libvqt/vqtcore/pixmap_registry.h"
 
 #include <QMenu>
 #include <QToolBar>

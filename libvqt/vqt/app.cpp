@@ -1,9 +1,10 @@
 #include "libvqt/vqt/app.h"
 
-#include "libvqt/vqt/key_translator.h"
 #include "libvqt/vqt/message_box.h"
 #include "libvqt/vqt/resource_locator.h"
-#include "libvqt/vqt/settings.h"
+#include "libvqt/vqtcore/app_services.h"
+#include "libvqt/vqtcore/key_translator.h"
+#include "libvqt/vqtcore/settings.h"
 #include "libvyk/core.h"
 
 #include <QDialog>
@@ -51,15 +52,11 @@ struct VqtApp::Private {
 
 #if defined(__SANITIZE_THREAD__)
 extern "C" void __tsan_acquire(void* address);
-extern "C" void __tsan_release(void* address);
 #endif
 
 void VqtApp::postEvent(QObject* receiver, QEvent* event)
 {
-#if defined(__SANITIZE_THREAD__)
-    __tsan_release(event);
-#endif
-    QCoreApplication::postEvent(receiver, event);
+    Vqt::postEvent(receiver, event);
 }
 
 bool VqtApp::notify(QObject* receiver, QEvent* event)
@@ -84,6 +81,7 @@ VqtApp::VqtApp(const QString& appName, const QString& domain, const QString& ver
     d_->version = versionMajor + QLatin1Char('.') + versionMinor;
     d_->product = appName + QLatin1Char(' ') + d_->version;
     d_->userSettings = Vqt::newUserSettings(domain, d_->product);
+    Vqt::setUserSettings(d_->userSettings);
     VqtLanguageFolderLocator::instance()->setApplication(this);
     gMainWidgetSet = false;
     gStartFiles.clear();
@@ -102,6 +100,8 @@ VqtApp::~VqtApp()
     gMainWidgetSet = false;
     for (auto& entry : gTranslations)
         entry.second = nullptr;
+    Vqt::setEventTarget(nullptr);
+    Vqt::setUserSettings(nullptr);
     delete d_->userSettings;
     delete d_;
 }
@@ -169,6 +169,7 @@ void VqtApp::unlockBusy()
 void VqtApp::setMainWidget(QWidget* widget)
 {
     d_->mainWidget = widget;
+    Vqt::setEventTarget(widget);
     gMainWidgetSet = true;
 }
 

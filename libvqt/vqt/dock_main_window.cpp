@@ -1,7 +1,7 @@
 #include "libvqt/vqt/dock_main_window.h"
 
 #include "libvqt/vqt/app.h"
-#include "libvqt/vqt/settings.h"
+#include "libvqt/vqtcore/settings.h"
 
 #include <QCloseEvent>
 

@@ -6,6 +6,8 @@
 // GUI thread only.
 #pragma once
 
+#include "libvqt/vqtcore/image_format.h" // imageFormatOf, for the callers that pick and load
+
 #include <QString>
 #include <QStringList>
 
@@ -33,10 +35,6 @@ QString getSaveBaseName(const QString& startWith, const QString& filter, QWidget
 // True when none of the files exists or the user agrees to overwrite those that do.
 bool confirmOverwrite(const QStringList& fileNames);
 bool confirmOverwrite(const QString& fileName);
-
-// The foundation image type of the name's last extension: BMP 1, JPG/JPEG 2, PCD 3, PNG 4, PSD 5,
-// TIF/TIFF 6, TGA 7, anything else 0.
-int imageFormatOf(const QString& fileName);
 
 // The text, or when it is wider than width, the text with characters taken alternately right and
 // left of its middle and "..." in their place, so that it fits.

@@ -1,7 +1,7 @@
 #include "libvqt/vqt/help_window.h"
 
 #include "libvqt/vqt/app.h"
-#include "libvqt/vqt/key_translator.h"
+#include "libvqt/vqtcore/key_translator.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "libvqt/vqt/image_canvas.h"
 
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "libvqt/vqt/drawing_source.h"
+#include "libvqt/vqtcore/image_interfaces.h"
 #include "libvyk/image.h"
 #include "libvyk/image_convert.h"
 

@@ -5,7 +5,7 @@
 #include "libvqt/vqt/app.h"
 #include "libvqt/vqt/gl_shapes.h"
 #include "libvqt/vqt/library_pictures.h"
-#include "libvqt/vqt/pixmap_registry.h"
+#include "libvqt/vqtcore/pixmap_registry.h"
 #include "libvyk/core.h"
 
 namespace {

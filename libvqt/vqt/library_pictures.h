@@ -2,7 +2,7 @@
 // drawn by tools/make_icons.py, which writes library_pictures.cpp and the XPM files in pictures/.
 #pragma once
 
-#include "libvqt/vqt/pixmap_registry.h"
+#include "libvqt/vqtcore/pixmap_registry.h"
 
 extern const VqtImageEntry kLibraryPictures[];
 extern const int kLibraryPictureCount;

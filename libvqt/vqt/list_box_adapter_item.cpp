@@ -1,6 +1,6 @@
 #include "libvqt/vqt/list_box_adapter_item.h"
 
-#include "libvqt/vqt/vqt_string.h"
+#include "libvqt/vqtcore/vqt_string.h"
 
 #include "component/name.h"
 #include "component/signal.h"

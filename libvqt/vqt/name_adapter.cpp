@@ -1,6 +1,6 @@
 #include "libvqt/vqt/name_adapter.h"
 
-#include "libvqt/vqt/vqt_string.h"
+#include "libvqt/vqtcore/vqt_string.h"
 
 #include "component/name.h"
 

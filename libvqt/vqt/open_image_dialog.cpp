@@ -1,9 +1,9 @@
 #include "libvqt/vqt/open_image_dialog.h"
 
 #include "libvqt/vqt/file_dialogs.h"
-#include "libvqt/vqt/file_stream.h"
-#include "libvqt/vqt/image_bridge.h"
-#include "libvqt/vqt/key_translator.h"
+#include "libvqt/vqtcore/file_stream.h"
+#include "libvqt/vqtcore/image_bridge.h"
+#include "libvqt/vqtcore/key_translator.h"
 
 #include "libvyk/image.h"
 #include "libvyk/image_convert.h"

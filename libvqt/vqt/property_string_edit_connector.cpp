@@ -1,8 +1,8 @@
 #include "libvqt/vqt/property_string_edit_connector.h"
 
-#include "libvqt/vqt/vqt_string.h"
+#include "libvqt/vqtcore/vqt_string.h"
 
-#include "apps/vyk3d/vyk3d/document/property.h"
+#include "component/property.h"
 #include "component/signal.h"
 
 #include <QLineEdit>

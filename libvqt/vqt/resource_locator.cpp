@@ -2,9 +2,9 @@
 
 #include "libvqt/vqt/app.h"
 #include "libvqt/vqt/file_dialogs.h"
-#include "libvqt/vqt/file_stream.h"
-#include "libvqt/vqt/image_bridge.h"
-#include "libvqt/vqt/settings.h"
+#include "libvqt/vqtcore/file_stream.h"
+#include "libvqt/vqtcore/image_bridge.h"
+#include "libvqt/vqtcore/settings.h"
 #include "libvyk/image.h"
 #include "libvyk/image_file.h"
 

@@ -2,7 +2,7 @@
 
 #include "libvqt/vqt/app.h"
 #include "libvqt/vqt/resource_locator.h"
-#include "libvqt/vqt/settings.h"
+#include "libvqt/vqtcore/settings.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

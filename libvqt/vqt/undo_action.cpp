@@ -1,9 +1,17 @@
 #include "libvqt/vqt/undo_action.h"
 
-#include "libvqt/vqt/pixmap_registry.h"
-#include "libvqt/vqt/undo_manager.h"
+#include "libvqt/vqtcore/pixmap_registry.h"
+#include "libvqt/vqtcore/undo_manager.h"
 
+#include <QPointer>
 #include <QWidget>
+
+namespace {
+
+// The parent of the Undo action; the history list quiets its descendants while it jumps.
+QPointer<QWidget> g_actionWidget;
+
+} // namespace
 
 UndoRedoAction::UndoRedoAction(const char* name, QObject* parent)
     : VqtAction(name, parent)
@@ -15,8 +23,18 @@ void UndoRedoAction::setTextSlot(const QString& text)
     setToolTip(text);
 }
 
-// The manager's action factories live here, beside the action, so that the manager itself needs
-// nothing of the action classes.
+// The manager's action factories and its action widget live here, beside the action, so that the
+// manager itself needs nothing of the action classes or of widgets.
+
+QWidget* QtUndoManager::actionWidget()
+{
+    return g_actionWidget;
+}
+
+void QtUndoManager::setActionWidget(QWidget* widget)
+{
+    g_actionWidget = widget;
+}
 
 UndoRedoAction* QtUndoManager::createUndoAction(QWidget* parent)
 {

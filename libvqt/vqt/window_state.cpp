@@ -1,7 +1,7 @@
 #include "libvqt/vqt/window_state.h"
 
 #include "libvqt/vqt/app.h"
-#include "libvqt/vqt/settings.h"
+#include "libvqt/vqtcore/settings.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -7,12 +7,12 @@
 #include "apps/vyk3d/vyk3d/frame/dlg_checkmessagebox.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
 #include "libvqt/vqt/help.h"
-#include "libvqt/vqt/key_translator.h"
 #include "libvqt/vqt/message_box.h"
-#include "libvqt/vqt/pixmap_registry.h"
 #include "libvqt/vqt/resource_locator.h"
-#include "libvqt/vqt/settings.h"
 #include "libvqt/vqt/splash_screen.h"
+#include "libvqt/vqtcore/key_translator.h"
+#include "libvqt/vqtcore/pixmap_registry.h"
+#include "libvqt/vqtcore/settings.h"
 
 #include <QGuiApplication>
 #include <QOffscreenSurface>

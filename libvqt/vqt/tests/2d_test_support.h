@@ -3,8 +3,8 @@
 // records what the widget hands it, and reading pixels back from grabbed widgets.
 #pragma once
 
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "libvqt/vqt/2d_tool.h"
+#include "libvqt/vqtcore/image_interfaces.h"
 #include "libvyk/image.h"
 
 #include <QImage>

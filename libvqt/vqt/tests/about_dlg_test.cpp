@@ -1,8 +1,8 @@
 #include "libvqt/vqt/about_dlg.h"
 
 #include "libvqt/vqt/app.h"
-#include "libvqt/vqt/key_translator.h"
 #include "libvqt/vqt/resource_locator.h"
+#include "libvqt/vqtcore/key_translator.h"
 #include "vqt_test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "libvqt/vqt/action.h"
 
 #include "libvqt/vqt/menu_builder.h"
-#include "libvqt/vqt/pixmap_registry.h"
 #include "libvqt/vqt/whats_this.h"
+#include "libvqt/vqtcore/pixmap_registry.h"
 #include "vqt_test_support.h"
 
 #include <gtest/gtest.h>

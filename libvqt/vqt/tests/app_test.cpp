@@ -1,6 +1,6 @@
 #include "libvqt/vqt/app.h"
 
-#include "libvqt/vqt/settings.h"
+#include "libvqt/vqtcore/settings.h"
 #include "vqt_test_support.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 // ("DLG_Pref:NoOpenGL_MSG") and for actions made by name (VqtAction("Open", ...)), whose tool tip,
 // menu text and what's-this keys must exist too (the accelerator may be empty). The texts are
 // looked up in every compiled translation file of the language folders "1033" and "1031".
-#include "libvqt/vqt/key_translator.h"
+#include "libvqt/vqtcore/key_translator.h"
 #include "vqt_test_support.h"
 
 #include <gtest/gtest.h>
@@ -130,7 +130,8 @@ TEST(TranslationKeys, ScanFindsTheKeysOfThisLibrary)
     ASSERT_TRUE(kRegistered);
     const QStringList folders = sourceFolders();
     ASSERT_TRUE(folders.contains(QStringLiteral(VQT_SOURCE_ROOT "/libvqt/vqt")));
-    const KeyUses uses = keysUsed({ QStringLiteral(VQT_SOURCE_ROOT "/libvqt/vqt") });
+    const KeyUses uses = keysUsed(
+        { QStringLiteral(VQT_SOURCE_ROOT "/libvqt/vqt"), QStringLiteral(VQT_SOURCE_ROOT "/libvqt/vqtcore") });
     EXPECT_EQ(uses.count("GUI_Common:OverWriteOneFile_MSG"), 1u);
     EXPECT_EQ(uses.count("DLG_Pref:Show_Start_Choice_MSG"), 1u);
     EXPECT_EQ(uses.count("DLG_Pref:NoOpenGL_MSG"), 0u); // quoted in a comment only

@@ -1,7 +1,7 @@
-#include "libvqt/vqt/image_bridge.h"
+#include "libvqt/vqtcore/image_bridge.h"
 
-#include "libvqt/vqt/pixmap_registry.h"
 #include "libvqt/vqt/resource_locator.h"
+#include "libvqt/vqtcore/pixmap_registry.h"
 #include "libvyk/image.h"
 #include "vqt_test_support.h"
 

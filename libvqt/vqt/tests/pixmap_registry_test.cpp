@@ -1,6 +1,7 @@
-#include "libvqt/vqt/pixmap_registry.h"
+#include "libvqt/vqtcore/pixmap_registry.h"
 
 #include "libvqt/vqt/library_pictures.h"
+#include "libvqt/vqt/tab_icon.h"
 #include "libvyk/image.h"
 #include "vqt_test_support.h"
 

@@ -1,7 +1,7 @@
 #include "libvqt/vqt/property_string_edit_connector.h"
 
-#include "apps/vyk3d/vyk3d/document/property.h"
 #include "component/properties.h"
+#include "component/property.h"
 
 #include <gtest/gtest.h>
 

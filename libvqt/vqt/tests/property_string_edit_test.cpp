@@ -1,6 +1,6 @@
 #include "libvqt/vqt/property_string_edit.h"
 
-#include "apps/vyk3d/vyk3d/document/property.h"
+#include "component/property.h"
 
 #include <gtest/gtest.h>
 

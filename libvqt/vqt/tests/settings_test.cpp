@@ -1,8 +1,8 @@
-#include "libvqt/vqt/settings.h"
+#include "libvqt/vqtcore/settings.h"
 
 #include "libvqt/vqt/app.h"
-#include "libvqt/vqt/key_translator.h"
 #include "libvqt/vqt/message_box.h"
+#include "libvqt/vqtcore/key_translator.h"
 #include "vqt_test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "libvqt/vqt/undo_command.h"
+#include "libvqt/vqtcore/undo_command.h"
 
 #include <gtest/gtest.h>
 

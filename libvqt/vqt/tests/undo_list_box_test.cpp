@@ -1,7 +1,7 @@
 #include "libvqt/vqt/undo_list_box.h"
 
-#include "libvqt/vqt/undo_manager.h"
-#include "libvqt/vqt/undo_stack.h"
+#include "libvqt/vqtcore/undo_manager.h"
+#include "libvqt/vqtcore/undo_stack.h"
 #include "undo_test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include "libvqt/vqt/undo_manager.h"
+#include "libvqt/vqtcore/undo_manager.h"
 
-#include "libvqt/vqt/key_translator.h"
 #include "libvqt/vqt/undo_action.h"
-#include "libvqt/vqt/undo_command.h"
-#include "libvqt/vqt/undo_stack.h"
+#include "libvqt/vqtcore/key_translator.h"
+#include "libvqt/vqtcore/undo_command.h"
+#include "libvqt/vqtcore/undo_stack.h"
 #include "undo_test_support.h"
 #include "vqt_test_support.h"
 

@@ -1,6 +1,6 @@
-#include "libvqt/vqt/undo_stack.h"
+#include "libvqt/vqtcore/undo_stack.h"
 
-#include "libvqt/vqt/undo_command.h"
+#include "libvqt/vqtcore/undo_command.h"
 #include "undo_test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Helpers of the undo tests: commands that record what they did, and a catcher of warnings.
 #pragma once
 
-#include "libvqt/vqt/undo_command.h"
+#include "libvqt/vqtcore/undo_command.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 #include "apps/vyk3d/vyk3d/3dwgt/v3d_view.h"
 #include "libvqt/vqt/action.h"
-#include "libvqt/vqt/pixmap_registry.h"
+#include "libvqt/vqtcore/pixmap_registry.h"
 
 #include <QWidget>
 

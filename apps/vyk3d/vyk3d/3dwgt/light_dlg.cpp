@@ -1,11 +1,11 @@
 #include "apps/vyk3d/vyk3d/3dwgt/light_dlg.h"
 
-#include "ui_light_dlg_base.h"
 #include "apps/vyk3d/vyk3d/document/lighting.h"
 #include "libvqt/vqt/color_button.h"
 #include "libvqt/vqt/help.h"
-#include "libvqt/vqt/key_translator.h"
 #include "libvqt/vqt/whats_this.h"
+#include "libvqt/vqtcore/key_translator.h"
+#include "ui_light_dlg_base.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #include "apps/vyk3d/vyk3d/3dwgt/light_dlg_base.h"
 
-#include "ui_light_dlg_base.h"
 #include "libvqt/vqt/button_pair.h"
 #include "libvqt/vqt/color_button.h"
-#include "libvqt/vqt/key_translator.h"
+#include "libvqt/vqtcore/key_translator.h"
+#include "ui_light_dlg_base.h"
 
 #include <QDebug>
 

@@ -6,7 +6,7 @@
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/lighting.h"
 #include "libvqt/vqt/action.h"
-#include "libvqt/vqt/pixmap_registry.h"
+#include "libvqt/vqtcore/pixmap_registry.h"
 
 VLightTool::VLightTool(V3dView* view, VDocument* document)
     : VMeshTool(view)

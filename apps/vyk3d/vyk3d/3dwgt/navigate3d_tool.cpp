@@ -4,7 +4,7 @@
 #include "apps/vyk3d/vyk3d/3dwgt/v3d_wgt.h"
 #include "libvqt/vqt/3d_nav_tool.h"
 #include "libvqt/vqt/action.h"
-#include "libvqt/vqt/pixmap_registry.h"
+#include "libvqt/vqtcore/pixmap_registry.h"
 
 #include <QPointer>
 

@@ -2,7 +2,7 @@
 
 #include "apps/vyk3d/vyk3d/document/message_event.h"
 #include "libvqt/vqt/app.h"
-#include "libvqt/vqt/settings.h"
+#include "libvqt/vqtcore/settings.h"
 #include "libvyk/image.h"
 #include "libvyk/image_convert.h"
 #include "libvyk/image_ops.h"

@@ -6,8 +6,8 @@
 #include "apps/vyk3d/vyk3d/document/mesh_holder.h"
 #include "apps/vyk3d/vyk3d/document/processing_settings.h"
 #include "apps/vyk3d/vyk3d/document/scene.h"
-#include "libvqt/vqt/key_translator.h"
 #include "libvqt/vqt/whats_this.h"
+#include "libvqt/vqtcore/key_translator.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,13 +1,13 @@
 #include "apps/vyk3d/vyk3d/calibtools/calib_overlay.h"
 
 #include "apps/vyk3d/vyk3d/document/calib.h"
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "apps/vyk3d/vyk3d/workview/calib_canvas.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
 #include "calibration/calib_record.h"
 #include "calibration/calibrate.h"
 #include "calibration/conic.h"
-#include "libvqt/vqt/vqt_string.h"
+#include "libvqt/vqtcore/image_interfaces.h"
+#include "libvqt/vqtcore/vqt_string.h"
 #include "libvyk/array.h"
 #include "libvyk/vec.h"
 

@@ -1,9 +1,9 @@
 #include "apps/vyk3d/vyk3d/calibtools/calib_tool.h"
 
 #include "apps/vyk3d/vyk3d/document/calib.h"
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
 #include "calibration/calib_record.h"
+#include "libvqt/vqtcore/image_interfaces.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -8,11 +8,11 @@
 #include "apps/vyk3d/vyk3d/dialogs/dlg_startchoice.h"
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/scene.h"
-#include "apps/vyk3d/vyk3d/frame/dialog_hooks.h"
-#include "apps/vyk3d/vyk3d/frame/file_hooks.h"
-#include "apps/vyk3d/vyk3d/frame/mainwindow.h"
+#include "apps/vyk3d/vyk3d/hooks/dialog_hooks.h"
+#include "apps/vyk3d/vyk3d/hooks/file_hooks.h"
+#include "apps/vyk3d/vyk3d/hooks/window_ifce.h"
 
-void installDialogHooks(VMainWindow* window)
+void installDialogHooks(VWindowIfce* window)
 {
     VFileHooks& files = window->fileHooks();
     files.makeStartChoice

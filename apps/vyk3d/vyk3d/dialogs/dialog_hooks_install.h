@@ -3,6 +3,6 @@
 // dialog hooks. The window calls it once while it is built. GUI thread only.
 #pragma once
 
-class VMainWindow;
+class VWindowIfce;
 
-void installDialogHooks(VMainWindow* window);
+void installDialogHooks(VWindowIfce* window);

@@ -3,13 +3,13 @@
 #include "apps/vyk3d/vyk3d/dialogs/named_widget.h"
 
 #include "apps/vyk3d/vyk3d/document/document.h"
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "component/name.h"
 #include "libvqt/vqt/button_pair.h"
 #include "libvqt/vqt/help.h"
-#include "libvqt/vqt/key_translator.h"
-#include "libvqt/vqt/vqt_string.h"
+#include "libvqt/vqtcore/image_interfaces.h"
+#include "libvqt/vqtcore/key_translator.h"
+#include "libvqt/vqtcore/vqt_string.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "apps/vyk3d/vyk3d/dialogs/dlg_imggroup.h"
 
+#include "apps/vyk3d/vyk3d/document/component_ids.h"
 #include "apps/vyk3d/vyk3d/document/image_group.h"
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "apps/vyk3d/vyk3d/document/scene.h"
 #include "component/iterator.h"
 #include "component/name.h"
@@ -9,10 +9,11 @@
 #include "libvqt/vqt/button_pair.h"
 #include "libvqt/vqt/color_button.h"
 #include "libvqt/vqt/help.h"
-#include "libvqt/vqt/key_translator.h"
 #include "libvqt/vqt/list_box_adapter.h"
 #include "libvqt/vqt/name_adapter.h"
-#include "libvqt/vqt/vqt_string.h"
+#include "libvqt/vqtcore/image_interfaces.h"
+#include "libvqt/vqtcore/key_translator.h"
+#include "libvqt/vqtcore/vqt_string.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,18 +2,19 @@
 #include "apps/vyk3d/vyk3d/dialogs/button_row.h"
 #include "apps/vyk3d/vyk3d/dialogs/named_widget.h"
 
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
-#include "apps/vyk3d/vyk3d/document/property.h"
+#include "apps/vyk3d/vyk3d/document/component_ids.h"
 #include "apps/vyk3d/vyk3d/document/voxel.h"
 #include "apps/vyk3d/vyk3d/imagelist/image_icon.h"
 #include "component/name.h"
 #include "component/properties.h"
+#include "component/property.h"
 #include "libvqt/vqt/button_pair.h"
-#include "libvqt/vqt/key_translator.h"
 #include "libvqt/vqt/list_view_adapter.h"
 #include "libvqt/vqt/list_view_adapter_item.h"
 #include "libvqt/vqt/property_string_edit_connector.h"
-#include "libvqt/vqt/vqt_string.h"
+#include "libvqt/vqtcore/image_interfaces.h"
+#include "libvqt/vqtcore/key_translator.h"
+#include "libvqt/vqtcore/vqt_string.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,8 +3,8 @@
 #include "libvqt/vqt/app.h"
 #include "libvqt/vqt/button_pair.h"
 #include "libvqt/vqt/help.h"
-#include "libvqt/vqt/key_translator.h"
 #include "libvqt/vqt/message_box.h"
+#include "libvqt/vqtcore/key_translator.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

@@ -4,8 +4,8 @@
 #include "libvqt/vqt/app.h"
 #include "libvqt/vqt/button_pair.h"
 #include "libvqt/vqt/help.h"
-#include "libvqt/vqt/key_translator.h"
-#include "libvqt/vqt/settings.h"
+#include "libvqt/vqtcore/key_translator.h"
+#include "libvqt/vqtcore/settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

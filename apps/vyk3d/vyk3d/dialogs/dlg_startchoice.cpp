@@ -5,8 +5,8 @@
 #include "libvqt/vqt/button_pair.h"
 #include "libvqt/vqt/file_dialogs.h"
 #include "libvqt/vqt/help.h"
-#include "libvqt/vqt/key_translator.h"
-#include "libvqt/vqt/settings.h"
+#include "libvqt/vqtcore/key_translator.h"
+#include "libvqt/vqtcore/settings.h"
 
 #include <QAction>
 #include <QButtonGroup>

@@ -1,9 +1,10 @@
 #include "calibrate_all.h"
 
+#include "apps/vyk3d/vyk3d/document/component_ids.h"
 #include "calib.h"
 #include "document.h"
 #include "image_group.h"
-#include "image_interfaces.h"
+#include "libvqt/vqtcore/image_interfaces.h"
 #include "scene.h"
 
 #include "calibration/calib_record.h"
@@ -12,7 +13,7 @@
 #include "calibration/marker_set.h"
 #include "component/transform.h"
 #include "component/tree.h"
-#include "libvqt/vqt/vqt_string.h"
+#include "libvqt/vqtcore/vqt_string.h"
 #include "libvyk/array.h"
 #include "libvyk/mat4.h"
 #include "libvyk/progress.h"

@@ -1,9 +1,9 @@
 #include "apps/vyk3d/vyk3d/document/calibrated_image_set.h"
 
 #include "apps/vyk3d/vyk3d/document/calib.h"
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "component/transform.h"
 #include "component/tree.h"
+#include "libvqt/vqtcore/image_interfaces.h"
 #include "libvyk/image.h"
 #include "libvyk/mat4.h"
 

@@ -3,13 +3,13 @@
 #include "document.h"
 #include "icons.h"
 #include "image_group.h"
-#include "image_interfaces.h"
 #include "image_list.h"
+#include "libvqt/vqtcore/image_interfaces.h"
 #include "scene.h"
 
 #include "component/name.h"
 #include "component/tree.h"
-#include "libvqt/vqt/vqt_string.h"
+#include "libvqt/vqtcore/vqt_string.h"
 
 #include <QCoreApplication>
 

@@ -8,7 +8,7 @@
 // thread only.
 #pragma once
 
-#include "libvqt/vqt/undo_command.h"
+#include "libvqt/vqtcore/undo_command.h"
 
 class VDocument;
 

@@ -10,8 +10,9 @@
 // reference on its image, not on the document. GUI thread only.
 #pragma once
 
+#include "apps/vyk3d/vyk3d/document/component_ids.h"
 #include "component_ids.h"
-#include "image_interfaces.h"
+#include "libvqt/vqtcore/image_interfaces.h"
 
 class VDocument;
 

@@ -3,7 +3,7 @@
 #include "cmd_add_image.h"
 #include "document.h"
 #include "icons.h"
-#include "image_interfaces.h"
+#include "libvqt/vqtcore/image_interfaces.h"
 
 #include "libvyk/image.h"
 #include "libvyk/image_convert.h"

@@ -9,7 +9,7 @@
 // owns the command. GUI thread only.
 #pragma once
 
-#include "libvqt/vqt/undo_command.h"
+#include "libvqt/vqtcore/undo_command.h"
 
 class VDocument;
 struct VykImage;

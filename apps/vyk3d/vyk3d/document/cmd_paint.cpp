@@ -2,13 +2,13 @@
 
 #include "document.h"
 #include "icons.h"
-#include "image_interfaces.h"
 #include "image_list.h"
+#include "libvqt/vqtcore/image_interfaces.h"
 #include "mask_op.h"
 #include "paint.h"
 
 #include "component/name.h"
-#include "libvqt/vqt/vqt_string.h"
+#include "libvqt/vqtcore/vqt_string.h"
 #include "libvyk/image.h"
 #include "libvyk/image_ops.h"
 

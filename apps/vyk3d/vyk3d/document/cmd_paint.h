@@ -10,7 +10,7 @@
 // the undo stack owns the command. GUI thread only.
 #pragma once
 
-#include "libvqt/vqt/undo_command.h"
+#include "libvqt/vqtcore/undo_command.h"
 #include "libvyk/rect.h"
 
 class VDocument;

@@ -1,7 +1,7 @@
 #include "cmd_remove_image.h"
 
 #include "cmd_add_image.h"
-#include "image_interfaces.h"
+#include "libvqt/vqtcore/image_interfaces.h"
 
 #include <QCoreApplication>
 

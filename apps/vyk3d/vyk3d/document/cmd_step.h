@@ -4,7 +4,7 @@
 // Ownership: the undo stack owns the command; the document outlives it. GUI thread only.
 #pragma once
 
-#include "libvqt/vqt/undo_command.h"
+#include "libvqt/vqtcore/undo_command.h"
 
 class VDocument;
 

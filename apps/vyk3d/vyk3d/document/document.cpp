@@ -21,8 +21,8 @@
 #include "component/signal.h"
 #include "component/transform.h"
 #include "geometry/volume.h"
-#include "libvqt/vqt/undo_manager.h"
-#include "libvqt/vqt/undo_stack.h"
+#include "libvqt/vqtcore/undo_manager.h"
+#include "libvqt/vqtcore/undo_stack.h"
 #include "libvyk/progress.h"
 
 #include <QCoreApplication>

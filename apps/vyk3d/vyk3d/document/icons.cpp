@@ -1,6 +1,6 @@
 #include "apps/vyk3d/vyk3d/document/icons.h"
 
-#include "libvqt/vqt/pixmap_registry.h"
+#include "libvqt/vqtcore/pixmap_registry.h"
 
 const QPixmap& vdoc_icon(const char* group, const char* name)
 {

@@ -23,12 +23,13 @@
 // image's receiver lock; pixmap() belongs to the GUI thread.
 #pragma once
 
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
+#include "apps/vyk3d/vyk3d/document/component_ids.h"
 #include "component/name.h"
 #include "component/properties.h"
 #include "component/signal.h"
 #include "component/transform.h"
 #include "component/tree.h"
+#include "libvqt/vqtcore/image_interfaces.h"
 
 #include <QObject>
 

@@ -3,10 +3,10 @@
 #include "cmd_image_changed.h"
 #include "cmd_remove_image.h"
 #include "document.h"
-#include "image_interfaces.h"
 #include "image_list.h"
+#include "libvqt/vqtcore/image_interfaces.h"
 
-#include "libvqt/vqt/image_bridge.h"
+#include "libvqt/vqtcore/image_bridge.h"
 #include "libvyk/image.h"
 #include "libvyk/image_file.h"
 

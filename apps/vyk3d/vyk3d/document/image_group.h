@@ -16,12 +16,13 @@
 // marker set. Image signals may arrive on the worker thread; relays run on the emitting thread.
 #pragma once
 
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
+#include "apps/vyk3d/vyk3d/document/component_ids.h"
 #include "component/lock.h"
 #include "component/name.h"
 #include "component/signal.h"
 #include "component/transform.h"
 #include "component/tree.h"
+#include "libvqt/vqtcore/image_interfaces.h"
 #include "libvyk/math_types.h"
 
 #include <QColor>

@@ -14,8 +14,9 @@
 // image.
 #pragma once
 
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
+#include "apps/vyk3d/vyk3d/document/component_ids.h"
 #include "component/signal.h"
+#include "libvqt/vqtcore/image_interfaces.h"
 #include "libvyk/view.h"
 
 #include <QObject>

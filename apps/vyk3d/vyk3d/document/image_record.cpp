@@ -3,7 +3,7 @@
 #include "apps/vyk3d/vyk3d/document/image_private.h"
 #include "apps/vyk3d/vyk3d/document/record_io.h"
 #include "calibration/calib_record.h"
-#include "libvqt/vqt/vqt_string.h"
+#include "libvqt/vqtcore/vqt_string.h"
 #include "libvyk/chunk.h"
 #include "libvyk/image.h"
 #include "libvyk/image_convert.h"

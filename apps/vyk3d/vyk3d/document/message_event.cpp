@@ -1,6 +1,6 @@
 #include "message_event.h"
 
-#include "libvqt/vqt/settings.h"
+#include "libvqt/vqtcore/settings.h"
 
 VMessageEvent::VMessageEvent(int kind, const QString& text, int number, int buttons)
     : QEvent(VMessageEventType)

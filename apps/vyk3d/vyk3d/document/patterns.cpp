@@ -1,8 +1,8 @@
 #include "patterns.h"
 
-#include "libvqt/vqt/app.h"
-#include "libvqt/vqt/key_translator.h"
-#include "libvqt/vqt/settings.h"
+#include "libvqt/vqtcore/app_services.h"
+#include "libvqt/vqtcore/key_translator.h"
+#include "libvqt/vqtcore/settings.h"
 #include "libvyk/chunk.h"
 #include "libvyk/progress.h"
 #include "record_io.h"
@@ -65,8 +65,7 @@ QStringList splitFields(const QString& text)
 
 QSettings* userSettings()
 {
-    VqtApp* app = VqtApp::instance();
-    return app ? app->settings() : nullptr;
+    return Vqt::userSettings();
 }
 
 // A UTF-16 name leaf: the units up to the first 0 unit, which must end the leaf exactly.

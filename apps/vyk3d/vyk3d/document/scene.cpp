@@ -3,7 +3,7 @@
 #include "apps/vyk3d/vyk3d/document/calib.h"
 #include "apps/vyk3d/vyk3d/document/component_ids.h"
 #include "calibration/focus_point.h"
-#include "libvqt/vqt/vqt_string.h"
+#include "libvqt/vqtcore/vqt_string.h"
 #include "libvyk/mat4.h"
 #include "libvyk/vec.h"
 

@@ -9,7 +9,7 @@
 // command is destroyed; the undo stack owns the commands. GUI thread only.
 #pragma once
 
-#include "libvqt/vqt/undo_command.h"
+#include "libvqt/vqtcore/undo_command.h"
 
 class VVoxel;
 class VVoxelManager;

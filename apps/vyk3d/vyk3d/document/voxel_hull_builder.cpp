@@ -1,10 +1,11 @@
 #include "apps/vyk3d/vyk3d/document/voxel_hull_builder.h"
 
 #include "apps/vyk3d/vyk3d/document/calibrated_image_set.h"
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
+#include "apps/vyk3d/vyk3d/document/component_ids.h"
 #include "apps/vyk3d/vyk3d/document/scene.h"
 #include "geometry/carve.h"
 #include "geometry/volume.h"
+#include "libvqt/vqtcore/image_interfaces.h"
 #include "libvyk/progress.h"
 
 #include <algorithm>

@@ -5,14 +5,13 @@
 #include "progress_event.h"
 #include "worker_result.h"
 
-#include "libvqt/vqt/app.h"
-#include "libvqt/vqt/settings.h"
+#include "libvqt/vqtcore/app_services.h"
+#include "libvqt/vqtcore/settings.h"
 #include "libvyk/progress.h"
 #include "libvyk/thread_pool.h"
 
 #include <QCoreApplication>
 #include <QMutexLocker>
-#include <QWidget>
 
 namespace {
 
@@ -95,10 +94,9 @@ void VWorker::postEvent(QEvent* event)
         target = receiver;
     }
     if (!target)
-        if (VqtApp* app = VqtApp::instance())
-            target = app->mainWidget();
+        target = Vqt::eventTarget();
     if (target)
-        VqtApp::postEvent(target, event);
+        Vqt::postEvent(target, event);
     else
         delete event;
 }
@@ -162,7 +160,7 @@ void VWorker::post(VWorkerResult* result)
     result->tracker = tracker_;
     ++tracker_->pending;
     document->postResult(result);
-    VqtApp::postEvent(document, new VResultsWaitingEvent);
+    Vqt::postEvent(document, new VResultsWaitingEvent);
 }
 
 void VWorker::failUnlessCancelled()

@@ -1,11 +1,11 @@
 #include "worker_results.h"
 
 #include "document.h"
-#include "image_interfaces.h"
 #include "image_list.h"
+#include "libvqt/vqtcore/image_interfaces.h"
 #include "mesh_holder.h"
-#include "scene.h"
 #include "message_event.h"
+#include "scene.h"
 #include "voxel.h"
 #include "voxel_commands.h"
 #include "worker_thread.h"

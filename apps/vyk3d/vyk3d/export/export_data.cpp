@@ -1,11 +1,11 @@
 #include "apps/vyk3d/vyk3d/export/export_data.h"
 
 #include "apps/vyk3d/vyk3d/document/document.h"
-#include "apps/vyk3d/vyk3d/frame/mainwindow.h"
+#include "apps/vyk3d/vyk3d/hooks/window_ifce.h"
 #include "libvqt/vqt/app.h"
-#include "libvqt/vqt/key_translator.h"
 #include "libvqt/vqt/resource_locator.h"
-#include "libvqt/vqt/settings.h"
+#include "libvqt/vqtcore/key_translator.h"
+#include "libvqt/vqtcore/settings.h"
 #include "webviewer/applet.h"
 
 #include <QAction>
@@ -58,8 +58,8 @@ void VExportData::setEnabled(bool) { }
 
 void VExportData::doExport() { }
 
-VExport3dData::VExport3dData(VMainWindow* window, const QString& label, const QString& extension, unsigned flags)
-    : VExportData(window)
+VExport3dData::VExport3dData(VWindowIfce* window, const QString& label, const QString& extension, unsigned flags)
+    : VExportData(window ? window->windowWidget() : nullptr)
     , window_(window)
     , label_(label)
     , extension_(extension)
@@ -78,7 +78,7 @@ VExport3dData::~VExport3dData()
     vfk_applet_free(applet_);
 }
 
-VMainWindow* VExport3dData::window() const
+VWindowIfce* VExport3dData::window() const
 {
     return window_;
 }

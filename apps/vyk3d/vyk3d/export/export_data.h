@@ -16,7 +16,7 @@
 #include <QStringList>
 
 class QAction;
-class VMainWindow;
+class VWindowIfce;
 struct VfkApplet;
 struct VfkDocument;
 struct VykStream;
@@ -52,10 +52,10 @@ class VExport3dData : public VExportData
     Q_OBJECT
 
 public:
-    VExport3dData(VMainWindow* window, const QString& label, const QString& extension, unsigned flags);
+    VExport3dData(VWindowIfce* window, const QString& label, const QString& extension, unsigned flags);
     ~VExport3dData() override;
 
-    VMainWindow* window() const;
+    VWindowIfce* window() const;
     const QString& label() const;
     const QString& extension() const;
     const QString& folder() const;
@@ -109,7 +109,7 @@ public slots:
     void doExport() override;
 
 private:
-    VMainWindow* window_;
+    VWindowIfce* window_;
     QString label_;
     QString extension_;
     QString folder_;

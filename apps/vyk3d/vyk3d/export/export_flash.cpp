@@ -1,12 +1,12 @@
 #include "apps/vyk3d/vyk3d/export/export_flash.h"
 
-#include "libvqt/vqt/file_stream.h"
-#include "libvqt/vqt/key_translator.h"
+#include "libvqt/vqtcore/file_stream.h"
+#include "libvqt/vqtcore/key_translator.h"
 #include "libvsdk/swf_writer.h"
 
 #include <QAction>
 
-VExportFlash::VExportFlash(VMainWindow* window)
+VExportFlash::VExportFlash(VWindowIfce* window)
     : VExportMovieData(window)
 {
     makePlainAction("ExportFlash");

@@ -11,7 +11,7 @@ struct VsdkSwf;
 class VExportFlash : public VExportMovieData
 {
 public:
-    explicit VExportFlash(VMainWindow* window);
+    explicit VExportFlash(VWindowIfce* window);
     ~VExportFlash() override;
 
     QString fileTypeName() const override;

@@ -1,7 +1,7 @@
 #include "apps/vyk3d/vyk3d/export/export_jpeg.h"
 
-#include "libvqt/vqt/file_stream.h"
-#include "libvqt/vqt/key_translator.h"
+#include "libvqt/vqtcore/file_stream.h"
+#include "libvqt/vqtcore/key_translator.h"
 #include "libvyk/image_file.h"
 #include "libvyk/stream.h"
 
@@ -13,7 +13,7 @@ constexpr int jpegFileType = 2;
 
 } // namespace
 
-VExportJpeg::VExportJpeg(VMainWindow* window)
+VExportJpeg::VExportJpeg(VWindowIfce* window)
     : VExportMovieData(window)
 {
     makePlainAction("ExportJpeg");

@@ -9,7 +9,7 @@
 class VExportJpeg : public VExportMovieData
 {
 public:
-    explicit VExportJpeg(VMainWindow* window);
+    explicit VExportJpeg(VWindowIfce* window);
 
     // The file of frame index.
     QString frameFileName(int index) const;

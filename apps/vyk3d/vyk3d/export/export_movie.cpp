@@ -2,17 +2,17 @@
 
 #include "apps/vyk3d/vyk3d/document/calib.h"
 #include "apps/vyk3d/vyk3d/document/document.h"
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/lighting.h"
 #include "apps/vyk3d/vyk3d/document/mesh_holder.h"
-#include "apps/vyk3d/vyk3d/frame/mainwindow.h"
+#include "apps/vyk3d/vyk3d/hooks/window_ifce.h"
 #include "component/name.h"
 #include "geometry/mesh_render.h"
 #include "libvqt/vqt/file_dialogs.h"
-#include "libvqt/vqt/key_translator.h"
 #include "libvqt/vqt/message_box.h"
-#include "libvqt/vqt/vqt_string.h"
+#include "libvqt/vqtcore/image_interfaces.h"
+#include "libvqt/vqtcore/key_translator.h"
+#include "libvqt/vqtcore/vqt_string.h"
 #include "libvyk/image.h"
 #include "libvyk/image_convert.h"
 #include "libvyk/image_ops.h"
@@ -59,8 +59,8 @@ uint8_t channelByte(double value)
 
 } // namespace
 
-VExportMovieData::VExportMovieData(VMainWindow* window)
-    : VExportData(window)
+VExportMovieData::VExportMovieData(VWindowIfce* window)
+    : VExportData(window ? window->windowWidget() : nullptr)
     , window_(window)
 {
 }
@@ -82,7 +82,7 @@ void VExportMovieData::makePlainAction(const char* name)
     action_->setWhatsThis(key(":WTT"));
 }
 
-VMainWindow* VExportMovieData::window() const
+VWindowIfce* VExportMovieData::window() const
 {
     return window_;
 }
@@ -565,7 +565,7 @@ void VExportMovieData::setEnabled(bool on)
 void VExportMovieData::doExport()
 {
     fillViews();
-    QWidget* parent = window_;
+    QWidget* parent = window_ ? window_->windowWidget() : nullptr;
     const QString caption = action_ ? action_->text().remove(QLatin1Char('&')) : QString();
     if (const char* problem = renderProblem()) {
         // Chosen photographs that all lack pixels: saying which tells more than "nothing to export".

@@ -26,7 +26,7 @@
 #include <QString>
 #include <QStringList>
 
-class VMainWindow;
+class VWindowIfce;
 class VDocument;
 struct V3dMesh;
 struct VykImage;
@@ -42,10 +42,10 @@ class VExportMovieData : public VExportData
     Q_OBJECT
 
 public:
-    explicit VExportMovieData(VMainWindow* window);
+    explicit VExportMovieData(VWindowIfce* window);
     ~VExportMovieData() override;
 
-    VMainWindow* window() const;
+    VWindowIfce* window() const;
     // The document the frames come from: the window's, or without a window the one set here.
     VDocument* document() const;
     void setDocument(VDocument* document);
@@ -138,7 +138,7 @@ private:
     const char* renderProblem() const;
     void fillViews();
 
-    VMainWindow* window_;
+    VWindowIfce* window_;
     VDocument* document_ = nullptr;
     QString text_;
     int width_ = 320;

@@ -1,12 +1,12 @@
 #include "apps/vyk3d/vyk3d/export/export_qtvr.h"
 
 #include "libvqt/vqt/action.h"
-#include "libvqt/vqt/file_stream.h"
-#include "libvqt/vqt/key_translator.h"
-#include "libvqt/vqt/pixmap_registry.h"
+#include "libvqt/vqtcore/file_stream.h"
+#include "libvqt/vqtcore/key_translator.h"
+#include "libvqt/vqtcore/pixmap_registry.h"
 #include "libvsdk/qtvr_writer.h"
 
-VExportQtvr::VExportQtvr(VMainWindow* window)
+VExportQtvr::VExportQtvr(VWindowIfce* window)
     : VExportMovieData(window)
 {
     auto* action = new VqtAction("ExportQtvr", this, "ExportQtvr");

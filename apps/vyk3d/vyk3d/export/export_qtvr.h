@@ -12,7 +12,7 @@ struct VsdkQtvr;
 class VExportQtvr : public VExportMovieData
 {
 public:
-    explicit VExportQtvr(VMainWindow* window);
+    explicit VExportQtvr(VWindowIfce* window);
     ~VExportQtvr() override;
 
     bool isValidFileName(const QString& name) const override;

@@ -1,12 +1,12 @@
 #include "apps/vyk3d/vyk3d/export/export_vyk.h"
 
 #include "apps/vyk3d/vyk3d/export/scene_builder.h"
-#include "apps/vyk3d/vyk3d/frame/file_hooks.h"
-#include "apps/vyk3d/vyk3d/frame/mainwindow.h"
+#include "apps/vyk3d/vyk3d/hooks/file_hooks.h"
+#include "apps/vyk3d/vyk3d/hooks/window_ifce.h"
 #include "libvqt/vqt/action.h"
-#include "libvqt/vqt/file_stream.h"
-#include "libvqt/vqt/key_translator.h"
-#include "libvqt/vqt/pixmap_registry.h"
+#include "libvqt/vqtcore/file_stream.h"
+#include "libvqt/vqtcore/key_translator.h"
+#include "libvqt/vqtcore/pixmap_registry.h"
 #include "libvyk/mem.h"
 #include "libvyk/stream.h"
 #include "libvyk/ustring.h"
@@ -93,7 +93,7 @@ void assign(VykString* target, const QString& text)
 
 } // namespace
 
-VExportVyk::VExportVyk(VMainWindow* window)
+VExportVyk::VExportVyk(VWindowIfce* window)
     : VExport3dData(window, QStringLiteral("VYK"), QStringLiteral("vyk"), vykFlags)
 {
     setOptions(vykOptions);

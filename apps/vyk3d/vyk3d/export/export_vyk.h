@@ -26,7 +26,7 @@ constexpr unsigned VEXPORT_OPTION_METAL = 64;
 class VExportVyk : public VExport3dData
 {
 public:
-    explicit VExportVyk(VMainWindow* window);
+    explicit VExportVyk(VWindowIfce* window);
 
     // Sets every material's shading (and the shader for bit 64), gives textured materials their
     // texture's average colour, then writes the document.

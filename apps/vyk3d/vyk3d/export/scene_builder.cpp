@@ -2,12 +2,12 @@
 
 #include "apps/vyk3d/vyk3d/document/calib.h"
 #include "apps/vyk3d/vyk3d/document/document.h"
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/lighting.h"
 #include "apps/vyk3d/vyk3d/document/mesh_holder.h"
 #include "apps/vyk3d/vyk3d/export/export_data.h"
 #include "geometry/mesh.h"
+#include "libvqt/vqtcore/image_interfaces.h"
 #include "libvyk/image.h"
 #include "libvyk/image_convert.h"
 #include "libvyk/quat.h"

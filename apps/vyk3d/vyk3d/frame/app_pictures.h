@@ -2,7 +2,7 @@
 // tools/make_pictures.py). Registered once by Vyk3dApp::initLibrary.
 #pragma once
 
-#include "libvqt/vqt/pixmap_registry.h"
+#include "libvqt/vqtcore/pixmap_registry.h"
 
 extern const VqtImageEntry vyk3dAppPictures[];
 extern const int vyk3dAppPictureCount;

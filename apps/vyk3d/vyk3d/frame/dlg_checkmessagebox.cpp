@@ -1,11 +1,11 @@
 #include "apps/vyk3d/vyk3d/frame/dlg_checkmessagebox.h"
 
-#include "ui_dlg_checkmessagebox_base.h"
 #include "libvqt/vqt/app.h"
 #include "libvqt/vqt/button_pair.h"
 #include "libvqt/vqt/help.h"
-#include "libvqt/vqt/key_translator.h"
 #include "libvqt/vqt/message_box.h"
+#include "libvqt/vqtcore/key_translator.h"
+#include "ui_dlg_checkmessagebox_base.h"
 
 #include <QStyle>
 

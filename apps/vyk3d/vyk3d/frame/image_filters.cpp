@@ -1,7 +1,7 @@
 #include "apps/vyk3d/vyk3d/frame/image_filters.h"
 
 #include "libvqt/vqt/file_dialogs.h"
-#include "libvqt/vqt/key_translator.h"
+#include "libvqt/vqtcore/key_translator.h"
 
 #include <QFileInfo>
 #include <QStringList>

@@ -2,6 +2,7 @@
 #include "apps/vyk3d/vyk3d/frame/mainwindow_p.h"
 
 #include "apps/vyk3d/vyk3d/3dwgt/v3d_view.h"
+#include "apps/vyk3d/vyk3d/dialogs/dialog_hooks_install.h"
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/message_event.h"
@@ -13,7 +14,6 @@
 #include "apps/vyk3d/vyk3d/frame/paint_action_groups.h"
 #include "apps/vyk3d/vyk3d/imagelist/list_view.h"
 #include "apps/vyk3d/vyk3d/patterns/pattern_hooks.h"
-#include "apps/vyk3d/vyk3d/dialogs/dialog_hooks_install.h"
 #include "apps/vyk3d/vyk3d/workview/tool_ifce.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
 #include "libvqt/vqt/action.h"
@@ -21,15 +21,15 @@
 #include "libvqt/vqt/background.h"
 #include "libvqt/vqt/dock_window.h"
 #include "libvqt/vqt/file_dialogs.h"
-#include "libvqt/vqt/key_translator.h"
 #include "libvqt/vqt/menu_builder.h"
 #include "libvqt/vqt/message_box.h"
-#include "libvqt/vqt/pixmap_registry.h"
-#include "libvqt/vqt/settings.h"
-#include "libvqt/vqt/undo_list_box.h"
 #include "libvqt/vqt/undo_action.h"
-#include "libvqt/vqt/undo_manager.h"
+#include "libvqt/vqt/undo_list_box.h"
 #include "libvqt/vqt/window_state.h"
+#include "libvqt/vqtcore/key_translator.h"
+#include "libvqt/vqtcore/pixmap_registry.h"
+#include "libvqt/vqtcore/settings.h"
+#include "libvqt/vqtcore/undo_manager.h"
 
 #include <QActionGroup>
 #include <QApplication>

@@ -11,7 +11,8 @@
 // only; the worker reaches the window only through posted events.
 #pragma once
 
-#include "apps/vyk3d/vyk3d/frame/actions.h"
+#include "apps/vyk3d/vyk3d/hooks/actions.h"
+#include "apps/vyk3d/vyk3d/hooks/window_ifce.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -37,7 +38,7 @@ struct VDialogHooks;
 struct VFileHooks;
 struct VMainWindowPrivate;
 
-class VMainWindow : public QMainWindow
+class VMainWindow : public QMainWindow, public VWindowIfce
 {
     Q_OBJECT
 
@@ -45,9 +46,10 @@ public:
     explicit VMainWindow(QWidget* parent = nullptr, const char* name = nullptr);
     ~VMainWindow() override;
 
-    VDocument* document() const;
+    QWidget* windowWidget() override { return this; }
+    VDocument* document() const override;
     // The table action at the index; null before createActions() has run.
-    QAction* action(Actions which) const;
+    QAction* action(Actions which) const override;
 
     // The application's name, followed by " [file]" for a non-empty file name.
     void setCaptionFor(const QString& fileName);
@@ -81,14 +83,14 @@ public:
     QList<VExportData*> exporters() const;
     // The hooks through which the start-choice dialog, pattern printing and the scene export join
     // the file commands (file_hooks.h).
-    VFileHooks& fileHooks();
+    VFileHooks& fileHooks() override;
     // The hooks through which the image, object browser, image-group, preferences and
     // language-order dialogs join their commands (dialog_hooks.h).
-    VDialogHooks& dialogHooks();
+    VDialogHooks& dialogHooks() override;
     // The action group of a group slot (0 export ... 12 calibration tool, see GroupSlot).
     QActionGroup* actionGroup(int slot) const;
     // Puts the current tool's extra actions into the target (a tool bar or menu).
-    int addToolActionsTo(QWidget* target);
+    int addToolActionsTo(QWidget* target) override;
 
     enum GroupSlot {
         ExportGroup = 0,
@@ -126,7 +128,7 @@ public slots:
     void exportMask();
     void printPattern();
     void print();
-    void exportGeneric3d(VExport3dData* data);
+    void exportGeneric3d(VExport3dData* data) override;
     void exportGenericMovie(VExportMovieData* data);
     void helpContext();
     void helpOnline();
@@ -137,7 +139,7 @@ public slots:
     void editPaste();
     void editPasteAsNew();
     void editDelete();
-    void slotImageDlg();
+    void slotImageDlg() override;
     void slotObjectDlg();
     void imageGroupDlg();
     void imageGroupDlg(const QString& name);
@@ -145,7 +147,7 @@ public slots:
     void updateStep(int step);
     void showBkgndWgt(bool on);
     void zoom100();
-    void zoomFit();
+    void zoomFit() override;
     void zoomIn();
     void zoomOut();
     void zoomComboActivated(const QString& text);
@@ -189,7 +191,7 @@ public slots:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     V3dViewWeb* get3dView();
-    VWorkView* getWorkView();
+    VWorkView* getWorkView() override;
     VListView* getListView();
 
 protected:

@@ -7,10 +7,10 @@
 #include "apps/vyk3d/vyk3d/document/idle_state.h"
 #include "apps/vyk3d/vyk3d/document/state_group.h"
 #include "libvqt/vqt/action.h"
-#include "libvqt/vqt/key_translator.h"
-#include "libvqt/vqt/pixmap_registry.h"
 #include "libvqt/vqt/undo_action.h"
-#include "libvqt/vqt/undo_manager.h"
+#include "libvqt/vqtcore/key_translator.h"
+#include "libvqt/vqtcore/pixmap_registry.h"
+#include "libvqt/vqtcore/undo_manager.h"
 
 #include <QAction>
 #include <QByteArray>

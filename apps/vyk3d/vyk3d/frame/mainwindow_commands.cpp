@@ -5,7 +5,6 @@
 #include "apps/vyk3d/vyk3d/document/cmd_step.h"
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/image_edit_handler.h"
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/mesh_holder.h"
 #include "apps/vyk3d/vyk3d/document/patterns.h"
@@ -19,7 +18,8 @@
 #include "libvqt/vqt/background.h"
 #include "libvqt/vqt/dock_window.h"
 #include "libvqt/vqt/help.h"
-#include "libvqt/vqt/key_translator.h"
+#include "libvqt/vqtcore/image_interfaces.h"
+#include "libvqt/vqtcore/key_translator.h"
 #include "libvyk/image.h"
 
 #include <QAbstractScrollArea>

@@ -2,10 +2,10 @@
 // its commands (construction and events, action table, file commands, other commands, step tab bar).
 #pragma once
 
-#include "apps/vyk3d/vyk3d/frame/actions.h"
-#include "apps/vyk3d/vyk3d/frame/dialog_hooks.h"
-#include "apps/vyk3d/vyk3d/frame/file_hooks.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
+#include "apps/vyk3d/vyk3d/hooks/actions.h"
+#include "apps/vyk3d/vyk3d/hooks/dialog_hooks.h"
+#include "apps/vyk3d/vyk3d/hooks/file_hooks.h"
 #include "libvqt/vqt/menu_builder.h"
 #include "libvqt/vqt/window_state.h"
 

@@ -28,9 +28,10 @@
 #include "apps/vyk3d/vyk3d/workview/paint_canvas.h"
 #include "apps/vyk3d/vyk3d/workview/tool_ifce.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
-#include "libvqt/vqt/key_translator.h"
-#include "libvqt/vqt/pixmap_registry.h"
+#include "libvqt/vqt/tab_icon.h"
 #include "libvqt/vqt/whats_this.h"
+#include "libvqt/vqtcore/key_translator.h"
+#include "libvqt/vqtcore/pixmap_registry.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -15,11 +15,12 @@
 // Threads: GUI thread; the image's signals must reach it there (the previews are pixmaps).
 #pragma once
 
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
+#include "apps/vyk3d/vyk3d/document/component_ids.h"
 #include "apps/vyk3d/vyk3d/document/voxel.h"
 #include "component/guid.h"
 #include "component/signal.h"
 #include "component/unknown.h"
+#include "libvqt/vqtcore/image_interfaces.h"
 
 class QPixmap;
 

@@ -1,18 +1,18 @@
 #include "apps/vyk3d/vyk3d/imagelist/list_view.h"
 
 #include "apps/vyk3d/vyk3d/document/document.h"
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/paint.h"
 #include "apps/vyk3d/vyk3d/document/scene.h"
-#include "apps/vyk3d/vyk3d/frame/mainwindow.h"
+#include "apps/vyk3d/vyk3d/hooks/window_ifce.h"
 #include "apps/vyk3d/vyk3d/imagelist/image_icon.h"
 #include "apps/vyk3d/vyk3d/imagelist/list_view_item.h"
 #include "apps/vyk3d/vyk3d/workview/work_canvas.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
-#include "libvqt/vqt/key_translator.h"
-#include "libvqt/vqt/pixmap_registry.h"
 #include "libvqt/vqt/whats_this.h"
+#include "libvqt/vqtcore/image_interfaces.h"
+#include "libvqt/vqtcore/key_translator.h"
+#include "libvqt/vqtcore/pixmap_registry.h"
 
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -86,7 +86,7 @@ bool isDecimal(const QString& text)
 
 struct VListView::Private : public Vcom::Slots<> {
     VListView* view = nullptr;
-    QPointer<VMainWindow> window;
+    VWindowPointer window;
     QPointer<VImageList> list;
     VScene* scene = nullptr;
     int busy = 0;
@@ -126,7 +126,7 @@ struct VListView::Private : public Vcom::Slots<> {
     }
 };
 
-VListView::VListView(VMainWindow* window, VImageList* list, VScene* scene, QWidget* parent, const char* name)
+VListView::VListView(VWindowIfce* window, VImageList* list, VScene* scene, QWidget* parent, const char* name)
     : QListWidget(parent)
     , d(new Private)
 {
@@ -195,7 +195,7 @@ VListView::~VListView()
     delete d;
 }
 
-VMainWindow* VListView::mainWindow() const
+VWindowIfce* VListView::mainWindow() const
 {
     return d->window;
 }
@@ -318,7 +318,7 @@ void VListView::itemAdded(int index)
     // The fit is the view's own doing, no change of the project: a project just opened stays
     // unmodified (a zoom the user chooses still marks it).
     if (count() == 1 && d->window) {
-        QTimer::singleShot(0, d->window, [window = d->window] {
+        QTimer::singleShot(0, d->window->windowWidget(), [window = d->window] {
             VDocument* document = window ? window->document() : nullptr;
             if (!document)
                 return;
@@ -435,7 +435,7 @@ void VListView::itemDropped(QDropEvent* event)
 void VListView::showContextMenu(QListWidgetItem*, const QPoint& globalPos)
 {
     auto* menu = new QMenu(this);
-    if (VMainWindow* window = d->window) {
+    if (VWindowIfce* window = d->window) {
         if (window->addToolActionsTo(menu) > 0)
             menu->addSeparator();
         VWorkView* workView = window->getWorkView();

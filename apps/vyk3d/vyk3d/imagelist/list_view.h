@@ -25,8 +25,8 @@ class QDropEvent;
 class QMenu;
 class VImageList;
 class VListViewItem;
-class VMainWindow;
 class VScene;
+class VWindowIfce;
 
 class VListView : public QListWidget, public VPaintObserver
 {
@@ -38,11 +38,11 @@ public:
 
     // Any of window, list and scene may be null (a view without them shows nothing or does nothing
     // with the window's commands).
-    VListView(VMainWindow* window, VImageList* list, VScene* scene, QWidget* parent = nullptr,
+    VListView(VWindowIfce* window, VImageList* list, VScene* scene, QWidget* parent = nullptr,
         const char* name = nullptr);
     ~VListView() override;
 
-    VMainWindow* mainWindow() const;
+    VWindowIfce* mainWindow() const;
     VImageList* imageList() const;
     const QPixmap& flagPixmap(Flag flag) const;
     int iconIndex() const;

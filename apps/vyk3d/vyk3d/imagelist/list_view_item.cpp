@@ -1,12 +1,12 @@
 #include "apps/vyk3d/vyk3d/imagelist/list_view_item.h"
 
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/imagelist/image_icon.h"
 #include "apps/vyk3d/vyk3d/imagelist/list_view.h"
 #include "component/name.h"
 #include "libvqt/vqt/file_dialogs.h"
-#include "libvqt/vqt/vqt_string.h"
+#include "libvqt/vqtcore/image_interfaces.h"
+#include "libvqt/vqtcore/vqt_string.h"
 
 #include <QFontMetrics>
 #include <QMetaObject>

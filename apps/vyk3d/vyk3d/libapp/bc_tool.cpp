@@ -2,7 +2,7 @@
 
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
 #include "libvqt/vqt/action.h"
-#include "libvqt/vqt/pixmap_registry.h"
+#include "libvqt/vqtcore/pixmap_registry.h"
 
 VBcTool::VBcTool(VAdjustCanvas* canvas, VWorkView* view)
     : VAdjustTool(canvas, view)

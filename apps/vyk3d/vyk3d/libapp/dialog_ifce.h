@@ -6,10 +6,11 @@
 // reference destroys the dialog and its window. GUI thread only.
 #pragma once
 
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
+#include "apps/vyk3d/vyk3d/document/component_ids.h"
 #include "component/guid.h"
 #include "component/signal.h"
 #include "component/unknown.h"
+#include "libvqt/vqtcore/image_interfaces.h"
 
 #include <QtPlugin>
 

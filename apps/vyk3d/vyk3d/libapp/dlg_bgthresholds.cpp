@@ -3,7 +3,7 @@
 #include "libvqt/vqt/2d_wgt.h"
 #include "libvqt/vqt/help.h"
 #include "libvqt/vqt/image_canvas.h"
-#include "libvqt/vqt/key_translator.h"
+#include "libvqt/vqtcore/key_translator.h"
 #include "libvyk/image.h"
 #include "ui_dlg_bgthresholds_base.h"
 

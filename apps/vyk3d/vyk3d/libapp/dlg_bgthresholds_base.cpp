@@ -1,7 +1,7 @@
 #include "apps/vyk3d/vyk3d/libapp/dlg_bgthresholds_base.h"
 
 #include "libvqt/vqt/button_pair.h"
-#include "libvqt/vqt/key_translator.h"
+#include "libvqt/vqtcore/key_translator.h"
 #include "ui_dlg_bgthresholds_base.h"
 
 #include <QDebug>

@@ -2,7 +2,7 @@
 
 #include "apps/vyk3d/vyk3d/libapp/adjust_target.h"
 #include "libvqt/vqt/help.h"
-#include "libvqt/vqt/key_translator.h"
+#include "libvqt/vqtcore/key_translator.h"
 #include "ui_dlg_rgb_base.h"
 
 namespace App {

@@ -2,7 +2,7 @@
 // by tools/make_libapp_pictures.py). Registered by App::initLibrary.
 #pragma once
 
-#include "libvqt/vqt/pixmap_registry.h"
+#include "libvqt/vqtcore/pixmap_registry.h"
 
 extern const VqtImageEntry libappPictures[];
 extern const int libappPictureCount;

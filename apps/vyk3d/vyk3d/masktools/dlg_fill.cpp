@@ -1,7 +1,7 @@
 #include "apps/vyk3d/vyk3d/masktools/dlg_fill.h"
 
 #include "libvqt/vqt/help.h"
-#include "libvqt/vqt/key_translator.h"
+#include "libvqt/vqtcore/key_translator.h"
 #include "ui_dlg_fill_base.h"
 
 VFillDlg::VFillDlg(QWidget* parent, const char* name)

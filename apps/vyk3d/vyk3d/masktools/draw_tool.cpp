@@ -3,7 +3,7 @@
 #include "apps/vyk3d/vyk3d/masktools/mask_geometry.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
 #include "libvqt/vqt/action.h"
-#include "libvqt/vqt/pixmap_registry.h"
+#include "libvqt/vqtcore/pixmap_registry.h"
 
 #include <QMouseEvent>
 #include <QPainter>

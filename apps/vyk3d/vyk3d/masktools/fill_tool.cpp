@@ -1,13 +1,13 @@
 #include "apps/vyk3d/vyk3d/masktools/fill_tool.h"
 
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "apps/vyk3d/vyk3d/document/mask_op.h"
 #include "apps/vyk3d/vyk3d/masktools/dlg_fill.h"
 #include "apps/vyk3d/vyk3d/masktools/mask_geometry.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
 #include "libvqt/vqt/action.h"
-#include "libvqt/vqt/key_translator.h"
-#include "libvqt/vqt/pixmap_registry.h"
+#include "libvqt/vqtcore/image_interfaces.h"
+#include "libvqt/vqtcore/key_translator.h"
+#include "libvqt/vqtcore/pixmap_registry.h"
 
 #include <QActionGroup>
 #include <QMenu>

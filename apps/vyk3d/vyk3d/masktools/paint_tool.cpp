@@ -1,11 +1,11 @@
 #include "apps/vyk3d/vyk3d/masktools/paint_tool.h"
 
 #include "apps/vyk3d/vyk3d/document/document.h"
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "apps/vyk3d/vyk3d/document/mask_op.h"
 #include "apps/vyk3d/vyk3d/document/paint.h"
 #include "apps/vyk3d/vyk3d/workview/paint_canvas.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
+#include "libvqt/vqtcore/image_interfaces.h"
 
 #include <QMouseEvent>
 

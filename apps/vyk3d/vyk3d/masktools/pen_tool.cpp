@@ -1,12 +1,12 @@
 #include "apps/vyk3d/vyk3d/masktools/pen_tool.h"
 
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "apps/vyk3d/vyk3d/document/mask_op.h"
 #include "apps/vyk3d/vyk3d/masktools/draw_tool.h"
 #include "apps/vyk3d/vyk3d/masktools/mask_geometry.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
 #include "libvqt/vqt/action.h"
-#include "libvqt/vqt/pixmap_registry.h"
+#include "libvqt/vqtcore/image_interfaces.h"
+#include "libvqt/vqtcore/pixmap_registry.h"
 
 #include <QMouseEvent>
 

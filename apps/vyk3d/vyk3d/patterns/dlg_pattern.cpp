@@ -1,9 +1,9 @@
 #include "apps/vyk3d/vyk3d/patterns/dlg_pattern.h"
 
-#include "ui_dlg_pattern_base.h"
 #include "libvqt/vqt/double_edit.h"
 #include "libvqt/vqt/help.h"
-#include "libvqt/vqt/key_translator.h"
+#include "libvqt/vqtcore/key_translator.h"
+#include "ui_dlg_pattern_base.h"
 
 #include <QRegularExpressionValidator>
 

@@ -1,7 +1,5 @@
 #include "apps/vyk3d/vyk3d/patterns/dlg_print.h"
 
-#include "ui_dlg_pattern_base.h"
-#include "ui_dlg_print_base.h"
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/patterns.h"
 #include "apps/vyk3d/vyk3d/patterns/dlg_pattern.h"
@@ -10,8 +8,10 @@
 #include "libvqt/vqt/app.h"
 #include "libvqt/vqt/double_edit.h"
 #include "libvqt/vqt/help.h"
-#include "libvqt/vqt/key_translator.h"
 #include "libvqt/vqt/message_box.h"
+#include "libvqt/vqtcore/key_translator.h"
+#include "ui_dlg_pattern_base.h"
+#include "ui_dlg_print_base.h"
 
 #include <algorithm>
 #include <climits>

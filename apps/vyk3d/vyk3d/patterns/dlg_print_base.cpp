@@ -1,8 +1,8 @@
 #include "apps/vyk3d/vyk3d/patterns/dlg_print_base.h"
 
-#include "ui_dlg_print_base.h"
 #include "libvqt/vqt/button_pair.h"
-#include "libvqt/vqt/key_translator.h"
+#include "libvqt/vqtcore/key_translator.h"
+#include "ui_dlg_print_base.h"
 
 #include <QDebug>
 

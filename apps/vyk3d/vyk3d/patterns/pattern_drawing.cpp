@@ -2,8 +2,8 @@
 
 #include "libvqt/vqt/app.h"
 #include "libvqt/vqt/fonts.h"
-#include "libvqt/vqt/key_translator.h"
 #include "libvqt/vqt/message_box.h"
+#include "libvqt/vqtcore/key_translator.h"
 
 #include <QFont>
 #include <QImage>

@@ -2,7 +2,7 @@
 
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/patterns.h"
-#include "apps/vyk3d/vyk3d/frame/file_hooks.h"
+#include "apps/vyk3d/vyk3d/hooks/file_hooks.h"
 #include "apps/vyk3d/vyk3d/patterns/dlg_print.h"
 
 #include <QPageLayout>

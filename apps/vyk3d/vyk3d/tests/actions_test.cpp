@@ -5,8 +5,8 @@
 #include "apps/vyk3d/vyk3d/frame/paint_action_groups.h"
 #include "frame_test_support.h"
 #include "libvqt/vqt/action.h"
-#include "libvqt/vqt/key_translator.h"
-#include "libvqt/vqt/pixmap_registry.h"
+#include "libvqt/vqtcore/key_translator.h"
+#include "libvqt/vqtcore/pixmap_registry.h"
 #include "vqt_test_support.h"
 
 #include <gtest/gtest.h>

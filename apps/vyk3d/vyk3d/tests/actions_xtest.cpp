@@ -4,7 +4,6 @@
 // menus and tool bars, the commands that only answer their shortcuts, and the paint groups driven
 // through real menus and tool bars.
 #include "apps/vyk3d/vyk3d/document/document.h"
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/paint.h"
 #include "apps/vyk3d/vyk3d/document/patterns.h"
@@ -12,10 +11,11 @@
 #include "apps/vyk3d/vyk3d/workview/tool_ifce.h"
 #include "frame_test_support.h"
 #include "libvqt/vqt/action.h"
-#include "libvqt/vqt/key_translator.h"
-#include "libvqt/vqt/pixmap_registry.h"
-#include "libvqt/vqt/settings.h"
-#include "libvqt/vqt/undo_stack.h"
+#include "libvqt/vqtcore/image_interfaces.h"
+#include "libvqt/vqtcore/key_translator.h"
+#include "libvqt/vqtcore/pixmap_registry.h"
+#include "libvqt/vqtcore/settings.h"
+#include "libvqt/vqtcore/undo_stack.h"
 #include "vqt_test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,19 +1,19 @@
 // The window's edit, view, zoom, help and render commands in the running window, and the enabling
 // of the table actions from the document's state.
 #include "apps/vyk3d/vyk3d/document/document.h"
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/mesh_holder.h"
 #include "apps/vyk3d/vyk3d/document/patterns.h"
 #include "apps/vyk3d/vyk3d/document/processing_settings.h"
-#include "apps/vyk3d/vyk3d/frame/dialog_hooks.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
+#include "apps/vyk3d/vyk3d/hooks/dialog_hooks.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
 #include "frame_test_support.h"
 #include "libvqt/vqt/help.h"
-#include "libvqt/vqt/key_translator.h"
 #include "libvqt/vqt/resource_locator.h"
-#include "libvqt/vqt/settings.h"
+#include "libvqt/vqtcore/image_interfaces.h"
+#include "libvqt/vqtcore/key_translator.h"
+#include "libvqt/vqtcore/settings.h"
 #include "libvyk/image.h"
 #include "vqt_test_support.h"
 

@@ -2,7 +2,7 @@
 // icon, the tick read back by showAgain, how it closes and its help button.
 #include "apps/vyk3d/vyk3d/frame/dlg_checkmessagebox.h"
 #include "frame_test_support.h"
-#include "libvqt/vqt/key_translator.h"
+#include "libvqt/vqtcore/key_translator.h"
 #include "vqt_test_support.h"
 
 #include <gtest/gtest.h>

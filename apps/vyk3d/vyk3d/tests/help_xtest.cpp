@@ -5,8 +5,8 @@
 #include "frame_test_support.h"
 #include "libvqt/vqt/help.h"
 #include "libvqt/vqt/help_window.h"
-#include "libvqt/vqt/key_translator.h"
-#include "libvqt/vqt/settings.h"
+#include "libvqt/vqtcore/key_translator.h"
+#include "libvqt/vqtcore/settings.h"
 #include "vqt_test_support.h"
 
 #include <gtest/gtest.h>

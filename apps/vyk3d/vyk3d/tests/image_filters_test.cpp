@@ -2,7 +2,7 @@
 // added to a bare name, and a cancelled dialog that leaves the name alone.
 #include "apps/vyk3d/vyk3d/frame/image_filters.h"
 #include "frame_test_support.h"
-#include "libvqt/vqt/key_translator.h"
+#include "libvqt/vqtcore/key_translator.h"
 #include "vqt_test_support.h"
 
 #include <gtest/gtest.h>

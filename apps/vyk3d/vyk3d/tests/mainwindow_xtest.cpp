@@ -2,7 +2,6 @@
 // and recent files coming back after a restart (also in the other language), the worker's progress
 // and message events, the document's progress dialog, drops and locking the work area.
 #include "apps/vyk3d/vyk3d/document/document.h"
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/message_event.h"
 #include "apps/vyk3d/vyk3d/document/progress_event.h"
@@ -11,10 +10,11 @@
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
 #include "component/name.h"
 #include "frame_test_support.h"
-#include "libvqt/vqt/key_translator.h"
-#include "libvqt/vqt/pixmap_registry.h"
-#include "libvqt/vqt/settings.h"
-#include "libvqt/vqt/vqt_string.h"
+#include "libvqt/vqtcore/image_interfaces.h"
+#include "libvqt/vqtcore/key_translator.h"
+#include "libvqt/vqtcore/pixmap_registry.h"
+#include "libvqt/vqtcore/settings.h"
+#include "libvqt/vqtcore/vqt_string.h"
 #include "vqt_test_support.h"
 
 #include <gtest/gtest.h>

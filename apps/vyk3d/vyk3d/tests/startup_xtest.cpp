@@ -2,7 +2,7 @@
 // with the language folders it should see where a start is meant to fail. Runs on its own X
 // servers where the display matters (16 bits per pixel, no GLX).
 #include "apps/vyk3d/vyk3d/document/document.h"
-#include "libvqt/vqt/settings.h"
+#include "libvqt/vqtcore/settings.h"
 #include "vqt_test_support.h"
 
 #include <gtest/gtest.h>

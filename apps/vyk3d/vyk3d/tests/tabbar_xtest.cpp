@@ -7,7 +7,6 @@
 #include "apps/vyk3d/vyk3d/3dwgt/v3d_view.h"
 #include "apps/vyk3d/vyk3d/3dwgt/v3d_wgt.h"
 #include "apps/vyk3d/vyk3d/document/document.h"
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/paint.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
@@ -25,9 +24,10 @@
 #include "apps/vyk3d/vyk3d/workview/work_tool.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
 #include "frame_test_support.h"
-#include "libvqt/vqt/key_translator.h"
-#include "libvqt/vqt/pixmap_registry.h"
-#include "libvqt/vqt/settings.h"
+#include "libvqt/vqtcore/image_interfaces.h"
+#include "libvqt/vqtcore/key_translator.h"
+#include "libvqt/vqtcore/pixmap_registry.h"
+#include "libvqt/vqtcore/settings.h"
 #include "libvyk/image.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "apps/vyk3d/vyk3d/workview/adjust_canvas.h"
 
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
+#include "libvqt/vqtcore/image_interfaces.h"
 
 struct VAdjustCanvas::Private {
     Vyk3dApp::IImageAdjust* target = nullptr;

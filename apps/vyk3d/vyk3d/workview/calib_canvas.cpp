@@ -1,6 +1,6 @@
 #include "apps/vyk3d/vyk3d/workview/calib_canvas.h"
 
-#include "libvqt/vqt/pixmap_registry.h"
+#include "libvqt/vqtcore/pixmap_registry.h"
 
 #include <QPixmap>
 #include <QTransform>

@@ -1,7 +1,7 @@
 #include "apps/vyk3d/vyk3d/workview/image_canvas.h"
 
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
+#include "libvqt/vqtcore/image_interfaces.h"
 #include "libvyk/image_ops.h"
 
 struct VImageCanvas::Private {

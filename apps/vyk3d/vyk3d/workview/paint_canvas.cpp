@@ -1,7 +1,7 @@
 #include "apps/vyk3d/vyk3d/workview/paint_canvas.h"
 
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "apps/vyk3d/vyk3d/document/paint.h"
+#include "libvqt/vqtcore/image_interfaces.h"
 #include "libvyk/image.h"
 #include "libvyk/image_ops.h"
 

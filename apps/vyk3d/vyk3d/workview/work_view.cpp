@@ -3,9 +3,9 @@
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/workview/work_canvas.h"
 #include "apps/vyk3d/vyk3d/workview/work_tool.h"
-#include "libvqt/vqt/key_translator.h"
 #include "libvqt/vqt/offscreen_buffer.h"
 #include "libvqt/vqt/whats_this.h"
+#include "libvqt/vqtcore/key_translator.h"
 #include "libvyk/image.h"
 
 #include <QContextMenuEvent>

@@ -4,7 +4,7 @@
 #include "libvqt/vqt/app.h"
 #include "libvqt/vqt/dock_main_window.h"
 #include "libvqt/vqt/dock_window.h"
-#include "libvqt/vqt/settings.h"
+#include "libvqt/vqtcore/settings.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

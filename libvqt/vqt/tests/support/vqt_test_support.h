@@ -2,7 +2,7 @@
 // translation file installed for a scope, and answering the next modal dialog.
 #pragma once
 
-#include "libvqt/vqt/key_translator.h"
+#include "libvqt/vqtcore/key_translator.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 #include "3dwgt_test_support.h"
 #include "apps/vyk3d/vyk3d/document/lighting.h"
 #include "libvqt/vqt/color_button.h"
-#include "libvqt/vqt/key_translator.h"
+#include "libvqt/vqtcore/key_translator.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "apps/vyk3d/vyk3d/document/tests/figure_fixture.h"
 #include "apps/vyk3d/vyk3d/document/worker_thread.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
-#include "libvqt/vqt/settings.h"
+#include "libvqt/vqtcore/settings.h"
 #include "libvyk/view.h"
 
 #include <gtest/gtest.h>

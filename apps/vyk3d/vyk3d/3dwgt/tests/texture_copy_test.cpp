@@ -5,7 +5,7 @@
 #include "3dwgt_test_support.h"
 #include "apps/vyk3d/vyk3d/document/message_event.h"
 #include "libvqt/vqt/app.h"
-#include "libvqt/vqt/settings.h"
+#include "libvqt/vqtcore/settings.h"
 
 #include <gtest/gtest.h>
 

@@ -14,10 +14,10 @@
 #include "apps/vyk3d/vyk3d/document/lighting.h"
 #include "apps/vyk3d/vyk3d/document/mesh_holder.h"
 #include "apps/vyk3d/vyk3d/document/processing_settings.h"
-#include "apps/vyk3d/vyk3d/frame/actions.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
+#include "apps/vyk3d/vyk3d/hooks/actions.h"
 #include "libvqt/vqt/3d_nav_tool.h"
-#include "libvqt/vqt/settings.h"
+#include "libvqt/vqtcore/settings.h"
 
 #include <gtest/gtest.h>
 

@@ -7,11 +7,11 @@
 #include "apps/vyk3d/vyk3d/calibtools/manual_calib_tool.h"
 #include "apps/vyk3d/vyk3d/document/calib.h"
 #include "apps/vyk3d/vyk3d/document/document.h"
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/workview/calib_canvas.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
 #include "calibration/calib_record.h"
+#include "libvqt/vqtcore/image_interfaces.h"
 
 #include <benchmark/benchmark.h>
 

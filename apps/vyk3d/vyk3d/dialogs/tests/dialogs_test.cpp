@@ -13,10 +13,10 @@
 #include "libvqt/vqt/app.h"
 #include "libvqt/vqt/file_dialogs.h"
 #include "libvqt/vqt/help.h"
-#include "libvqt/vqt/key_translator.h"
 #include "libvqt/vqt/resource_locator.h"
-#include "libvqt/vqt/settings.h"
-#include "libvqt/vqt/vqt_string.h"
+#include "libvqt/vqtcore/key_translator.h"
+#include "libvqt/vqtcore/settings.h"
+#include "libvqt/vqtcore/vqt_string.h"
 #include "vqt_test_support.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 
 #include "apps/vyk3d/vyk3d/document/component_ids.h"
 #include "apps/vyk3d/vyk3d/document/image_group.h"
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "component/name.h"
 #include "component/registry.h"
+#include "libvqt/vqtcore/image_interfaces.h"
 #include "libvyk/image.h"
 
 #include <QColor>

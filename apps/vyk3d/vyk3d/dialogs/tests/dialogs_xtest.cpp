@@ -13,8 +13,8 @@
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
 #include "apps/vyk3d/vyk3d/tests/frame_test_support.h"
 #include "libvqt/vqt/app.h"
-#include "libvqt/vqt/settings.h"
 #include "libvqt/vqt/splash_screen.h"
+#include "libvqt/vqtcore/settings.h"
 #include "vqt_test_support.h"
 
 #include <gtest/gtest.h>

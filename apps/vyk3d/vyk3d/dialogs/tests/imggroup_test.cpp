@@ -9,7 +9,7 @@
 #include "component/iterator.h"
 #include "component/tree.h"
 #include "libvqt/vqt/color_button.h"
-#include "libvqt/vqt/vqt_string.h"
+#include "libvqt/vqtcore/vqt_string.h"
 #include "vqt_test_support.h"
 
 #include <gtest/gtest.h>

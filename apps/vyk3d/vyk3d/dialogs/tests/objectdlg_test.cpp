@@ -8,8 +8,8 @@
 #include "apps/vyk3d/vyk3d/document/scene.h"
 #include "apps/vyk3d/vyk3d/tests/frame_test_support.h"
 #include "component/tree.h"
-#include "libvqt/vqt/key_translator.h"
-#include "libvqt/vqt/vqt_string.h"
+#include "libvqt/vqtcore/key_translator.h"
+#include "libvqt/vqtcore/vqt_string.h"
 #include "libvyk/image.h"
 
 #include <gtest/gtest.h>

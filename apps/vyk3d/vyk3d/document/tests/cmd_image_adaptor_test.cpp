@@ -9,8 +9,8 @@
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/mask_op.h"
 #include "apps/vyk3d/vyk3d/document/tests/doc_test_support.h"
-#include "libvqt/vqt/undo_command.h"
-#include "libvqt/vqt/undo_stack.h"
+#include "libvqt/vqtcore/undo_command.h"
+#include "libvqt/vqtcore/undo_stack.h"
 #include "libvyk/image.h"
 
 #include <gtest/gtest.h>

@@ -18,7 +18,7 @@
 #include "apps/vyk3d/vyk3d/document/voxel_manager.h"
 #include "apps/vyk3d/vyk3d/document/worker_thread.h"
 #include "libvqt/vqt/tests/support/vqt_test_support.h"
-#include "libvqt/vqt/undo_stack.h"
+#include "libvqt/vqtcore/undo_stack.h"
 #include "libvyk/image.h"
 #include "libvyk/image_file.h"
 

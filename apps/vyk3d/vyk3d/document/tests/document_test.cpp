@@ -12,8 +12,8 @@
 #include "apps/vyk3d/vyk3d/document/worker_result.h"
 #include "apps/vyk3d/vyk3d/document/worker_thread.h"
 #include "libvqt/vqt/tests/support/vqt_test_support.h"
-#include "libvqt/vqt/undo_command.h"
-#include "libvqt/vqt/undo_stack.h"
+#include "libvqt/vqtcore/undo_command.h"
+#include "libvqt/vqtcore/undo_stack.h"
 
 #include <gtest/gtest.h>
 

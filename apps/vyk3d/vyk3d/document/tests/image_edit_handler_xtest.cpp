@@ -3,7 +3,7 @@
 #include "apps/vyk3d/vyk3d/document/image_edit_handler.h"
 #include "apps/vyk3d/vyk3d/document/tests/doc_test_support.h"
 #include "apps/vyk3d/vyk3d/document/tests/project_support.h"
-#include "libvqt/vqt/undo_stack.h"
+#include "libvqt/vqtcore/undo_stack.h"
 #include "libvyk/image_file.h"
 
 #include <gtest/gtest.h>

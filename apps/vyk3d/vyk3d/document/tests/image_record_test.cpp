@@ -3,13 +3,13 @@
 #include "apps/vyk3d/vyk3d/document/calib.h"
 #include "apps/vyk3d/vyk3d/document/tests/doc_test_support.h"
 #include "calibration/calib_record.h"
+#include "libvqt/vqtcore/vqt_string.h"
 #include "libvyk/array.h"
 #include "libvyk/chunk.h"
 #include "libvyk/png_codec.h"
 #include "libvyk/stream_memory.h"
 #include "libvyk/ustring.h"
 #include "libvyk/vec_array.h"
-#include "libvqt/vqt/vqt_string.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // adjustments and properties.
 #include "apps/vyk3d/vyk3d/document/calib.h"
 #include "apps/vyk3d/vyk3d/document/mask_op.h"
-#include "apps/vyk3d/vyk3d/document/property.h"
 #include "apps/vyk3d/vyk3d/document/tests/doc_test_support.h"
 #include "calibration/calib_record.h"
 #include "component/lock.h"
+#include "component/property.h"
 #include "libvqt/vqt/tests/support/vqt_test_support.h"
 #include "libvyk/mat4.h"
 #include "libvyk/ustring.h"

@@ -2,7 +2,7 @@
 // adding and unique names, the current index and its signal, the project chunk and damaged ones.
 #include "apps/vyk3d/vyk3d/document/patterns.h"
 #include "libvqt/vqt/app.h"
-#include "libvqt/vqt/settings.h"
+#include "libvqt/vqtcore/settings.h"
 #include "libvyk/stream_memory.h"
 
 #include <gtest/gtest.h>

@@ -2,13 +2,14 @@
 // waiting on the event loop, and a document holding calibrated photographs of analytic shapes.
 #pragma once
 
+#include "apps/vyk3d/vyk3d/document/component_ids.h"
 #include "apps/vyk3d/vyk3d/document/document.h"
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "apps/vyk3d/vyk3d/document/message_event.h"
 #include "apps/vyk3d/vyk3d/document/processing_settings.h"
 #include "apps/vyk3d/vyk3d/document/progress_event.h"
-#include "apps/vyk3d/vyk3d/document/worker_thread.h"
 #include "apps/vyk3d/vyk3d/document/tests/voxel_scene_support.h"
+#include "apps/vyk3d/vyk3d/document/worker_thread.h"
+#include "libvqt/vqtcore/image_interfaces.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -7,8 +7,8 @@
 #include "apps/vyk3d/vyk3d/document/worker_result.h"
 #include "apps/vyk3d/vyk3d/document/worker_thread.h"
 #include "libvqt/vqt/tests/support/vqt_test_support.h"
-#include "libvqt/vqt/undo_stack.h"
-#include "libvqt/vqt/vqt_string.h"
+#include "libvqt/vqtcore/undo_stack.h"
+#include "libvqt/vqtcore/vqt_string.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "apps/vyk3d/vyk3d/document/voxel_manager.h"
 #include "geometry/volume.h"
 #include "libvqt/vqt/tests/support/vqt_test_support.h"
-#include "libvqt/vqt/undo_stack.h"
+#include "libvqt/vqtcore/undo_stack.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "apps/vyk3d/vyk3d/document/mesh_holder.h"
 
 #include "geometry/mesh.h"
-#include "libvqt/vqt/vqt_string.h"
+#include "libvqt/vqtcore/vqt_string.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 #include "apps/vyk3d/vyk3d/document/tests/figure_fixture.h"
 
 #include "calibration/calib_record.h"
-#include "libvqt/vqt/undo_command.h"
-#include "libvqt/vqt/undo_stack.h"
-#include "libvqt/vqt/vqt_string.h"
+#include "libvqt/vqtcore/undo_command.h"
+#include "libvqt/vqtcore/undo_stack.h"
+#include "libvqt/vqtcore/vqt_string.h"
 #include "libvyk/image.h"
 #include "libvyk/jpeg_codec.h"
 #include "libvyk/png_codec.h"

@@ -10,7 +10,7 @@
 
 #include "calibration/pattern_model.h"
 #include "calibration/tests/pattern_photo.h"
-#include "libvqt/vqt/vqt_string.h"
+#include "libvqt/vqtcore/vqt_string.h"
 #include "libvyk/image.h"
 #include "libvyk/png_codec.h"
 

@@ -4,13 +4,13 @@
 // request (the fitted size differs from the box), and one item painted. Offscreen platform unless
 // QT_QPA_PLATFORM names another.
 #include "apps/vyk3d/vyk3d/document/component_ids.h"
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/imagelist/image_icon.h"
 #include "apps/vyk3d/vyk3d/imagelist/list_view.h"
 #include "apps/vyk3d/vyk3d/imagelist/list_view_item.h"
 #include "component/name.h"
 #include "component/registry.h"
+#include "libvqt/vqtcore/image_interfaces.h"
 #include "libvyk/image.h"
 
 #include <benchmark/benchmark.h>

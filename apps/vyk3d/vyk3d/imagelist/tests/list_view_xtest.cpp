@@ -2,18 +2,18 @@
 // item, drops handed to the window, zone tool tips, the context menu, the first image's zoom to
 // fit, and the thumbnails following the work step and the painted mask bit.
 #include "apps/vyk3d/vyk3d/document/document.h"
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/paint.h"
-#include "apps/vyk3d/vyk3d/frame/actions.h"
-#include "apps/vyk3d/vyk3d/frame/dialog_hooks.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
+#include "apps/vyk3d/vyk3d/hooks/actions.h"
+#include "apps/vyk3d/vyk3d/hooks/dialog_hooks.h"
 #include "apps/vyk3d/vyk3d/imagelist/image_icon.h"
 #include "apps/vyk3d/vyk3d/imagelist/list_view.h"
 #include "apps/vyk3d/vyk3d/imagelist/list_view_item.h"
 #include "apps/vyk3d/vyk3d/tests/frame_test_support.h"
-#include "libvqt/vqt/key_translator.h"
-#include "libvqt/vqt/settings.h"
+#include "libvqt/vqtcore/image_interfaces.h"
+#include "libvqt/vqtcore/key_translator.h"
+#include "libvqt/vqtcore/settings.h"
 
 #include <gtest/gtest.h>
 

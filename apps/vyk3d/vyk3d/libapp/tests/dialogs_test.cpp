@@ -12,8 +12,8 @@
 #include "libvqt/vqt/2d_wgt.h"
 #include "libvqt/vqt/help.h"
 #include "libvqt/vqt/image_canvas.h"
-#include "libvqt/vqt/key_translator.h"
-#include "libvqt/vqt/pixmap_registry.h"
+#include "libvqt/vqtcore/key_translator.h"
+#include "libvqt/vqtcore/pixmap_registry.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,6 @@
 // exact undo and redo, byte-identical pixels after Cancel, Escape or closing, and the dialog
 // without a current image.
 #include "apps/vyk3d/vyk3d/document/document.h"
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
 #include "apps/vyk3d/vyk3d/libapp/bc_tool.h"
@@ -13,8 +12,9 @@
 #include "apps/vyk3d/vyk3d/tests/frame_test_support.h"
 #include "apps/vyk3d/vyk3d/workview/adjust_canvas.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
-#include "libvqt/vqt/settings.h"
-#include "libvqt/vqt/undo_stack.h"
+#include "libvqt/vqtcore/image_interfaces.h"
+#include "libvqt/vqtcore/settings.h"
+#include "libvqt/vqtcore/undo_stack.h"
 #include "libvyk/image.h"
 
 #include <gtest/gtest.h>

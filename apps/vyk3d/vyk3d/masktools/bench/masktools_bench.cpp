@@ -7,7 +7,6 @@
 #include "apps/vyk3d/vyk3d/document/cmd_image_adaptor_manager.h"
 #include "apps/vyk3d/vyk3d/document/component_ids.h"
 #include "apps/vyk3d/vyk3d/document/document.h"
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/paint.h"
 #include "apps/vyk3d/vyk3d/masktools/draw_tool.h"
@@ -19,6 +18,7 @@
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
 #include "bench/bench_support.h"
 #include "component/registry.h"
+#include "libvqt/vqtcore/image_interfaces.h"
 #include "libvyk/image.h"
 #include "libvyk/image_convert.h"
 

@@ -13,7 +13,7 @@
 #include "apps/vyk3d/vyk3d/masktools/rect_tool.h"
 #include "apps/vyk3d/vyk3d/tests/frame_test_support.h"
 #include "libvqt/vqt/button_pair.h"
-#include "libvqt/vqt/key_translator.h"
+#include "libvqt/vqtcore/key_translator.h"
 #include "masktools_test_support.h"
 
 #include <gtest/gtest.h>

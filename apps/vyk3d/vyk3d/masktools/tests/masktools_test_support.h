@@ -4,13 +4,14 @@
 #pragma once
 
 #include "apps/vyk3d/vyk3d/document/cmd_image_adaptor_manager.h"
+#include "apps/vyk3d/vyk3d/document/component_ids.h"
 #include "apps/vyk3d/vyk3d/document/document.h"
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/paint.h"
 #include "apps/vyk3d/vyk3d/workview/paint_canvas.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
-#include "libvqt/vqt/undo_stack.h"
+#include "libvqt/vqtcore/image_interfaces.h"
+#include "libvqt/vqtcore/undo_stack.h"
 #include "libvyk/image.h"
 
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "apps/vyk3d/vyk3d/patterns/pattern_drawing.h"
 #include "calibration/pattern_features.h"
 #include "calibration/pattern_model.h"
-#include "libvqt/vqt/image_bridge.h"
+#include "libvqt/vqtcore/image_bridge.h"
 #include "libvyk/array.h"
 #include "libvyk/image.h"
 #include "pattern_test_support.h"

@@ -6,7 +6,7 @@
 #include "apps/vyk3d/vyk3d/patterns/pattern_drawing.h"
 #include "apps/vyk3d/vyk3d/tests/frame_test_support.h"
 #include "libvqt/vqt/app.h"
-#include "libvqt/vqt/key_translator.h"
+#include "libvqt/vqtcore/key_translator.h"
 #include "pattern_test_support.h"
 #include "vqt_test_support.h"
 

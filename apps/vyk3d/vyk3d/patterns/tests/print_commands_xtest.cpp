@@ -10,8 +10,8 @@
 #include "apps/vyk3d/vyk3d/tests/frame_test_support.h"
 #include "libvqt/vqt/action.h"
 #include "libvqt/vqt/app.h"
-#include "libvqt/vqt/key_translator.h"
-#include "libvqt/vqt/settings.h"
+#include "libvqt/vqtcore/key_translator.h"
+#include "libvqt/vqtcore/settings.h"
 #include "vqt_test_support.h"
 
 #include <gtest/gtest.h>

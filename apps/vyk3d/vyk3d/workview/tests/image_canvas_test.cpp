@@ -4,7 +4,6 @@
 // very wide pixel stores, the calibration canvas's shared pixmaps and overlay hook, and the
 // canvas action list.
 #include "apps/vyk3d/vyk3d/document/document.h"
-#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "apps/vyk3d/vyk3d/document/paint.h"
 #include "apps/vyk3d/vyk3d/document/tests/doc_test_support.h"
 #include "apps/vyk3d/vyk3d/workview/adjust_canvas.h"
@@ -12,6 +11,7 @@
 #include "apps/vyk3d/vyk3d/workview/paint_canvas.h"
 #include "apps/vyk3d/vyk3d/workview/work_tool.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
+#include "libvqt/vqtcore/image_interfaces.h"
 #include "libvyk/image.h"
 
 #include <gtest/gtest.h>

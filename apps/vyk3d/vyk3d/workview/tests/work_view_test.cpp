@@ -3,10 +3,10 @@
 // what's-this text by step and what the viewport shows.
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/paint.h"
-#include "apps/vyk3d/vyk3d/workview/work_view.h"
-#include "libvqt/vqt/key_translator.h"
-#include "libvqt/vqt/whats_this.h"
 #include "apps/vyk3d/vyk3d/tests/frame_test_support.h"
+#include "apps/vyk3d/vyk3d/workview/work_view.h"
+#include "libvqt/vqt/whats_this.h"
+#include "libvqt/vqtcore/key_translator.h"
 #include "work_view_support.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "apps/vyk3d/vyk3d/tests/frame_test_support.h"
 #include "apps/vyk3d/vyk3d/workview/work_canvas.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
-#include "libvqt/vqt/settings.h"
+#include "libvqt/vqtcore/settings.h"
 #include "work_view_support.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // pattern, named patterns of finite positive size, and store and restore to the same list.
 #include "apps/vyk3d/vyk3d/document/patterns.h"
 #include "libvqt/vqt/app.h"
-#include "libvqt/vqt/settings.h"
+#include "libvqt/vqtcore/settings.h"
 
 #include <QByteArray>
 #include <QDir>

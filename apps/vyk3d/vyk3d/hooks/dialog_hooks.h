@@ -1,6 +1,6 @@
 // The window's hooks for the dialogs that other components provide: the image dialog, the object
 // browser, the image-group dialog, the preferences dialog and the language-order dialog. Whoever
-// provides one fills it in through VMainWindow::dialogHooks(); an empty hook leaves its command
+// provides one fills it in through VWindowIfce::dialogHooks(); an empty hook leaves its command
 // without effect.
 //
 // GUI thread only.

@@ -1,4 +1,4 @@
-#include "libvqt/vqt/image_bridge.h"
+#include "libvqt/vqtcore/image_bridge.h"
 
 #include "libvyk/image.h"
 #include "libvyk/image_convert.h"

@@ -1,6 +1,6 @@
-#include "libvqt/vqt/settings.h"
+#include "libvqt/vqtcore/settings.h"
 
-#include "libvqt/vqt/key_translator.h"
+#include "libvqt/vqtcore/key_translator.h"
 
 namespace {
 

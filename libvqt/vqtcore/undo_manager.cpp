@@ -1,18 +1,14 @@
-#include "libvqt/vqt/undo_manager.h"
+#include "libvqt/vqtcore/undo_manager.h"
 
-#include "libvqt/vqt/undo_stack.h"
+#include "libvqt/vqtcore/undo_stack.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHash>
-#include <QPointer>
-#include <QWidget>
 
 namespace {
 
 QtUndoManager* g_manager = nullptr;
-// The parent of the Undo action; the history list quiets its descendants while it jumps.
-QPointer<QWidget> g_actionWidget;
 
 } // namespace
 
@@ -123,16 +119,6 @@ void QtUndoManager::unbindView(QObject* view)
         return;
     disconnect(view, nullptr, this, nullptr);
     d->views.remove(view);
-}
-
-QWidget* QtUndoManager::actionWidget()
-{
-    return g_actionWidget;
-}
-
-void QtUndoManager::setActionWidget(QWidget* widget)
-{
-    g_actionWidget = widget;
 }
 
 bool QtUndoManager::eventFilter(QObject* watched, QEvent* event)

@@ -1,4 +1,4 @@
-#include "libvqt/vqt/file_stream.h"
+#include "libvqt/vqtcore/file_stream.h"
 
 #include "libvyk/stream.h"
 

@@ -1,6 +1,6 @@
 // The window's hooks for the parts of its file commands that other components provide: the
 // start-choice dialog, printing calibration patterns and the scene export's document and writer.
-// Whoever provides one fills it in through VMainWindow::fileHooks(); an empty hook leaves the
+// Whoever provides one fills it in through VWindowIfce::fileHooks() (window_ifce.h); an empty hook leaves the
 // command without that part: no start choice is shown, printing fails, a scene export writes
 // nothing.
 //

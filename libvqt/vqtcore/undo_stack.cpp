@@ -1,7 +1,7 @@
-#include "libvqt/vqt/undo_stack.h"
+#include "libvqt/vqtcore/undo_stack.h"
 
-#include "libvqt/vqt/undo_command.h"
-#include "libvqt/vqt/undo_manager.h"
+#include "libvqt/vqtcore/undo_command.h"
+#include "libvqt/vqtcore/undo_manager.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "libvqt/vqt/vqt_string.h"
+#include "libvqt/vqtcore/vqt_string.h"
 
 #include "component/vfc_string.h"
 #include "libvyk/ustring.h"

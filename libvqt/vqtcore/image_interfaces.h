@@ -7,10 +7,11 @@
 // on, 2 texture off, 3 detail. Changed bits name mask bits at pixel level: bit b is
 // (1 << b) << 24.
 //
-// Ownership and threads: see image.h, which implements them all.
+// The application's document implements them all (one component per photograph); the canvases of
+// this library only show them. Ownership and threads: as the implementing component documents.
 #pragma once
 
-#include "apps/vyk3d/vyk3d/document/component_ids.h"
+#include "component/guid.h"
 #include "component/signal.h"
 #include "component/unknown.h"
 #include "component/vfc_string.h"
@@ -27,6 +28,15 @@ struct VykRect;
 struct VykStream;
 
 namespace Vyk3dApp {
+
+inline constexpr GUID IID_IImage
+    = { 0x9ACC39E1, 0x332E, 0x44DA, { 0xBD, 0x20, 0x1F, 0x17, 0xE5, 0x37, 0xCB, 0x73 } };
+inline constexpr GUID IID_IImageData
+    = { 0xC7E69F28, 0x2241, 0x4344, { 0xA0, 0x18, 0xE5, 0xA0, 0xE0, 0x3B, 0xFA, 0x64 } };
+inline constexpr GUID IID_IImagePaint
+    = { 0x31185C1F, 0xA71E, 0x4180, { 0x94, 0x32, 0xF0, 0x44, 0xA7, 0xA0, 0xE0, 0x3B } };
+inline constexpr GUID IID_IImageAdjust
+    = { 0xAFB3D6B5, 0xCA38, 0x453B, { 0xB8, 0x7E, 0x21, 0x3D, 0x95, 0x97, 0xBC, 0x64 } };
 
 // What the group signal carries: the image's id and its new group name.
 struct ImageGroupChange {

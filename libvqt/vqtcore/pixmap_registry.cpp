@@ -1,15 +1,14 @@
-#include "libvqt/vqt/pixmap_registry.h"
+#include "libvqt/vqtcore/pixmap_registry.h"
 
-#include "libvqt/vqt/image_bridge.h"
+#include "libvqt/vqtcore/image_bridge.h"
 #include "libvyk/image.h"
 #include "libvyk/image_convert.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QBitmap>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPalette>
-#include <QTabBar>
 
 #include <map>
 #include <memory>
@@ -167,7 +166,7 @@ void deriveIconPixmaps(const QPixmap& source, QPixmap& disabled, QPixmap& normal
 {
     QImage faded = source.toImage().convertToFormat(QImage::Format_ARGB32);
     const QBitmap mask = source.hasAlpha() ? source.mask() : source.createHeuristicMask(true);
-    const QColor bg = QApplication::palette().color(QPalette::Active, QPalette::Window);
+    const QColor bg = QGuiApplication::palette().color(QPalette::Active, QPalette::Window);
     const int bgc[3] = { bg.red(), bg.green(), bg.blue() };
     for (int y = 0; y < faded.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(faded.scanLine(y));
@@ -225,17 +224,6 @@ void completeActionIcon(QAction* action)
         return;
     completeIconSet(icon);
     action->setIcon(icon);
-}
-
-void completeTabIcon(QTabBar* tabs, int index)
-{
-    if (!tabs || index < 0 || index >= tabs->count())
-        return;
-    QIcon icon = tabs->tabIcon(index);
-    if (icon.isNull())
-        return;
-    completeIconSet(icon);
-    tabs->setTabIcon(index, icon);
 }
 
 } // namespace Vqt

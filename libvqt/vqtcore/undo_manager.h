@@ -9,6 +9,10 @@
 // Ownership: the manager is created on first use and lives until the application object is
 // destroyed; it holds no stacks. The actions belong to the parent given to createUndoAction and
 // createRedoAction. GUI thread only.
+//
+// The manager itself needs no widgets; the actions and the action widget are the widget library's
+// (undo_action.cpp defines createUndoAction, createRedoAction and actionWidget), so code that
+// calls them links it.
 #pragma once
 
 #include <QList>

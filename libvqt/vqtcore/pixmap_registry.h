@@ -14,7 +14,6 @@
 #include <QPixmap>
 
 class QAction;
-class QTabBar;
 struct VykImage;
 
 // A row of a static registration table; the XPM data is not copied and must live as long as the
@@ -44,6 +43,5 @@ void deriveIconPixmaps(const QPixmap& source, QPixmap& disabled, QPixmap& normal
 // normal picture of its own with pictures derived from it. A null icon stays null.
 void completeIconSet(QIcon& icon);
 void completeActionIcon(QAction* action);
-void completeTabIcon(QTabBar* tabs, int index);
 
 } // namespace Vqt

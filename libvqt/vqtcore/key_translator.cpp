@@ -1,4 +1,4 @@
-#include "libvqt/vqt/key_translator.h"
+#include "libvqt/vqtcore/key_translator.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
