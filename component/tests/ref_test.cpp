@@ -1,6 +1,7 @@
 #include "component/unknown.h"
 
 #include "component/name.h"
+#include "component/registry.h"
 #include "component/tree.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +144,20 @@ TEST(Ref, EmptyRefsAreSafe)
     EXPECT_FALSE(empty.query<Vcom::IUnknown>(Vcom::IID_IUnknown));
     Vcom::Ref<Vcom::IName> shared = Vcom::Ref<Vcom::IName>::share(nullptr);
     EXPECT_FALSE(shared);
+}
+
+TEST(Ref, CreateHoldsTheCreatorsReferenceOrNothing)
+{
+    {
+        auto name = Vcom::create<Vcom::IName>(Vcom::CLSID_CName, Vcom::IID_IName, __FILE__, __LINE__);
+        ASSERT_TRUE(name);
+        EXPECT_EQ(name->refCount(), 1);
+        EXPECT_STREQ(name->creationFile(), __FILE__);
+    }
+    // A class that does not offer the interface, and a class nobody registered.
+    EXPECT_FALSE(Vcom::create<Vcom::ITree>(Vcom::CLSID_CName, Vcom::IID_ITree, __FILE__, __LINE__));
+    const GUID unknownClass = { 0x5A5A5A5A, 0x0009, 0x0002, { 1, 2, 3, 4, 5, 6, 7, 9 } };
+    EXPECT_FALSE(Vcom::create<Vcom::IName>(unknownClass, Vcom::IID_IName, __FILE__, __LINE__));
 }
 
 TEST(Ref, LastRefDestroysTheObjectOnEveryPath)
