@@ -671,10 +671,7 @@ void V3dWgt::generateImage()
     if (!grabbed)
         return;
 
-    Vyk3dApp::IImage* made = nullptr;
-    Vcom::createInstance(
-        CLSID_VImage, Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&made), __FILE__, __LINE__);
-    auto image = Vcom::Ref<Vyk3dApp::IImage>::adopt(made);
+    auto image = Vcom::create<Vyk3dApp::IImage>(CLSID_VImage, Vyk3dApp::IID_IImage, __FILE__, __LINE__);
     if (!image) {
         vyk_image_free(grabbed);
         return;
