@@ -106,7 +106,7 @@ template <class T> class Ref
 {
 public:
     Ref() = default;
-    Ref(std::nullptr_t) {}
+    Ref(std::nullptr_t) { }
     Ref(const Ref& other)
         : pointer_(other.pointer_)
     {
@@ -118,13 +118,15 @@ public:
     {
     }
     // From a Ref of a derived interface (an implicit T* conversion).
-    template <class U> Ref(const Ref<U>& other)
+    template <class U>
+    Ref(const Ref<U>& other)
         : pointer_(other.get())
     {
         if (pointer_)
             pointer_->AddRef();
     }
-    template <class U> Ref(Ref<U>&& other) noexcept
+    template <class U>
+    Ref(Ref<U>&& other) noexcept
         : pointer_(other.release())
     {
     }

@@ -27,102 +27,102 @@ TEST(Ref, EachOperationKeepsTheCountBalanced)
     using NameRef = Vcom::Ref<Vcom::IName>;
     const std::vector<RefCase> cases = {
         { "share adds one, scope end gives it back",
-          [](Vcom::CName* n) {
-              NameRef a = NameRef::share(n);
-              return n->refCount();
-          },
-          2, 1 },
+            [](Vcom::CName* n) {
+                NameRef a = NameRef::share(n);
+                return n->refCount();
+            },
+            2, 1 },
         { "adopt takes the reference it is given",
-          [](Vcom::CName* n) {
-              n->AddRef();
-              NameRef a = NameRef::adopt(n);
-              return n->refCount();
-          },
-          2, 1 },
+            [](Vcom::CName* n) {
+                n->AddRef();
+                NameRef a = NameRef::adopt(n);
+                return n->refCount();
+            },
+            2, 1 },
         { "copy adds one",
-          [](Vcom::CName* n) {
-              NameRef a = NameRef::share(n);
-              NameRef b = a;
-              return n->refCount();
-          },
-          3, 1 },
+            [](Vcom::CName* n) {
+                NameRef a = NameRef::share(n);
+                NameRef b = a;
+                return n->refCount();
+            },
+            3, 1 },
         { "move passes the reference on",
-          [](Vcom::CName* n) {
-              NameRef a = NameRef::share(n);
-              NameRef b = std::move(a);
-              EXPECT_FALSE(a);
-              EXPECT_EQ(b.get(), n);
-              return n->refCount();
-          },
-          2, 1 },
+            [](Vcom::CName* n) {
+                NameRef a = NameRef::share(n);
+                NameRef b = std::move(a);
+                EXPECT_FALSE(a);
+                EXPECT_EQ(b.get(), n);
+                return n->refCount();
+            },
+            2, 1 },
         { "copy assignment over a held reference gives the old one back",
-          [](Vcom::CName* n) {
-              NameRef a = NameRef::share(n);
-              NameRef b = NameRef::share(n);
-              b = a;
-              return n->refCount();
-          },
-          3, 1 },
+            [](Vcom::CName* n) {
+                NameRef a = NameRef::share(n);
+                NameRef b = NameRef::share(n);
+                b = a;
+                return n->refCount();
+            },
+            3, 1 },
         { "self assignment changes nothing",
-          [](Vcom::CName* n) {
-              NameRef a = NameRef::share(n);
-              NameRef& alias = a;
-              a = alias;
-              return n->refCount();
-          },
-          2, 1 },
+            [](Vcom::CName* n) {
+                NameRef a = NameRef::share(n);
+                NameRef& alias = a;
+                a = alias;
+                return n->refCount();
+            },
+            2, 1 },
         { "move assignment over a held reference gives the old one back",
-          [](Vcom::CName* n) {
-              NameRef a = NameRef::share(n);
-              NameRef b = NameRef::share(n);
-              b = std::move(a);
-              return n->refCount();
-          },
-          2, 1 },
+            [](Vcom::CName* n) {
+                NameRef a = NameRef::share(n);
+                NameRef b = NameRef::share(n);
+                b = std::move(a);
+                return n->refCount();
+            },
+            2, 1 },
         { "reset gives the reference back at once",
-          [](Vcom::CName* n) {
-              NameRef a = NameRef::share(n);
-              a.reset();
-              EXPECT_FALSE(a);
-              return n->refCount();
-          },
-          1, 1 },
+            [](Vcom::CName* n) {
+                NameRef a = NameRef::share(n);
+                a.reset();
+                EXPECT_FALSE(a);
+                return n->refCount();
+            },
+            1, 1 },
         { "release hands the reference out",
-          [](Vcom::CName* n) {
-              NameRef a = NameRef::share(n);
-              Vcom::IName* out = a.release();
-              EXPECT_FALSE(a);
-              EXPECT_EQ(out, n);
-              const int inside = n->refCount();
-              out->Release();
-              return inside;
-          },
-          2, 1 },
+            [](Vcom::CName* n) {
+                NameRef a = NameRef::share(n);
+                Vcom::IName* out = a.release();
+                EXPECT_FALSE(a);
+                EXPECT_EQ(out, n);
+                const int inside = n->refCount();
+                out->Release();
+                return inside;
+            },
+            2, 1 },
         { "conversion to a base interface shares the reference",
-          [](Vcom::CName* n) {
-              NameRef a = NameRef::share(n);
-              Vcom::Ref<Vcom::IUnknown> base = a;
-              Vcom::Ref<Vcom::IUnknown> moved = std::move(a);
-              EXPECT_TRUE(base == moved);
-              return n->refCount();
-          },
-          3, 1 },
+            [](Vcom::CName* n) {
+                NameRef a = NameRef::share(n);
+                Vcom::Ref<Vcom::IUnknown> base = a;
+                Vcom::Ref<Vcom::IUnknown> moved = std::move(a);
+                EXPECT_TRUE(base == moved);
+                return n->refCount();
+            },
+            3, 1 },
         { "query for an offered interface gives a new reference",
-          [](Vcom::CName* n) {
-              NameRef a = NameRef::share(n);
-              Vcom::Ref<Vcom::IUnknown> unknown = a.query<Vcom::IUnknown>(Vcom::IID_IUnknown);
-              EXPECT_TRUE(unknown);
-              return n->refCount();
-          },
-          3, 1 },
+            [](Vcom::CName* n) {
+                NameRef a = NameRef::share(n);
+                Vcom::Ref<Vcom::IUnknown> unknown = a.query<Vcom::IUnknown>(Vcom::IID_IUnknown);
+                EXPECT_TRUE(unknown);
+                return n->refCount();
+            },
+            3, 1 },
         { "query for a foreign interface is empty and takes nothing",
-          [](Vcom::CName* n) {
-              NameRef a = NameRef::share(n);
-              Vcom::Ref<Vcom::ITree> tree = a.query<Vcom::ITree>(Vcom::IID_ITree);
-              EXPECT_FALSE(tree);
-              return n->refCount();
-          },
-          2, 1 },
+            [](Vcom::CName* n) {
+                NameRef a = NameRef::share(n);
+                Vcom::Ref<Vcom::ITree> tree = a.query<Vcom::ITree>(Vcom::IID_ITree);
+                EXPECT_FALSE(tree);
+                return n->refCount();
+            },
+            2, 1 },
     };
     for (const RefCase& c : cases) {
         SCOPED_TRACE(c.name);

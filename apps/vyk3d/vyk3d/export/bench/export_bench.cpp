@@ -91,7 +91,9 @@ void BM_RenderedTurntable36(benchmark::State& state)
     {
         VLocked holder(doc.lockMesh());
         holder->setTexMesh(sphere(250, 200), nullptr); // 100k triangles
-        holder->setTexture(doc_test::makeImage(512, 512, [](int x, int y) { return 0xff000000u | (x << 16) | (y << 8); }).release());
+        holder->setTexture(doc_test::makeImage(512, 512, [](int x, int y) {
+            return 0xff000000u | (x << 16) | (y << 8);
+        }).release());
     }
     NullWriter movie;
     movie.setDocument(&doc);
