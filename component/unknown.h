@@ -15,6 +15,8 @@
 // when it goes out of scope, so every return path is clean. Ref::release() hands the reference
 // out again, where an interface passes ownership across a boundary (a C-style out-parameter, a
 // container that releases by hand); such a call carries a short comment saying who takes it.
+// Vcom::query<U>(object, iid) and Ref::query<U>(iid) run QueryInterface into a Ref;
+// Vcom::create<I> (registry.h) runs createInstance into one.
 //
 // Getter convention: a function that hands out a reference says so in its type and returns
 // Ref<T>; a function that returns a raw T* lends the pointer (no reference; valid while its owner

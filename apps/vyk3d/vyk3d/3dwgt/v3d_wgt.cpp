@@ -477,7 +477,7 @@ void V3dWgt::updateLighting()
     double horizontal = 0.0, vertical = 0.0;
     VykVec3 colour;
     {
-        // The unlock emits lightingChanged; it comes before the view changes, as it always did.
+        // Read under the lock; the view changes after the unlock, which may emit lightingChanged.
         VLocked lighting(d->document->lockLighting());
         on = lighting->isEnabled();
         horizontal = lighting->horizontalAngle();
