@@ -6,13 +6,8 @@ using Vcom::IUnknown;
 
 VykPtrArrayIterator::VykPtrArrayIterator() = default;
 
-VykPtrArrayIterator::~VykPtrArrayIterator()
-{
-    if (current_)
-        current_->Release();
-    if (owner_)
-        owner_->Release();
-}
+// The current element goes before the owner (members end in reverse order).
+VykPtrArrayIterator::~VykPtrArrayIterator() = default;
 
 bool VykPtrArrayIterator::QueryInterface(const GUID& interfaceId, void** out)
 {
@@ -41,39 +36,31 @@ void VykPtrArrayIterator::reset()
 
 bool VykPtrArrayIterator::atEnd()
 {
-    return current_ == nullptr;
+    return !current_;
 }
 
 void VykPtrArrayIterator::next()
 {
-    if (current_) {
-        current_->Release();
-        current_ = nullptr;
-    }
+    current_.reset();
     // At the end the position stays at or beyond the count (so it cannot overflow); later
     // insertions and removals move it and the count alike, so the iterator stays at its end.
     const int count = array_ ? vyk_ptrarray_count(array_) : 0;
     if (position_ < count)
         ++position_;
     if (position_ >= 0 && position_ < count) {
-        current_ = static_cast<IUnknown*>(vyk_ptrarray_get(array_, position_));
-        current_->AddRef();
+        current_ = Vcom::Ref<IUnknown>::share(static_cast<IUnknown*>(vyk_ptrarray_get(array_, position_)));
     }
 }
 
 IUnknown* VykPtrArrayIterator::current()
 {
-    return current_;
+    return current_.get();
 }
 
 void VykPtrArrayIterator::setArray(IUnknown* owner, VykPtrArray* array)
 {
     array_ = array;
-    if (owner)
-        owner->AddRef();
-    if (owner_)
-        owner_->Release();
-    owner_ = owner;
+    owner_ = Vcom::Ref<IUnknown>::share(owner);
 }
 
 void VykPtrArrayIterator::onInserted(int index)

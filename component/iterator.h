@@ -66,8 +66,8 @@ public:
     void onRemoved(int index);
 
 private:
-    Vcom::IUnknown* owner_ = nullptr;
-    Vcom::IUnknown* current_ = nullptr;
+    Vcom::Ref<Vcom::IUnknown> owner_;
+    Vcom::Ref<Vcom::IUnknown> current_;
     VykPtrArray* array_ = nullptr;
     int position_ = -1;
 };

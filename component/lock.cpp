@@ -61,18 +61,16 @@ bool CLock::isLocked()
 
 CLocker::CLocker(IUnknown* object)
 {
-    lock_ = detail::query<ILock>(object, IID_ILock);
+    lock_ = query<ILock>(object, IID_ILock);
     if (lock_)
         lock_->lock();
 }
 
 CLocker::~CLocker()
 {
-    if (lock_) {
+    // Unlocked before the reference goes; the lock may be the object's last owner.
+    if (lock_)
         lock_->unlock();
-        lock_->Release();
-        lock_ = nullptr;
-    }
 }
 
 } // namespace Vcom

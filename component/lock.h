@@ -54,7 +54,7 @@ public:
     CLocker& operator=(const CLocker&) = delete;
 
 private:
-    ILock* lock_ = nullptr;
+    Ref<ILock> lock_;
 };
 
 } // namespace Vcom

@@ -63,6 +63,15 @@ private:
 bool createInstance(
     const GUID& classId, const GUID& interfaceId, void** out, const char* sourceFile, int line);
 
+// createInstance into a Ref: the new object's interface I with the creator's reference, or empty.
+template <class I>
+Ref<I> create(const GUID& classId, const GUID& interfaceId, const char* sourceFile, int line)
+{
+    void* out = nullptr;
+    createInstance(classId, interfaceId, &out, sourceFile, line);
+    return Ref<I>::adopt(static_cast<I*>(out));
+}
+
 // Called by Vcom::IUnknown's constructor and destructor.
 void registerLiveObject(IUnknown* object);
 void unregisterLiveObject(IUnknown* object);

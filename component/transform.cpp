@@ -11,20 +11,16 @@ struct CTransform::Data {
 
 namespace {
 
-// The parent's transform interface with one reference, or null when this object is no tree node,
-// has no parent or the parent is no transform.
-ITransform* parentTransform(IUnknown* object)
+// The parent's transform interface, or empty when this object is no tree node, has no parent or
+// the parent is no transform.
+Ref<ITransform> parentTransform(IUnknown* object)
 {
-    ITree* tree = detail::query<ITree>(object, IID_ITree);
+    Ref<ITree> tree = query<ITree>(object, IID_ITree);
     if (!tree)
         return nullptr;
-    ITree* parent = tree->getParent();
-    tree->Release();
-    if (!parent)
-        return nullptr;
-    ITransform* transform = detail::query<ITransform>(parent, IID_ITransform);
-    parent->Release();
-    return transform;
+    // getParent hands out a reference.
+    Ref<ITree> parent = Ref<ITree>::adopt(tree->getParent());
+    return parent.query<ITransform>(IID_ITransform);
 }
 
 } // namespace
@@ -75,25 +71,20 @@ void CTransform::worldMatrix(VykMat4* matrix)
 {
     if (!matrix)
         return;
-    ITransform* parent = parentTransform(this);
+    Ref<ITransform> parent = parentTransform(this);
     if (!parent) {
         vyk_mat4_copy(matrix, &d_->local);
         return;
     }
     VykMat4 parentWorld;
     parent->worldMatrix(&parentWorld);
-    parent->Release();
     vyk_mat4_mul(matrix, &d_->local, &parentWorld);
 }
 
 bool CTransform::hasParentTransform()
 {
-    ITransform* parent = parentTransform(this);
-    if (!parent)
-        return false;
-    bool answer = parent->hasParentTransform();
-    parent->Release();
-    return answer;
+    Ref<ITransform> parent = parentTransform(this);
+    return parent && parent->hasParentTransform();
 }
 
 } // namespace Vcom

@@ -42,6 +42,7 @@ CTree::~CTree()
         // A child that outlives this node must not keep a link to it.
         if (CTree* node = dynamic_cast<CTree*>(child); node && node->d_->parent == self)
             node->d_->parent = nullptr;
+        // The children array holds one reference per child (taken in addChild).
         child->Release();
     }
     vyk_ptrarray_free_plain(d_->children);
@@ -69,6 +70,7 @@ const GUID* CTree::classId()
 
 ITree* CTree::getParent()
 {
+    // Hands out a reference (the interface's contract).
     if (d_->parent)
         d_->parent->AddRef();
     return d_->parent;
@@ -76,14 +78,14 @@ ITree* CTree::getParent()
 
 IIterator* CTree::createChildIterator()
 {
-    IUnknown* self = detail::query<IUnknown>(this, IID_IUnknown);
+    Ref<IUnknown> self = query<IUnknown>(this, IID_IUnknown);
     if (!self)
         return nullptr;
     VykPtrArrayIterator* iterator = new VykPtrArrayIterator;
     d_->insertedIndex.connect(iterator, &VykPtrArrayIterator::onInserted);
     d_->removedIndex.connect(iterator, &VykPtrArrayIterator::onRemoved);
-    iterator->setArray(self, d_->children);
-    self->Release();
+    iterator->setArray(self.get(), d_->children);
+    // The new iterator's creation reference goes to the caller.
     return iterator;
 }
 
@@ -106,11 +108,10 @@ bool CTree::addChild(IUnknown* child)
     if (!vyk_ptrarray_append(d_->children, child))
         return false;
     d_->insertedIndex.emitSignal(vyk_ptrarray_count(d_->children) - 1);
+    // The children array's reference, given back in removeChild or the destructor.
     child->AddRef();
-    if (ITree* node = detail::query<ITree>(child, IID_ITree)) {
+    if (Ref<ITree> node = query<ITree>(child, IID_ITree))
         node->setParent(this);
-        node->Release();
-    }
     d_->childAdded.emitSignal(child);
     return true;
 }
@@ -122,11 +123,10 @@ bool CTree::removeChild(IUnknown* child)
         return false;
     vyk_ptrarray_remove(d_->children, index);
     d_->removedIndex.emitSignal(index);
-    if (ITree* node = detail::query<ITree>(child, IID_ITree)) {
+    if (Ref<ITree> node = query<ITree>(child, IID_ITree))
         node->setParent(nullptr);
-        node->Release();
-    }
     d_->childRemoved.emitSignal(child);
+    // The children array's reference, taken in addChild.
     child->Release();
     return true;
 }
@@ -134,14 +134,13 @@ bool CTree::removeChild(IUnknown* child)
 void CTree::removeAllChildren()
 {
     ITree* self = this;
-    IIterator* iterator = self->createChildIterator();
+    Ref<IIterator> iterator = Ref<IIterator>::adopt(self->createChildIterator());
     if (!iterator)
         return;
     // The iterator follows removedIndex, so after each removal it stands before the next
     // remaining child: the children go from first to last.
     for (iterator->reset(); !iterator->atEnd(); iterator->next())
         self->removeChild(iterator->current());
-    iterator->Release();
 }
 
 Signal<IUnknown*>* CTree::childAddedSignal()
@@ -177,8 +176,6 @@ CTreeIteratorDefaultImpl::CTreeIteratorDefaultImpl() = default;
 CTreeIteratorDefaultImpl::~CTreeIteratorDefaultImpl()
 {
     CTreeIteratorDefaultImpl::clear();
-    if (root_)
-        root_->Release();
 }
 
 bool CTreeIteratorDefaultImpl::QueryInterface(const GUID& interfaceId, void** out)
@@ -203,7 +200,8 @@ const GUID* CTreeIteratorDefaultImpl::classId()
 void CTreeIteratorDefaultImpl::reset()
 {
     clear();
-    if (IUnknown* root = Vcom::detail::query<IUnknown>(root_, Vcom::IID_IUnknown))
+    // The queried reference stays with pending_.
+    if (IUnknown* root = Vcom::detail::query<IUnknown>(root_.get(), Vcom::IID_IUnknown))
         pending_.push_back(root);
 }
 
@@ -214,11 +212,11 @@ bool CTreeIteratorDefaultImpl::atEnd()
 
 void CTreeIteratorDefaultImpl::next()
 {
-    IUnknown* node = takeCurrent();
+    // pending_ held a reference on the node; it passes to this Ref.
+    Vcom::Ref<IUnknown> node = Vcom::Ref<IUnknown>::adopt(takeCurrent());
     if (!node)
         return;
-    collectChildren(node, pending_);
-    node->Release();
+    collectChildren(node.get(), pending_);
 }
 
 IUnknown* CTreeIteratorDefaultImpl::current()
@@ -228,6 +226,7 @@ IUnknown* CTreeIteratorDefaultImpl::current()
 
 void CTreeIteratorDefaultImpl::clear()
 {
+    // pending_ holds one reference per node (taken in reset and collectChildren).
     for (IUnknown* node : pending_)
         node->Release();
     pending_.clear();
@@ -236,11 +235,7 @@ void CTreeIteratorDefaultImpl::clear()
 void CTreeIteratorDefaultImpl::setRoot(ITree* root)
 {
     clear();
-    if (root)
-        root->AddRef();
-    if (root_)
-        root_->Release();
-    root_ = root;
+    root_ = Vcom::Ref<ITree>::share(root);
 }
 
 IUnknown* CTreeIteratorDefaultImpl::takeCurrent()
@@ -254,17 +249,18 @@ IUnknown* CTreeIteratorDefaultImpl::takeCurrent()
 
 void CTreeIteratorDefaultImpl::collectChildren(IUnknown* node, std::deque<IUnknown*>& children)
 {
-    ITree* tree = Vcom::detail::query<ITree>(node, Vcom::IID_ITree);
+    Vcom::Ref<ITree> tree = Vcom::query<ITree>(node, Vcom::IID_ITree);
     if (!tree)
         return;
-    if (Vcom::IIterator* iterator = tree->createChildIterator()) {
-        for (iterator->reset(); !iterator->atEnd(); iterator->next()) {
-            iterator->current()->AddRef();
-            children.push_back(iterator->current());
-        }
-        iterator->Release();
+    auto iterator = Vcom::Ref<Vcom::IIterator>::adopt(tree->createChildIterator());
+    if (!iterator)
+        return;
+    for (iterator->reset(); !iterator->atEnd(); iterator->next()) {
+        // children holds one reference per node, like pending_.
+        IUnknown* child = iterator->current();
+        child->AddRef();
+        children.push_back(child);
     }
-    tree->Release();
 }
 
 bool CTreeIteratorPrefixDefaultImpl::QueryInterface(const GUID& interfaceId, void** out)
@@ -284,12 +280,12 @@ const GUID* CTreeIteratorPrefixDefaultImpl::classId()
 
 void CTreeIteratorPrefixDefaultImpl::next()
 {
-    IUnknown* node = takeCurrent();
+    // pending_ held a reference on the node; it passes to this Ref.
+    Vcom::Ref<IUnknown> node = Vcom::Ref<IUnknown>::adopt(takeCurrent());
     if (!node)
         return;
     std::deque<IUnknown*> children;
-    collectChildren(node, children);
+    collectChildren(node.get(), children);
     // Reversed, so that the first child ends up last and is visited next.
     pending_.insert(pending_.end(), children.rbegin(), children.rend());
-    node->Release();
 }

@@ -105,7 +105,7 @@ protected:
     static void collectChildren(Vcom::IUnknown* node, std::deque<Vcom::IUnknown*>& children);
 
     std::deque<Vcom::IUnknown*> pending_;
-    Vcom::ITree* root_ = nullptr;
+    Vcom::Ref<Vcom::ITree> root_;
 };
 
 // Pre-order, children from first to last.

@@ -1,5 +1,6 @@
 #include "apps/vyk3d/vyk3d/3dwgt/light_dlg.h"
 
+#include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/lighting.h"
 #include "libvqt/vqt/color_button.h"
 #include "libvqt/vqt/help.h"
@@ -35,12 +36,13 @@ VLightDlg::VLightDlg(VLighting* lighting, QWidget* parent, const char* name)
     , d(new Private)
 {
     d->lighting = lighting;
-    lighting->lock();
-    d->savedVertical = lighting->verticalAngle();
-    d->savedHorizontal = lighting->horizontalAngle();
-    lighting->color(&d->savedColour);
-    d->savedOn = lighting->isEnabled();
-    lighting->unlock();
+    {
+        auto locked = VLocked<VLighting>::acquire(lighting);
+        d->savedVertical = lighting->verticalAngle();
+        d->savedHorizontal = lighting->horizontalAngle();
+        lighting->color(&d->savedColour);
+        d->savedOn = lighting->isEnabled();
+    }
 
     ui->buttonLightColor->setText(QStringLiteral("..."));
     Vqt::WhatsThis::add(ui->buttonLightColor, Vqt::translate("DLG_Light:LightColor_WTT"));
@@ -75,9 +77,8 @@ void VLightDlg::showSaved()
 
 void VLightDlg::setDirection(int horizontalSlider, int verticalSlider)
 {
-    d->lighting->lock();
+    auto locked = VLocked<VLighting>::acquire(d->lighting);
     d->lighting->setDirection((horizontalSlider - 90) * kRadians, verticalSlider * kRadians);
-    d->lighting->unlock();
 }
 
 void VLightDlg::sliderVerticalChanged(int value)
@@ -96,18 +97,16 @@ void VLightDlg::lightCheckChanged(bool on)
 {
     if (!d->ready)
         return;
-    d->lighting->lock();
+    auto locked = VLocked<VLighting>::acquire(d->lighting);
     d->lighting->setEnabled(on);
-    d->lighting->unlock();
 }
 
 void VLightDlg::lightColorChanged(const QColor& colour)
 {
     if (!d->ready)
         return;
-    d->lighting->lock();
+    auto locked = VLocked<VLighting>::acquire(d->lighting);
     d->lighting->setColor({ colour.red() / 255.0, colour.green() / 255.0, colour.blue() / 255.0 });
-    d->lighting->unlock();
 }
 
 void VLightDlg::buttonOkClicked()
@@ -118,11 +117,12 @@ void VLightDlg::buttonOkClicked()
 void VLightDlg::buttonCancelClicked()
 {
     showSaved();
-    d->lighting->lock();
-    d->lighting->setDirection(d->savedHorizontal, d->savedVertical);
-    d->lighting->setColor(d->savedColour);
-    d->lighting->setEnabled(d->savedOn);
-    d->lighting->unlock();
+    {
+        auto locked = VLocked<VLighting>::acquire(d->lighting);
+        d->lighting->setDirection(d->savedHorizontal, d->savedVertical);
+        d->lighting->setColor(d->savedColour);
+        d->lighting->setEnabled(d->savedOn);
+    }
     reject();
 }
 

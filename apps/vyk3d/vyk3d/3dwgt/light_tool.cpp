@@ -26,8 +26,7 @@ int VLightTool::addToolActions(QWidget* target)
 void VLightTool::lightDlg()
 {
     // The dialog's edits lock the light each time; it is not held while the dialog runs.
-    VLighting* lighting = document_->lockLighting();
-    lighting->unlock();
+    VLighting* lighting = VLocked(document_->lockLighting()).get();
     VLightDlg dialog(lighting, view(), "lightDialogFromTool");
     dialog.exec();
 }

@@ -44,12 +44,10 @@ VTextureCanvas::~VTextureCanvas()
 
 QSize VTextureCanvas::size()
 {
-    VMesh* mesh = d->document->lockMesh();
+    VLocked mesh(d->document->lockMesh());
     const VykImage* texture = mesh->texture();
-    const QSize result = texture ? QSize(texture->width, texture->height)
-                                 : QSize(d->document->settings().textureWidth, d->document->settings().textureHeight);
-    mesh->unlock();
-    return result;
+    return texture ? QSize(texture->width, texture->height)
+                   : QSize(d->document->settings().textureWidth, d->document->settings().textureHeight);
 }
 
 void VTextureCanvas::drawImage(
@@ -57,7 +55,7 @@ void VTextureCanvas::drawImage(
 {
     if (!target || w <= 0 || h <= 0 || !(sw > 0.0f) || !(sh > 0.0f))
         return;
-    VMesh* mesh = d->document->lockMesh();
+    VLocked mesh(d->document->lockMesh());
     if (!mesh)
         return;
     const VykImage* texture = mesh->texture();
@@ -104,5 +102,4 @@ void VTextureCanvas::drawImage(
             }
         }
     }
-    mesh->unlock();
 }

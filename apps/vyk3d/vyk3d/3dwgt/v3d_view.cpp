@@ -19,10 +19,8 @@ namespace {
 
 bool holderHasMesh(VDocument* document)
 {
-    VMesh* mesh = document->lockMesh();
-    const bool has = mesh->texMesh() || mesh->progMesh();
-    mesh->unlock();
-    return has;
+    VLocked mesh(document->lockMesh());
+    return mesh->texMesh() || mesh->progMesh();
 }
 
 } // namespace

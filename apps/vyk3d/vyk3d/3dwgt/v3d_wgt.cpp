@@ -293,20 +293,23 @@ void V3dWgt::Private::drawCameras(VDocument* doc)
         if (!image)
             continue;
         QColor colour(0, 255, 0);
-        if (Vyk3dApp::IImageGroup* group = doc->scene()->findGroup(image->groupName())) {
+        // findGroup hands out a reference.
+        auto group = Vcom::Ref<Vyk3dApp::IImageGroup>::adopt(doc->scene()->findGroup(image->groupName()));
+        if (group)
             colour = group->color();
-            group->Release();
-        }
         auto* transform = dynamic_cast<Vcom::ITransform*>(image);
         if (!transform || !transform->hasParentTransform())
             continue;
         VykMat4 world;
         transform->worldMatrix(&world);
         VykVec3 corners[4];
-        VCalib* calib = image->calib();
-        const bool visible = calib->isCalibrated();
-        const bool haveCorners = calib->frustumCorners(corners);
-        calib->unlock();
+        bool visible = false;
+        bool haveCorners = false;
+        {
+            VLocked calib(image->calib());
+            visible = calib->isCalibrated();
+            haveCorners = calib->frustumCorners(corners);
+        }
 
         // Values that are not finite (a damaged project) draw nothing of this camera.
         VykVec3 e;
@@ -454,7 +457,7 @@ void V3dWgt::textureFactors(double* sx, double* sy) const
 void V3dWgt::updateMesh()
 {
     if (d->list != -1 || d->flatList != -1 || d->textureId) {
-        VMesh* mesh = d->document->lockMesh();
+        VLocked mesh(d->document->lockMesh());
         if (context()) {
             makeCurrent();
             d->deleteLists();
@@ -463,7 +466,6 @@ void V3dWgt::updateMesh()
             d->list = d->flatList = -1;
             d->textureId = 0;
         }
-        mesh->unlock();
     }
     d->textureRefused = false;
     if (isVisible())
@@ -472,13 +474,17 @@ void V3dWgt::updateMesh()
 
 void V3dWgt::updateLighting()
 {
-    VLighting* lighting = d->document->lockLighting();
-    const bool on = lighting->isEnabled();
-    const double horizontal = lighting->horizontalAngle();
-    const double vertical = lighting->verticalAngle();
+    bool on = false;
+    double horizontal = 0.0, vertical = 0.0;
     VykVec3 colour;
-    lighting->color(&colour);
-    lighting->unlock();
+    {
+        // Read under the lock; the view changes after the unlock, which may emit lightingChanged.
+        VLocked lighting(d->document->lockLighting());
+        on = lighting->isEnabled();
+        horizontal = lighting->horizontalAngle();
+        vertical = lighting->verticalAngle();
+        lighting->color(&colour);
+    }
     const bool old = setAutoUpdate(false);
     setLightingEnabled(on);
     setLightAngles(horizontal, vertical);
@@ -495,9 +501,11 @@ void V3dWgt::initView(int imageId)
     Vyk3dApp::IImage* image = d->document->imageList()->find(imageId);
     if (!image)
         return;
-    VCalib* calib = image->calib();
-    VykView* view = calib->isCalibrated() ? calib->view() : nullptr;
-    calib->unlock();
+    VykView* view = nullptr;
+    {
+        VLocked calib(image->calib());
+        view = calib->isCalibrated() ? calib->view() : nullptr;
+    }
     if (!view)
         return;
     d->viewInitialised = true;
@@ -530,7 +538,7 @@ void V3dWgt::initializeGL()
 void V3dWgt::drawScene()
 {
     glEnable(GL_LIGHT0);
-    VMesh* holder = d->document->lockMesh();
+    VLocked holder(d->document->lockMesh());
     const V3dMesh* mesh = nullptr;
     const V3dVertexMap* map = nullptr;
     const VykImage* texture = nullptr;
@@ -627,7 +635,8 @@ void V3dWgt::drawScene()
         if (flags & 0x1)
             d->drawWireframe(mesh, map, vertices);
     }
-    holder->unlock();
+    // The cameras need no mesh; the pipeline may have it back.
+    holder.unlock();
 
     if (flags & 0x20)
         d->drawCameras(d->document);
@@ -640,35 +649,35 @@ void V3dWgt::drawScene()
 void V3dWgt::generateImage()
 {
     // Grabbing the view only reads the model: the pipeline goes on, its results wait meanwhile.
-    d->document->beginRead();
-    VMesh* holder = d->document->lockMesh();
-    const bool hasMesh = holder->texMesh() || holder->progMesh();
-    holder->unlock();
     const int w = viewportWidth(), h = viewportHeight();
-    if (!hasMesh || w <= 0 || h <= 0) {
-        d->document->endRead();
-        return;
-    }
     double modelView[16];
-    getMatrices(nullptr, modelView);
-    VykImage* grabbed = grabImage();
-    if (grabbed) {
-        const size_t count = size_t(grabbed->width) * grabbed->height;
-        for (size_t i = 0; i < count; ++i)
-            grabbed->pixels[4 * i + 3] = 255;
+    VykImage* grabbed = nullptr;
+    {
+        VReadBracket reading(d->document);
+        bool hasMesh = false;
+        {
+            VLocked holder(d->document->lockMesh());
+            hasMesh = holder->texMesh() || holder->progMesh();
+        }
+        if (!hasMesh || w <= 0 || h <= 0)
+            return;
+        getMatrices(nullptr, modelView);
+        grabbed = grabImage();
+        if (grabbed) {
+            const size_t count = size_t(grabbed->width) * grabbed->height;
+            for (size_t i = 0; i < count; ++i)
+                grabbed->pixels[4 * i + 3] = 255;
+        }
     }
-    d->document->endRead();
     if (!grabbed)
         return;
 
-    Vyk3dApp::IImage* image = nullptr;
-    Vcom::createInstance(
-        CLSID_VImage, Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&image), __FILE__, __LINE__);
+    auto image = Vcom::create<Vyk3dApp::IImage>(CLSID_VImage, Vyk3dApp::IID_IImage, __FILE__, __LINE__);
     if (!image) {
         vyk_image_free(grabbed);
         return;
     }
-    if (auto* name = dynamic_cast<Vcom::IName*>(image))
+    if (auto* name = dynamic_cast<Vcom::IName*>(image.get()))
         name->setName(VqtString(Vqt::translate("GUI_3dView:Generated")).toVfcString());
     image->setCalibFixed(true);
     image->setUseForVoxel(false);
@@ -683,18 +692,12 @@ void V3dWgt::generateImage()
         vyk_mat4_mul(&record->intrinsic, &viewport, &perspective);
         std::copy(modelView, modelView + 16, record->pose.m);
         record->mean_error = 0.0;
-        VCalib* calib = image->calib();
-        calib->setCamera(record);
-        calib->unlock();
+        VLocked(image->calib())->setCamera(record);
     }
     image->setPixels(grabbed, true);
 
-    VMesh* mesh = d->document->lockMesh();
-    const bool autoClear = mesh->setAutoClear(false);
-    mesh->unlock();
-    d->document->addImage(image);
-    image->Release();
-    mesh = d->document->lockMesh();
-    mesh->setAutoClear(autoClear);
-    mesh->unlock();
+    const bool autoClear = VLocked(d->document->lockMesh())->setAutoClear(false);
+    d->document->addImage(image.get());
+    image.reset();
+    VLocked(d->document->lockMesh())->setAutoClear(autoClear);
 }

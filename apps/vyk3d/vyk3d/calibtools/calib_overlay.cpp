@@ -1,6 +1,7 @@
 #include "apps/vyk3d/vyk3d/calibtools/calib_overlay.h"
 
 #include "apps/vyk3d/vyk3d/document/calib.h"
+#include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/workview/calib_canvas.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
 #include "calibration/calib_record.h"
@@ -165,7 +166,8 @@ void paint(QPainter* painter, Vyk3dApp::IImage* image, double z)
 {
     if (!painter || !image)
         return;
-    VCalib* calib = image->calib();
+    VLocked<VCalib> locked(image->calib());
+    VCalib* calib = locked.get();
     if (!calib)
         return;
     const bool calibrated = calib->isCalibrated();
@@ -179,7 +181,6 @@ void paint(QPainter* painter, Vyk3dApp::IImage* image, double z)
     if (calib->hasMarkers())
         markers(painter, calib, z);
     painter->restore();
-    calib->unlock();
 }
 
 int crossHalfLength(double z)

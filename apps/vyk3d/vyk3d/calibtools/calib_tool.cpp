@@ -1,6 +1,7 @@
 #include "apps/vyk3d/vyk3d/calibtools/calib_tool.h"
 
 #include "apps/vyk3d/vyk3d/document/calib.h"
+#include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
 #include "calibration/calib_record.h"
 #include "libvqt/vqtcore/image_interfaces.h"
@@ -21,31 +22,24 @@ void vcalib_uncalibrate(VCalib* calib)
 }
 
 VCalibPointDrag::VCalibPointDrag(VCalib* calib, double x, double y)
-    : calib_(calib)
+    : calib_(Vcom::Ref<VCalib>::share(calib))
     , x_(x)
     , y_(y)
 {
-    if (calib_)
-        calib_->AddRef();
 }
 
-VCalibPointDrag::~VCalibPointDrag()
-{
-    if (calib_)
-        calib_->Release();
-}
+VCalibPointDrag::~VCalibPointDrag() = default;
 
 void VCalibPointDrag::drop(double x, double y)
 {
     if (!calib_)
         return;
-    calib_->lock();
+    auto locked = VLocked<VCalib>::acquire(calib_.get());
     calib_->addPoint(VykVec2 { x, y }, 0.0);
     const double dx = x - x_;
     const double dy = y - y_;
     if (dx * dx + dy * dy > 0.0)
-        vcalib_uncalibrate(calib_);
-    calib_->unlock();
+        vcalib_uncalibrate(calib_.get());
 }
 
 struct VCalibTool::Private {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "apps/vyk3d/vyk3d/calibtools/calib_step_tool.h"
+#include "component/unknown.h"
 
 #include <QObject>
 
@@ -36,10 +37,10 @@ public:
 
     double startX() const { return x_; }
     double startY() const { return y_; }
-    VCalib* calib() const { return calib_; }
+    VCalib* calib() const { return calib_.get(); }
 
 private:
-    VCalib* calib_;
+    Vcom::Ref<VCalib> calib_;
     double x_;
     double y_;
 };

@@ -44,29 +44,24 @@ const VykVec2* nearPoint(VCalib* calib, double x, double y)
     return nullptr;
 }
 
-// The image's calibration, locked, when manual calibration is on; else null (and unlocked).
-VCalib* lockManual(Vyk3dApp::IImage* image)
+// The image's calibration, locked, when manual calibration is on; else empty (and unlocked).
+VLocked<VCalib> lockManual(Vyk3dApp::IImage* image)
 {
-    VCalib* calib = image ? image->calib() : nullptr;
-    if (calib && !calib->isManual()) {
-        calib->unlock();
-        return nullptr;
-    }
+    VLocked<VCalib> calib(image ? image->calib() : nullptr);
+    if (calib && !calib->isManual())
+        return VLocked<VCalib>();
     return calib;
 }
 
 bool isManual(Vyk3dApp::IImage* image)
 {
-    VCalib* calib = lockManual(image);
-    if (calib)
-        calib->unlock();
-    return calib != nullptr;
+    return bool(lockManual(image));
 }
 
 // The pattern ellipse under (x, y) in a window of an eighth of the image around it.
 bool findEllipse(Vyk3dApp::IImage* image, double x, double y, VykEllipse& out)
 {
-    auto* data = Vcom::detail::query<Vyk3dApp::IImageData>(image, Vyk3dApp::IID_IImageData);
+    auto data = Vcom::query<Vyk3dApp::IImageData>(image, Vyk3dApp::IID_IImageData);
     if (!data)
         return false;
     bool found = false;
@@ -80,7 +75,6 @@ bool findEllipse(Vyk3dApp::IImage* image, double x, double y, VykEllipse& out)
         found = vyk_calib_find_ellipse(&out, pixels, &point, &window) != 0;
         data->releasePixels();
     }
-    data->Release();
     return found;
 }
 
@@ -165,27 +159,21 @@ void VManualCalibTool::actionsChanged()
 
 bool VManualCalibTool::hitPoint(double x, double y)
 {
-    VCalib* calib = lockManual(image());
-    if (!calib)
-        return false;
-    const bool hit = nearPoint(calib, x, y) != nullptr;
-    calib->unlock();
-    return hit;
+    VLocked<VCalib> calib = lockManual(image());
+    return calib && nearPoint(calib.get(), x, y) != nullptr;
 }
 
 VCalibPointDrag* VManualCalibTool::beginDrag(double x, double y)
 {
-    VCalib* calib = lockManual(image());
+    VLocked<VCalib> calib = lockManual(image());
     if (!calib)
         return nullptr;
-    VCalibPointDrag* drag = nullptr;
-    if (const VykVec2* p = nearPoint(calib, x, y)) {
+    if (const VykVec2* p = nearPoint(calib.get(), x, y)) {
         const VykVec2 start = *p;
         calib->removePoint(start, 0.0);
-        drag = new VCalibPointDrag(calib, start.x, start.y);
+        return new VCalibPointDrag(calib.get(), start.x, start.y);
     }
-    calib->unlock();
-    return drag;
+    return nullptr;
 }
 
 bool VManualCalibTool::isValidPosition(double x, double y)
@@ -196,7 +184,7 @@ bool VManualCalibTool::isValidPosition(double x, double y)
 void VManualCalibTool::placePoint(double x, double y)
 {
     Vyk3dApp::IImage* shown = image();
-    VCalib* calib = lockManual(shown);
+    VLocked<VCalib> calib = lockManual(shown);
     if (!calib)
         return;
     const VykVec2 position { x, y };
@@ -205,8 +193,7 @@ void VManualCalibTool::placePoint(double x, double y)
         const bool hasEllipse = findEllipse(shown, x, y, found);
         calib->movePoint(position, hasEllipse ? &found : nullptr, kNear);
     }
-    vcalib_uncalibrate(calib);
-    calib->unlock();
+    vcalib_uncalibrate(calib.get());
 }
 
 QAction* VManualCalibTool::manualAction() const
@@ -229,22 +216,16 @@ void VManualCalibTool::enableMarkerMode(bool on)
     Vyk3dApp::IImage* shown = image();
     if (!shown || shown->markerMode() == on)
         return;
-    if (d->document)
-        d->document->beginChange(kCalibChange);
+    VChangeBracket change(d->document, kCalibChange);
     shown->setMarkerMode(on);
-    if (d->document)
-        d->document->endChange();
 }
 
 void VManualCalibTool::enableManual(bool on)
 {
     Vyk3dApp::IImage* shown = image();
     if (shown && isManual(shown) != on) {
-        if (d->document)
-            d->document->beginChange(kCalibChange);
+        VChangeBracket change(d->document, kCalibChange);
         shown->setManualCalib(on);
-        if (d->document)
-            d->document->endChange();
     }
     const QSignalBlocker blocker(d->manual);
     d->manual->setChecked(on);

@@ -151,11 +151,8 @@ VImgDlg::VImgDlg(VDocument* document, QWidget* parent, const char* name)
     checkBoxUseForVoxel->setChecked(image_->useForVoxel());
     checkBoxUseForTexture->setChecked(image_->useForTexture());
     checkBoxExportCamera->setChecked(image_->exportCamera());
-    Vcom::IName* imageName = nullptr;
-    if (image_->QueryInterface(Vcom::IID_IName, reinterpret_cast<void**>(&imageName)) && imageName) {
+    if (auto imageName = Vcom::query<Vcom::IName>(image_, Vcom::IID_IName))
         lineEditName->setText(VqtString(imageName->getName()).toQString());
-        imageName->Release();
-    }
     lineEditName->setEnabled(false);
     lineEditCameraName->setText(VqtString(image_->cameraName()).toQString());
     // The image's group is not chosen here.

@@ -34,24 +34,20 @@ public:
 
     QListWidgetItem* createItem(Vcom::IUnknown* object) override
     {
-        Vyk3dApp::IImage* image = nullptr;
-        if (!object || !object->QueryInterface(Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&image))
-            || !image)
+        if (!Vcom::query<Vyk3dApp::IImage>(object, Vyk3dApp::IID_IImage))
             return nullptr;
-        image->Release();
         return VqtListBoxAdapter::createItem(object);
     }
 };
 
-// The scene's children, with a reference for the caller; null without a scene.
-Vcom::IIterator* sceneChildren(Vyk3dApp::IScene* scene)
+// The scene's children; empty without a scene.
+Vcom::Ref<Vcom::IIterator> sceneChildren(Vyk3dApp::IScene* scene)
 {
-    Vcom::ITree* tree = nullptr;
-    if (!scene || !scene->QueryInterface(Vcom::IID_ITree, reinterpret_cast<void**>(&tree)) || !tree)
+    auto tree = Vcom::query<Vcom::ITree>(scene, Vcom::IID_ITree);
+    if (!tree)
         return nullptr;
-    Vcom::IIterator* children = tree->createChildIterator();
-    tree->Release();
-    return children;
+    // createChildIterator hands out a reference.
+    return Vcom::Ref<Vcom::IIterator>::adopt(tree->createChildIterator());
 }
 
 } // namespace
@@ -135,8 +131,8 @@ void VImgGroupDlgBase::buttonHelpClicked()
 }
 
 struct VImgGroupDlg::Private {
-    Vyk3dApp::IScene* scene = nullptr;
-    Vyk3dApp::IImageGroup* group = nullptr;
+    Vcom::Ref<Vyk3dApp::IScene> scene;
+    Vcom::Ref<Vyk3dApp::IImageGroup> group;
     QString name;
     VGroupImageListAdapter* images = nullptr;
     VqtNameAdapter* nameAdapter = nullptr;
@@ -149,9 +145,7 @@ VImgGroupDlg::VImgGroupDlg(
     : VImgGroupDlgBase(parent, name, false)
     , d(new Private)
 {
-    d->scene = scene;
-    if (scene)
-        scene->AddRef();
+    d->scene = Vcom::Ref<Vyk3dApp::IScene>::share(scene);
     if (isWindow() && parent && !parent->windowIcon().isNull())
         setWindowIcon(parent->windowIcon());
     d->images = new VGroupImageListAdapter(listBoxImages);
@@ -165,10 +159,6 @@ VImgGroupDlg::~VImgGroupDlg()
 {
     delete d->nameAdapter;
     delete d->images;
-    if (d->group)
-        d->group->Release();
-    if (d->scene)
-        d->scene->Release();
     delete d;
 }
 
@@ -176,19 +166,17 @@ void VImgGroupDlg::setGroup(const QString& groupName)
 {
     revert();
     d->name = groupName;
-    if (d->group) {
-        d->group->Release();
-        d->group = nullptr;
-    }
+    d->group.reset();
     bool active = false;
     if (d->scene) {
-        d->group = d->scene->findGroup(groupName);
-        active = d->group && d->scene->activeGroup() == d->group;
+        // findGroup hands out a reference; activeGroup lends its pointer.
+        d->group = Vcom::Ref<Vyk3dApp::IImageGroup>::adopt(d->scene->findGroup(groupName));
+        active = d->group && d->scene->activeGroup() == d->group.get();
         const QSignalBlocker blocker(checkBoxActive);
         checkBoxActive->setChecked(active);
         checkBoxActive->setEnabled(true);
     }
-    d->images->setCollection(d->group);
+    d->images->setCollection(d->group.get());
     lineEditGroupName->setEnabled(false);
     if (d->group) {
         d->savedColor = d->group->color();
@@ -197,11 +185,8 @@ void VImgGroupDlg::setGroup(const QString& groupName)
         cbutton->setColor(d->savedColor);
         delete d->nameAdapter;
         d->nameAdapter = nullptr;
-        Vcom::IName* named = nullptr;
-        if (d->group->QueryInterface(Vcom::IID_IName, reinterpret_cast<void**>(&named)) && named) {
-            d->nameAdapter = new VqtNameAdapter(lineEditGroupName, named);
-            named->Release();
-        }
+        if (auto named = d->group.query<Vcom::IName>(Vcom::IID_IName))
+            d->nameAdapter = new VqtNameAdapter(lineEditGroupName, named.get());
         listBoxImages->setEnabled(true);
     } else {
         cbutton->setEnabled(false);
@@ -263,19 +248,12 @@ void VImgGroupDlg::revert()
 }
 
 VImageGroupIterator::VImageGroupIterator(Vcom::IIterator* children)
-    : children_(children)
+    : children_(Vcom::Ref<Vcom::IIterator>::share(children))
 {
-    if (children_)
-        children_->AddRef();
 }
 
-VImageGroupIterator::~VImageGroupIterator()
-{
-    if (group_)
-        group_->Release();
-    if (children_)
-        children_->Release();
-}
+// The group goes before the iterator (members end in reverse order).
+VImageGroupIterator::~VImageGroupIterator() = default;
 
 Vyk3dApp::IImageGroup* VImageGroupIterator::first()
 {
@@ -296,18 +274,13 @@ Vyk3dApp::IImageGroup* VImageGroupIterator::next()
 
 Vyk3dApp::IImageGroup* VImageGroupIterator::seek()
 {
-    if (group_) {
-        group_->Release();
-        group_ = nullptr;
-    }
+    group_.reset();
     for (; !children_->atEnd(); children_->next()) {
-        Vcom::IUnknown* child = children_->current();
-        if (child && child->QueryInterface(Vyk3dApp::IID_IImageGroup, reinterpret_cast<void**>(&group_))
-            && group_)
+        group_ = Vcom::query<Vyk3dApp::IImageGroup>(children_->current(), Vyk3dApp::IID_IImageGroup);
+        if (group_)
             break;
-        group_ = nullptr;
     }
-    return group_;
+    return group_.get();
 }
 
 void fillGroupComboBox(QComboBox* comboBox, const QString& groupName, Vyk3dApp::IScene* scene)
@@ -315,14 +288,11 @@ void fillGroupComboBox(QComboBox* comboBox, const QString& groupName, Vyk3dApp::
     if (!comboBox || !scene)
         return;
     QStringList names;
-    Vcom::IIterator* children = sceneChildren(scene);
     {
-        VImageGroupIterator groups(children);
+        VImageGroupIterator groups(sceneChildren(scene).get());
         for (Vyk3dApp::IImageGroup* group = groups.first(); group; group = groups.next())
             names << vdoc_group_name(group);
     }
-    if (children)
-        children->Release();
     const QString selected = groupName.isEmpty() ? scene->activeGroupName() : groupName;
     comboBox->clear();
     comboBox->addItems(names);

@@ -7,6 +7,8 @@
 // fillGroupComboBox, which lists the scene's groups. GUI thread only.
 #pragma once
 
+#include "component/unknown.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -94,13 +96,13 @@ public:
     // The first group (reset) or the one after the current (next); null at the end.
     Vyk3dApp::IImageGroup* first();
     Vyk3dApp::IImageGroup* next();
-    Vyk3dApp::IImageGroup* current() const { return group_; }
+    Vyk3dApp::IImageGroup* current() const { return group_.get(); }
 
 private:
     Vyk3dApp::IImageGroup* seek();
 
-    Vcom::IIterator* children_;
-    Vyk3dApp::IImageGroup* group_ = nullptr;
+    Vcom::Ref<Vcom::IIterator> children_;
+    Vcom::Ref<Vyk3dApp::IImageGroup> group_;
 };
 
 // Fills the combo box with the names of the scene's groups in child order and makes current the

@@ -36,14 +36,6 @@ namespace {
 
 constexpr int kThumbnailSize = 32;
 
-template <class T> T* queryOf(Vcom::IUnknown* object, const GUID& id)
-{
-    T* out = nullptr;
-    if (!object || !object->QueryInterface(id, reinterpret_cast<void**>(&out)))
-        return nullptr;
-    return out;
-}
-
 // A row of the browser: the object's name and, for an image or anything with a thumbnail, the
 // 32 x 32 thumbnail, fetched again whenever the thumbnail changes.
 class VObjectBrowserItem : public VqtListViewAdapterItem, public Vcom::Slots<>
@@ -62,9 +54,9 @@ public:
     }
     ~VObjectBrowserItem() override
     {
+        // Leave the thumbnail's signal before the reference goes.
         disconnectAll();
-        if (thumbnail_)
-            thumbnail_->Release();
+        thumbnail_.reset();
     }
 
     QVariant data(int column, int role) const override
@@ -77,15 +69,14 @@ public:
 private:
     void watch(Vcom::IUnknown* object)
     {
-        thumbnail_ = queryOf<Vyk3dApp::IThumbnail>(object, Vyk3dApp::IID_IThumbnail);
+        thumbnail_ = Vcom::query<Vyk3dApp::IThumbnail>(object, Vyk3dApp::IID_IThumbnail);
         if (!thumbnail_) {
-            if (auto* image = queryOf<Vyk3dApp::IImage>(object, Vyk3dApp::IID_IImage)) {
-                auto* icon = new VImageIcon;
-                icon->setImage(image);
-                thumbnail_ = queryOf<Vyk3dApp::IThumbnail>(
-                    static_cast<Vyk3dApp::IThumbnail*>(icon), Vyk3dApp::IID_IThumbnail);
-                icon->Release();
-                image->Release();
+            if (auto image = Vcom::query<Vyk3dApp::IImage>(object, Vyk3dApp::IID_IImage)) {
+                // An image without its own thumbnail gets an icon; the row keeps it alive.
+                auto icon = Vcom::Ref<VImageIcon>::adopt(new VImageIcon);
+                icon->setImage(image.get());
+                thumbnail_ = Vcom::query<Vyk3dApp::IThumbnail>(
+                    static_cast<Vyk3dApp::IThumbnail*>(icon.get()), Vyk3dApp::IID_IThumbnail);
             }
         }
         if (!thumbnail_)
@@ -107,7 +98,7 @@ private:
         delete pixmap;
     }
 
-    Vyk3dApp::IThumbnail* thumbnail_ = nullptr;
+    Vcom::Ref<Vyk3dApp::IThumbnail> thumbnail_;
     QPixmap pixmap_;
 };
 
@@ -225,14 +216,12 @@ void VObjectWidget::slotObjectSelected(Vcom::IUnknown* object)
 {
     delete page_;
     page_ = nullptr;
-    if (auto* image = queryOf<Vyk3dApp::IImage>(object, Vyk3dApp::IID_IImage)) {
-        page_ = new VImagePropertiesPage(image, this);
-        image->Release();
-    } else if (auto* named = queryOf<Vcom::IName>(object, Vcom::IID_IName)) {
+    if (auto image = Vcom::query<Vyk3dApp::IImage>(object, Vyk3dApp::IID_IImage)) {
+        page_ = new VImagePropertiesPage(image.get(), this);
+    } else if (auto named = Vcom::query<Vcom::IName>(object, Vcom::IID_IName)) {
         auto* label = new QLabel(VqtString(named->getName()).toQString(), this);
         label->setObjectName(QStringLiteral("nameLabel"));
         page_ = label;
-        named->Release();
     } else {
         auto* label
             = new QLabel(Vqt::translate("DLG_ObjectBrowser:Unknown", "Don't know how to display..."), this);
@@ -349,15 +338,15 @@ struct VImagePropertiesPage::Binding : public Vcom::Slots<> {
     VqtPropertyStringEditConnector name;
     VqtPropertyStringEditConnector cameraName;
     VImagePropertiesPage* page = nullptr;
-    Vyk3dApp::IImage* image = nullptr;
+    Vcom::Ref<Vyk3dApp::IImage> image;
     VBoolProperty* exportCamera = nullptr;
     bool ready = false;
 
     ~Binding()
     {
+        // Leave the image's signals before the reference goes.
         disconnectAll();
-        if (image)
-            image->Release();
+        image.reset();
     }
 
     void refresh(const int& = 0)
@@ -393,10 +382,9 @@ VImagePropertiesPage::VImagePropertiesPage(Vyk3dApp::IImage* image, QWidget* par
 {
     Binding& b = *binding_;
     b.page = this;
-    b.image = image;
-    image->AddRef();
+    b.image = Vcom::Ref<Vyk3dApp::IImage>::share(image);
     b.ready = true;
-    if (auto* properties = queryOf<Vcom::IProperties>(image, Vcom::IID_IProperties)) {
+    if (auto properties = Vcom::query<Vcom::IProperties>(image, Vcom::IID_IProperties)) {
         auto find = [&](const char* type, const char* key) -> Vcom::Property* {
             Vcom::Property* property = nullptr;
             properties->find(Vfc::String(type), Vfc::String(key), &property);
@@ -418,12 +406,9 @@ VImagePropertiesPage::VImagePropertiesPage(Vyk3dApp::IImage* image, QWidget* par
             b.exportCamera->valueChangedSignal()->connect(&b, &Binding::onExportCamera);
             b.onExportCamera(b.exportCamera->getValue());
         }
-        properties->Release();
     }
-    if (auto* named = queryOf<Vcom::IName>(image, Vcom::IID_IName)) {
+    if (auto named = Vcom::query<Vcom::IName>(image, Vcom::IID_IName))
         named->nameChangedSignal()->connect(&b, &Binding::onRenamed);
-        named->Release();
-    }
     connect(
         checkBoxExportCamera, &QCheckBox::toggled, this, [this](bool on) { binding_->onExportToggled(on); });
     b.refresh();

@@ -11,7 +11,8 @@
 // Each changed() marks the document modified and raises the pipeline's target for the work step.
 //
 // Ownership: the document owns everything its accessors return; lockMesh, lockLighting and
-// lockLoadQueue hand out the locked object and the caller unlocks it.
+// lockLoadQueue hand out the locked object and the caller unlocks it (VLocked below does it at
+// scope end). VChangeBracket and VReadBracket hold a bracket for a scope.
 // Threads: GUI thread, except postResult, lockMesh, lockLoadQueue, voxelManager, imageList and
 // scene, which the pipeline's steps call.
 #pragma once
@@ -285,4 +286,84 @@ public:
 
 private:
     VDocument* document_;
+};
+
+// A change bracket for the lifetime of the object (VDocument::beginChange / endChange); nothing
+// without a document.
+class VChangeBracket
+{
+public:
+    VChangeBracket(VDocument* document, unsigned bits)
+        : document_(document)
+    {
+        if (document_)
+            document_->beginChange(bits);
+    }
+    ~VChangeBracket()
+    {
+        if (document_)
+            document_->endChange();
+    }
+    VChangeBracket(const VChangeBracket&) = delete;
+    VChangeBracket& operator=(const VChangeBracket&) = delete;
+
+private:
+    VDocument* document_;
+};
+
+// Takes over an object a locked getter handed out (lockMesh, lockLighting, lockLoadQueue, an
+// image's calib()) and unlocks it at scope end; null holds nothing. Movable, so a function may
+// return the lock it took.
+//     VLocked mesh(document->lockMesh());
+//     VLocked calib(image->calib());
+template <class T> class VLocked
+{
+public:
+    VLocked() = default;
+    explicit VLocked(T* locked)
+        : object_(locked)
+    {
+    }
+    VLocked(VLocked&& other) noexcept
+        : object_(other.object_)
+    {
+        other.object_ = nullptr;
+    }
+    VLocked& operator=(VLocked&& other) noexcept
+    {
+        if (this != &other) {
+            unlock();
+            object_ = other.object_;
+            other.object_ = nullptr;
+        }
+        return *this;
+    }
+    // Locks the object (one with lock and unlock, such as VLighting) and holds it.
+    static VLocked acquire(T* object)
+    {
+        if (object)
+            object->lock();
+        return VLocked(object);
+    }
+    ~VLocked() { unlock(); }
+    VLocked(const VLocked&) = delete;
+    VLocked& operator=(const VLocked&) = delete;
+
+    T* get() const { return object_; }
+    T* operator->() const { return object_; }
+    T& operator*() const { return *object_; }
+    explicit operator bool() const { return object_ != nullptr; }
+
+    // Unlocks before scope end (a signal the unlock emits must run now); afterwards holds nothing.
+    void unlock()
+    {
+        if (object_) {
+            T* object = object_;
+            object_ = nullptr;
+            object->unlock();
+        }
+    }
+
+private:
+    T* object_ = nullptr;
 };

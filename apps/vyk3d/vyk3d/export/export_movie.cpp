@@ -30,12 +30,10 @@ namespace {
 
 QString nameOf(Vyk3dApp::IImage* image)
 {
-    auto* name = Vcom::detail::query<Vcom::IName>(image, Vcom::IID_IName);
+    auto name = Vcom::query<Vcom::IName>(image, Vcom::IID_IName);
     if (!name)
         return QString();
-    const QString text = VqtString(name->getName()).toQString();
-    name->Release();
-    return text;
+    return VqtString(name->getName()).toQString();
 }
 
 // The byte offsets of red, green, blue and alpha in a four-byte format, from its format word.
@@ -202,10 +200,11 @@ void VExportMovieData::addImage(Vyk3dApp::IImage* image, int index)
     if (!image)
         return;
     VykView* camera = nullptr;
-    VCalib* calib = image->calib();
-    if (image->isCalibrated())
-        camera = calib->view();
-    calib->unlock();
+    {
+        VLocked calib(image->calib());
+        if (image->isCalibrated())
+            camera = calib->view();
+    }
     addView(nameOf(image) + QStringLiteral(" (%1)").arg(index + 1), camera, index);
 }
 
@@ -327,13 +326,12 @@ bool VExportMovieData::hasPixels(const QString& name) const
     VDocument* doc = document();
     const int index = imageIndexOf(name);
     Vyk3dApp::IImage* photo = doc && index >= 0 ? doc->imageList()->at(index) : nullptr;
-    auto* data = Vcom::detail::query<Vyk3dApp::IImageData>(photo, Vyk3dApp::IID_IImageData);
+    auto data = Vcom::query<Vyk3dApp::IImageData>(photo, Vyk3dApp::IID_IImageData);
     if (!data)
         return false;
     const bool has = data->acquirePixels() != nullptr;
     if (has)
         data->releasePixels();
-    data->Release();
     return has;
 }
 
@@ -362,23 +360,23 @@ void VExportMovieData::prepareScene()
     document_->beginRead();
     mesh_ = nullptr;
     texture_ = nullptr;
-    VMesh* holder = document_->lockMesh();
-    if (holder->texMesh()) {
-        mesh_ = holder->texMesh();
-        texture_ = holder->texture();
-        holder->texMeshCenter(&meshCentre_);
-        holder->texMeshScale(&meshScale_);
-    } else if (holder->progMesh()) {
-        mesh_ = holder->progMesh();
-        holder->progMeshCenter(&meshCentre_);
-        holder->progMeshScale(&meshScale_);
+    {
+        VLocked holder(document_->lockMesh());
+        if (holder->texMesh()) {
+            mesh_ = holder->texMesh();
+            texture_ = holder->texture();
+            holder->texMeshCenter(&meshCentre_);
+            holder->texMeshScale(&meshScale_);
+        } else if (holder->progMesh()) {
+            mesh_ = holder->progMesh();
+            holder->progMeshCenter(&meshCentre_);
+            holder->progMeshScale(&meshScale_);
+        }
     }
-    holder->unlock();
-    VLighting* lighting = document_->lockLighting();
+    VLocked lighting(document_->lockLighting());
     lightOn_ = lighting->isEnabled();
     lighting->color(&lightColour_);
     lighting->direction(&lightDirection_);
-    lighting->unlock();
 }
 
 void VExportMovieData::releaseScene()
@@ -498,7 +496,7 @@ bool VExportMovieData::runFrames()
             vyk_progress_push(progress, double(i) / n, double(i + 1) / n);
             const int imageIndex = imageIndexOf(sequence[i]);
             Vyk3dApp::IImage* photo = imageIndex >= 0 ? list->at(imageIndex) : nullptr;
-            auto* data = Vcom::detail::query<Vyk3dApp::IImageData>(photo, Vyk3dApp::IID_IImageData);
+            auto data = Vcom::query<Vyk3dApp::IImageData>(photo, Vyk3dApp::IID_IImageData);
             VykImage* pixels = data ? data->acquirePixels() : nullptr;
             if (pixels) {
                 VykImage* scaled = vyk_image_new(pixels->format, width_, height_);
@@ -512,8 +510,7 @@ bool VExportMovieData::runFrames()
                 vyk_image_free(scaled);
                 data->releasePixels();
             }
-            if (data)
-                data->Release();
+            data.reset();
             vyk_progress_pop(progress);
             vyk_progress_set(progress, double(i + 1) / n);
         }

@@ -109,7 +109,7 @@ VfkMesh* makeMesh(const V3dMesh* source, bool textured)
 // The model: material, texture, mesh and mesh node. False without a mesh.
 bool addModel(VExport3dData* data, VDocument* document, VfkDocument* scene)
 {
-    VMesh* holder = document->lockMesh();
+    VLocked holder(document->lockMesh());
     const V3dMesh* source = holder->texMesh();
     const bool textured = source != nullptr;
     std::unique_ptr<V3dMesh, void (*)(V3dMesh*)> current(nullptr, v3d_mesh_free);
@@ -123,7 +123,7 @@ bool addModel(VExport3dData* data, VDocument* document, VfkDocument* scene)
     if (ok && textured && kind && holder->texture())
         texture = makeTexture(holder->texture(), kind, data->quality());
     VfkMesh* mesh = ok ? makeMesh(source, textured && texture) : nullptr;
-    holder->unlock();
+    holder.unlock();
     VfkMaterial* material = ok ? vfk_material_new(1) : nullptr;
     VfkNode* node = ok ? vfk_node_new(1, VSCENE_NODE_MESH, 1) : nullptr;
     ok = mesh && material && node;
@@ -173,9 +173,11 @@ bool addCameras(VDocument* document, VfkDocument* scene, int* nextNodeId)
         Vyk3dApp::IImage* image = list->at(i);
         if (!image || !image->exportCamera())
             continue;
-        VCalib* calib = image->calib();
-        VykView* view = image->isCalibrated() ? calib->view() : nullptr;
-        calib->unlock();
+        VykView* view = nullptr;
+        {
+            VLocked calib(image->calib());
+            view = image->isCalibrated() ? calib->view() : nullptr;
+        }
         if (!view)
             continue;
         VfkCamera* camera = vfk_camera_new(cameraId);
@@ -204,12 +206,14 @@ bool addCameras(VDocument* document, VfkDocument* scene, int* nextNodeId)
 
 bool addLight(VDocument* document, VfkDocument* scene, int nodeId)
 {
-    VLighting* lighting = document->lockLighting();
-    const bool on = lighting->isEnabled();
+    bool on = false;
     VykVec3 colour, direction;
-    lighting->color(&colour);
-    lighting->direction(&direction);
-    lighting->unlock();
+    {
+        VLocked lighting(document->lockLighting());
+        on = lighting->isEnabled();
+        lighting->color(&colour);
+        lighting->direction(&direction);
+    }
     if (!on)
         return true;
     VfkLight* light = vfk_light_new(1);

@@ -6,6 +6,8 @@
 
 #include "apps/vyk3d/vyk3d/libapp/dialog_ifce.h"
 
+#include <utility>
+
 namespace App {
 
 class AdjustTarget
@@ -19,17 +21,16 @@ public:
     // Returns whether the new component offers the adjust interface (then adjusting has begun).
     bool set(Vcom::IUnknown* component)
     {
-        Vyk3dApp::IImageAdjust* next
-            = Vcom::detail::query<Vyk3dApp::IImageAdjust>(component, Vyk3dApp::IID_IImageAdjust);
+        auto next = Vcom::query<Vyk3dApp::IImageAdjust>(component, Vyk3dApp::IID_IImageAdjust);
         cancel();
-        target_ = next;
+        target_ = std::move(next);
         if (target_)
             target_->beginAdjust();
-        return target_ != nullptr;
+        return bool(target_);
     }
     void commit() { end(&Vyk3dApp::IImageAdjust::endAdjust); }
     void cancel() { end(&Vyk3dApp::IImageAdjust::cancelAdjust); }
-    Vyk3dApp::IImageAdjust* get() const { return target_; }
+    Vyk3dApp::IImageAdjust* get() const { return target_.get(); }
 
     Vcom::Signal<Vcom::IDialog*> first;
     Vcom::Signal<Vcom::IDialog*> second;
@@ -39,13 +40,12 @@ private:
     {
         if (!target_)
             return;
-        Vyk3dApp::IImageAdjust* target = target_;
-        target_ = nullptr;
-        (target->*finish)();
-        target->Release();
+        // Emptied first: what finishing does can never reach the target through this holder.
+        Vcom::Ref<Vyk3dApp::IImageAdjust> target = std::move(target_);
+        (target.get()->*finish)();
     }
 
-    Vyk3dApp::IImageAdjust* target_ = nullptr;
+    Vcom::Ref<Vyk3dApp::IImageAdjust> target_;
 };
 
 } // namespace App

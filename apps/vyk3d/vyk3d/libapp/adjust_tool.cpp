@@ -32,11 +32,11 @@ Vyk3dApp::IImageAdjust* VAdjustTool::adjustTarget()
 
 void VAdjustTool::runDialog(const char* name, const char* objectName)
 {
-    Vcom::IDialog* dialog = App::createDialog(name, view(), objectName);
+    // createDialog hands out a reference; the last one destroys the dialog and its window.
+    auto dialog = Vcom::Ref<Vcom::IDialog>::adopt(App::createDialog(name, view(), objectName));
     if (!dialog)
         return;
     Vyk3dApp::IImageAdjust* target = adjustTarget();
     dialog->setTarget(target ? static_cast<Vcom::IUnknown*>(target) : nullptr);
     dialog->exec();
-    static_cast<Vcom::IUnknown*>(dialog)->Release();
 }

@@ -50,18 +50,13 @@ size_t byteCount(const VykImage* image)
 } // namespace
 
 struct BgThresholdsDlg::Private {
-    IImagePixels* target = nullptr;
+    Vcom::Ref<IImagePixels> target;
     VykImage* saved = nullptr;
     Vcom::Signal<Vcom::IDialog*> first;
     Vcom::Signal<Vcom::IDialog*> second;
     VqtImageCanvas* canvas = nullptr;
 
-    void dropTarget()
-    {
-        if (target)
-            target->Release();
-        target = nullptr;
-    }
+    void dropTarget() { target.reset(); }
     void dropSaved()
     {
         vyk_image_free(saved);
@@ -115,21 +110,21 @@ const GUID* BgThresholdsDlg::classId()
 void BgThresholdsDlg::setTarget(Vcom::IUnknown* target)
 {
     // Components are compared by identity, their Vcom::IUnknown pointer.
-    if (target && d->target && static_cast<Vcom::IUnknown*>(d->target) == target)
+    if (target && d->target && static_cast<Vcom::IUnknown*>(d->target.get()) == target)
         return;
     if (!target && !d->target)
         return;
     setEnabled(false);
     d->dropTarget();
     d->dropSaved();
-    d->target = Vcom::detail::query<IImagePixels>(target, IID_IImagePixels);
+    d->target = Vcom::query<IImagePixels>(target, IID_IImagePixels);
     if (d->target) {
         if (VykImage* pixels = d->target->acquirePixels()) {
             d->saved = copyOf(pixels);
             d->target->releasePixels();
         }
     }
-    d->canvas->setImageSource(d->target);
+    d->canvas->setImageSource(d->target.get());
     ui->Preview2dWgt->setZoomFit();
     if (d->target)
         setEnabled(true);

@@ -28,13 +28,12 @@ bool dialogFactory(const GUID& interfaceId, void** out, const char* sourceFile, 
     auto* dialog = new (std::nothrow) Dialog(nullptr, nullptr);
     if (!dialog)
         return false;
-    Vcom::IUnknown* object = dialog;
+    const auto object = Vcom::Ref<Vcom::IUnknown>::adopt(dialog);
     const bool ok = object->QueryInterface(interfaceId, out);
     if (ok)
         object->recordCreation(*out, sourceFile, line);
     else
         vyk_trace("iface not found ");
-    object->Release();
     return ok;
 }
 

@@ -103,8 +103,8 @@ void VFillTool::mousePress(QMouseEvent* event)
     const QPoint seed = view_->zoomedToCanvas(event->position().toPoint());
     Vyk3dApp::IImagePaint* target = imagePaint();
     if (target && paintState()) {
-        VPaintTargetRef hold;
-        hold.reset(target);
+        // The stroke keeps the target alive even if the image goes meanwhile.
+        auto hold = Vcom::Ref<Vyk3dApp::IImagePaint>::share(target);
         beginStroke(target);
         paintOp(target, new VMaskFillOp(seed, vmask_fill_threshold(d->tolerance), eraseFlag(), maskBit()));
         endStroke(target);

@@ -14,7 +14,7 @@
 struct VLineTool::Private {
     QPoint start;
     VDrawTool* pen = nullptr;
-    VPaintTargetRef target;
+    Vcom::Ref<Vyk3dApp::IImagePaint> target;
 };
 
 VLineTool::VLineTool(VPaintCanvas* canvas, VWorkView* view)
@@ -90,7 +90,7 @@ void VLineTool::mousePress(QMouseEvent* event)
     if (!target || !paintState())
         return;
     const bool shown = view_->showToolOverlay(false);
-    d->target.reset(target);
+    d->target = Vcom::Ref<Vyk3dApp::IImagePaint>::share(target);
     beginStroke(target);
     grabKeyboard();
     d->start = view_->zoomedToCanvas(event->position().toPoint());

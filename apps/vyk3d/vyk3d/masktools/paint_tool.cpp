@@ -9,20 +9,6 @@
 
 #include <QMouseEvent>
 
-VPaintTargetRef::~VPaintTargetRef()
-{
-    reset();
-}
-
-void VPaintTargetRef::reset(Vyk3dApp::IImagePaint* target)
-{
-    if (target)
-        target->AddRef();
-    if (target_)
-        target_->Release();
-    target_ = target;
-}
-
 struct VPaintTool::Private {
     VPaintCanvas* canvas;
 };

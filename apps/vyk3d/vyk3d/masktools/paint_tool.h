@@ -37,24 +37,6 @@ enum : int {
     VAltButton = Qt::AltModifier,
 };
 
-// A counted reference on a paint target, null or held.
-class VPaintTargetRef
-{
-public:
-    VPaintTargetRef() = default;
-    ~VPaintTargetRef();
-    VPaintTargetRef(const VPaintTargetRef&) = delete;
-    VPaintTargetRef& operator=(const VPaintTargetRef&) = delete;
-
-    // Takes a reference on the new target before dropping the old one.
-    void reset(Vyk3dApp::IImagePaint* target = nullptr);
-    Vyk3dApp::IImagePaint* get() const { return target_; }
-    explicit operator bool() const { return target_ != nullptr; }
-
-private:
-    Vyk3dApp::IImagePaint* target_ = nullptr;
-};
-
 class VPaintTool : public VWorkTool
 {
     Q_OBJECT
@@ -77,7 +59,9 @@ public:
     static int buttonState(const QMouseEvent* event);
 
 protected:
-    // Opens a stroke on the target inside the document's mask change bracket.
+    // Opens a stroke on the target inside the document's mask change bracket. A stroke spans
+    // mouse events, so the bracket cannot be a scoped VChangeBracket: endStroke or cancelStroke
+    // closes it, and every tool that begins one holds the target until it does.
     void beginStroke(Vyk3dApp::IImagePaint* target);
     // Applies a new operation in the paint state's mode and bit, and deletes it.
     void paintOp(Vyk3dApp::IImagePaint* target, VMaskOp* op);

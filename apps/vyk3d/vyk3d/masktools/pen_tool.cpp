@@ -12,7 +12,7 @@
 
 struct VPenTool::Private {
     VDrawTool* pen = nullptr;
-    VPaintTargetRef target;
+    Vcom::Ref<Vyk3dApp::IImagePaint> target;
 };
 
 VPenTool::VPenTool(VPaintCanvas* canvas, VWorkView* view)
@@ -67,7 +67,7 @@ void VPenTool::mousePress(QMouseEvent* event)
         Vyk3dApp::IImagePaint* target = imagePaint();
         if (!target || !paintState())
             return;
-        d->target.reset(target);
+        d->target = Vcom::Ref<Vyk3dApp::IImagePaint>::share(target);
         beginStroke(target);
         dab(event->position().toPoint());
         grabKeyboard();

@@ -15,7 +15,7 @@
 #include <QPainter>
 
 struct VPolyTool::Private {
-    VPaintTargetRef target;
+    Vcom::Ref<Vyk3dApp::IImagePaint> target;
     bool adjusting = false;
     bool dragging = false;
     int dragIndex = -1;
@@ -228,7 +228,7 @@ void VPolyTool::addVertex(const QPoint& zoomedPos)
     const bool shown = view_->showToolOverlay(false);
     if (!d->target) {
         view_->viewport()->grabMouse();
-        d->target.reset(imagePaint());
+        d->target = Vcom::Ref<Vyk3dApp::IImagePaint>::share(imagePaint());
         if (d->target)
             grabKeyboard();
     }

@@ -67,8 +67,8 @@ void VRectTool::mouseRelease(QMouseEvent* event)
     const QPoint e = view_->zoomedToCanvas(event->position().toPoint());
     Vyk3dApp::IImagePaint* target = imagePaint();
     if (e != anchor_ && target && paintState()) {
-        VPaintTargetRef hold;
-        hold.reset(target);
+        // The stroke keeps the target alive even if the image goes meanwhile.
+        auto hold = Vcom::Ref<Vyk3dApp::IImagePaint>::share(target);
         beginStroke(target);
         paintOp(target, new VMaskRectOp(vmask_rect_op_rect(vmask_drag_rect(anchor_, e)), eraseFlag(), maskBit()));
         endStroke(target);

@@ -3,7 +3,7 @@
 #include "libvqt/vqtcore/image_interfaces.h"
 
 struct VAdjustCanvas::Private {
-    Vyk3dApp::IImageAdjust* target = nullptr;
+    Vcom::Ref<Vyk3dApp::IImageAdjust> target;
 };
 
 VAdjustCanvas::VAdjustCanvas(VWorkView* view, const char* name)
@@ -14,22 +14,15 @@ VAdjustCanvas::VAdjustCanvas(VWorkView* view, const char* name)
 
 VAdjustCanvas::~VAdjustCanvas()
 {
-    if (d->target)
-        d->target->Release();
     delete d;
 }
 
 void VAdjustCanvas::setAdjustTarget(Vyk3dApp::IImageAdjust* target)
 {
-    if (target)
-        target->AddRef();
-    Vyk3dApp::IImageAdjust* old = d->target;
-    d->target = target;
-    if (old)
-        old->Release();
+    d->target = Vcom::Ref<Vyk3dApp::IImageAdjust>::share(target);
 }
 
 Vyk3dApp::IImageAdjust* VAdjustCanvas::adjustTarget()
 {
-    return d->target;
+    return d->target.get();
 }

@@ -5,7 +5,7 @@
 #include "libvyk/image_ops.h"
 
 struct VImageCanvas::Private {
-    Vyk3dApp::IImage* image = nullptr;
+    Vcom::Ref<Vyk3dApp::IImage> image;
 };
 
 VImageCanvas::VImageCanvas(VWorkView* view, const char* name)
@@ -19,8 +19,6 @@ VImageCanvas::~VImageCanvas()
     // Leave the component signals before the image goes, so no emission reaches a half-gone
     // canvas.
     disconnectAll();
-    if (d->image)
-        d->image->Release();
     delete d;
 }
 
@@ -36,29 +34,23 @@ void VImageCanvas::drawImage(
 {
     if (!d->image)
         return;
-    auto* data = Vcom::detail::query<Vyk3dApp::IImageData>(d->image, Vyk3dApp::IID_IImageData);
+    auto data = d->image.query<Vyk3dApp::IImageData>(Vyk3dApp::IID_IImageData);
     if (!data)
         return;
     if (VykImage* pixels = data->acquirePixels()) {
         vyk_image_blit_scaled(target, x, y, w, h, pixels, sx, sy, sw, sh);
         data->releasePixels();
     }
-    data->Release();
 }
 
 Vyk3dApp::IImage* VImageCanvas::image()
 {
-    return d->image;
+    return d->image.get();
 }
 
 void VImageCanvas::setImage(Vyk3dApp::IImage* image)
 {
-    if (image)
-        image->AddRef();
-    Vyk3dApp::IImage* old = d->image;
-    d->image = image;
-    if (old)
-        old->Release();
+    d->image = Vcom::Ref<Vyk3dApp::IImage>::share(image);
     if (VWorkView* v = view())
         v->updateView();
 }

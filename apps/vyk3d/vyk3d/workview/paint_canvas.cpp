@@ -18,16 +18,16 @@ class VPaintCanvas::Observer : public VPaintObserver
 public:
     ~Observer() override
     {
+        // Leave the component signals before the target goes.
         disconnectAll();
-        if (target)
-            target->Release();
+        target.reset();
     }
     void slotModeChanged(VPaint* p) override { paint = p; }
     void slotMaskIndexChanged(VPaint* p) override { paint = p; }
     void slotDisplayColorChanged(VPaint* p) override { paint = p; }
     void slotDisplayInverseChanged(VPaint* p) override { paint = p; }
 
-    Vyk3dApp::IImagePaint* target = nullptr;
+    Vcom::Ref<Vyk3dApp::IImagePaint> target;
     VPaint* paint = nullptr;
 };
 
@@ -132,7 +132,7 @@ void VPaintCanvas::drawImage(
         VImageCanvas::drawImage(target, x, y, w, h, sx, sy, sw, sh);
         return;
     }
-    auto* data = Vcom::detail::query<Vyk3dApp::IImageData>(shown, Vyk3dApp::IID_IImageData);
+    auto data = Vcom::query<Vyk3dApp::IImageData>(shown, Vyk3dApp::IID_IImageData);
     if (!data)
         return;
     VykImage* pixels = data->acquirePixels();
@@ -149,7 +149,6 @@ void VPaintCanvas::drawImage(
         }
         data->releasePixels();
     }
-    data->Release();
 }
 
 VPaint* VPaintCanvas::paintState()
@@ -159,17 +158,12 @@ VPaint* VPaintCanvas::paintState()
 
 Vyk3dApp::IImagePaint* VPaintCanvas::imagePaint()
 {
-    return observer_->target;
+    return observer_->target.get();
 }
 
 void VPaintCanvas::setImagePaint(Vyk3dApp::IImagePaint* paint)
 {
-    if (paint)
-        paint->AddRef();
-    Vyk3dApp::IImagePaint* old = observer_->target;
-    observer_->target = paint;
-    if (old)
-        old->Release();
+    observer_->target = Vcom::Ref<Vyk3dApp::IImagePaint>::share(paint);
 }
 
 VPaintObserver* VPaintCanvas::paintObserver() const

@@ -111,10 +111,11 @@ void turningModel(benchmark::State& state)
     const int n = 224;
     VDocument document;
     document.setStep(3);
-    VMesh* holder = document.lockMesh();
-    holder->setTexMesh(sheet(n), nullptr);
-    holder->setTexture(textured ? stripes(1024) : nullptr);
-    holder->unlock();
+    {
+        VLocked holder(document.lockMesh());
+        holder->setTexMesh(sheet(n), nullptr);
+        holder->setTexture(textured ? stripes(1024) : nullptr);
+    }
     CountingWgt widget(&document);
     widget.resize(640, 480);
     widget.show();

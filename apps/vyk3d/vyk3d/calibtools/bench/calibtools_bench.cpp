@@ -82,35 +82,36 @@ void BM_PaintOverlay(benchmark::State& state)
 {
     application();
     Scene scene;
-    VCalib* calib = scene.image()->calib();
-    VykCalib* record = vyk_calib_new();
-    record->calibrated = 1;
-    record->intrinsic.m[0] = 520;
-    record->intrinsic.m[5] = 520;
-    record->intrinsic.m[8] = 396;
-    record->intrinsic.m[9] = 303;
-    record->pose.m[14] = 420;
-    record->mark_present[0] = record->mark_present[3] = 1;
-    record->pair_count = 300;
-    record->pair_image = static_cast<VykVec2*>(std::malloc(300 * sizeof(VykVec2)));
-    record->pair_model = static_cast<VykVec3*>(std::malloc(300 * sizeof(VykVec3)));
-    for (int i = 0; i < 300; ++i) {
-        record->pair_model[i] = { double(i % 20) * 10, double(i / 20) * 10, 0 };
-        record->pair_image[i] = { 400 + i % 20 * 12.0 + 1.5, 300 + i / 20 * 12.0 - 1.0 };
+    {
+        VLocked calib(scene.image()->calib());
+        VykCalib* record = vyk_calib_new();
+        record->calibrated = 1;
+        record->intrinsic.m[0] = 520;
+        record->intrinsic.m[5] = 520;
+        record->intrinsic.m[8] = 396;
+        record->intrinsic.m[9] = 303;
+        record->pose.m[14] = 420;
+        record->mark_present[0] = record->mark_present[3] = 1;
+        record->pair_count = 300;
+        record->pair_image = static_cast<VykVec2*>(std::malloc(300 * sizeof(VykVec2)));
+        record->pair_model = static_cast<VykVec3*>(std::malloc(300 * sizeof(VykVec3)));
+        for (int i = 0; i < 300; ++i) {
+            record->pair_model[i] = { double(i % 20) * 10, double(i / 20) * 10, 0 };
+            record->pair_image[i] = { 400 + i % 20 * 12.0 + 1.5, 300 + i / 20 * 12.0 - 1.0 };
+        }
+        record->ellipse_count = 100;
+        record->ellipse_image = static_cast<VykEllipse*>(std::malloc(100 * sizeof(VykEllipse)));
+        record->ellipse_model = static_cast<VykEllipse*>(std::malloc(100 * sizeof(VykEllipse)));
+        for (int i = 0; i < 100; ++i) {
+            record->ellipse_model[i] = { { 4, 4 }, { double(i % 10) * 20, double(i / 10) * 20 }, 0 };
+            record->ellipse_image[i] = { { 5, 4 }, { 400 + i % 10 * 25.0, 300 + i / 10 * 25.0 }, 0.3 };
+        }
+        for (int i = 0; i < 24; ++i) {
+            const VykEllipse e { { 12, 10 }, { 270 + i % 6 * 45.0, 230 + i / 6 * 45.0 }, 0.2 };
+            calib->movePoint(e.centre, &e, 6.0);
+        }
+        calib->setCamera(record);
     }
-    record->ellipse_count = 100;
-    record->ellipse_image = static_cast<VykEllipse*>(std::malloc(100 * sizeof(VykEllipse)));
-    record->ellipse_model = static_cast<VykEllipse*>(std::malloc(100 * sizeof(VykEllipse)));
-    for (int i = 0; i < 100; ++i) {
-        record->ellipse_model[i] = { { 4, 4 }, { double(i % 10) * 20, double(i / 10) * 20 }, 0 };
-        record->ellipse_image[i] = { { 5, 4 }, { 400 + i % 10 * 25.0, 300 + i / 10 * 25.0 }, 0.3 };
-    }
-    for (int i = 0; i < 24; ++i) {
-        const VykEllipse e { { 12, 10 }, { 270 + i % 6 * 45.0, 230 + i / 6 * 45.0 }, 0.2 };
-        calib->movePoint(e.centre, &e, 6.0);
-    }
-    calib->setCamera(record);
-    calib->unlock();
     QImage target(800, 600, QImage::Format_RGB32);
     for (auto _ : state) {
         QPainter painter(&target);

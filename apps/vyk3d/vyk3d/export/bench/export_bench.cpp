@@ -88,10 +88,13 @@ void BM_RenderedTurntable36(benchmark::State& state)
         return;
     }
     VDocument doc;
-    VMesh* holder = doc.lockMesh();
-    holder->setTexMesh(sphere(250, 200), nullptr); // 100k triangles
-    holder->setTexture(doc_test::makeImage(512, 512, [](int x, int y) { return 0xff000000u | (x << 16) | (y << 8); }).release());
-    holder->unlock();
+    {
+        VLocked holder(doc.lockMesh());
+        holder->setTexMesh(sphere(250, 200), nullptr); // 100k triangles
+        holder->setTexture(doc_test::makeImage(512, 512, [](int x, int y) {
+            return 0xff000000u | (x << 16) | (y << 8);
+        }).release());
+    }
     NullWriter movie;
     movie.setDocument(&doc);
     VykView* camera = vyk_view_new();

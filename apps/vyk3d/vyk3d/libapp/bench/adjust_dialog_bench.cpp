@@ -58,24 +58,20 @@ struct Scene {
         view.setCanvas(canvas);
         view.resize(1200, 900);
         view.show();
-        Vyk3dApp::IImage* image = nullptr;
-        Vcom::createInstance(
-            CLSID_VImage, Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&image), __FILE__, __LINE__);
+        auto image = Vcom::create<Vyk3dApp::IImage>(CLSID_VImage, Vyk3dApp::IID_IImage, __FILE__, __LINE__);
         VykImage* rgba = bench_support::photograph(VYK_PIXEL_RGBA32, 1024, 768);
         image->setPixels(vyk_image_convert(rgba, VYK_PIXEL_BGRA32), false);
         vyk_image_free(rgba);
-        document.addImage(image);
+        document.addImage(image.get());
         document.imageList()->setCurrent(0);
-        icon = new VImageIcon;
-        icon->setImage(image);
-        image->Release();
+        icon = Vcom::Ref<VImageIcon>::adopt(new VImageIcon);
+        icon->setImage(image.get());
     }
-    ~Scene() { icon->Release(); }
 
     VDocument document;
     VWorkView view;
     VAdjustCanvas* canvas = nullptr;
-    VImageIcon* icon = nullptr;
+    Vcom::Ref<VImageIcon> icon;
 };
 
 Scene& scene()
@@ -90,9 +86,9 @@ Scene& scene()
 void slideStep(benchmark::State& state, const char* name, const char* slider)
 {
     Scene& s = scene();
-    Vcom::IDialog* dialog = App::createDialog(name, &s.view, nullptr);
+    auto dialog = Vcom::Ref<Vcom::IDialog>::adopt(App::createDialog(name, &s.view, nullptr));
     dialog->setTarget(static_cast<Vcom::IUnknown*>(s.canvas->adjustTarget()));
-    auto* bar = dynamic_cast<QDialog*>(dialog)->findChild<QSlider*>(slider);
+    auto* bar = dynamic_cast<QDialog*>(dialog.get())->findChild<QSlider*>(slider);
     int i = 0;
     for (auto _ : state) {
         bar->setValue(i & 1 ? 20 : 21);
@@ -100,7 +96,6 @@ void slideStep(benchmark::State& state, const char* name, const char* slider)
         s.view.viewport()->repaint();
         ++i;
     }
-    dialog->Release();
 }
 
 void BM_RgbSliderStep(benchmark::State& state)

@@ -59,9 +59,7 @@ struct Scene {
         document.paint()->addObserver(&view);
         view.setCanvas(canvas);
         view.resize(1600, 1000);
-        Vyk3dApp::IImage* image = nullptr;
-        Vcom::createInstance(
-            CLSID_VImage, Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&image), __FILE__, __LINE__);
+        auto image = Vcom::create<Vyk3dApp::IImage>(CLSID_VImage, Vyk3dApp::IID_IImage, __FILE__, __LINE__);
         VykImage* rgba = bench_support::photograph(VYK_PIXEL_RGBA32, 4000, 3000);
         VykImage* pixels = vyk_image_convert(rgba, VYK_PIXEL_BGRA32);
         // An empty mask: every shape below changes it.
@@ -69,8 +67,7 @@ struct Scene {
             pixels->pixels[i] = 0;
         image->setPixels(pixels, false);
         vyk_image_free(rgba);
-        document.addImage(image);
-        image->Release();
+        document.addImage(image.get());
         document.imageList()->setCurrent(0);
         QObject::connect(&document, &VDocument::changed, [this] { ++pushed; });
     }
