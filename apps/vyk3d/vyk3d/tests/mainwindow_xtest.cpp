@@ -342,20 +342,37 @@ TEST_F(MainWindow, DocumentProgressRunsOneModalDialog)
 TEST_F(MainWindow, ProgressSlotsProcessEventsOnlyEveryFewTensOfMilliseconds)
 {
     auto window = start();
-    emit window->document()->progressEnter();
-    int delivered = 0;
     QElapsedTimer clock;
     clock.start();
-    for (int i = 0; i < 2000; ++i) {
-        QTimer::singleShot(0, [&] { ++delivered; });
-        emit window->document()->progressPercent(i / 2000.0);
+    emit window->document()->progressEnter();
+    // Every update first posts an event that notes the update it is delivered in: one processing
+    // run delivers everything queued so far, so the distinct notes count the runs. The fraction
+    // stays put so that the progress dialog itself has no reason to process events.
+    QObject receiver;
+    int update = 0;
+    int runs = 0;
+    int lastNoted = -1;
+    for (; update < 2000 || clock.elapsed() < 200; ++update) {
+        QMetaObject::invokeMethod(
+            &receiver,
+            [&] {
+                if (update != lastNoted)
+                    ++runs;
+                lastNoted = update;
+            },
+            Qt::QueuedConnection);
+        if (update % 2)
+            emit window->document()->progressMsg(QStringLiteral("working"));
+        else
+            emit window->document()->progressPercent(0.5);
     }
-    // Each processing run delivers every timer queued so far, so the count of runs is bounded by
-    // the elapsed time.
-    const qint64 elapsed = clock.elapsed();
+    const int throttled = runs;
     emit window->document()->progressLeave();
-    EXPECT_GT(delivered, 0);
-    EXPECT_LT(elapsed, 5000);
+    const qint64 elapsed = clock.elapsed();
+    // The slots run the events at most once per 30 ms, and at least once in that time while the
+    // updates go on; slots that processed events on every update would make one run per update.
+    EXPECT_GE(throttled, 2) << update << " updates in " << elapsed << " ms";
+    EXPECT_LE(runs, elapsed / 30 + 2) << update << " updates in " << elapsed << " ms";
 }
 
 std::string imageName(Vyk3dApp::IImage* image)
