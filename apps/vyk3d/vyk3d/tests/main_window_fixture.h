@@ -9,10 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractEventDispatcher>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEvent>
 #include <QSize>
 #include <QTest>
 
@@ -20,57 +16,10 @@
 
 namespace frame_test {
 
-// Generous bounds for a loaded machine running the sanitizer build: a wait ends as soon as its
-// condition holds, so only a failing test ever takes this long.
-constexpr int windowTimeoutMs = 30000;
-constexpr int waitTimeoutMs = 20000;
-
-namespace detail {
-// Counts every event delivered in this thread while it is installed on the application.
-class EventCounter : public QObject
-{
-public:
-    EventCounter() { QCoreApplication::instance()->installEventFilter(this); }
-    ~EventCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
-    int take()
-    {
-        const int n = count_;
-        count_ = 0;
-        return n;
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent*) override
-    {
-        ++count_;
-        return false;
-    }
-
-private:
-    int count_ = 0;
-};
-} // namespace detail
-
-// Delivers what the last step set off in this thread (queued calls, layouts, repaints, deferred
-// deletes) until two passes in a row deliver nothing, or limitMs passed. It does not wait for
-// timers that are not due nor for other threads: wait for their results with waitFor.
-inline void settle(int limitMs = 5000)
-{
-    detail::EventCounter counter;
-    const QDeadlineTimer deadline(limitMs);
-    int quiet = 0;
-    while (quiet < 2 && !deadline.hasExpired()) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        quiet = counter.take() == 0 ? quiet + 1 : 0;
-    }
-}
-
-// Runs the events until the condition holds; false if it still does not after timeoutMs.
-template <class Condition> bool waitFor(Condition condition, int timeoutMs = waitTimeoutMs)
-{
-    return QTest::qWaitFor(condition, timeoutMs);
-}
+using vqt_test::settle;
+using vqt_test::waitFor;
+using vqt_test::waitTimeoutMs;
+using vqt_test::windowTimeoutMs;
 
 // How a test wants its window.
 struct WindowSetup {
