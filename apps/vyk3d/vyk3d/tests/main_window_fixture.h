@@ -29,6 +29,8 @@ struct WindowSetup {
     QSize size;
     // The start choice dialog offered when the window starts.
     bool startChoice = true;
+    // The settings cleared first; else the window starts on those the test wrote.
+    bool clearSettings = true;
 
     WindowSetup& onlyShown()
     {
@@ -45,13 +47,19 @@ struct WindowSetup {
         startChoice = false;
         return *this;
     }
+    WindowSetup& keepingSettings()
+    {
+        clearSettings = false;
+        return *this;
+    }
 };
 
-// A fresh window on cleared settings without the splash screen, shown and exposed.
+// A fresh window (on cleared settings unless told) without the splash screen, shown and exposed.
 inline std::unique_ptr<VMainWindow> openMainWindow(const WindowSetup& setup = WindowSetup())
 {
     loadApplication();
-    VqtApp::instance()->settings()->clear();
+    if (setup.clearSettings)
+        VqtApp::instance()->settings()->clear();
     VqtApp::instance()->settings()->setPreference(VqtPrefShowSplash, false);
     if (!setup.startChoice)
         VqtApp::instance()->settings()->setPreference(VqtPrefShowStartChoice, false);

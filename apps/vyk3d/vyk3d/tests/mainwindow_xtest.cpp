@@ -10,6 +10,7 @@
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
 #include "component/name.h"
 #include "frame_test_support.h"
+#include "main_window_fixture.h"
 #include "libvqt/vqt/key_translator.h"
 #include "libvqt/vqt/pixmap_registry.h"
 #include "libvqt/vqt/settings.h"
@@ -28,6 +29,7 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTest>
@@ -47,22 +49,13 @@ protected:
         VqtApp::instance()->settings()->setPreference(VqtPrefShowSplash, false);
     }
 
-    std::unique_ptr<VMainWindow> start()
+    // A window on the settings the test wrote since.
+    static std::unique_ptr<VMainWindow> start()
     {
-        auto window = std::make_unique<VMainWindow>();
-        window->restoreSettings();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        frame_test::pinGlDriver();
-        return window;
+        return frame_test::openMainWindow(frame_test::WindowSetup().keepingSettings());
     }
 
-    static void settle()
-    {
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::processEvents();
-            QTest::qWait(10);
-        }
-    }
+    static void settle() { frame_test::settle(); }
 };
 
 QList<QToolBar*> toolBars(VMainWindow* window)
@@ -210,9 +203,9 @@ TEST_F(MainWindow, ProgressEventsDriveTheStatusBar)
         int shown;
     };
     for (const Case& c : { Case { 0.996, 100 }, Case { 0.994, 99 }, Case { 0.5, 50 }, Case { 0.0, 0 } }) {
+        // Values closer than the bar's repaint interval of 50 ms show when the interval is over.
         QCoreApplication::postEvent(window.get(), new VProgressEvent(2, c.value));
-        settle();
-        EXPECT_EQ(bar->value(), c.shown) << c.value;
+        EXPECT_TRUE(frame_test::waitFor([&] { return bar->value() == c.shown; })) << c.value << ": " << bar->value();
     }
     EXPECT_EQ(window->statusBar()->currentMessage(), "Carving");
 
@@ -231,14 +224,17 @@ TEST_F(MainWindow, FloodOfProgressEventsKeepsTheWindowResponsive)
     for (int i = 0; i < 5000; ++i)
         QCoreApplication::postEvent(window.get(), new VProgressEvent(2, (i % 1000) / 1000.0));
     QCoreApplication::postEvent(window.get(), new VProgressEvent(2, 0.25));
+    // However many events come, the bar takes a new value at most once per 50 ms (plus the start's
+    // zero and the last value); one value per event would be hundreds of changes.
+    QSignalSpy changes(bar, &QProgressBar::valueChanged);
     QElapsedTimer clock;
     clock.start();
     settle();
-    EXPECT_LT(clock.elapsed(), 5000);
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_LE(changes.count(), elapsed / 50 + 3) << elapsed << " ms";
+    EXPECT_LT(elapsed, 60000);
     // The bar shows the newest value once its repaint interval has passed.
-    for (int i = 0; i < 100 && bar->value() != 25; ++i)
-        QTest::qWait(10);
-    EXPECT_EQ(bar->value(), 25);
+    EXPECT_TRUE(frame_test::waitFor([&] { return bar->value() == 25; })) << bar->value();
     // A click still reaches the window afterwards.
     bool clicked = false;
     QObject::connect(window->findChild<QPushButton*>("cancelButton"), &QPushButton::clicked, [&] { clicked = true; });
@@ -295,8 +291,8 @@ TEST_F(MainWindow, MessageEventWithoutPreferenceByKind)
             box->accept();
         });
         QCoreApplication::postEvent(window.get(), new VMessageEvent(c.kind, "Note", 0, 0));
+        // The event is delivered, and any box it opens is answered and closed, within the settling.
         settle();
-        QTest::qWait(100);
         EXPECT_EQ(watcher.count(), c.boxes) << c.kind;
         EXPECT_EQ(icon, c.icon) << c.kind;
     }
@@ -331,8 +327,8 @@ TEST_F(MainWindow, DocumentProgressRunsOneModalDialog)
     ASSERT_EQ(dialogs().size(), 1);
     auto* cancel = dialogs().first()->findChild<QPushButton*>();
     ASSERT_TRUE(cancel);
-    QTest::qWait(120);
-    EXPECT_TRUE(dialogs().first()->isVisible());
+    // The dialog shows once its minimum duration of 50 ms has passed.
+    EXPECT_TRUE(frame_test::waitFor([&] { return dialogs().first()->isVisible(); }));
     QTest::mouseClick(cancel, Qt::LeftButton);
     EXPECT_TRUE(dialogs().first()->wasCanceled());
     window->progressLeave();

@@ -24,7 +24,7 @@
 #include "apps/vyk3d/vyk3d/workview/paint_canvas.h"
 #include "apps/vyk3d/vyk3d/workview/work_tool.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
-#include "frame_test_support.h"
+#include "main_window_fixture.h"
 #include "libvqt/vqt/key_translator.h"
 #include "libvqt/vqt/pixmap_registry.h"
 #include "libvqt/vqt/settings.h"
@@ -48,24 +48,15 @@
 
 namespace {
 
-class TabBar : public ::testing::Test
+class TabBar : public frame_test::MainWindowTest
 {
 protected:
     void SetUp() override
     {
-        frame_test::loadApplication();
-        VqtApp::instance()->settings()->clear();
-        VqtApp::instance()->settings()->setPreference(VqtPrefShowSplash, false);
-        window = std::make_unique<VMainWindow>();
-        window->restoreSettings();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        frame_test::pinGlDriver();
-        doc = window->document();
+        ASSERT_NO_FATAL_FAILURE(MainWindowTest::SetUp());
         tabs = window->findChild<QTabBar*>("tabWgt");
         ASSERT_TRUE(tabs);
     }
-
-    void TearDown() override { window.reset(); }
 
     // Adds pictures of distinct sizes; the first becomes current.
     void addImages(int count)
@@ -85,13 +76,7 @@ protected:
         settle();
     }
 
-    static void settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QTest::qWait(5);
-        }
-    }
+    static void settle() { frame_test::settle(); }
 
     // The window's tool bars in creation order: Adjust, Paint, Calib, Render, Main, ToolActions.
     QList<QToolBar*> toolBars() const
@@ -99,8 +84,6 @@ protected:
         return window->findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly);
     }
 
-    std::unique_ptr<VMainWindow> window;
-    VDocument* doc = nullptr;
     QTabBar* tabs = nullptr;
 };
 
