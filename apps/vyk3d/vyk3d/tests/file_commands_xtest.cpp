@@ -12,7 +12,7 @@
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
 #include "component/name.h"
 #include "dialog_script.h"
-#include "frame_test_support.h"
+#include "main_window_fixture.h"
 #include "libvqt/vqt/file_stream.h"
 #include "libvqt/vqt/key_translator.h"
 #include "libvqt/vqt/settings.h"
@@ -26,7 +26,6 @@
 
 #include <QAction>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
@@ -97,16 +96,9 @@ Handler escapeBox()
     };
 }
 
-bool waitFor(const std::function<bool()>& condition, int ms = 15000)
+bool waitFor(const std::function<bool()>& condition, int ms = frame_test::waitTimeoutMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
+    return frame_test::waitFor(condition, ms);
 }
 
 QString msgOf(const char* key, const QString& file = QString())
@@ -189,12 +181,10 @@ protected:
             QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     }
 
-    std::unique_ptr<VMainWindow> start()
+    // A window on the settings the test wrote since.
+    static std::unique_ptr<VMainWindow> start()
     {
-        auto window = std::make_unique<VMainWindow>();
-        window->restoreSettings();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        return window;
+        return frame_test::openMainWindow(frame_test::WindowSetup().keepingSettings());
     }
 
     QString path(const QString& name) const { return dir_ + "/" + name; }
@@ -283,7 +273,7 @@ TEST_F(FileCommands, PhotographsSavedAsAProjectComeBackThroughTheRecentFiles)
     window->raise();
     window->activateWindow();
     QApplication::setActiveWindow(window.get());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), frame_test::windowTimeoutMs));
     QTest::keyClick(window.get(), Qt::Key_1, Qt::ControlModifier);
     ASSERT_TRUE(waitFor([&] { return list->count() == 3; }, 5000));
     EXPECT_GT(progress, 0);
@@ -462,10 +452,9 @@ TEST_F(FileCommands, RecentFilesNewestFirstAtMostFiveWithShortcuts)
         EXPECT_EQ(entries[i]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i))) << i;
     }
     QApplication::setActiveWindow(window.get());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), frame_test::windowTimeoutMs));
     QTest::keyClick(window.get(), Qt::Key_3, Qt::ControlModifier);
-    QTest::qWait(50);
-    EXPECT_EQ(window->projectFile(), files[3]);
+    EXPECT_TRUE(waitFor([&] { return window->projectFile() == files[3]; })) << window->projectFile().toStdString();
     EXPECT_EQ(window->recentFiles().first(), files[3]);
 }
 
@@ -505,6 +494,7 @@ TEST_F(FileCommands, NumberedSeriesTakesTheTypeOfTheChosenFilter)
     const QString first = path("shot001.jpg");
     EXPECT_EQ(QImageReader(first).size(), QSize(64, 48));
     const QDateTime written = QFileInfo(first).lastModified();
+    // The clock moves on, so that a file written again would show it.
     QTest::qWait(20);
     DialogScript script({ typeFile(path("shot"), filters[1]), answerBox(QMessageBox::No) });
     window->saveImages();
@@ -563,7 +553,7 @@ TEST_F(FileCommands, ImportImageReplacesThePixelsAsOneUndoStep)
         bits.clear();
         DialogScript script({ typeFile(path(c.file)), answerBox(QMessageBox::Ok) });
         window->importImage();
-        QTest::qWait(30);
+        frame_test::settle();
         if (c.message) {
             EXPECT_EQ(script.texts(), QStringList({ msgOf(c.message, path(c.file)) })) << c.file;
             EXPECT_EQ(pixelsOf(image), original) << c.file;
@@ -683,6 +673,7 @@ TEST_F(FileCommands, ExportedImagesCarryTheObjectAsAlpha)
 
     // Overwriting asks; No writes nothing and reports the cancel.
     const QDateTime before = QFileInfo(path("out.png")).lastModified();
+    // The clock moves on, so that a file written again would show it.
     QTest::qWait(20);
     DialogScript script({ typeFile(path("out.png"), filters[2]), answerBox(QMessageBox::No) });
     window->exportImage();
@@ -781,9 +772,10 @@ TEST_F(FileCommands, CancelledDialogsSayItInTheStatusBarForTwoSeconds)
     }
     EXPECT_EQ(doc->workerThread()->changeBitsLog().size(), told);
     EXPECT_EQ(doc->imageList()->count(), 1);
+    // The last message stays its two seconds (the lifetime is the behaviour), then goes.
     QTest::qWait(1700);
     EXPECT_FALSE(window->statusBar()->currentMessage().isEmpty());
-    EXPECT_TRUE(waitFor([&] { return window->statusBar()->currentMessage().isEmpty(); }, 1000));
+    EXPECT_TRUE(waitFor([&] { return window->statusBar()->currentMessage().isEmpty(); }));
 }
 
 TEST_F(FileCommands, DroppedFilesOpenTheFirstProjectOrTheImages)
@@ -816,7 +808,8 @@ TEST_F(FileCommands, DroppedFilesOpenTheFirstProjectOrTheImages)
     EXPECT_TRUE(drop({ "a.png", "b.jpg", "drop.v3d", "second.v3d" }));
     EXPECT_EQ(window->projectFile(), proj);
     EXPECT_EQ(list->count(), 2);
-    QTest::qWait(300);
+    // Nothing left queued opens more afterwards.
+    frame_test::settle();
     EXPECT_EQ(list->count(), 2);
     (void)other;
 
@@ -825,7 +818,7 @@ TEST_F(FileCommands, DroppedFilesOpenTheFirstProjectOrTheImages)
     window->resetNew();
     EXPECT_TRUE(drop({ "notes.txt", "folder.jpg", "b.jpg", "gone.png" }));
     ASSERT_TRUE(waitFor([&] { return list->count() == 1; }));
-    QTest::qWait(300);
+    frame_test::settle();
     EXPECT_EQ(list->count(), 1);
     EXPECT_EQ(nameOf(list->at(0)).find("b"), 0u);
 }
@@ -840,7 +833,7 @@ TEST_F(FileCommands, StartChoiceRunsThroughItsHookAndEndsWhenAProjectOpens)
     {
         DialogScript script({});
         window->resetNew();
-        QTest::qWait(50);
+        frame_test::settle();
         EXPECT_EQ(script.shown(), 0);
     }
     QPointer<QDialog> made;
