@@ -2,6 +2,8 @@
 // changes, auto-scrolling near an edge and the arrow keys.
 #include "apps/vyk3d/vyk3d/workview/scroll_view.h"
 
+#include "vqt_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -48,18 +50,15 @@ protected:
     {
         v.resize(300, 300);
         v.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&v, vqt_test::windowTimeoutMs));
         v.resize(v.size() + QSize(vw, vh) - v.viewportSize());
-        QTest::qWait(50);
-        ASSERT_EQ(v.viewportSize(), QSize(vw, vh));
+        // The window system confirms the new size in its own time.
+        ASSERT_TRUE(vqt_test::waitFor([&] { return v.viewportSize() == QSize(vw, vh); }))
+            << v.viewportSize().width() << " x " << v.viewportSize().height();
+        vqt_test::settle();
     }
 
-    void settle()
-    {
-        QApplication::processEvents();
-        QTest::qWait(30);
-        QApplication::processEvents();
-    }
+    void settle() { vqt_test::settle(); }
 };
 
 TEST_F(ScrollView, ChildrenAndStart)
@@ -185,7 +184,7 @@ TEST_F(ScrollView, SizeChangesKeepTheCentreOrThePointUnderTheCursor)
     RecordingView fresh;
     fresh.resize(v.size());
     fresh.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh, vqt_test::windowTimeoutMs));
     fresh.setContentsSizeAbout(QSize(2000, 1600), QPoint(100, 50));
     EXPECT_EQ(fresh.contentsPos(), QPoint(0, 0));
 
