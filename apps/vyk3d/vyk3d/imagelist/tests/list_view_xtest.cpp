@@ -162,7 +162,7 @@ TEST_F(ListViewWindow, DraggingTheFourthItemOntoTheSecondMovesItsImage)
     EXPECT_EQ(list()->current(), fourth);
     QTest::mouseMove(view->viewport(), from + QPoint(0, 20));
     QTest::mouseMove(view->viewport(), from + QPoint(0, 40));
-    QTRY_VERIFY_WITH_TIMEOUT(dropped, frame_test::waitTimeoutMs);
+    ASSERT_TRUE(frame_test::waitFor([&] { return dropped; }));
     settle();
 
     EXPECT_EQ(list()->at(1), fourth);
@@ -228,7 +228,7 @@ TEST_F(ListViewWindow, DropsFromOutsideOrCopyDropsGoToTheWindow)
     QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, from);
     QTest::mouseMove(view->viewport(), from + QPoint(0, 20));
     QTest::mouseMove(view->viewport(), from + QPoint(0, 40));
-    QTRY_VERIFY_WITH_TIMEOUT(handled, frame_test::waitTimeoutMs);
+    ASSERT_TRUE(frame_test::waitFor([&] { return handled; }));
     settle();
     EXPECT_EQ(list()->count(), before + 1);
     EXPECT_EQ(names().mid(0, before), order);
@@ -262,7 +262,7 @@ TEST_F(ListViewWindow, ZoneToolTips)
             EXPECT_EQ(QToolTip::text(), Vqt::translate(tip.key));
             EXPECT_FALSE(QToolTip::text().isEmpty());
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), frame_test::waitTimeoutMs);
+            EXPECT_TRUE(frame_test::waitFor([] { return !QToolTip::isVisible(); }));
         }
     }
     // The tip belongs to its zone: leaving the zone takes it away.
@@ -271,7 +271,7 @@ TEST_F(ListViewWindow, ZoneToolTips)
     QApplication::sendEvent(view->viewport(), &help);
     ASSERT_TRUE(QToolTip::isVisible());
     QTest::mouseMove(view->viewport(), voxel + QPoint(0, -40));
-    QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), frame_test::waitTimeoutMs);
+    EXPECT_TRUE(frame_test::waitFor([] { return !QToolTip::isVisible(); }));
 }
 
 TEST_F(ListViewWindow, ContextMenuOffersTheEditActionsAndTheImageDialog)

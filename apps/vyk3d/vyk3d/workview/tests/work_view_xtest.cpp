@@ -179,7 +179,9 @@ TEST_F(WorkViewWindow, ToolsMoveThePointerAndGrabTheKeyboard)
     ToolInView in(view);
     RecordingTool& tool = in.tool;
     tool.moveCursorTo(QPoint(100, 80));
-    QTRY_COMPARE(QCursor::pos(), view->viewport()->mapToGlobal(view->contentsToViewport(QPoint(100, 80))));
+    const QPoint target = view->viewport()->mapToGlobal(view->contentsToViewport(QPoint(100, 80)));
+    EXPECT_TRUE(frame_test::waitFor([&] { return QCursor::pos() == target; }))
+        << QCursor::pos().x() << "," << QCursor::pos().y();
     EXPECT_EQ(view->contentsToViewport(QPoint(100, 80)), QPoint(60, 50) + view->contentsOffset());
     tool.grabKeyboard();
     EXPECT_EQ(QWidget::keyboardGrabber(), view->viewport());
