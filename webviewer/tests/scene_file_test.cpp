@@ -774,6 +774,7 @@ TEST(SceneFile, ManySiblingsAndKeysReadInLinearTime)
     for (int i = 0; i < 2; ++i)
         small = std::min(small, seconds_to_read(tenth));
     const double large = seconds_to_read(bytes);
+    std::printf("[ read     ] %d siblings and keys in %.3f s, %d in %.3f s\n", kCount / 10, small, kCount, large);
     EXPECT_LT(large, 40 * small + 0.05) << kCount / 10 << " siblings read in " << small << " s, " << kCount << " in "
                                         << large << " s";
 
