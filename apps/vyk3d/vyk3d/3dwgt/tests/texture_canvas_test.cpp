@@ -126,8 +126,9 @@ TEST_F(TextureCanvas, EdgesMatchThePillowDrawingOfTheSameCoordinates)
         for (int x = 0; x < 512; ++x) {
             const uint8_t* p = image->pixels + (size_t(y) * 512 + x) * 4;
             ASSERT_TRUE(ours(x, y) || (p[0] == 0 && p[1] == 0 && p[2] == 0)) << x << "," << y;
-            if (ours(x, y))
+            if (ours(x, y)) {
                 ASSERT_TRUE(near(theirs, x, y)) << x << "," << y;
+            }
             if (theirs(x, y)) {
                 ASSERT_TRUE(near(ours, x, y)) << x << "," << y;
                 ++edges;

@@ -98,8 +98,9 @@ TEST_F(ImgGroupDlg, ShowsTheGroupItsImagesAndWhetherItIsActive)
         EXPECT_EQ(active->isEnabled(), c.found && !c.active) << c.group;
         EXPECT_EQ(button->isEnabled(), c.found) << c.group;
         EXPECT_EQ(list->isEnabled(), c.found) << c.group;
-        if (c.found)
+        if (c.found) {
             EXPECT_EQ(button->color(), color(c.group)) << c.group;
+        }
         QStringList shown;
         for (int i = 0; i < list->count(); ++i)
             shown << list->item(i)->text();
