@@ -2,6 +2,10 @@
 // and refinement) at 1024 x 768, 12 and 24 megapixels, on rendered photographs with blur, noise,
 // clutter and an object standing on the pattern. Also the detection alone, its largest part, and
 // the final refinement of pose and focal length against sixteen ellipse pairs with its distance.
+// And a path-traced photograph (the test data's occluded_disc view, 1280 x 960 JPEG) reduced as the
+// application stores a photograph, to 1024 x 768 by vyk_image_resize: the calibration of one
+// stored photograph, whole and its detection alone. The calibration runs on the calling thread
+// only, so every figure here is one core's.
 #include "calibration/calib_record.h"
 #include "calibration/calibrate.h"
 #include "calibration/intrinsics.h"
@@ -12,11 +16,16 @@
 
 #include "libvyk/array.h"
 #include "libvyk/image.h"
+#include "libvyk/image_file.h"
+#include "libvyk/image_ops.h"
 #include "libvyk/mat3.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -29,16 +38,21 @@ pattern_photo::Camera camera_for(int width)
     return { width, height, 1000.0 * width / 1024.0, 650.0, 30.0, 50.0, 5.0, { 0, 0 } };
 }
 
+struct ImageDeleter {
+    void operator()(VykImage* image) const { vyk_image_free(image); }
+};
+using ImageHolder = std::unique_ptr<VykImage, ImageDeleter>;
+
 VykImage* photo(int width)
 {
-    static VykImage* photos[3] = {};
+    static ImageHolder photos[3];
     const int slot = width == 1024 ? 0 : width == 4000 ? 1 : 2;
     if (!photos[slot]) {
         pattern_photo::Options options;
         options.blur = 0.8 * width / 1024.0;
-        photos[slot] = pattern_photo::render(camera_for(width), options, nullptr);
+        photos[slot].reset(pattern_photo::render(camera_for(width), options, nullptr));
     }
-    return photos[slot];
+    return photos[slot].get();
 }
 
 void BM_CalibrateImage(benchmark::State& state)
@@ -71,13 +85,77 @@ void BM_DetectFeatures(benchmark::State& state)
     VykImage* image = photo(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         VykArray* ellipses = vyk_calib_detect_features(image, nullptr);
-        benchmark::DoNotOptimize(ellipses);
+        benchmark::DoNotOptimize(vyk_array_count(ellipses));
         vyk_array_free(ellipses);
     }
 }
 BENCHMARK(BM_DetectFeatures)
     ->Arg(1024)
     ->Arg(4000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The occluded_disc photograph of the calibration tests, reduced to 1024 pixels on its longer side
+// as the application stores it; null when the file is missing.
+VykImage* stored_photograph()
+{
+    static const ImageHolder image([] {
+        std::string path = __FILE__;
+        path = path.substr(0, path.find_last_of('/') + 1)
+            + "../calibration/tests/data/occluded_disc/photo.jpg";
+        VykImage* full = vyk_image_load(path.c_str(), VYK_PIXEL_BGRA32);
+        if (!full)
+            return static_cast<VykImage*>(nullptr);
+        const double factor = 1024.0 / std::max(full->width, full->height);
+        VykImage* reduced = vyk_image_resize(
+            full, static_cast<int>(factor * full->width), static_cast<int>(factor * full->height));
+        vyk_image_free(full);
+        return reduced;
+    }());
+    return image.get();
+}
+
+void BM_CalibrateStoredPhotograph(benchmark::State& state)
+{
+    VykImage* image = stored_photograph();
+    if (!image) {
+        state.SkipWithError("the photograph could not be loaded");
+        return;
+    }
+    int calibrated = 0;
+    for (auto _ : state) {
+        VykCalib* calib = vyk_calib_new();
+        VykIntrinsics intrinsics;
+        vyk_intrinsics_init(&intrinsics);
+        calibrated += vyk_calib_calibrate_image(
+            calib, image, &intrinsics, nullptr, 0, vyk_calib_tolerance_from_sensitivity(50), nullptr);
+        vyk_calib_free(calib);
+    }
+    if (calibrated != state.iterations())
+        state.SkipWithError("the pattern was not calibrated");
+    state.counters["width"] = image->width;
+    state.counters["height"] = image->height;
+}
+BENCHMARK(BM_CalibrateStoredPhotograph)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+void BM_DetectStoredPhotograph(benchmark::State& state)
+{
+    VykImage* image = stored_photograph();
+    if (!image) {
+        state.SkipWithError("the photograph could not be loaded");
+        return;
+    }
+    for (auto _ : state) {
+        VykArray* ellipses = vyk_calib_detect_features(image, nullptr);
+        benchmark::DoNotOptimize(vyk_array_count(ellipses));
+        vyk_array_free(ellipses);
+    }
+}
+BENCHMARK(BM_DetectStoredPhotograph)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

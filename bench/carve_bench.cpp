@@ -1,13 +1,17 @@
 // Silhouette carving of run-length volumes of 128^3 and 256^3 voxels from 24 masks of 1024 x 768,
 // as the hull builder's final carve does, with one worker and with one worker per processor.
-// voxel_views/s counts voxels times images per second of the whole carve.
+// voxel_views/s counts voxels times images per second of the whole carve. BM_CarveFigure24 carves
+// the true silhouettes of the figure24 sample (1280 x 960) over the box the hull builder would
+// choose; it is left out, with a note, when the sample is not found (see bench/figure24.h).
 #include "geometry/carve.h"
 
 #include "bench/bench_support.h"
+#include "bench/figure24.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -131,5 +135,47 @@ BENCHMARK(BM_Carve)
     ->Args({256, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Arguments: grid size, one worker (1) or one per processor (0).
+void BM_CarveFigure24(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const bool single = state.range(1) == 1;
+    const figure24::Views& v = figure24::views();
+    if (!v.ok) {
+        state.SkipWithError("the figure24 sample could not be read");
+        return;
+    }
+    V3dVolume* volume = figure24::box_volume(v, n);
+    int result = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        v3d_volume_reset(volume);
+        state.ResumeTiming();
+        runner(single).run([&] { result = v.carve(volume); });
+    }
+    if (result != v.count())
+        state.SkipWithError("carve lost the object");
+    state.counters["voxel_views/s"] = benchmark::Counter(static_cast<double>(n) * n * n * v.count(),
+                                                         benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["kept"] = static_cast<double>(v3d_volume_count(volume));
+    v3d_volume_free(volume);
+}
+
+[[maybe_unused]] const bool figure24_registered = [] {
+    if (figure24::folder().empty()) {
+        std::fprintf(stderr, "figure24 sample not found (set VYK_FIGURE24): BM_CarveFigure24 left out\n");
+        return false;
+    }
+    benchmark::RegisterBenchmark("BM_CarveFigure24", BM_CarveFigure24)
+        ->ArgNames({"n", "single"})
+        ->Args({128, 1})
+        ->Args({128, 0})
+        ->Args({256, 1})
+        ->Args({256, 0})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    return true;
+}();
 
 } // namespace

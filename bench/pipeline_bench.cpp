@@ -2,19 +2,34 @@
 // pattern) at the default settings (grid 96, texture 512 x 512): from loaded images to the
 // textured model, with the time of each step as a counter; and how long a mask stroke's
 // beginChange(4) blocks while the voxel, mesh and texture steps run.
+//
+// On the figure24 sample photographs (VYK_FIGURE24_DIR, else ../shared/samples/figure24 from the
+// working folder, as bench.sh runs): the load step on the photographs as they are and on 12 MP
+// copies made at run time, the calibrate step, and the whole road from the files to the textured
+// model (loading, automatic masks, every step), each with the worker's pool on one processor
+// (threads:1) and on all (threads:0).
+#include "apps/vyk3d/vyk3d/document/calib.h"
 #include "apps/vyk3d/vyk3d/document/document.h"
+#include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/progress_event.h"
 #include "apps/vyk3d/vyk3d/document/tests/figure_fixture.h"
 #include "apps/vyk3d/vyk3d/document/worker_thread.h"
+#include "libvyk/image_ops.h"
+#include "libvyk/jpeg_codec.h"
+#include "libvyk/sysinfo.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sched.h>
+
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -151,6 +166,217 @@ void BM_StrokeBlockingDuringSteps(benchmark::State& state)
     state.counters["block_ms_worst"] = worst;
 }
 BENCHMARK(BM_StrokeBlockingDuringSteps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// While it lives, the calling thread and the threads it starts may run on the first n of its
+// processors only (n 0: all): a document made meanwhile has a worker whose pool has n threads.
+class ProcessorLimit
+{
+public:
+    explicit ProcessorLimit(int n)
+    {
+        CPU_ZERO(&saved_);
+        sched_getaffinity(0, sizeof saved_, &saved_);
+        if (n <= 0)
+            return;
+        cpu_set_t limited;
+        CPU_ZERO(&limited);
+        for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < n; ++cpu)
+            if (CPU_ISSET(cpu, &saved_)) {
+                CPU_SET(cpu, &limited);
+                ++kept;
+            }
+        sched_setaffinity(0, sizeof limited, &limited);
+    }
+    ~ProcessorLimit() { sched_setaffinity(0, sizeof saved_, &saved_); }
+    ProcessorLimit(const ProcessorLimit&) = delete;
+    ProcessorLimit& operator=(const ProcessorLimit&) = delete;
+
+private:
+    cpu_set_t saved_;
+};
+
+// A document whose worker's pool has the given number of threads (0: one per processor).
+std::unique_ptr<VDocument> documentWithThreads(int threads, StepClock* clock)
+{
+    std::unique_ptr<VDocument> doc;
+    {
+        ProcessorLimit limit(threads);
+        doc = std::make_unique<VDocument>();
+    }
+    doc->workerThread()->setEventReceiver(clock);
+    return doc;
+}
+
+const QStringList& figure24()
+{
+    static const QStringList files = [] {
+        const char* env = std::getenv("VYK_FIGURE24_DIR");
+        QDir dir(env && *env ? QString::fromUtf8(env) : QStringLiteral("../shared/samples/figure24"));
+        QStringList out;
+        for (const QString& name : dir.entryList({ QStringLiteral("view_*.jpg") }, QDir::Files, QDir::Name))
+            out << dir.filePath(name);
+        return out;
+    }();
+    return files;
+}
+
+// The figure24 photographs enlarged to 4000 x 3000 and written as JPEG files (quality 92).
+const QStringList& figure24Large()
+{
+    static QTemporaryDir dir;
+    static const QStringList files = [] {
+        QStringList out;
+        for (const QString& path : figure24()) {
+            VykImage* image = vyk_image_load_jpeg(path.toUtf8().constData());
+            if (!image)
+                continue;
+            VykImage* large = vyk_image_resize(image, 4000, 3000);
+            vyk_image_free(image);
+            const QString file = dir.path() + "/" + QFileInfo(path).fileName();
+            if (large && vyk_image_save_jpeg(large, file.toUtf8().constData(), 92))
+                out << file;
+            vyk_image_free(large);
+        }
+        return out;
+    }();
+    return files;
+}
+
+bool allHaveRecords(VDocument& doc)
+{
+    VImageList* list = doc.imageList();
+    for (int i = 0; i < list->count(); ++i) {
+        VCalib* calib = list->at(i)->calib();
+        const bool has = calib->camera() != nullptr;
+        calib->unlock();
+        if (!has)
+            return false;
+    }
+    return true;
+}
+
+void reportSteps(benchmark::State& state, const std::map<std::string, double>& total)
+{
+    for (const auto& [name, s] : total)
+        state.counters[name] = benchmark::Counter(s / state.iterations());
+    state.counters["pool_threads"] = state.range(0) > 0 ? state.range(0) : vyk_cpu_count();
+}
+
+// The load step on 24 photographs: as they are (1280 x 960) or enlarged to 12 MP. The time is
+// from queueing the files to the last image in the document; s_load is the step's own time.
+void BM_LoadStep(benchmark::State& state)
+{
+    application();
+    const QStringList& files = state.range(1) ? figure24Large() : figure24();
+    if (files.isEmpty()) {
+        state.SkipWithError("no figure24 photographs (VYK_FIGURE24_DIR)");
+        return;
+    }
+    std::map<std::string, double> total;
+    for (auto _ : state) {
+        state.PauseTiming();
+        StepClock clock;
+        clock.clock.start();
+        std::unique_ptr<VDocument> doc = documentWithThreads(static_cast<int>(state.range(0)), &clock);
+        // From target 0 the queued files raise the target and so wake the worker at once.
+        doc->cancel();
+        state.ResumeTiming();
+        doc->loadImages(files, QStringLiteral("objects"));
+        waitFor([&] { return doc->imageList()->count() == files.size() && !clock.open; });
+        state.PauseTiming();
+        for (const auto& [name, s] : clock.seconds)
+            total[name] += s;
+        doc.reset();
+        state.ResumeTiming();
+    }
+    reportSteps(state, total);
+}
+BENCHMARK(BM_LoadStep)
+    ->ArgNames({ "threads", "12MP" })
+    ->Args({ 1, 0 })
+    ->Args({ 0, 0 })
+    ->Args({ 1, 1 })
+    ->Args({ 0, 1 })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+// The calibrate step on the 24 loaded figure24 photographs.
+void BM_CalibrateStep(benchmark::State& state)
+{
+    application();
+    if (figure24().isEmpty()) {
+        state.SkipWithError("no figure24 photographs (VYK_FIGURE24_DIR)");
+        return;
+    }
+    std::map<std::string, double> total;
+    for (auto _ : state) {
+        state.PauseTiming();
+        StepClock clock;
+        clock.clock.start();
+        std::unique_ptr<VDocument> doc = documentWithThreads(static_cast<int>(state.range(0)), &clock);
+        doc->loadImages(figure24(), QStringLiteral("objects"));
+        waitFor([&] { return doc->imageList()->count() == figure24().size() && !clock.open; });
+        clock.seconds.clear();
+        state.ResumeTiming();
+        doc->setStep(1);
+        waitFor([&] { return allHaveRecords(*doc) && !clock.open; });
+        state.PauseTiming();
+        for (const auto& [name, s] : clock.seconds)
+            total[name] += s;
+        doc.reset();
+        state.ResumeTiming();
+    }
+    reportSteps(state, total);
+}
+BENCHMARK(BM_CalibrateStep)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The whole road on the figure24 photographs at the default settings, as the figure24 report runs
+// it: the files loaded, masked automatically, then every step to the texture. The time runs from
+// queueing the files to the texture in the document (with the worker's waits between passes);
+// s_steps is the sum of the steps' own times and s_masks the automatic masks.
+void BM_Figure24Road(benchmark::State& state)
+{
+    application();
+    const QStringList& files = figure24();
+    if (files.isEmpty()) {
+        state.SkipWithError("no figure24 photographs (VYK_FIGURE24_DIR)");
+        return;
+    }
+    std::map<std::string, double> total;
+    for (auto _ : state) {
+        state.PauseTiming();
+        StepClock clock;
+        clock.clock.start();
+        std::unique_ptr<VDocument> doc = documentWithThreads(static_cast<int>(state.range(0)), &clock);
+        // From target 0 the queued files raise the target and so wake the worker at once.
+        doc->cancel();
+        state.ResumeTiming();
+        doc->loadImages(files, QStringLiteral("objects"));
+        waitFor([&] { return doc->imageList()->count() == files.size() && !clock.open; });
+        QElapsedTimer masking;
+        masking.start();
+        for (int i = 0; i < doc->imageList()->count(); ++i) {
+            doc->beginChange(VChangeMasks);
+            doc->imageList()->at(i)->autoMask();
+            doc->endChange();
+        }
+        total["s_masks"] += masking.nsecsElapsed() * 1e-9;
+        doc->setStep(3);
+        waitFor([&] { return doc->hasTexture(); });
+        state.PauseTiming();
+        double steps = 0;
+        for (const auto& [name, s] : clock.seconds) {
+            total[name] += s;
+            steps += s;
+        }
+        total["s_steps"] += steps;
+        doc.reset();
+        state.ResumeTiming();
+    }
+    reportSteps(state, total);
+}
+BENCHMARK(BM_Figure24Road)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 

@@ -4,6 +4,10 @@
 // processor (the set-up and the first costs run on the parallel jobs); the checksum counter of the
 // map and the renumbered triangles (every build starts the generator from 1) shows that both give the
 // same order. Extraction at 10 % and 1 % of the vertices: input triangles per second.
+// BM_PmBuildFigure24 builds on the 128^3 hull of the figure24 sample's true silhouettes, raw from
+// marching cubes and smoothed as the mesh step smooths it (48 rounds), carved over the box with the
+// hull builder's 10 % margin (about 136k triangles) or over the hull's own bounds (about 164k,
+// finer voxels); it is left out, with a note, when the sample is not found (see bench/figure24.h).
 #include "geometry/marching_cubes.h"
 #include "geometry/mesh.h"
 #include "geometry/progressive_mesh.h"
@@ -12,11 +16,14 @@
 #include "libvyk/random.h"
 
 #include "bench/bench_support.h"
+#include "bench/figure24.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -53,16 +60,15 @@ const Progressive& progressive_of(int n)
     return p;
 }
 
-// Arguments: volume size, one worker (1) or one per processor (0).
-void BM_PmBuild(benchmark::State& state)
+// Builds from copies of source, with one worker (single) or one per processor.
+void build_bench(benchmark::State& state, const V3dMesh* source, bool single)
 {
-    const Progressive& p = progressive_of(static_cast<int>(state.range(0)));
-    bench_support::Runner& runner = bench_support::runner(state.range(1) != 0);
+    bench_support::Runner& runner = bench_support::runner(single);
     int64_t triangles = 0;
     uint32_t sum = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        V3dMesh* mesh = v3d_mesh_duplicate(p.source);
+        V3dMesh* mesh = v3d_mesh_duplicate(source);
         state.ResumeTiming();
         V3dVertexMap* map = nullptr;
         // Every build draws its tie-breaks from the same start, so each run gives the same checksum.
@@ -71,7 +77,7 @@ void BM_PmBuild(benchmark::State& state)
             map = v3d_pm_build(mesh, nullptr, nullptr);
         });
         benchmark::DoNotOptimize(map);
-        triangles += p.source->triangle_count;
+        triangles += source->triangle_count;
         state.PauseTiming();
         sum = 0;
         for (int i = 0; map && i < map->count; ++i)
@@ -82,10 +88,16 @@ void BM_PmBuild(benchmark::State& state)
         v3d_mesh_free(mesh);
         state.ResumeTiming();
     }
-    state.counters["triangles"] = p.source->triangle_count;
+    state.counters["triangles"] = source->triangle_count;
     state.counters["checksum"] = sum % 1000000;
     state.counters["triangles/s"]
         = benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsRate);
+}
+
+// Arguments: volume size, one worker (1) or one per processor (0).
+void BM_PmBuild(benchmark::State& state)
+{
+    build_bench(state, progressive_of(static_cast<int>(state.range(0))).source, state.range(1) != 0);
 }
 BENCHMARK(BM_PmBuild)
     ->ArgNames({ "n", "single" })
@@ -122,5 +134,48 @@ BENCHMARK(BM_PmExtract)
     ->Args({ kLarge, 100 })
     ->Args({ kLarge, 10 })
     ->Unit(benchmark::kMillisecond);
+
+// The figure24 hull at 128^3: with the builder's margin or not, raw (smoothing rounds 0) or
+// smoothed (48).
+const V3dMesh* figure24_hull(bool margin, int iterations)
+{
+    static std::map<std::pair<bool, int>, V3dMesh*> cache;
+    V3dMesh*& mesh = cache[{ margin, iterations }];
+    if (!mesh)
+        mesh = figure24::hull_mesh(128, iterations, margin);
+    return mesh;
+}
+
+// Arguments: the builder's margin (1) or the hull's own bounds (0), smoothing rounds, one worker
+// (1) or one per processor (0).
+void BM_PmBuildFigure24(benchmark::State& state)
+{
+    const V3dMesh* source = figure24_hull(state.range(0) != 0, static_cast<int>(state.range(1)));
+    if (!source) {
+        state.SkipWithError("the figure24 sample could not be read");
+        return;
+    }
+    build_bench(state, source, state.range(2) != 0);
+}
+
+[[maybe_unused]] const bool figure24_registered = [] {
+    if (figure24::folder().empty()) {
+        std::fprintf(stderr, "figure24 sample not found (set VYK_FIGURE24): BM_PmBuildFigure24 left out\n");
+        return false;
+    }
+    benchmark::RegisterBenchmark("BM_PmBuildFigure24", BM_PmBuildFigure24)
+        ->ArgNames({ "margin", "smoothing", "single" })
+        ->Args({ 1, 0, 1 })
+        ->Args({ 1, 0, 0 })
+        ->Args({ 1, 48, 1 })
+        ->Args({ 1, 48, 0 })
+        ->Args({ 0, 0, 1 })
+        ->Args({ 0, 0, 0 })
+        ->Args({ 0, 48, 1 })
+        ->Args({ 0, 48, 0 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    return true;
+}();
 
 } // namespace

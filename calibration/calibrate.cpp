@@ -2,6 +2,7 @@
 
 #include "calibration/calib_error.h"
 #include "calibration/calib_record.h"
+#include "calibration/conic.h"
 #include "calibration/intrinsics.h"
 #include "calibration/linear_estimation.h"
 #include "calibration/numeric.h"
@@ -97,26 +98,79 @@ private:
     unsigned next;
 };
 
-// Drops the pairs whose image point is the centre of a cut disc (whole[i] 0 for points[i]): its
-// ellipse centre is not the mark's. The pairs stay as they are when fewer than four would remain.
-void drop_cut_marks(VykCalib* calib, int n, const VykVec2* points, const uint8_t* whole)
+// The ellipse the record's camera makes of the mark circle (radius 10) around the model point.
+bool predicted_ellipse(VykEllipse* out, const VykCalib* calib, const VykVec3& X)
 {
-    if (!whole || !points)
+    VykMat3 A, R;
+    VykVec3 t;
+    vyk_calib_get_camera(calib, &A, &R, &t);
+    constexpr int kSamples = 24;
+    VykVec2 points[kSamples];
+    for (int i = 0; i < kSamples; ++i) {
+        const double a = 2.0 * M_PI * i / kSamples;
+        const VykVec3 P { X.x + 10.0 * std::cos(a), X.y + 10.0 * std::sin(a), 0.0 };
+        vyk_calib_project(&points[i], &P, &A, &R, &t);
+    }
+    return vyk_ellipse_fit(out, kSamples, points) != 0;
+}
+
+// A whole disc's ellipse covers the area of its mark's image within a few per cent (the detection
+// scales it to the disc's ink); the median ratio over the pairs takes out what the first camera
+// gets wrong for all of them alike. A disc the object cuts can still have an outline that an
+// ellipse fits well (a lens-shaped rest of a disc), but its area falls far short; a disc merged
+// with a dark neighbour comes out too large. The bounds leave room for lens distortion, which the
+// camera does not model and which changes the area of discs far from the centre by some per cent.
+constexpr double kAreaShortfall = 0.75, kAreaExcess = 1.0 / kAreaShortfall;
+
+// Drops the pairs whose image point is the centre of a cut disc: its ellipse centre is not the
+// mark's. A disc is cut when its outline leaves its ellipse (whole[i] 0 for points[i] and
+// features[i], the ellipse whose centre points[i] is; m of them) or when its ellipse's area does not
+// match the area of the ellipse the record's camera makes of its mark. The pairs stay as they are
+// when fewer than four would remain.
+void drop_cut_marks(
+    VykCalib* calib, int n, const VykVec2* points, const uint8_t* whole, int m, const VykEllipse* features)
+{
+    if (!whole || !points || calib->pair_count <= 0)
         return;
-    auto is_cut = [&](const VykVec2& p) {
+    const int pairs = calib->pair_count;
+    auto feature_of = [&](const VykVec2& p) {
         for (int i = 0; i < n; ++i)
-            if (!whole[i] && vyk_vec2_distance_sq(&points[i], &p) < 1e-7)
-                return true;
-        return false;
+            if (vyk_vec2_distance_sq(&points[i], &p) < 1e-7)
+                return i;
+        return -1;
     };
+    std::vector<uint8_t> cut(static_cast<size_t>(pairs), 0);
+    std::vector<double> ratio(static_cast<size_t>(pairs), 0.0);
+    std::vector<double> ratios;
+    for (int j = 0; j < pairs; ++j) {
+        const int i = feature_of(calib->pair_image[j]);
+        if (i < 0)
+            continue;
+        cut[j] = whole[i] ? 0 : 1;
+        VykEllipse predicted;
+        if (features && i < m && predicted_ellipse(&predicted, calib, calib->pair_model[j])) {
+            const double r = features[i].axes.x * features[i].axes.y / (predicted.axes.x * predicted.axes.y);
+            if (std::isfinite(r) && r > 0.0) {
+                ratio[j] = r;
+                ratios.push_back(r);
+            }
+        }
+    }
+    if (ratios.size() >= 5) {
+        std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+        const double median = ratios[ratios.size() / 2];
+        for (int j = 0; j < pairs; ++j)
+            if (ratio[j] > 0.0 && (ratio[j] < kAreaShortfall * median || ratio[j] > kAreaExcess * median))
+                cut[j] = 1;
+    }
     int kept = 0;
-    for (int j = 0; j < calib->pair_count; ++j)
-        kept += is_cut(calib->pair_image[j]) ? 0 : 1;
-    if (kept == calib->pair_count || kept < 4)
+    for (int j = 0; j < pairs; ++j)
+        kept += cut[j] ? 0 : 1;
+    if (kept == pairs || kept < 4)
         return;
     int k = 0;
-    for (int j = 0; j < calib->pair_count; ++j) {
-        if (is_cut(calib->pair_image[j]))
+    for (int j = 0; j < pairs; ++j) {
+        if (cut[j])
             continue;
         calib->pair_image[k] = calib->pair_image[j];
         calib->pair_model[k] = calib->pair_model[j];
@@ -364,7 +418,7 @@ int calibrate_features(VykCalib* calib, int m, const VykEllipse* features, int n
         return finish(progress, 0);
     vyk_progress_set(progress, 0.4);
     // The finder needed every mark to see whole rows; the camera is measured on whole discs only.
-    drop_cut_marks(calib, n, points, whole);
+    drop_cut_marks(calib, n, points, whole, m, features);
 
     const int pairs = calib->pair_count;
     clear_ellipses(calib);

@@ -114,12 +114,26 @@ void vyk_hist_add_bytemat(VykHistogram* hist, const VykByteMatrix* matrix)
 {
     if (!hist || !matrix || hist->bins < 256)
         return;
-    int* counts = hist->counts;
+    // Four tables counted in turn: successive equal bytes, the rule in a smooth picture, would
+    // otherwise wait on each other's increment of one counter.
+    std::vector<uint32_t> tables(4 * 256, 0);
+    uint32_t* t0 = tables.data();
+    uint32_t *t1 = t0 + 256, *t2 = t0 + 512, *t3 = t0 + 768;
     for (int y = 0; y < matrix->height; ++y) {
         const uint8_t* row = matrix->rows[y];
-        for (int x = 0; x < matrix->width; ++x)
-            ++counts[row[x]];
+        int x = 0;
+        for (; x + 4 <= matrix->width; x += 4) {
+            ++t0[row[x]];
+            ++t1[row[x + 1]];
+            ++t2[row[x + 2]];
+            ++t3[row[x + 3]];
+        }
+        for (; x < matrix->width; ++x)
+            ++t0[row[x]];
     }
+    int* counts = hist->counts;
+    for (int v = 0; v < 256; ++v)
+        counts[v] += static_cast<int>(t0[v] + t1[v] + t2[v] + t3[v]);
     hist->total += matrix->width * matrix->height;
 }
 
@@ -411,13 +425,13 @@ void vyk_bytemat_equalize_tiled(VykByteMatrix* matrix, int a)
         }
 }
 
-void vyk_bytemat_threshold_lut(const VykByteMatrix* matrix, uint8_t* table, double x)
+int vyk_bytemat_grey_range(const VykByteMatrix* matrix, int* lo_out, int* hi_out)
 {
-    if (!matrix || !table)
-        return;
+    if (!matrix)
+        return 0;
     HistPtr hist(vyk_hist_new_bytemat(matrix), vyk_hist_free);
     if (!hist)
-        return;
+        return 0;
     // 64-bit: n * 95 overflows 32 bits from about 22.6 megapixels on.
     const int64_t n = static_cast<int64_t>(matrix->width) * matrix->height;
     const int64_t p5 = n * 5 / 100, p95 = n * 95 / 100;
@@ -434,10 +448,29 @@ void vyk_bytemat_threshold_lut(const VykByteMatrix* matrix, uint8_t* table, doub
         lo = 0;
     if (hi < 0)
         hi = 255;
+    if (lo_out)
+        *lo_out = lo;
+    if (hi_out)
+        *hi_out = hi;
+    return 1;
+}
+
+int vyk_threshold_from_range(int lo, int hi, double x)
+{
     // Clamped: a factor above 0.5 can push the product past 255, which must not wrap to a low
     // threshold.
     const double t = std::trunc((lo + hi) * x);
-    const int threshold = t >= 255 ? 255 : t > 0 ? static_cast<int>(t) : 0;
+    return t >= 255 ? 255 : t > 0 ? static_cast<int>(t) : 0;
+}
+
+void vyk_bytemat_threshold_lut(const VykByteMatrix* matrix, uint8_t* table, double x)
+{
+    if (!matrix || !table)
+        return;
+    int lo, hi;
+    if (!vyk_bytemat_grey_range(matrix, &lo, &hi))
+        return;
+    const int threshold = vyk_threshold_from_range(lo, hi, x);
     for (int v = 0; v < 256; ++v)
         table[v] = static_cast<uint8_t>(v >= threshold);
 }

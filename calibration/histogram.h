@@ -72,4 +72,10 @@ void vyk_bytemat_blend_luts(
 // Table of 0 and 1: 1 from the threshold trunc((lo + hi) * x), clamped to 0 to 255, where lo and hi
 // are the grey levels below the 5 % and 95 % points.
 void vyk_bytemat_threshold_lut(const VykByteMatrix* matrix, uint8_t* table, double x);
+// The two grey levels behind the relative threshold: lo and hi, the last levels below which fewer
+// than 5 % and 95 % of the pixels lie (0 and 255 when there are none). 0 without a matrix or memory.
+int vyk_bytemat_grey_range(const VykByteMatrix* matrix, int* lo, int* hi);
+// The relative threshold of factor x over that range: trunc((lo + hi) x), clamped to 0..255; a grey
+// level at or above it counts as 1.
+int vyk_threshold_from_range(int lo, int hi, double x);
 int vyk_bytemat_threshold_relative(VykByteMatrix* matrix, double x);

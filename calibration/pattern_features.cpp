@@ -173,11 +173,32 @@ void scale_to_ink(VykEllipse* e, const VykImage* grey)
         const double p = u / (a + m), q = v / (b + m);
         return p * p + q * q <= 1.0;
     };
+    // The columns of row y whose pixel centres can lie inside the ellipse grown by m: those of
+    // the ellipse grown by one pixel more, widened by a pixel on either side, so that rounding
+    // never leaves out a pixel the test takes. The rest of the row fails the test.
+    auto span = [&](int y, double m, int* from, int* to) {
+        const double A = a + m + 1.0, B = b + m + 1.0;
+        const double dy = y + 0.5 - e->centre.y;
+        const double alpha = c * c / (A * A) + s * s / (B * B);
+        const double beta = 2.0 * dy * c * s * (1.0 / (A * A) - 1.0 / (B * B));
+        const double gamma = dy * dy * (s * s / (A * A) + c * c / (B * B)) - 1.0;
+        const double disc = beta * beta - 4.0 * alpha * gamma;
+        *from = *to = x0;
+        if (!(disc >= 0.0))
+            return;
+        const double root = std::sqrt(disc);
+        const double lo = e->centre.x - 0.5 + (-beta - root) / (2.0 * alpha);
+        const double hi = e->centre.x - 0.5 + (-beta + root) / (2.0 * alpha);
+        *from = std::clamp(static_cast<int>(std::floor(lo)) - 1, x0, x1);
+        *to = std::clamp(static_cast<int>(std::ceil(hi)) + 2, *from, x1);
+    };
     double ink = 0.0, paper = 0.0;
     int inks = 0, papers = 0;
     for (int y = y0; y < y1; ++y) {
         const uint8_t* row = grey->pixels + static_cast<size_t>(y) * grey->width;
-        for (int x = x0; x < x1; ++x) {
+        int from, to;
+        span(y, kInkWindow + kPaperRing, &from, &to);
+        for (int x = from; x < to; ++x) {
             const double dx = x + 0.5 - e->centre.x, dy = y + 0.5 - e->centre.y;
             const double u = c * dx + s * dy, v = c * dy - s * dx;
             if (inside(u, v, -kInkCore)) {
@@ -199,7 +220,9 @@ void scale_to_ink(VykEllipse* e, const VykImage* grey)
     double area = 0.0, mx = 0.0, my = 0.0;
     for (int y = y0; y < y1; ++y) {
         const uint8_t* row = grey->pixels + static_cast<size_t>(y) * grey->width;
-        for (int x = x0; x < x1; ++x) {
+        int from, to;
+        span(y, kInkWindow, &from, &to);
+        for (int x = from; x < to; ++x) {
             const double dx = x + 0.5 - e->centre.x, dy = y + 0.5 - e->centre.y;
             if (inside(c * dx + s * dy, c * dy - s * dx, kInkWindow)) {
                 const double w = (paper - row[x]) / (paper - ink);
@@ -225,15 +248,34 @@ void scale_to_ink(VykEllipse* e, const VykImage* grey)
     }
 }
 
-// vyk_calib_ellipses_at on a grey picture, with the flags of whole discs.
-VykArray* ellipses_at(const VykImage* grey, double t, double tolerance, std::vector<uint8_t>* whole)
+// The grey picture smoothed once for every threshold of a detection, with the grey range of the
+// relative threshold.
+struct Smoothed {
+    MatrixPtr matrix;
+    int lo = 0, hi = 255;
+};
+
+bool smooth(Smoothed* out, const VykImage* grey)
 {
-    MatrixPtr matrix(vyk_bytemat_from_image(grey, 1));
-    if (!matrix)
+    out->matrix.reset(vyk_bytemat_from_image(grey, 1));
+    if (!out->matrix)
+        return false;
+    vyk_bytemat_smooth2x2(out->matrix.get());
+    return vyk_bytemat_grey_range(out->matrix.get(), &out->lo, &out->hi) != 0;
+}
+
+// vyk_calib_ellipses_at on a grey picture and its smoothed copy, with the flags of whole discs.
+VykArray* ellipses_at(
+    const VykImage* grey, const Smoothed& smoothed, double t, double tolerance, std::vector<uint8_t>* whole)
+{
+    const int threshold = vyk_threshold_from_range(smoothed.lo, smoothed.hi, t);
+    RegionsPtr set(vyk_regions_threshold_filtered(
+        smoothed.matrix.get(), threshold, static_cast<unsigned>(std::min(grey->width, grey->height) / 6)));
+    if (!set)
         return nullptr;
-    vyk_bytemat_smooth2x2(matrix.get());
-    vyk_bytemat_threshold_relative(matrix.get(), t);
-    VykArray* ellipses = ellipses_of_binary(matrix.get(), grey->width, grey->height, tolerance, true, whole);
+    const int count = vyk_ptrarray_count(set->regions);
+    VykArray* ellipses = ellipses_of_regions(
+        count, reinterpret_cast<VykRegion* const*>(set->regions->items), tolerance, whole);
     if (ellipses) {
         // The smoothing writes the mean of pixels x..x + 1, y..y + 1 at (x, y): what it shows at
         // pixel centre (x + 0.5, y + 0.5) lies at (x + 1, y + 1) in the photograph.
@@ -256,12 +298,14 @@ VykArray* detect_features(const VykImage* image, VykProgress* progress, std::vec
     if (!grey)
         return nullptr;
     const double tolerance = detection_tolerance(image->width, image->height);
+    Smoothed smoothed;
+    const bool ready = smooth(&smoothed, grey.get());
     vyk_progress_push(progress, 0.0, 1.0);
     VykArray* ellipses = nullptr;
     double t = kFirstThreshold;
     while (!vyk_progress_is_cancelled(progress)) {
         vyk_array_free(ellipses);
-        ellipses = ellipses_at(grey.get(), t, tolerance, whole);
+        ellipses = ready ? ellipses_at(grey.get(), smoothed, t, tolerance, whole) : nullptr;
         int code = 0;
         const int m = ellipses ? vyk_array_count(ellipses) : 0;
         if (m > 0) {
@@ -345,7 +389,10 @@ VykArray* vyk_calib_ellipses_at(const VykImage* image, double t, double toleranc
     ImagePtr grey(vyk_image_convert(image, VYK_PIXEL_GRAY8));
     if (!grey)
         return nullptr;
-    return ellipses_at(grey.get(), t, tolerance, nullptr);
+    Smoothed smoothed;
+    if (!smooth(&smoothed, grey.get()))
+        return nullptr;
+    return ellipses_at(grey.get(), smoothed, t, tolerance, nullptr);
 }
 
 VykArray* vyk_calib_detect_features(const VykImage* image, VykProgress* progress)

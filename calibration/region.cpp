@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -474,6 +475,56 @@ int vyk_contour_label_test(int x, int y, void* user)
     return area->labels->rows[y][x] == area->label;
 }
 
+namespace {
+
+// vyk_region_contains through a table of each row's first run: the walk asks about every
+// neighbour of every boundary pixel, and a search of the whole run list each time costs more than
+// the walk.
+struct RowIndex {
+    const VykRun* runs;
+    int first_row;
+    std::vector<int> start; // runs of row first_row + i: start[i] .. start[i + 1] - 1
+};
+
+// False when the runs are not in row order (the table would not give what a search gives).
+bool make_row_index(RowIndex* index, const VykRegion* region)
+{
+    const VykRun* runs = runs_of(region);
+    const int n = count_of(region);
+    if (n == 0 || region->size == 0)
+        return false;
+    for (int i = 1; i < n; ++i)
+        if (runs[i].row < runs[i - 1].row)
+            return false;
+    const int64_t rows = static_cast<int64_t>(runs[n - 1].row) - runs[0].row + 1;
+    if (rows > 4 * static_cast<int64_t>(n) + 1024)
+        return false;
+    index->runs = runs;
+    index->first_row = runs[0].row;
+    index->start.assign(static_cast<size_t>(rows) + 1, n);
+    for (int i = n - 1; i >= 0; --i)
+        index->start[static_cast<size_t>(runs[i].row - index->first_row)] = i;
+    // Rows without runs start where the next row does.
+    for (int64_t r = rows - 1; r >= 0; --r)
+        index->start[static_cast<size_t>(r)]
+            = std::min(index->start[static_cast<size_t>(r)], index->start[static_cast<size_t>(r) + 1]);
+    return true;
+}
+
+int row_index_test(int x, int y, void* user)
+{
+    const RowIndex* index = static_cast<const RowIndex*>(user);
+    const int64_t r = static_cast<int64_t>(y) - index->first_row;
+    if (r < 0 || r + 1 >= static_cast<int64_t>(index->start.size()))
+        return 0;
+    for (int i = index->start[static_cast<size_t>(r)]; i < index->start[static_cast<size_t>(r) + 1]; ++i)
+        if (index->runs[i].x0 <= x && x < index->runs[i].x1)
+            return 1;
+    return 0;
+}
+
+} // namespace
+
 VykContour* vyk_contour_new(const VykRegion* region)
 {
     VykVec2 start;
@@ -484,8 +535,12 @@ VykContour* vyk_contour_new(const VykRegion* region)
         return nullptr;
     // A boundary walk passes each pixel at most four times; the bound only guards against a
     // region whose runs break the ordering rules.
-    trace(c, vyk_contour_region_test, const_cast<VykRegion*>(region),
-        4 * static_cast<int64_t>(region->size) + 16);
+    const int64_t steps = 4 * static_cast<int64_t>(region->size) + 16;
+    RowIndex index;
+    if (make_row_index(&index, region))
+        trace(c, row_index_test, &index, steps);
+    else
+        trace(c, vyk_contour_region_test, const_cast<VykRegion*>(region), steps);
     return c;
 }
 

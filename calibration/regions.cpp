@@ -6,6 +6,10 @@
 #include "libvyk/image_convert.h"
 #include "libvyk/mem.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -192,6 +196,168 @@ VykRegions* vyk_regions_new(const VykByteMatrix* matrix)
         vyk_array_append(region->runs, &run);
         region->size += run.x1 - run.x0;
         std::fill(set->labels->rows[run.row] + run.x0, set->labels->rows[run.row] + run.x1, index + 1);
+    }
+    return set;
+}
+
+namespace {
+
+// Appends the runs of equal binary value (byte >= threshold) of one row.
+void threshold_runs(const uint8_t* row, int w, int y, int threshold, std::vector<LabelRun>& runs)
+{
+    if (w <= 0)
+        return;
+    int start = 0;
+    bool value = row[0] >= threshold;
+    int x = 1;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while they all keep the current value.
+    const __m128i level = _mm_set1_epi8(static_cast<char>(threshold));
+    const bool never = threshold > 255;
+    for (;;) {
+        if (never) {
+            x = w;
+            break;
+        }
+        while (x + 16 <= w) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            // max(v, level) == v exactly where v >= level.
+            const int reached = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, level), v));
+            const int changed = value ? ~reached & 0xffff : reached;
+            if (changed) {
+                x += __builtin_ctz(static_cast<unsigned>(changed));
+                break;
+            }
+            x += 16;
+        }
+        if (x + 16 > w) {
+            while (x < w && (row[x] >= threshold) == value)
+                ++x;
+        }
+        if (x >= w)
+            break;
+        runs.push_back(LabelRun { y, start, x });
+        start = x;
+        value = !value;
+        ++x;
+    }
+#else
+    for (; x < w; ++x)
+        if ((row[x] >= threshold) != value) {
+            runs.push_back(LabelRun { y, start, x });
+            start = x;
+            value = !value;
+        }
+#endif
+    runs.push_back(LabelRun { y, start, w });
+}
+
+} // namespace
+
+VykRegions* vyk_regions_threshold_filtered(const VykByteMatrix* matrix, int threshold, unsigned minimum)
+{
+    if (!matrix || matrix->width < 0 || matrix->height < 0)
+        return nullptr;
+    const int w = matrix->width, h = matrix->height;
+    VykRegions* set = static_cast<VykRegions*>(vyk_mem_alloc(sizeof(VykRegions)));
+    if (!set)
+        return nullptr;
+    set->labels = nullptr;
+    set->regions = vyk_ptrarray_new(16);
+    if (!set->regions) {
+        vyk_regions_free(set);
+        return nullptr;
+    }
+    std::vector<LabelRun> runs;
+    runs.reserve(static_cast<size_t>(h) * 8);
+    std::vector<int> row_start(static_cast<size_t>(h) + 1, 0);
+    for (int y = 0; y < h; ++y) {
+        row_start[y] = static_cast<int>(runs.size());
+        threshold_runs(matrix->rows[y], w, y, threshold, runs);
+    }
+    row_start[h] = static_cast<int>(runs.size());
+    // A run's value: runs alternate along a row, starting with the value of its first byte.
+    auto value_of = [&](int i) {
+        const LabelRun& r = runs[i];
+        return matrix->rows[r.row][r.x0] >= threshold;
+    };
+    std::vector<int> parent(runs.size());
+    for (size_t i = 0; i < parent.size(); ++i)
+        parent[i] = static_cast<int>(i);
+    for (int y = 1; y < h; ++y) {
+        int a = row_start[y - 1];
+        const int a_end = row_start[y];
+        for (int b = row_start[y]; b < row_start[y + 1]; ++b) {
+            while (a < a_end && runs[a].x1 <= runs[b].x0)
+                ++a;
+            const bool vb = value_of(b);
+            for (int k = a; k < a_end && runs[k].x0 < runs[b].x1; ++k)
+                if (value_of(k) == vb)
+                    unite_roots(parent, k, b);
+        }
+    }
+    // Regions in the raster order of their first run, with size and centroid sums accumulated
+    // run by run as vyk_region_centroid does.
+    struct Tally {
+        int size = 0, runs = 0;
+        double sx = 0.0, sy = 0.0;
+    };
+    std::vector<int> index_of(runs.size(), -1);
+    std::vector<int> region_of(runs.size());
+    std::vector<Tally> tally;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const int root = find_root(parent, static_cast<int>(i));
+        if (index_of[root] < 0) {
+            index_of[root] = static_cast<int>(tally.size());
+            tally.emplace_back();
+        }
+        const int r = region_of[i] = index_of[root];
+        const int64_t x0 = runs[i].x0, x1 = runs[i].x1;
+        Tally& t = tally[r];
+        t.size += runs[i].x1 - runs[i].x0;
+        t.runs += 1;
+        t.sx += static_cast<double>((x1 * (x1 - 1) - x0 * (x0 - 1)) / 2);
+        t.sy += static_cast<double>(static_cast<int64_t>(runs[i].row) * (x1 - x0));
+    }
+    // The filter's tests: the minimum size, and the truncated centroid inside the region.
+    std::vector<int> kept_index(tally.size(), -1);
+    int kept = 0;
+    for (size_t r = 0; r < tally.size(); ++r) {
+        const Tally& t = tally[r];
+        if (static_cast<unsigned>(t.size) < minimum || t.size == 0)
+            continue;
+        const int cx = static_cast<int>(t.sx / t.size), cy = static_cast<int>(t.sy / t.size);
+        bool inside = false;
+        if (cy >= 0 && cy < h)
+            for (int i = row_start[cy]; i < row_start[cy + 1] && !inside; ++i)
+                inside = region_of[i] == static_cast<int>(r) && runs[i].x0 <= cx && cx < runs[i].x1;
+        if (inside)
+            kept_index[r] = kept++;
+    }
+    std::vector<VykRegion*> made(static_cast<size_t>(kept), nullptr);
+    for (size_t r = 0; r < tally.size(); ++r) {
+        if (kept_index[r] < 0)
+            continue;
+        VykRegion* region = static_cast<VykRegion*>(vyk_mem_alloc(sizeof(VykRegion)));
+        if (region) {
+            region->size = 0;
+            region->runs = vyk_array_new(sizeof(VykRun), std::max(tally[r].runs, 10));
+        }
+        if (!region || !region->runs || !vyk_ptrarray_append(set->regions, region)) {
+            vyk_region_free(region);
+            vyk_regions_free(set);
+            return nullptr;
+        }
+        made[kept_index[r]] = region;
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const int k = kept_index[region_of[i]];
+        if (k < 0)
+            continue;
+        VykRegion* region = made[k];
+        const VykRun run { runs[i].row, runs[i].x0, runs[i].x1 };
+        vyk_array_append(region->runs, &run);
+        region->size += run.x1 - run.x0;
     }
     return set;
 }

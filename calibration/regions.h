@@ -39,6 +39,11 @@ VykRegion* vyk_regions_get(const VykRegions* set, int index);
 // Removes (and frees) the regions below the minimum size and those whose truncated centroid is not
 // one of their pixels.
 void vyk_regions_filter(VykRegions* set, unsigned minimum);
+// The regions that vyk_regions_new and vyk_regions_filter (minimum) keep of the binary picture in
+// which a byte is 1 when it reaches the threshold, in the same order and with the same runs, made
+// without binarising the matrix and without a label matrix (labels is null). Null when out of
+// memory.
+VykRegions* vyk_regions_threshold_filtered(const VykByteMatrix* matrix, int threshold, unsigned minimum);
 // Hands the pixels of regions below the minimum size to the nearest remaining region (city-block
 // distance) and rebuilds the list.
 void vyk_regions_absorb_small(VykRegions* set, unsigned minimum);

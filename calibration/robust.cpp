@@ -413,9 +413,25 @@ int ransac_evaluate(void* state, const VykIntArray*, VykRobustModel* model)
         return 0;
     vyk_intarray_clear(s->inliers);
     const int n = model->count(model->user);
-    for (int i = 0; i < n; ++i)
-        if (model->residual(i, model->user) <= s->tolerance_sq)
-            vyk_intarray_append(s->inliers, i);
+    if (model->within) {
+        // A sample is taken only with enough inliers (ransac_accepts); once its outliers leave too
+        // few for that, the rest of the points cannot change the outcome, and the partial set is
+        // no more acceptable than the whole one would have been.
+        int outliers = 0;
+        for (int i = 0; i < n; ++i) {
+            if (model->within(i, s->tolerance_sq, model->user)) {
+                vyk_intarray_append(s->inliers, i);
+            } else {
+                ++outliers;
+                if (1.0 - static_cast<double>(n - outliers) / n > s->fraction)
+                    break;
+            }
+        }
+    } else {
+        for (int i = 0; i < n; ++i)
+            if (model->residual(i, model->user) <= s->tolerance_sq)
+                vyk_intarray_append(s->inliers, i);
+    }
     s->evaluated = 1;
     return ransac_accepts(s, n) ? 1 : 0;
 }
@@ -530,12 +546,23 @@ VykRobustEstimator* new_estimator(void* state, void (*begin)(void*, VykRobustMod
 
 // ---- ellipse model ------------------------------------------------------------------------------
 
+// Squared normalised radii that settle the distance test of ellipse_model_within for one fit and
+// one limit: inside (lo, hi) a point is within the limit, above outside_hi or below outside_lo it
+// is not.
+struct EllipseBands {
+    double limit;
+    double inside_lo, inside_hi, outside_lo, outside_hi;
+    int valid;
+};
+
 struct EllipseState {
     VykEllipse ellipse;
     int fitted; // the last fit succeeded
     int exact; // residual is the exact distance
     double cos_angle, sin_angle;
     double A, B, C; // centred quadratic form of the ellipse
+    double inverse_a, inverse_b; // 1 / semi-axes
+    EllipseBands bands; // of the current fit, for the limit they were made for
 };
 
 struct EllipseUser {
@@ -576,8 +603,10 @@ int ellipse_model_fit(const VykIntArray* sample, void* user)
     s->fitted = vyk_ellipse_fit(&s->ellipse, k, points.data());
     if (s->exact)
         vyk_ellipse_quadratic(&s->ellipse, &s->A, &s->B, &s->C);
-    else
-        vyk_cos_sin(&s->cos_angle, &s->sin_angle, s->ellipse.angle);
+    vyk_cos_sin(&s->cos_angle, &s->sin_angle, s->ellipse.angle);
+    s->inverse_a = 1.0 / s->ellipse.axes.x;
+    s->inverse_b = 1.0 / s->ellipse.axes.y;
+    s->bands.limit = std::numeric_limits<double>::quiet_NaN();
     return s->fitted;
 }
 
@@ -595,6 +624,67 @@ double ellipse_model_residual(int index, void* user)
     const double y = p.y * s->cos_angle - p.x * s->sin_angle;
     const double e = 1.0 - a * b / std::sqrt(b * b * x * x + a * a * y * y);
     return e * e * (x * x + y * y);
+}
+
+// Relative margin of the bounds below against the rounding of both sides of the comparison.
+constexpr double kBoundMargin = 1e-9;
+
+// Bands of the squared normalised radius that settle a point against a distance limit. With r the
+// point's normalised radius ((x / a)^2 + (y / b)^2 = r^2 in the ellipse's own frame) the point lies
+// on the ellipse scaled by r about the centre; the map of the unit circle onto the ellipse
+// stretches no distance by less than the smaller semi-axis or more than the larger, so the
+// distance to the curve lies between small |r - 1| and large |r - 1|.
+void ellipse_bands(EllipseBands* out, double a, double b, double limit)
+{
+    const double large = std::fmax(a, b), small = std::fmin(a, b);
+    const double in = limit * (1.0 - kBoundMargin) / large, out_k = limit * (1.0 + kBoundMargin) / small;
+    out->limit = limit;
+    out->inside_lo = in < 1.0 ? (1.0 - in) * (1.0 - in) : -1.0;
+    out->inside_hi = (1.0 + in) * (1.0 + in);
+    out->outside_lo = out_k < 1.0 ? (1.0 - out_k) * (1.0 - out_k) : -1.0;
+    out->outside_hi = (1.0 + out_k) * (1.0 + out_k);
+    out->valid = small > 0.0 && std::isfinite(large) && std::isfinite(limit) ? 1 : 0;
+}
+
+// Nonzero when the exact distance of the point to the fitted ellipse is at most limit. Most points
+// are settled by the bands above; of the rest, the distance to the point of the curve on the ray
+// from the centre bounds it from above, and the circles through the axis ends bound it from
+// below (every point of the curve lies between them). Only what these leave open needs the
+// residual itself. (On fits hundreds of pixels across, as of a region along the picture's frame,
+// the residual's quartic loses its precision and can put a point tens of times too far; the
+// bounds then judge by the true distance. Such fits are no marks.)
+int ellipse_model_within(int index, double limit, void* user)
+{
+    auto* u = static_cast<EllipseUser*>(user);
+    EllipseState* s = u->state;
+    if (!s->fitted)
+        return kInfinity <= limit;
+    if (s->exact) {
+        if (s->bands.limit != limit)
+            ellipse_bands(&s->bands, s->ellipse.axes.x, s->ellipse.axes.y, limit);
+        if (s->bands.valid) {
+            const double px = u->points[index].x - s->ellipse.centre.x,
+                         py = u->points[index].y - s->ellipse.centre.y;
+            const double x = px * s->cos_angle + py * s->sin_angle;
+            const double y = py * s->cos_angle - px * s->sin_angle;
+            const double nx = x * s->inverse_a, ny = y * s->inverse_b;
+            const double r2 = nx * nx + ny * ny;
+            if (r2 > s->bands.inside_lo && r2 < s->bands.inside_hi)
+                return 1;
+            if (r2 > s->bands.outside_hi || r2 < s->bands.outside_lo)
+                return 0;
+            if (r2 > 0.0) {
+                const double r = std::sqrt(r2), p = std::sqrt(px * px + py * py);
+                if (p * std::fabs(r - 1.0) / r < limit * (1.0 - kBoundMargin))
+                    return 1;
+                const double large = std::fmax(s->ellipse.axes.x, s->ellipse.axes.y);
+                const double small = std::fmin(s->ellipse.axes.x, s->ellipse.axes.y);
+                if ((r > 1.0 ? p - large : small - p) > limit * (1.0 + kBoundMargin))
+                    return 0;
+            }
+        }
+    }
+    return ellipse_model_residual(index, user) <= limit;
 }
 
 int ellipse_model_count(void* user)
@@ -647,7 +737,7 @@ VykRobustModel* vyk_robust_model_new(VykIntArray* (*sample)(void*), int (*fit)(c
 {
     auto* m = static_cast<VykRobustModel*>(vyk_mem_alloc(sizeof(VykRobustModel)));
     if (m)
-        *m = { sample, fit, residual, count, free, user };
+        *m = { sample, fit, residual, count, free, user, nullptr };
     return m;
 }
 
@@ -696,6 +786,8 @@ VykRobustModel* vyk_ellipse_model_new(int exact, int n, const VykVec2* points)
         ellipse_model_sample, ellipse_model_fit, ellipse_model_residual, ellipse_model_count, ellipse_model_free, user);
     if (!model)
         ellipse_model_free(user);
+    else
+        model->within = ellipse_model_within;
     return model;
 }
 

@@ -157,6 +157,10 @@ struct VykRobustModel {
     int (*count)(void* user);
     void (*free)(void* user); // may be null
     void* user;
+    // Optional (null: residual(index) <= limit is used): nonzero when residual(index, user) <= limit,
+    // decided without computing the residual where bounds settle it. Set after
+    // vyk_robust_model_new by the models that have one.
+    int (*within)(int index, double limit, void* user);
 };
 
 struct VykRobustEstimator {

@@ -24,21 +24,42 @@ struct Mask {
     const uint64_t* bits; // null: read pixels; else bit x % 64 of word y * words + x / 64
     size_t words;
     int w, h;
-    // With bits: per block of kBlock x kBlock pixels (row-major, blocks_x per row), bit 0 when the
-    // block holds a 0 and bit 1 when it holds a 1 of the packed test; null: no block map.
-    const uint8_t* blocks;
-    int blocks_x, blocks_y;
+    // With bits: per cell of kCell x kCell pixels (row-major, cells_x per row), the value of the
+    // packed test in bit 7 when the cell holds one value, and in bits 0 to 6 how far, in cells on
+    // either axis, the nearest cell lies that holds the other value (0: the cell holds both; at
+    // most kMaxCellDistance). Null: no cell map.
+    const uint8_t* cells;
+    int cells_x, cells_y;
+
+    // The radius r of the square of pixels around (x, y), |dx| <= r and |dy| <= r, in which the
+    // packed test has one value (*value); pixels beyond the image do not count, as the kernel
+    // clamps into it. -1 where the pixel's own cell holds both values.
+    int uniform_radius(int x, int y, int* value) const;
 };
 
-// Side of the blocks of a packed mask's block map, in pixels.
-constexpr int kBlockShift = 4;
-constexpr int kBlock = 1 << kBlockShift;
+// Side of the cells of a packed mask's cell map, in pixels; a 64-bit word holds whole cells.
+constexpr int kCellShift = 2;
+constexpr int kCell = 1 << kCellShift;
+constexpr int kMaxCellDistance = 127;
 
 Mask mask_of(const VykImage* image)
 {
     if (!image || !image->pixels || image->width <= 0 || image->height <= 0 || (image->format >> 28) != 1)
         return { nullptr, nullptr, 0, 0, 0, nullptr, 0, 0 };
     return { image->pixels, nullptr, 0, image->width, image->height, nullptr, 0, 0 };
+}
+
+inline int Mask::uniform_radius(int x, int y, int* value) const
+{
+    const int cx = x >> kCellShift, cy = y >> kCellShift;
+    const uint8_t c = cells[static_cast<size_t>(cy) * static_cast<size_t>(cells_x) + static_cast<size_t>(cx)];
+    const int distance = c & 0x7f;
+    *value = c >> 7;
+    const int ox = x - (cx << kCellShift), oy = y - (cy << kCellShift);
+    const int edge = std::min(std::min(ox, kCell - 1 - ox), std::min(oy, kCell - 1 - oy));
+    // The nearest pixel of the other value lies at least (distance - 1) cells and one pixel
+    // beyond the edge of this cell.
+    return distance == 0 ? -1 : (distance - 1) * kCell + edge;
 }
 
 // Silhouette tests: bit 0 of the byte (4-wide and 2-wide rules) or any non-zero byte (plain rule).
@@ -56,45 +77,110 @@ inline int mask_nonzero(const Mask& m, size_t x, size_t y)
     return m.pixels[y * static_cast<size_t>(m.w) + x] != 0;
 }
 
-// The block map of a packed mask: which blocks hold zeros and which hold ones.
-void map_blocks(Mask* m, std::vector<uint8_t>* storage)
+// Chessboard distances over two grids of nx by ny cells with a frame of one cell on every side
+// (stride nx + 2), in place: every cell that is not 0 becomes the distance to the nearest cell
+// of its grid that is 0, capped at kMaxCellDistance; the frames hold kMaxCellDistance and stay so.
+// The grids go side by side, so that their scans along the rows overlap.
+void chessboard_distances(uint8_t* d0, uint8_t* d1, int nx, int ny)
 {
-    const int bx = (m->w + kBlock - 1) / kBlock, by = (m->h + kBlock - 1) / kBlock;
+    const size_t stride = static_cast<size_t>(nx) + 2, n = static_cast<size_t>(nx);
+    std::vector<uint8_t> near0(stride), near1(stride);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int k = 1; k <= ny; ++k) {
+            const size_t y = static_cast<size_t>(pass == 0 ? k : ny + 1 - k);
+            uint8_t* row0 = d0 + y * stride;
+            uint8_t* row1 = d1 + y * stride;
+            const uint8_t* before0 = pass == 0 ? row0 - stride : row0 + stride;
+            const uint8_t* before1 = pass == 0 ? row1 - stride : row1 + stride;
+            // The three cells of the row before that touch each cell, one further.
+            for (size_t x = 1; x <= n; ++x) {
+                near0[x] = static_cast<uint8_t>(std::min(std::min(before0[x - 1], before0[x]), before0[x + 1]) + 1);
+                near1[x] = static_cast<uint8_t>(std::min(std::min(before1[x - 1], before1[x]), before1[x + 1]) + 1);
+            }
+            const auto step = [](uint8_t cell, uint8_t near, uint8_t previous) {
+                return std::min({ cell, near, static_cast<uint8_t>(previous + 1) });
+            };
+            if (pass == 0) {
+                for (size_t x = 1; x <= n; ++x) {
+                    row0[x] = step(row0[x], near0[x], row0[x - 1]);
+                    row1[x] = step(row1[x], near1[x], row1[x - 1]);
+                }
+            } else {
+                for (size_t x = n; x >= 1; --x) {
+                    row0[x] = step(row0[x], near0[x], row0[x + 1]);
+                    row1[x] = step(row1[x], near1[x], row1[x + 1]);
+                }
+            }
+        }
+    }
+}
+
+// The cell map of a packed mask (see Mask::cells); on failure the mask keeps none.
+void map_cells(Mask* m, std::vector<uint8_t>* storage)
+{
+    static_assert(64 % kCell == 0 && kMaxCellDistance < 255);
+    const int cx = (m->w + kCell - 1) / kCell, cy = (m->h + kCell - 1) / kCell;
+    const size_t stride = static_cast<size_t>(cx) + 2;
+    const size_t framed = stride * (static_cast<size_t>(cy) + 2);
+    // Per cell, with a frame: 0 where it holds a 0 (zeros) or a 1 (ones), else the cap.
+    std::vector<uint8_t> zeros, ones;
     try {
-        storage->assign(static_cast<size_t>(bx) * static_cast<size_t>(by), 0);
+        storage->assign(static_cast<size_t>(cx) * static_cast<size_t>(cy), 0);
+        zeros.assign(framed, kMaxCellDistance);
+        ones.assign(framed, kMaxCellDistance);
     } catch (const std::bad_alloc&) {
         return;
     }
-    for (int y = 0; y < m->h; ++y) {
-        const uint64_t* row = m->bits + static_cast<size_t>(y) * m->words;
-        uint8_t* out = storage->data() + static_cast<size_t>(y >> kBlockShift) * static_cast<size_t>(bx);
-        for (int b = 0; b < bx; ++b) {
-            const int x0 = b * kBlock, n = std::min(kBlock, m->w - x0);
-            const uint64_t field = (row[x0 >> 6] >> (x0 & 63)) & ((uint64_t { 1 } << n) - 1);
-            out[b] |= (field != 0 ? 2 : 0) | (field != (uint64_t { 1 } << n) - 1 ? 1 : 0);
+    // Cell fields of one word: per cell its lowest bit set when the cell holds a 1.
+    constexpr uint64_t kCellLow = [] {
+        uint64_t low = 0;
+        for (int k = 0; k < 64; k += kCell)
+            low |= uint64_t { 1 } << k;
+        return low;
+    }();
+    const auto any = [](uint64_t v) {
+        for (int s = 1; s < kCell; s <<= 1)
+            v |= v >> s;
+        return v & kCellLow;
+    };
+    const size_t words = m->words;
+    std::vector<uint64_t> has_one(words), has_zero(words);
+    for (int c = 0; c < cy; ++c) {
+        std::fill(has_one.begin(), has_one.end(), 0);
+        std::fill(has_zero.begin(), has_zero.end(), 0);
+        for (int y = c * kCell; y < std::min(m->h, (c + 1) * kCell); ++y) {
+            const uint64_t* row = m->bits + static_cast<size_t>(y) * words;
+            for (size_t k = 0; k < words; ++k) {
+                // Bits beyond the image's width count as neither value.
+                const int valid = std::min(64, m->w - static_cast<int>(64 * k));
+                const uint64_t inside = valid == 64 ? ~uint64_t { 0 } : (uint64_t { 1 } << valid) - 1;
+                has_one[k] |= any(row[k]);
+                has_zero[k] |= any(~row[k] & inside);
+            }
+        }
+        uint8_t* z = zeros.data() + (static_cast<size_t>(c) + 1) * stride + 1;
+        uint8_t* o = ones.data() + (static_cast<size_t>(c) + 1) * stride + 1;
+        for (int x = 0; x < cx; ++x) {
+            const size_t bit = static_cast<size_t>(x) * kCell;
+            if ((has_zero[bit >> 6] >> (bit & 63)) & 1)
+                z[x] = 0;
+            if ((has_one[bit >> 6] >> (bit & 63)) & 1)
+                o[x] = 0;
         }
     }
-    m->blocks = storage->data();
-    m->blocks_x = bx;
-    m->blocks_y = by;
-}
-
-// 1 when every pixel of the box (both corners included, inside the image) passes the packed test,
-// 0 when none does, -1 when mixed or unknown, judged by whole blocks.
-int box_value(const Mask& m, int x0, int y0, int x1, int y1)
-{
-    if (!m.blocks)
-        return -1;
-    int seen = 0;
-    for (int by = y0 >> kBlockShift; by <= y1 >> kBlockShift; ++by) {
-        const uint8_t* row = m.blocks + static_cast<size_t>(by) * static_cast<size_t>(m.blocks_x);
-        for (int bx = x0 >> kBlockShift; bx <= x1 >> kBlockShift; ++bx) {
-            seen |= row[bx];
-            if (seen == 3)
-                return -1;
-        }
+    chessboard_distances(zeros.data(), ones.data(), cx, cy);
+    for (int y = 0; y < cy; ++y) {
+        const uint8_t* z = zeros.data() + (static_cast<size_t>(y) + 1) * stride + 1;
+        const uint8_t* o = ones.data() + (static_cast<size_t>(y) + 1) * stride + 1;
+        uint8_t* out = storage->data() + static_cast<size_t>(y) * static_cast<size_t>(cx);
+        // A cell of ones alone is as far from the zeros as the nearest cell holding a 0, and the
+        // other way round.
+        for (int x = 0; x < cx; ++x)
+            out[x] = z[x] != 0 ? static_cast<uint8_t>(0x80 | z[x]) : o[x];
     }
-    return seen == 2 ? 1 : (seen == 1 ? 0 : -1);
+    m->cells = storage->data();
+    m->cells_x = cx;
+    m->cells_y = cy;
 }
 
 // Packs a usable mask into a bitmap of the given test; on failure the mask stays as bytes.
@@ -112,14 +198,22 @@ void pack_mask(Mask* m, std::vector<uint64_t>* storage, bool bit0)
     for (size_t y = 0; y < static_cast<size_t>(m->h); ++y) {
         const uint8_t* row = m->pixels + y * w;
         uint64_t* out = storage->data() + y * words;
-        size_t x = 0;
-        for (; x + 8 <= w; x += 8) {
+        // One 0/1 per byte, then gathered into 8 bits (byte i to bit i).
+        const auto gather = [bit0](const uint8_t* p) {
             uint64_t b;
-            std::memcpy(&b, row + x, 8);
-            // One 0/1 per byte, then gathered into 8 bits (byte i to bit i).
+            std::memcpy(&b, p, 8);
             b = bit0 ? b & kLow : ((((b & kHigh7) + kHigh7) | b) >> 7) & kLow;
-            out[x >> 6] |= ((b * 0x0102040810204080ull) >> 56) << (x & 63);
+            return (b * 0x0102040810204080ull) >> 56;
+        };
+        size_t x = 0;
+        for (; x + 64 <= w; x += 64) {
+            uint64_t word = 0;
+            for (size_t k = 0; k < 8; ++k)
+                word |= gather(row + x + 8 * k) << (8 * k);
+            out[x >> 6] = word;
         }
+        for (; x + 8 <= w; x += 8)
+            out[x >> 6] |= gather(row + x) << (x & 63);
         for (; x < w; ++x)
             if (bit0 ? row[x] & 1 : row[x] != 0)
                 out[x >> 6] |= uint64_t { 1 } << (x & 63);
@@ -154,7 +248,7 @@ RowProjection project_row(const V3dVolume* v, const VykMat4& m, int y, int z)
 
 // The plain rule: truncation, outside clears, a non-zero mask byte keeps.
 struct PlainRule {
-    static void row(uint8_t* voxels, int, int lo, int hi, const RowProjection& p, const Mask& mask)
+    static void row(uint8_t* voxels, int, int lo, int hi, const RowProjection& p, const Mask& mask, bool)
     {
         const double W = mask.w, H = mask.h;
         for (int x = lo; x <= hi; ++x) {
@@ -222,15 +316,70 @@ struct WideRow {
         return { static_cast<int>((qx + kRoundBias) - kRoundBias),
             static_cast<int>((qy + kRoundBias) - kRoundBias), w, true };
     }
+
+    // pixel(x0) and pixel(x1), the same values from one vector division.
+    void pixels(int x0, int x1, WidePixel* first, WidePixel* second) const
+    {
+        const float f0 = static_cast<float>(x0), f1 = static_cast<float>(x1);
+        const float w0 = p0w + f0 * dw, w1 = p0w + f1 * dw;
+        const Float4 num = { p0x + f0 * dx, p0y + f0 * dy, p0x + f1 * dx, p0y + f1 * dy };
+        const Float4 den = { w0, w0, w1, w1 };
+        const Float4 q = num / den;
+        *first = finish(q[0], q[1], w0);
+        *second = finish(q[2], q[3], w1);
+    }
+
+    WidePixel finish(float qx, float qy, float w) const
+    {
+        if (!(w > 0.0f) || qx != qx || qy != qy)
+            return { 0, 0, w, false };
+        qx = qx < 0.0f ? 0.0f : (qx > maxx ? maxx : qx);
+        qy = qy < 0.0f ? 0.0f : (qy > maxy ? maxy : qy);
+        return { static_cast<int>((qx + kRoundBias) - kRoundBias),
+            static_cast<int>((qy + kRoundBias) - kRoundBias), w, true };
+    }
 };
 
 // Spans of a row at most this long are tested voxel by voxel.
-constexpr int kShortSpan = 16;
+constexpr int kShortSpan = 8;
+
+// voxel AND 1 for n voxels from p on.
+inline void keep_bit0(uint8_t* p, int n)
+{
+    constexpr uint64_t kLow = 0x0101010101010101ull;
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        uint64_t v;
+        std::memcpy(&v, p + k, 8);
+        v &= kLow;
+        std::memcpy(p + k, &v, 8);
+    }
+    for (; k < n; ++k)
+        p[k] &= 1;
+}
 
 struct WideRule {
     // Four voxels per step over the aligned groups from lo to hi; the row holds a multiple of 4
     // voxels, so a group never passes its end.
     static void groups(uint8_t* voxels, int lo, int hi, const WideRow& r, const Mask& mask)
+    {
+        if (mask.bits)
+            groups_of(voxels, lo, hi, r, mask, [&mask](const Int4& px, const Int4& py, int k) {
+                const uint64_t word = mask.bits[static_cast<size_t>(py[k]) * mask.words
+                    + static_cast<size_t>(px[k] >> 6)];
+                return static_cast<uint8_t>((word >> (px[k] & 63)) & 1);
+            });
+        else
+            groups_of(voxels, lo, hi, r, mask, [&mask](const Int4& px, const Int4& py, int k) {
+                return static_cast<uint8_t>(
+                    mask.pixels[static_cast<size_t>(py[k]) * static_cast<size_t>(mask.w) + static_cast<size_t>(px[k])]
+                    & 1);
+            });
+    }
+
+    // bit(px, py, k): the test's bit (0 or 1) at lane k's pixel.
+    template <class Bit>
+    static void groups_of(uint8_t* voxels, int lo, int hi, const WideRow& r, const Mask&, const Bit& bit)
     {
         const Float4 lane = { 0.0f, 1.0f, 2.0f, 3.0f };
         const Float4 zero = { 0.0f, 0.0f, 0.0f, 0.0f };
@@ -252,53 +401,68 @@ struct WideRule {
             qy = qy < zero ? zero : (qy > vmaxy ? vmaxy : qy);
             const Int4 px = __builtin_convertvector((qx + bias) - bias, Int4);
             const Int4 py = __builtin_convertvector((qy + bias) - bias, Int4);
-            for (int k = 0; k < 4; ++k) {
-                uint8_t& v = voxels[x + k];
-                if (v)
-                    v = valid[k] ? v & mask_bit0(mask, static_cast<size_t>(px[k]), static_cast<size_t>(py[k]))
-                                 : 0;
-            }
+            // voxel AND bit, 0 where the voxel lands on no pixel: one byte per voxel, in memory order.
+            uint8_t keep[4];
+            for (int k = 0; k < 4; ++k)
+                keep[k] = static_cast<uint8_t>(bit(px, py, k) & valid[k]);
+            uint32_t kept;
+            std::memcpy(&kept, keep, 4);
+            group &= kept;
+            std::memcpy(voxels + x, &group, 4);
         }
     }
 
     // The voxels of groups lo to hi (4-aligned), a and b the pixels of voxels lo and hi. Along a
     // row the projection is monotone in each pixel coordinate while the row stays in front of the
     // camera, so every voxel between two voxels lands in the box of their pixels; one pixel more on
-    // each side covers the rounding of single precision. When the mask is the same over that box,
-    // every voxel of the span takes that value without being projected.
+    // each side covers the rounding of single precision. When the mask has one value over a square
+    // that holds that box, every voxel of the span takes that value without being projected.
     static void span(uint8_t* voxels, int lo, int hi, const WidePixel& a, const WidePixel& b,
-        const WideRow& r, const Mask& mask)
+        const WideRow& r, const Mask& mask, bool binary)
     {
         if (hi - lo + 1 <= kShortSpan) {
             groups(voxels, lo, hi, r, mask);
             return;
         }
         if (a.valid && b.valid && a.w > 1e-3f * b.w && b.w > 1e-3f * a.w) {
-            const int x0 = std::max(0, std::min(a.x, b.x) - 1),
-                      x1 = std::min(mask.w - 1, std::max(a.x, b.x) + 1);
-            const int y0 = std::max(0, std::min(a.y, b.y) - 1),
-                      y1 = std::min(mask.h - 1, std::max(a.y, b.y) + 1);
-            const int value = box_value(mask, x0, y0, x1, y1);
-            if (value == 1)
-                return;
-            if (value == 0) {
-                std::memset(voxels + lo, 0, static_cast<size_t>(hi - lo + 1));
+            // The square about the box's middle pixel, one pixel wider than the box on each side.
+            const int reach = (std::max(std::abs(a.x - b.x), std::abs(a.y - b.y)) + 1) / 2 + 1;
+            int value = 0;
+            if (mask.uniform_radius((a.x + b.x) >> 1, (a.y + b.y) >> 1, &value) >= reach) {
+                if (!value || !binary)
+                    fill(voxels, lo, hi, value);
                 return;
             }
         }
         const int mid = ((lo + hi) / 2) & ~3;
-        span(voxels, lo, mid + 3, a, r.pixel(mid + 3), r, mask);
-        span(voxels, mid + 4, hi, r.pixel(mid + 4), b, r, mask);
+        WidePixel left, right;
+        r.pixels(mid + 3, mid + 4, &left, &right);
+        span(voxels, lo, mid + 3, a, left, r, mask, binary);
+        span(voxels, mid + 4, hi, right, b, r, mask, binary);
     }
 
-    static void row(uint8_t* voxels, int nx, int lo, int hi, const RowProjection& p, const Mask& mask)
+    // Voxels lo to hi take the test's value: AND 1 for a 1, cleared for a 0.
+    static void fill(uint8_t* voxels, int lo, int hi, int value)
+    {
+        if (value)
+            keep_bit0(voxels + lo, hi - lo + 1);
+        else
+            std::memset(voxels + lo, 0, static_cast<size_t>(hi - lo + 1));
+    }
+
+    // binary: the row's voxels hold only 0 and 1, so that voxel AND 1 changes none.
+    static void row(
+        uint8_t* voxels, int nx, int lo, int hi, const RowProjection& p, const Mask& mask, bool binary)
     {
         const WideRow r { static_cast<float>(p.p0[0]), static_cast<float>(p.p0[1]),
             static_cast<float>(p.p0[2]), static_cast<float>(p.d[0]), static_cast<float>(p.d[1]),
             static_cast<float>(p.d[2]), static_cast<float>(mask.w - 1), static_cast<float>(mask.h - 1) };
         if (nx % 4 == 0 && mask.w <= kMaxVectorSide && mask.h <= kMaxVectorSide) {
-            if (mask.blocks)
-                span(voxels, lo & ~3, hi | 3, r.pixel(lo & ~3), r.pixel(hi | 3), r, mask);
+            if (mask.cells) {
+                WidePixel a, b;
+                r.pixels(lo & ~3, hi | 3, &a, &b);
+                span(voxels, lo & ~3, hi | 3, a, b, r, mask, binary);
+            }
             else
                 groups(voxels, lo, hi, r, mask);
             return;
@@ -316,7 +480,7 @@ struct WideRule {
 // The 2-wide rule: single precision, truncation, a pixel outside reads pixel (0, 0),
 // voxel AND (mask byte AND 1).
 struct PairRule {
-    static void row(uint8_t* voxels, int, int lo, int hi, const RowProjection& p, const Mask& mask)
+    static void row(uint8_t* voxels, int, int lo, int hi, const RowProjection& p, const Mask& mask, bool)
     {
         const float p0x = static_cast<float>(p.p0[0]), p0y = static_cast<float>(p.p0[1]),
                     p0w = static_cast<float>(p.p0[2]);
@@ -344,8 +508,26 @@ struct PairRule {
     }
 };
 
+// Narrows [*lo, *hi] to the non-zero voxels at its ends, eight at a time where it can.
+inline void trim(const uint8_t* r, int* lo, int* hi)
+{
+    int a = *lo, b = *hi;
+    uint64_t word;
+    while (b - a >= 7 && (std::memcpy(&word, r + a, 8), word == 0))
+        a += 8;
+    while (a <= b && !r[a])
+        ++a;
+    while (b - a >= 7 && (std::memcpy(&word, r + b - 7, 8), word == 0))
+        b -= 8;
+    while (b >= a && !r[b])
+        --b;
+    *lo = a;
+    *hi = b;
+}
+
 // Applies the images in order to the slice, row by row over the span of each row that still holds
-// voxels; stops at the first image after which the slice is empty.
+// voxels; stops at the first image after which the slice is empty. The projections of an image's
+// rows are worked out before its rows are carved, so that they overlap one another.
 template <class Rule>
 int carve_slice(
     const V3dVolume* v, uint8_t* slice, int count, const Mask* masks, const VykMat4* matrices, int z)
@@ -354,17 +536,18 @@ int carve_slice(
         return 0;
     const int nx = v->nx, ny = v->ny;
     std::vector<std::pair<int, int>> spans(static_cast<size_t>(ny));
+    std::vector<RowProjection> projections(static_cast<size_t>(ny));
     for (int y = 0; y < ny; ++y) {
-        const uint8_t* r = slice + static_cast<size_t>(y) * nx;
         int lo = 0, hi = nx - 1;
-        while (lo <= hi && !r[lo])
-            ++lo;
-        while (hi >= lo && !r[hi])
-            --hi;
+        trim(slice + static_cast<size_t>(y) * nx, &lo, &hi);
         spans[static_cast<size_t>(y)] = { lo, hi };
     }
     for (int i = 0; i < count; ++i) {
         const Mask& mask = masks[i];
+        if (mask.pixels)
+            for (int y = 0; y < ny; ++y)
+                if (spans[static_cast<size_t>(y)].first <= spans[static_cast<size_t>(y)].second)
+                    projections[static_cast<size_t>(y)] = project_row(v, matrices[i], y, z);
         bool any = false;
         for (int y = 0; y < ny; ++y) {
             auto& [lo, hi] = spans[static_cast<size_t>(y)];
@@ -377,11 +560,9 @@ int carve_slice(
                 hi = 0;
                 continue;
             }
-            Rule::row(r, nx, lo, hi, project_row(v, matrices[i], y, z), mask);
-            while (lo <= hi && !r[lo])
-                ++lo;
-            while (hi >= lo && !r[hi])
-                --hi;
+            // After the first image the rules that AND the mask bit in have left only 0 and 1.
+            Rule::row(r, nx, lo, hi, projections[static_cast<size_t>(y)], mask, i > 0);
+            trim(r, &lo, &hi);
             any = any || lo <= hi;
         }
         if (!any)
@@ -406,7 +587,7 @@ int carve_slice_bytes(const V3dVolume* v, uint8_t* slice, int count, const VykIm
 struct PreparedMasks {
     std::vector<Mask> masks;
     std::vector<std::vector<uint64_t>> storage;
-    std::vector<std::vector<uint8_t>> blocks;
+    std::vector<std::vector<uint8_t>> cells;
     bool bit0 = true;
 };
 
@@ -422,7 +603,7 @@ int pack_job(void* argument)
     Mask& m = job->prepared->masks[i];
     pack_mask(&m, &job->prepared->storage[i], job->prepared->bit0);
     if (m.bits)
-        map_blocks(&m, &job->prepared->blocks[i]);
+        map_cells(&m, &job->prepared->cells[i]);
     return 0;
 }
 
@@ -501,7 +682,8 @@ int v3d_carve_slice_job(void* argument)
     } else if (job->mode != V3D_CARVE_SLICES) {
         job->result = -1;
     } else if (multiple_of_4(v)) {
-        // Every x86-64 processor has SSE, so grids of multiples of 4 always follow the 4-wide rule.
+        // Grids of multiples of 4 follow the 4-wide rule on every processor (the kernels need no
+        // vector instructions), so results do not depend on the machine.
         job->result = a->prepared ? carve_slice<WideRule>(
                           v, slice, a->count, static_cast<const Mask*>(a->prepared), a->matrices, job->z)
                                   : v3d_carve_slice_4x(v, slice, a->count, a->masks, a->matrices, job->z);
@@ -513,7 +695,7 @@ int v3d_carve_slice_job(void* argument)
     if (vyk_progress_is_cancelled(a->progress))
         a->cancelled.store(1);
     else
-        v3d_volume_set_slice(v, job->z, slice);
+        v3d_volume_set_slice(a->target ? a->target : v, job->z, slice);
     vyk_mem_free(slice);
     return 0;
 }
@@ -531,8 +713,9 @@ int v3d_volume_carve(V3dVolume* volume, int mode, int count, const VykImage* con
     if (nz <= 0)
         return -1;
 
-    // The jobs carve a copy, which replaces the volume's voxels only when the carve succeeded.
-    V3dVolume* work = v3d_volume_convert(volume, volume->storage);
+    // The jobs read the volume's slices and write the carved ones into a volume of their own,
+    // whose voxels replace the volume's only when the carve succeeded (every job wrote its slice).
+    V3dVolume* work = v3d_volume_new(volume->storage, volume->nx, volume->ny, volume->nz);
     V3dCarveJob* jobs
         = static_cast<V3dCarveJob*>(vyk_mem_calloc(sizeof(V3dCarveJob) * static_cast<size_t>(nz)));
     if (!work || !jobs) {
@@ -541,7 +724,8 @@ int v3d_volume_carve(V3dVolume* volume, int mode, int count, const VykImage* con
         return -1;
     }
     V3dCarveArgs args;
-    args.volume = work;
+    args.volume = volume;
+    args.target = work;
     args.count = count;
     args.masks = masks;
     args.matrices = matrices;
@@ -554,7 +738,7 @@ int v3d_volume_carve(V3dVolume* volume, int mode, int count, const VykImage* con
     try {
         prepared.masks.resize(static_cast<size_t>(count));
         prepared.storage.resize(static_cast<size_t>(count));
-        prepared.blocks.resize(static_cast<size_t>(count));
+        prepared.cells.resize(static_cast<size_t>(count));
         std::vector<PackJob> packs(static_cast<size_t>(count));
         prepared.bit0 = multiple_of_4(volume);
         for (int i = 0; i < count; ++i) {

@@ -33,7 +33,8 @@ enum {
 
 // Arguments shared by the slice jobs of one carve.
 struct V3dCarveArgs {
-    V3dVolume* volume;
+    V3dVolume* volume; // read; its geometry places the voxels
+    V3dVolume* target; // of the same size: where the jobs write their slices; null: the volume
     int count;
     const VykImage* const* masks;
     const VykMat4* matrices;

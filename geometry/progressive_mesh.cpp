@@ -1,4 +1,5 @@
 #include "geometry/progressive_mesh.h"
+#include "geometry/progressive_mesh_detail.h"
 
 #include "geometry/mesh.h"
 #include "libvyk/chunk.h"
@@ -541,7 +542,8 @@ private:
     template <class Lane, class Mask> static Bits test_lanes(FanLanes& lanes, const V3dPmVertex* v);
     static Bits test_wide(FanLanes& lanes, const V3dPmVertex* v);
     static Bits test_narrow(FanLanes& lanes, const V3dPmVertex* v);
-    static Bits (*const test_)(FanLanes&, const V3dPmVertex*);
+    static Bits (*test_)(FanLanes&, const V3dPmVertex*);
+    friend bool v3d_detail::pm_wide_lanes(bool);
 
     const V3dPmVertex* u_ = nullptr;
     int count_ = 0;
@@ -559,10 +561,17 @@ template <class Lane> inline void lane_dot(const Lane* a, const Lane* b, Lane& o
     out = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-// The sign bits of the lanes, one per lane: one instruction for each four.
+// The sign bits of the lanes, one per lane: one instruction for each four where the processor has
+// it.
 inline uint64_t lane_bits(const Mask4& m)
 {
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE__)
     return static_cast<uint64_t>(__builtin_ia32_movmskps(reinterpret_cast<Lane4>(m)));
+#else
+    typedef uint32_t Unsigned4 __attribute__((vector_size(16)));
+    const Unsigned4 sign = reinterpret_cast<Unsigned4>(m) >> 31;
+    return static_cast<uint64_t>(sign[0] | sign[1] << 1 | sign[2] << 2 | sign[3] << 3);
+#endif
 }
 
 inline uint64_t lane_bits(const Mask8& m)
@@ -673,15 +682,15 @@ __attribute__((always_inline)) inline FanLanes::Bits FanLanes::test_lanes(
     return bits;
 }
 
-__attribute__((target("avx2"))) FanLanes::Bits FanLanes::test_wide(
-    FanLanes& lanes, const V3dPmVertex* v)
-{
-    return test_lanes<Lane8, Mask8>(lanes, v);
-}
-
 FanLanes::Bits FanLanes::test_narrow(FanLanes& lanes, const V3dPmVertex* v)
 {
     return test_lanes<Lane4, Mask4>(lanes, v);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) FanLanes::Bits FanLanes::test_wide(FanLanes& lanes, const V3dPmVertex* v)
+{
+    return test_lanes<Lane8, Mask8>(lanes, v);
 }
 
 // Whether the processor has the wide registers; asked while the program starts, so the detection
@@ -691,10 +700,33 @@ bool has_wide_registers()
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
 }
+#else
+// Elsewhere eight lanes are taken four at a time.
+FanLanes::Bits FanLanes::test_wide(FanLanes& lanes, const V3dPmVertex* v)
+{
+    return test_lanes<Lane4, Mask4>(lanes, v);
+}
+
+bool has_wide_registers()
+{
+    return false;
+}
+#endif
 
 // Both give the same bits; the wide registers take eight lanes at once where the processor has them.
-FanLanes::Bits (*const FanLanes::test_)(FanLanes&, const V3dPmVertex*)
+FanLanes::Bits (*FanLanes::test_)(FanLanes&, const V3dPmVertex*)
     = has_wide_registers() ? &FanLanes::test_wide : &FanLanes::test_narrow;
+
+} // namespace
+
+bool v3d_detail::pm_wide_lanes(bool wide)
+{
+    const bool was = FanLanes::test_ == &FanLanes::test_wide;
+    FanLanes::test_ = wide && has_wide_registers() ? &FanLanes::test_wide : &FanLanes::test_narrow;
+    return was;
+}
+
+namespace {
 
 // Number of bits set; few are.
 inline int bit_count(uint64_t m)

@@ -4,13 +4,14 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config clang
+  build-essential cmake ninja-build ccache pkg-config clang g++-aarch64-linux-gnu
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-l10n-tools
   libgl-dev libglu1-mesa-dev
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libturbojpeg0-dev libtiff-dev
   liblapack-dev libblas-dev liblapacke-dev libcminpack-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xclip xdotool locales qt6-translations-l10n
+  xdg-utils  # xdg-open: the way from the help to the user's browser
 )
 
 # The text-file tests check that numbers ignore a comma-decimal locale; they need one installed.

@@ -4,6 +4,10 @@
 // The true cameras come from the renderer (data/figure24/cameras.txt, made by
 // data/make_figure24.py).
 //
+// The application stores a photograph reduced to 1024 pixels on its longer side
+// (vyk_image_resize); data/occluded_disc holds a view of the same scene in which the object hides
+// part of a disc of the upper row, and its calibration is checked at both sizes.
+//
 // With VYK_FIGURE24_DIR naming a folder of the same layout (all 24 views, as
 // data/figure24_report.py prepares it) the test runs on that folder instead; it prints one line per
 // view for the report.
@@ -15,6 +19,7 @@
 
 #include "libvyk/image.h"
 #include "libvyk/image_file.h"
+#include "libvyk/image_ops.h"
 #include "libvyk/random.h"
 
 #include <gtest/gtest.h>
@@ -118,11 +123,19 @@ struct Result {
     CalibPtr calib;
 };
 
-Result calibrate(const std::string& path)
+// The photograph at full size, or with reduce set as the application stores it: 1024 pixels on
+// the longer side.
+Result calibrate(const std::string& path, bool reduce = false)
 {
     Result result;
     ImagePtr image(vyk_image_load(path.c_str(), VYK_PIXEL_BGRA32));
     EXPECT_TRUE(image) << path;
+    if (image && reduce) {
+        const double factor = 1024.0 / std::max(image->width, image->height);
+        image.reset(vyk_image_resize(
+            image.get(), static_cast<int>(factor * image->width), static_cast<int>(factor * image->height)));
+        EXPECT_TRUE(image) << path;
+    }
     if (!image)
         return result;
     result.calib.reset(vyk_calib_new());
@@ -183,6 +196,32 @@ TEST(Figure24, EveryViewCalibratesWithinTheLimits)
     }
     EXPECT_LT(median(focal_errors), 0.1);
     EXPECT_LT(median(centre_errors), 0.5);
+}
+
+// The object hides about half of the disc at (95, -85), and what is left of it has an outline that
+// an ellipse of half the disc's area fits to a pixel and a half. It must be left out at either size:
+// its centre lies pixels off the mark's, enough to move the camera by millimetres.
+TEST(OccludedDisc, ReducedAsStoredCalibratesAsAtFullSize)
+{
+    const std::string dir = std::string(VYK_TEST_DATA) + "/occluded_disc";
+    const std::vector<View> views = read_views(dir);
+    ASSERT_EQ(views.size(), 1u);
+    const View& v = views[0];
+    for (const bool reduce : { false, true }) {
+        SCOPED_TRACE(reduce ? "reduced to 1024 x 768" : "full size");
+        const Result r = calibrate(dir + "/" + v.file, reduce);
+        ASSERT_TRUE(r.calib);
+        ASSERT_EQ(r.calibrated, 1);
+        const double scale = reduce ? 0.8 : 1.0;
+        const VykVec3 truth = true_centre(v);
+        EXPECT_LT(std::fabs(r.focal - scale * v.fx) / (scale * v.fx), 0.003);
+        EXPECT_LT(std::hypot(r.centre.x - truth.x, r.centre.y - truth.y, r.centre.z - truth.z), 1.0);
+        EXPECT_GE(r.calib->pair_count, 12);
+        for (int i = 0; i < r.calib->pair_count; ++i) {
+            const VykVec3& X = r.calib->pair_model[i];
+            EXPECT_FALSE(X.x == 95.0 && X.y == -85.0) << "the hidden disc is a pair";
+        }
+    }
 }
 
 TEST(Figure24, ResultDoesNotDependOnWhatRanBefore)

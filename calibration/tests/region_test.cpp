@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -241,6 +243,45 @@ TEST(Region, ContourPointsMatchReference)
             const int outside[2] = { w + 5, h + 5 };
             EXPECT_EQ(vyk_contour_encloses(c.get(), outside), 0);
         }
+    }
+}
+
+// A region's outline walks the same chain whether membership is looked up in its runs or in a label
+// matrix: ragged shapes with holes and several runs per row, from one pixel to rows far apart.
+TEST(Region, ContourOfRunsEqualsContourOfLabels)
+{
+    std::mt19937 rng(7);
+    for (int round = 0; round < 60; ++round) {
+        const int w = 1 + static_cast<int>(rng() % 40), h = 1 + static_cast<int>(rng() % 40);
+        std::unique_ptr<VykIntMatrix, decltype(&vyk_intmat_free)> labels(
+            vyk_intmat_new(w, h), vyk_intmat_free);
+        vyk_intmat_zero(labels.get());
+        // A blob grown by a random walk, with random holes punched in it.
+        RegionPtr r = region();
+        int x = static_cast<int>(rng() % w), y = static_cast<int>(rng() % h);
+        const int steps = 1 + static_cast<int>(rng() % 400);
+        for (int i = 0; i < steps; ++i) {
+            labels->rows[y][x] = 1;
+            x = std::clamp(x + static_cast<int>(rng() % 3) - 1, 0, w - 1);
+            y = std::clamp(y + static_cast<int>(rng() % 3) - 1, 0, h - 1);
+        }
+        for (int i = 0; i < w * h / 20; ++i)
+            labels->rows[rng() % h][rng() % w] = 0;
+        int first[2] = { -1, -1 };
+        for (int row = 0; row < h; ++row)
+            for (int col = 0; col < w; ++col)
+                if (labels->rows[row][col]) {
+                    vyk_region_add_pixel(r.get(), col, row);
+                    if (first[0] < 0)
+                        first[0] = col, first[1] = row;
+                }
+        if (first[0] < 0)
+            continue;
+        ContourPtr runs(vyk_contour_new(r.get()), vyk_contour_free);
+        ContourPtr grid(vyk_contour_new_label(first, labels.get()), vyk_contour_free);
+        ASSERT_TRUE(runs && grid);
+        EXPECT_EQ(std::tie(runs->start_x, runs->start_y), std::tie(grid->start_x, grid->start_y));
+        EXPECT_EQ(codes_of(runs.get()), codes_of(grid.get())) << "round " << round;
     }
 }
 

@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -126,6 +128,61 @@ TEST(Regions, LabellingEqualsRegionGrowing)
             }
         EXPECT_EQ(index, count(set.get()));
     }
+}
+
+// The detection's labelling straight from grey levels keeps exactly the regions, in the same order
+// and with the same runs, that binarising, labelling and filtering keep: pictures of grey blobs on
+// noise, rings (whose centroid falls outside them), widths around the sixteen-byte steps of the
+// run scan, and the thresholds at both ends of the grey scale.
+TEST(Regions, ThresholdFilteredEqualsBinariseLabelAndFilter)
+{
+    std::mt19937 rng(5);
+    for (int round = 0; round < 40; ++round) {
+        const int w = 1 + static_cast<int>(rng() % 70), h = 1 + static_cast<int>(rng() % 40);
+        std::vector<uint8_t> grey(static_cast<size_t>(w) * h);
+        const int blobs = static_cast<int>(rng() % 6);
+        std::vector<std::array<int, 4>> centres; // x, y, outer radius, inner radius (a ring when > 0)
+        for (int b = 0; b < blobs; ++b)
+            centres.push_back({ static_cast<int>(rng() % w), static_cast<int>(rng() % h),
+                2 + static_cast<int>(rng() % 10), static_cast<int>(rng() % 3) });
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                int v = 150 + static_cast<int>(rng() % 60) - 30;
+                for (const auto& c : centres) {
+                    const int d2 = (x - c[0]) * (x - c[0]) + (y - c[1]) * (y - c[1]);
+                    if (d2 <= c[2] * c[2] && d2 >= c[3] * c[3])
+                        v = 40 + static_cast<int>(rng() % 40);
+                }
+                grey[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(v);
+            }
+        for (const int threshold : { 0, 1, 100, 121, 150, 255 }) {
+            for (const unsigned minimum : { 0u, 5u, 40u }) {
+                std::vector<uint8_t> binary(grey.size());
+                for (size_t i = 0; i < grey.size(); ++i)
+                    binary[i] = grey[i] >= threshold ? 1 : 0;
+                Picture b(w, h, binary), g(w, h, grey);
+                SetPtr expected(vyk_regions_new(&b.m), vyk_regions_free);
+                vyk_regions_filter(expected.get(), minimum);
+                SetPtr got(vyk_regions_threshold_filtered(&g.m, threshold, minimum), vyk_regions_free);
+                ASSERT_TRUE(expected && got);
+                EXPECT_EQ(got->labels, nullptr);
+                ASSERT_EQ(count(got.get()), count(expected.get()))
+                    << w << " x " << h << " threshold " << threshold << " minimum " << minimum;
+                for (int r = 0; r < count(got.get()); ++r) {
+                    const VykRegion* x = vyk_regions_get(got.get(), r);
+                    const VykRegion* e = vyk_regions_get(expected.get(), r);
+                    EXPECT_EQ(vyk_region_size(x), vyk_region_size(e));
+                    ASSERT_EQ(vyk_region_run_count(x), vyk_region_run_count(e));
+                    for (int i = 0; i < vyk_region_run_count(x); ++i) {
+                        const VykRun* a = vyk_region_run(x, i);
+                        const VykRun* c = vyk_region_run(e, i);
+                        EXPECT_EQ(std::tie(a->row, a->x0, a->x1), std::tie(c->row, c->x0, c->x1));
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(vyk_regions_threshold_filtered(nullptr, 1, 0), nullptr);
 }
 
 TEST(Regions, FilterDropsSmallAndRingShapedRegions)

@@ -1,5 +1,6 @@
 #include "calibration/robust.h"
 
+#include "calibration/conic.h"
 #include "calibration/linear_estimation.h"
 
 #include "libvyk/array.h"
@@ -11,6 +12,7 @@
 
 #include <climits>
 #include <cmath>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -271,6 +273,93 @@ TEST(Robust, CallbackEstimatorsFindEllipse)
             vyk_robust_model_free(model);
         }
     }
+}
+
+// The distance to the ellipse by brute force: the nearest of a dense sampling of the curve, then
+// a golden-section polish of its parameter.
+double brute_distance(const VykEllipse& e, const VykVec2& p)
+{
+    const double c = std::cos(e.angle), s = std::sin(e.angle);
+    const double u = c * (p.x - e.centre.x) + s * (p.y - e.centre.y);
+    const double v = c * (p.y - e.centre.y) - s * (p.x - e.centre.x);
+    auto at = [&](double t) { return std::hypot(e.axes.x * std::cos(t) - u, e.axes.y * std::sin(t) - v); };
+    constexpr int n = 5000;
+    int best = 0;
+    for (int i = 1; i < n; ++i)
+        if (at(2 * M_PI * i / n) < at(2 * M_PI * best / n))
+            best = i;
+    double lo = 2 * M_PI * (best - 1) / n, hi = 2 * M_PI * (best + 1) / n;
+    for (int k = 0; k < 100; ++k) {
+        const double a = lo + (hi - lo) * 0.382, b = lo + (hi - lo) * 0.618;
+        (at(a) < at(b) ? hi : lo) = at(a) < at(b) ? b : a;
+    }
+    return at(0.5 * (lo + hi));
+}
+
+// RANSAC judges a point against its limit through the ellipse model's bounds where they settle it,
+// else through the residual. For fits the size of a mark the judgement is that of the true
+// distance, near and far from the limit. On fits hundreds of pixels across (as of a region along
+// the picture's frame) the residual's quartic can be far off; the judgement there stays that of
+// the residual where the bounds leave it open, and that of the true distance where they settle it.
+TEST(Robust, EllipseModelJudgesPointsByTheirTrueDistance)
+{
+    const VykEllipse fits[] = { { { 18, 9 }, { 400, 250 }, 3.08 }, { { 30, 29.5 }, { 60, 70 }, 0.3 },
+        { { 718.06, 342.26 }, { 589.27, 432.99 }, 0.0725 }, { { 2072.0, 508.7 }, { 1972.2, -0.43 }, 2.83 },
+        { { 12, 2 }, { 0, 0 }, 1.0 } };
+    int settled_against_residual = 0;
+    std::mt19937 rng(11);
+    for (const VykEllipse& e : fits) {
+        std::vector<VykVec2> points;
+        for (int i = 0; i < 5; ++i) {
+            VykVec2 p;
+            vyk_ellipse_point_at(&p, &e, 2 * M_PI * i / 5 + 0.1);
+            points.push_back(p);
+        }
+        // Points around the curve at distances spread over the limit's neighbourhood, and beyond.
+        const double reach = 3.0 * std::max(e.axes.x, e.axes.y);
+        for (int i = 0; i < 400; ++i) {
+            VykVec2 p;
+            vyk_ellipse_point_at(&p, &e, 2 * M_PI * (rng() % 10000) / 10000.0);
+            const double angle = 2 * M_PI * (rng() % 10000) / 10000.0;
+            const double d = i < 300 ? 20.0 * (rng() % 10000) / 10000.0 : reach * (rng() % 10000) / 10000.0;
+            points.push_back({ p.x + d * std::cos(angle), p.y + d * std::sin(angle) });
+        }
+        points.push_back(e.centre);
+        const int n = static_cast<int>(points.size());
+        VykRobustModel* model = vyk_ellipse_model_new(1, n, points.data());
+        ASSERT_NE(model, nullptr);
+        ASSERT_NE(model->within, nullptr);
+        VykIntArray* sample = vyk_intarray_new(5);
+        for (int i = 0; i < 5; ++i)
+            vyk_intarray_append(sample, i);
+        ASSERT_TRUE(model->fit(sample, model->user));
+        const VykEllipse fitted = *vyk_ellipse_model_ellipse(model);
+        std::vector<double> distance(static_cast<size_t>(n));
+        for (int i = 5; i < n; ++i)
+            distance[i] = brute_distance(fitted, points[i]);
+        for (const double limit : { 1.0, 2.25, 9.0 }) {
+            int judged = 0;
+            for (int i = 5; i < n; ++i) {
+                const double d = distance[i];
+                if (std::fabs(d - limit) < 1e-6 * (1.0 + limit))
+                    continue;
+                ++judged;
+                const int within = model->within(i, limit, model->user);
+                const int by_residual = model->residual(i, model->user) <= limit ? 1 : 0;
+                settled_against_residual += within != by_residual;
+                if (std::max(e.axes.x, e.axes.y) < 100.0 || within != by_residual) {
+                    EXPECT_EQ(within, d <= limit ? 1 : 0)
+                        << "ellipse " << e.axes.x << " x " << e.axes.y << " point " << i << " distance " << d
+                        << " limit " << limit;
+                }
+            }
+            EXPECT_GT(judged, 390);
+        }
+        vyk_intarray_free(sample);
+        vyk_robust_model_free(model);
+    }
+    // The large fits have points the residual misjudges and the bounds do not.
+    EXPECT_GT(settled_against_residual, 0);
 }
 
 // Fewer than five points give no sample: the run ends without reading the empty point array.

@@ -9,6 +9,7 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -148,6 +149,36 @@ Shape box(Vec e)
         [=](Vec p, double s) {
             return std::fabs(p.x) < e.x - s && std::fabs(p.y) < e.y - s && std::fabs(p.z) < e.z - s;
         } };
+}
+
+// A figure like a photographed one: a cone for a foot, a ball, a tilted ring with a hole and a
+// small cap. Its outlines are concave, with a hole and thin parts. Traced through a bound on the
+// distance to its surface.
+Shape figure()
+{
+    const auto distance = [](Vec p) {
+        const double foot = std::max((std::hypot(p.x, p.y) - (0.5 - 0.6 * (p.z + 0.8))) * 0.857,
+            std::fabs(p.z + 0.55) - 0.25);
+        const double ball = std::sqrt(dot(p, p)) - 0.3;
+        const Vec q = p - Vec { 0.0, 0.0, 0.5 };
+        const double c = std::cos(0.6), s = std::sin(0.6);
+        const Vec t { q.x, c * q.y - s * q.z, s * q.y + c * q.z };
+        const double ring = std::hypot(std::hypot(t.x, t.y) - 0.3, t.z) - 0.08;
+        const Vec k = p - Vec { 0.1, 0.05, 0.85 };
+        const double cap = std::max(std::hypot(k.x, k.y) - 0.12, std::fabs(k.z) - 0.06);
+        return std::min({ foot, ball, ring, cap });
+    };
+    return { [=](Vec o, Vec d, double g) {
+                double t = 0.0;
+                for (int i = 0; i < 200 && t < 12.0; ++i) {
+                    const double e = distance(o + t * d) - g;
+                    if (e < 1e-5)
+                        return true;
+                    t += e;
+                }
+                return false;
+            },
+        [=](Vec p, double s) { return distance(p) < -s; } };
 }
 
 // Silhouette masks (255 inside), rendered through the pixel centres at (k + 0.5) or at k.
@@ -442,12 +473,14 @@ TEST(Carve, WholeCarveEqualsItsSliceKernels)
     }
 }
 
-// The carve passes over stretches of a row whose pixels all fall into blocks of one mask value;
+// The carve passes over stretches of a row whose pixels all fall into squares of one mask value;
 // it must keep exactly the voxels of the voxel-by-voxel kernel. Smooth silhouettes with wide
-// uniform areas, and a camera standing inside the grid, so that rows run behind it.
+// uniform areas, a figure's concave outlines with a hole, and a camera standing inside the grid,
+// so that rows run behind it. The second grid starts with voxels of 1, 2 and 3, which the 4-wide
+// rule ANDs with the mask bit.
 TEST(Carve, SkippingUniformMaskBlocksKeepsTheSameVoxels)
 {
-    for (const Shape& shape : { sphere(0.8), box({ 0.7, 0.5, 0.3 }) }) {
+    for (const Shape& shape : { sphere(0.8), box({ 0.7, 0.5, 0.3 }), figure() }) {
         Scene s = make_scene(8, shape, 0.5);
         Camera inner = s.cams[0];
         inner.c = Vec { 0.95, 0.2, -0.1 };
@@ -458,9 +491,14 @@ TEST(Carve, SkippingUniformMaskBlocksKeepsTheSameVoxels)
         const int count = static_cast<int>(s.matrices.size());
         for (int n : { 96, 100 }) {
             VolumePtr v = grid(V3D_STORAGE_RLE, n, 2.2);
+            std::vector<uint8_t> slice(static_cast<size_t>(n) * n);
+            for (int z = 0; n == 100 && z < n; ++z) {
+                for (size_t k = 0; k < slice.size(); ++k)
+                    slice[k] = static_cast<uint8_t>(1 + (k * 7 + static_cast<size_t>(z)) % 3);
+                v3d_volume_set_slice(v.get(), z, slice.data());
+            }
             VolumePtr ref(v3d_volume_convert(v.get(), V3D_STORAGE_RAW));
             int want = -1;
-            std::vector<uint8_t> slice(static_cast<size_t>(n) * n);
             for (int z = 0; z < n; ++z) {
                 v3d_volume_get_slice(ref.get(), z, slice.data());
                 want = std::max(want,
@@ -472,7 +510,7 @@ TEST(Carve, SkippingUniformMaskBlocksKeepsTheSameVoxels)
                           v.get(), V3D_CARVE_SLICES, count, s.mask_ptrs.data(), s.matrices.data(), nullptr),
                 want);
             EXPECT_EQ(v3d_volume_compare(v.get(), ref.get()), 0) << n;
-            EXPECT_GT(v3d_volume_count(v.get()), static_cast<int64_t>(n) * n * n / 50) << n;
+            EXPECT_GT(v3d_volume_count(v.get()), static_cast<int64_t>(n) * n * n / 100) << n;
         }
     }
 }

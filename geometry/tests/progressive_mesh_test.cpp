@@ -1,4 +1,5 @@
 #include "geometry/progressive_mesh.h"
+#include "geometry/progressive_mesh_detail.h"
 
 #include "geometry/smooth.h"
 #include "geometry/tests/mesh_test_support.h"
@@ -330,7 +331,7 @@ TEST(ProgressiveMesh, SameOrderOnOneProcessor)
     EXPECT_EQ(after_shared, after_alone);
 }
 
-// The build finds most costs with quick tests on four triangles at once and works out the exact
+// The build finds most costs with quick tests on several triangles at once and works out the exact
 // cost of a collapse that breaks the surface only where it can matter; the order must be the one
 // the plain evaluation of every candidate, one triangle after the other, gives. The sums below
 // were taken from that plain evaluation.
@@ -372,16 +373,23 @@ TEST(ProgressiveMesh, QuickTestsKeepThePlainOrder)
         // Apexes of more triangles than the quick tests take at once.
         { "wide fans", [] { return bipyramid(90); }, false, 0xad55651eu },
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        MeshPtr mesh = c.make();
-        std::vector<float> weights(static_cast<size_t>(mesh->vertex_count), 1.0f);
-        for (int i = 0; c.heavy_half && i < mesh->vertex_count; ++i)
-            weights[static_cast<size_t>(i)] = mesh->vertices[i].z > 17.0 ? 10000.0f : 1.0f;
-        vyk_srand(3);
-        MapPtr map = own_map(v3d_pm_build(mesh.get(), weights.data(), nullptr));
-        ASSERT_TRUE(map);
-        EXPECT_EQ(hash(map.get(), mesh.get()), c.expected);
+    // The eight-lane kernel where the processor has it, and the four-lane one that every processor
+    // runs.
+    for (const bool wide : { true, false }) {
+        SCOPED_TRACE(wide ? "wide lanes" : "portable lanes");
+        const bool was_wide = v3d_detail::pm_wide_lanes(wide);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            MeshPtr mesh = c.make();
+            std::vector<float> weights(static_cast<size_t>(mesh->vertex_count), 1.0f);
+            for (int i = 0; c.heavy_half && i < mesh->vertex_count; ++i)
+                weights[static_cast<size_t>(i)] = mesh->vertices[i].z > 17.0 ? 10000.0f : 1.0f;
+            vyk_srand(3);
+            MapPtr map = own_map(v3d_pm_build(mesh.get(), weights.data(), nullptr));
+            ASSERT_TRUE(map);
+            EXPECT_EQ(hash(map.get(), mesh.get()), c.expected);
+        }
+        v3d_detail::pm_wide_lanes(was_wide);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "libvqt/vqt/about_dlg_base.h"
 
+#include "libvqt/vqt/fonts.h"
 #include "libvqt/vqt/key_translator.h"
 #include "ui_about_dlg_base.h"
 
@@ -29,6 +30,10 @@ VqtAboutDlgBase::VqtAboutDlgBase(QWidget* parent, const char* name, bool modal, 
     , ui(new Ui_VqtAboutDlgBase)
 {
     ui->setupUi(this);
+    // The faces by name, each falling back to a sans serif that writes Latin.
+    ui->m_version->setFont(Vqt::namedFont({ QStringLiteral("Verdana") }, QFont::SansSerif, 12, QFont::Bold));
+    ui->m_contact->setFont(Vqt::namedFont({ QStringLiteral("Verdana") }, QFont::SansSerif));
+    ui->m_copyright->setFont(Vqt::namedFont({ QStringLiteral("Arial") }, QFont::SansSerif));
     setObjectName(name ? QString::fromUtf8(name) : QStringLiteral("AboutDlgBase"));
     setModal(modal);
     QPalette background = palette();

@@ -1,5 +1,6 @@
 #include "libvqt/vqt/background.h"
 
+#include "libvqt/vqt/fonts.h"
 #include "libvqt/vqt/help.h"
 
 #include <QFontMetrics>
@@ -19,8 +20,10 @@ VqtBackground::VqtBackground(QWidget* parent, const char* name)
         setObjectName(QString::fromUtf8(name));
     setBackgroundRole(QPalette::Dark);
     setAutoFillBackground(true);
-    QFont caption(QStringLiteral("impact"), 56, QFont::Black, false);
-    setFont(caption);
+    // A heavy, narrow face where the machine has one; any Latin sans serif in its heaviest weight
+    // otherwise.
+    setFont(Vqt::namedFont(
+        { QStringLiteral("Impact"), QStringLiteral("Arial Black") }, QFont::SansSerif, 56, QFont::Black));
 }
 
 VqtBackground::~VqtBackground()

@@ -1,6 +1,7 @@
 #include "libvqt/vqt/help.h"
 
 #include "libvqt/vqt/app.h"
+#include "libvqt/vqt/help_window.h"
 #include "libvqt/vqt/message_box.h"
 
 #include <QDesktopServices>
@@ -71,5 +72,9 @@ bool VqtHtmlHelp::openPage(const QString& page, int kind) const
     QUrl url = QUrl::fromLocalFile(canonical);
     if (hash >= 0)
         url.setFragment(page.mid(hash + 1));
-    return QDesktopServices::openUrl(url);
+    // The system fails where it has no way to a browser: no launcher (xdg-open) on the PATH and
+    // no browser found in its place. The program's own window shows the page then.
+    if (QDesktopServices::openUrl(url))
+        return true;
+    return VqtHelpWindow::showPage(folder, url) != nullptr;
 }

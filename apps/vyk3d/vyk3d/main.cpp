@@ -1,7 +1,8 @@
-// The program's entry: brings the modules up, loads the translations, refuses displays it cannot
-// serve, shows the splash screen while the main window is built, restores the window and runs the
-// event loop. Exit codes: 2 translations missing, 3 the colour-depth warning was rejected, 4 no
-// OpenGL; otherwise the event loop's result.
+// The program's entry: answers "--help" and "--version" without starting anything, brings the
+// modules up, loads the translations, refuses displays it cannot serve, shows the splash screen
+// while the main window is built, restores the window and runs the event loop. Exit codes: 2
+// translations missing or an unknown option, 3 the colour-depth warning was rejected, 4 no OpenGL;
+// otherwise the event loop's result.
 #include "apps/vyk3d/vyk3d/frame/application.h"
 #include "apps/vyk3d/vyk3d/frame/dlg_checkmessagebox.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
@@ -19,6 +20,7 @@
 #include <QScreen>
 #include <QSurfaceFormat>
 
+#include <cstdio>
 #include <memory>
 
 // In a sanitizer build: the session bus connection that the xcb platform opens is never closed by
@@ -60,6 +62,10 @@ int screenDepth()
 
 int main(int argc, char** argv)
 {
+    // Before anything needs a display.
+    const int answered = Vyk3dApp::answerCommandLine(argc, argv, stdout, stderr);
+    if (answered >= 0)
+        return answered;
     Vyk3dApp::initLibrary();
     VApplication app(argc, argv);
     auto hidden = std::make_unique<QWidget>();

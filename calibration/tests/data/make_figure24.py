@@ -9,6 +9,10 @@ m is the world-to-camera matrix (rows; the camera looks along -z with y up, the 
 pattern's frame in millimetres). The object hides marks in every view; in view 1 it cuts a disc,
 view 9 was the hardest before the cut discs were left out, views 13 and 21 keep 12 or 13 whole
 marks. Run once from this folder:  python3 make_figure24.py [path to figure24]
+
+It also copies the photograph of the occluded_disc sample beside figure24 (one path-traced view of
+the same scene in which the object hides part of a disc of the upper row) into occluded_disc/
+with its camera in the same cameras.txt form.
 """
 import json
 import os
@@ -33,6 +37,17 @@ def write_cameras(source, target, views):
     return [line.split()[0] for line in lines]
 
 
+def copy_occluded_disc(source, target):
+    with open(os.path.join(source, "camera.json")) as f:
+        data = json.load(f)
+    m = data["world_to_camera"]
+    numbers = [data["fx"], data["fy"], data["cx"], data["cy"]] + [m[r][c] for r in range(3) for c in range(4)]
+    os.makedirs(target, exist_ok=True)
+    with open(os.path.join(target, "cameras.txt"), "w") as f:
+        f.write(data["file"] + " " + " ".join(repr(float(x)) for x in numbers) + "\n")
+    shutil.copyfile(os.path.join(source, data["file"]), os.path.join(target, data["file"]))
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     source = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "../../../../shared/samples/figure24")
@@ -40,6 +55,7 @@ def main():
     os.makedirs(target, exist_ok=True)
     for name in write_cameras(source, target, VIEWS):
         shutil.copyfile(os.path.join(source, name), os.path.join(target, name))
+    copy_occluded_disc(os.path.join(source, "../occluded_disc"), os.path.join(here, "occluded_disc"))
 
 
 if __name__ == "__main__":

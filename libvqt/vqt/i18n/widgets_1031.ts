@@ -41,4 +41,23 @@
         <translation>Copyright (C) 2026 die Autoren dieses Programms. Alle Rechte vorbehalten.</translation>
     </message>
 </context>
+<context>
+    <name>GUI_Help</name>
+    <message>
+        <source>Caption</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>%1 - Hilfe</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Zurück</translation>
+    </message>
+    <message>
+        <source>Forward</source>
+        <translation>Vorwärts</translation>
+    </message>
+</context>
 </TS>

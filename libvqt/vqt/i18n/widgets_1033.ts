@@ -41,4 +41,23 @@
         <translation>Copyright (C) 2026 the authors of this program. All rights reserved.</translation>
     </message>
 </context>
+<context>
+    <name>GUI_Help</name>
+    <message>
+        <source>Caption</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>%1 - Help</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>Forward</source>
+        <translation>Forward</translation>
+    </message>
+</context>
 </TS>

@@ -1,5 +1,6 @@
 #include "libvqt/vqt/help.h"
 
+#include "libvqt/vqt/help_window.h"
 #include "libvqt/vqt/resource_locator.h"
 #include "vqt_test_support.h"
 
@@ -9,7 +10,12 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QMessageBox>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
+
+#include <memory>
 
 // Records every address the help hands to the desktop instead of opening it.
 class UrlRecorder : public QObject
@@ -34,6 +40,21 @@ public slots:
 };
 
 namespace {
+
+// An empty PATH while it lives: no launcher (xdg-open) and no browser to be found.
+class ScopedEmptyPath
+{
+public:
+    ScopedEmptyPath()
+        : saved_(qgetenv("PATH"))
+    {
+        qputenv("PATH", vqt_test::scratchDir("empty_path").toLocal8Bit());
+    }
+    ~ScopedEmptyPath() { qputenv("PATH", saved_); }
+
+private:
+    QByteArray saved_;
+};
 
 void touch(const QString& path)
 {
@@ -108,6 +129,67 @@ TEST(Help, TopicsOpenWebAddressesAndPagesOfTheHelpFolder)
     EXPECT_TRUE(help.showTopic("hhp://help//index.html", 4));
     EXPECT_EQ(boxes, before + 1);
     EXPECT_TRUE(recorder.urls.isEmpty());
+}
+
+// The toolbar button of one of the help window's actions.
+QToolButton* helpButton(VqtHelpWindow* window, const char* action)
+{
+    auto* tools = window->findChild<QToolBar*>("helpTools");
+    auto* a = window->findChild<QAction*>(action);
+    return tools && a ? qobject_cast<QToolButton*>(tools->widgetForAction(a)) : nullptr;
+}
+
+TEST(Help, WithoutALauncherPagesOfBothLanguagesOpenInTheProgramsOwnWindow)
+{
+    struct Case {
+        const char* language;
+        const char* title;
+        const char* heading;
+        const char* back;
+    };
+    for (const Case& c : { Case { "1033", "Help - Help", "Help", "Back" },
+             Case { "1031", "Hilfe - Hilfe", "Hilfe", "Zurück" } }) {
+        SCOPED_TRACE(c.language);
+        std::unique_ptr<vqt_test::ScopedGerman> german;
+        if (QString(c.language) == "1031")
+            german = std::make_unique<vqt_test::ScopedGerman>();
+        VqtHtmlHelp help;
+        help.setHelpFile(vqt_test::appDir() + "/" + c.language + "/help");
+        help.setNoHelpMessage("Vyk3D", "No help for this.");
+        ScopedEmptyPath noLauncher;
+        int boxes = 0;
+        vqt_test::ModalWatcher watcher([&](QWidget* modal) {
+            ++boxes;
+            modal->close();
+        });
+        EXPECT_TRUE(help.showTopic("hhp://help.chm//index.html", 1));
+        VqtHelpWindow* window = VqtHelpWindow::instance();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->windowTitle(), c.title);
+        EXPECT_EQ(helpButton(window, "helpBack")->text(), c.back);
+        EXPECT_FALSE(helpButton(window, "helpBack")->isEnabled());
+        EXPECT_TRUE(window->browser()->toPlainText().startsWith(c.heading));
+        // A page that is not there still gets the message, and the window stays on its page.
+        EXPECT_TRUE(help.showTopic("hhp://help.chm//missing.html", 1));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(boxes, 1);
+        EXPECT_EQ(window->windowTitle(), c.title);
+        delete window;
+        EXPECT_EQ(VqtHelpWindow::instance(), nullptr);
+    }
+}
+
+TEST(Help, WhenTheSystemOpensNothingThePageOpensInTheProgramsOwnWindow)
+{
+    // Whatever the PATH holds, the offscreen platform opens no address.
+    VqtHtmlHelp help;
+    help.setHelpFile(vqt_test::appDir() + "/1033/help");
+    EXPECT_TRUE(help.showTopic("hhp://index.html", 2));
+    ASSERT_NE(VqtHelpWindow::instance(), nullptr);
+    EXPECT_EQ(VqtHelpWindow::instance()->browser()->source(),
+        QUrl::fromLocalFile(QFileInfo(vqt_test::appDir() + "/1033/help/index.html").canonicalFilePath()));
+    delete VqtHelpWindow::instance();
 }
 
 TEST(Help, PagesOfBothLanguagesAreInstalledBesideTheTranslations)

@@ -96,6 +96,8 @@ struct VDocument::Data : public Vcom::Slots<> {
     // Commands pushed while the stack undoes or redoes, pushed once it has finished.
     int undoing = 0;
     QList<QtCommand*> deferred;
+    // The user cancelled the running load, save or image saving.
+    bool progressCancelled = false;
 
     void onGroup(Vyk3dApp::IImageGroup* group)
     {
@@ -148,8 +150,14 @@ VDocument::VDocument()
     d_->settings = new VProcessingSettings;
     d_->patterns = new VPatterns;
     d_->progress = vyk_progress_new(
-        this, 0.01, [](void* u) { emit static_cast<VDocument*>(u)->progressEnter(); },
-        [](void*) { return 0; },
+        this, 0.01,
+        [](void* u) {
+            auto* doc = static_cast<VDocument*>(u);
+            // A cancel belongs to the operation it was given in.
+            doc->d_->progressCancelled = false;
+            emit doc->progressEnter();
+        },
+        [](void* u) { return static_cast<VDocument*>(u)->d_->progressCancelled ? 1 : 0; },
         [](void* u, const char* text) { emit static_cast<VDocument*>(u)->progressMsg(QString::fromUtf8(text)); },
         [](void* u, double f) { emit static_cast<VDocument*>(u)->progressPercent(f); },
         [](void* u) { emit static_cast<VDocument*>(u)->progressLeave(); }, nullptr, 0);
@@ -381,8 +389,11 @@ unsigned VDocument::shading() const
     return d_->shading;
 }
 
-void VDocument::setSettings(const VProcessingSettings& s)
+void VDocument::setSettings(const VProcessingSettings& requested)
 {
+    // Settings from the preferences enter the same ranges as those read from a file.
+    VProcessingSettings s = requested;
+    s.clampToRanges();
     const VProcessingSettings& old = *d_->settings;
     if (s == old)
         return;
@@ -621,6 +632,34 @@ void VDocument::stickyImage()
 void VDocument::cancel()
 {
     d_->worker->setTarget(0);
+}
+
+void VDocument::cancelProgress()
+{
+    d_->progressCancelled = true;
+}
+
+bool VDocument::progressCancelled() const
+{
+    return d_->progressCancelled;
+}
+
+void VDocument::adoptMesh(VMesh* holder)
+{
+    VMesh* old = d_->mesh;
+    old->lock();
+    // The centres come from the voxel model, not from the file.
+    VykVec3 centre;
+    old->progMeshCenter(&centre);
+    holder->setProgMeshCenter(centre);
+    old->texMeshCenter(&centre);
+    holder->setTexMeshCenter(centre);
+    const bool autoClear = old->setAutoClear(true);
+    old->setAutoClear(autoClear);
+    holder->setAutoClear(autoClear);
+    d_->mesh = holder;
+    old->unlock();
+    old->Release();
 }
 
 void VDocument::updatePatterns()

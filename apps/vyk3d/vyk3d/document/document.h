@@ -48,6 +48,21 @@ class IImage;
 class IImageGroup;
 }
 
+// Why a project file did not load.
+struct VProjectLoadResult {
+    enum Outcome {
+        Loaded,
+        Unreadable, // the file cannot be opened or read
+        NotProject, // it does not begin with a project container
+        Damaged, // a record of the project cannot be read, or the file ends inside one
+        Cancelled,
+    };
+    Outcome outcome = Loaded;
+    // Damaged: the record of the project container that failed, from 1, and its offset in the file.
+    int record = 0;
+    qint64 offset = 0;
+};
+
 // Change bits: what a bracket changes.
 enum : unsigned {
     VChangeAll = 0xffff,
@@ -157,11 +172,20 @@ public:
     bool saveImages(const QStringList& names, int fileType);
 
     // The project file (project_file.cpp). save writes into a temporary file that replaces the
-    // target only when everything was written; false leaves the old file and the modified flag.
-    // load adds the file's groups, images, voxel model and meshes to the document (the caller
-    // clears it first) and leaves the work step and zoom alone.
+    // target only when everything was written; false (also when cancelled) leaves the old file
+    // and the modified flag.
+    // load reads the whole file before it changes anything, then adds the file's groups, images,
+    // voxel model and meshes to the document and leaves the work step and zoom alone. open reads
+    // the whole file, then replaces the document's contents with it (clear() and load in one).
+    // A file that cannot be read whole changes nothing; result, when given, tells why.
     bool save(const QString& fileName);
-    bool load(const QString& fileName);
+    bool load(const QString& fileName, VProjectLoadResult* result = nullptr);
+    bool open(const QString& fileName, VProjectLoadResult* result = nullptr);
+    // Load, save and saving images report to progress() on the GUI thread. Cancelling makes their
+    // progress report cancellation until the next of them begins (they fail then and change
+    // nothing); progressCancelled() tells whether the last of them was cancelled. While one of
+    // them runs, the worker's results wait in the queue.
+    bool progressCancelled() const;
     // The runner of the calibrate-all job, owned by the document (calibrate_all.cpp).
     class VCalibrateAllRunner* calibrateAllRunner();
     // The Cut, Copy, Paste and Delete actions on the current image (image_edit_handler.cpp).
@@ -188,6 +212,8 @@ signals:
     void iconIndexChanged(int index);
 
 public slots:
+    // Cancels the running load, save or image saving (not the pipeline: that is cancel()).
+    void cancelProgress();
     void nextImage();
     void prevImage();
     void stickyImage();
@@ -223,7 +249,14 @@ private:
     Vyk3dApp::IImageGroup* findOrCreateGroup(const QString& name);
     void applyMaskOp(class VMaskOp* op);
     bool writeProject(VykStream* stream, VykProgress* progress);
-    bool readProject(VykStream* stream, VykProgress* progress);
+    struct PendingProject;
+    // Reads the file whole into pending without touching the document; applyProject then adds
+    // what was read.
+    bool readProjectFile(const QString& fileName, PendingProject* pending, VProjectLoadResult* result);
+    bool readProject(VykStream* stream, VykProgress* progress, PendingProject* pending, VProjectLoadResult* result);
+    void applyProject(PendingProject* pending);
+    // Takes the holder read from a file (and its reference) in place of the document's own.
+    void adoptMesh(VMesh* holder);
 
     struct Data;
     Data* d_;

@@ -260,6 +260,15 @@ bool VPatterns::save(VykStream* stream, VykProgress*) const
 bool VPatterns::load(VykStream* stream, VykProgress* progress)
 {
     VPattern pattern;
+    if (!read(stream, progress, &pattern))
+        return false;
+    adopt(pattern);
+    return true;
+}
+
+bool VPatterns::read(VykStream* stream, VykProgress* progress, VPattern* out)
+{
+    VPattern pattern;
     VykChunk chunk{};
     if (!vyk_chunk_open(&chunk, kTagPattern, stream))
         return false;
@@ -297,10 +306,16 @@ bool VPatterns::load(VykStream* stream, VykProgress* progress)
         if (vyk_stream_error(stream))
             return false;
     }
-    if (!vyk_chunk_skip(&chunk, stream))
+    // A child that did not fit the container leaves the cursor short of its end.
+    if (chunk.cursor != chunk.end || !vyk_chunk_skip(&chunk, stream))
         return false;
-    d_->current = add(pattern);
+    *out = pattern;
     return true;
+}
+
+void VPatterns::adopt(const VPattern& pattern)
+{
+    d_->current = add(pattern);
 }
 
 void VPatterns::saveSettings() const

@@ -67,6 +67,10 @@ public:
     // current without a signal. False, with the list unchanged, for a damaged chunk, a name that
     // does not fill its leaf, or a size that is not a finite positive number.
     bool load(VykStream* stream, VykProgress* progress);
+    // The two halves of load: read fills pattern from the chunk (untouched on failure) and leaves
+    // every list alone; adopt finds or adds the pattern and makes it current without a signal.
+    static bool read(VykStream* stream, VykProgress* progress, VPattern* pattern);
+    void adopt(const VPattern& pattern);
 
     // The application's user settings: "/Current_Pattern" and "/Pattern_List", the fields
     // predefined:name:width:height of every pattern joined by ':'. Inside a name ':' is written

@@ -75,6 +75,14 @@ bool VProcessingSettings::write(VykStream* stream, VykProgress*) const
 
 bool VProcessingSettings::read(VykStream* stream, VykProgress* progress)
 {
+    const bool ok = readLeaves(stream, progress);
+    // Also after a failure: the leaves read before it stay, and none of them may leave its range.
+    clampToRanges();
+    return ok;
+}
+
+bool VProcessingSettings::readLeaves(VykStream* stream, VykProgress* progress)
+{
     flagA = false;
     texturingOn = true;
     VykChunk chunk{};
@@ -101,10 +109,20 @@ bool VProcessingSettings::read(VykStream* stream, VykProgress* progress)
         if (vyk_stream_error(stream))
             return false;
     }
-    // Values that divide texture coordinates or size the atlas stay in a range that can be
-    // allocated; a damaged file must not ask for a 2^31-texel texture or divide by zero.
+    // A child that did not fit the container leaves the cursor short of its end.
+    if (chunk.cursor != chunk.end)
+        return false;
+    return vyk_chunk_skip(&chunk, stream) != 0;
+}
+
+void VProcessingSettings::clampToRanges()
+{
+    voxelResolution = std::clamp(voxelResolution, kMinVoxelResolution, kMaxVoxelResolution);
+    smoothingIterations = std::clamp(smoothingIterations, 0, kMaxSmoothingIterations);
+    calibrationThreshold = std::clamp(calibrationThreshold, kMinCalibrationThreshold, kMaxCalibrationThreshold);
+    stretchLimit = std::clamp(stretchLimit, kMinChartLimit, kMaxChartLimit);
+    compactnessLimit = std::clamp(compactnessLimit, kMinChartLimit, kMaxChartLimit);
     textureWidth = std::clamp(textureWidth, 1, kMaxTextureSize);
     textureHeight = std::clamp(textureHeight, 1, kMaxTextureSize);
     textureSupersampling = std::clamp(textureSupersampling, 0, kMaxSupersampling);
-    return vyk_chunk_skip(&chunk, stream) != 0;
 }

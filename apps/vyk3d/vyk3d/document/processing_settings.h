@@ -10,8 +10,16 @@ struct VykStream;
 class VProcessingSettings
 {
 public:
-    // Texture sizes and supersampling read from a file are clamped to these: they divide texture
-    // coordinates and size the atlas.
+    // The ranges of the values the steps read. The voxel resolution, texture sizes and
+    // supersampling size memory, the texture sizes and the limits divide, the smoothing iterations
+    // and the threshold steer loops and a tolerance.
+    static constexpr int kMinVoxelResolution = 4;
+    static constexpr int kMaxVoxelResolution = 1024;
+    static constexpr int kMaxSmoothingIterations = 1000000;
+    static constexpr int kMinCalibrationThreshold = 1;
+    static constexpr int kMaxCalibrationThreshold = 100;
+    static constexpr int kMinChartLimit = 1; // percent, stretch and compactness limits
+    static constexpr int kMaxChartLimit = 10000;
     static constexpr int kMaxTextureSize = 8192;
     static constexpr int kMaxSupersampling = 7;
 
@@ -24,8 +32,12 @@ public:
     // Reads the container written by write(), and 0x1101 of older files. Flags absent from the
     // file read as their defaults; other fields keep their values until their leaf is read, and a
     // failed read keeps what was read before the failure. False on another tag, a known leaf of
-    // the wrong size, a stream error or cancellation.
+    // the wrong size, a stream error or cancellation. Whatever the result, the values the steps
+    // read are clamped into their ranges afterwards.
     bool read(VykStream* stream, VykProgress* progress);
+    // Puts every value a step reads into its range (the constants above). Flag A and integers B,
+    // C and D are read by no step and stay as they are.
+    void clampToRanges();
 
     int voxelResolution = 96; // the voxel grid is n x n x n
     int smoothingIterations = 48;
@@ -40,4 +52,7 @@ public:
     int textureWidth = 512;
     int textureHeight = 512;
     int textureSupersampling = 0; // samples value + 1 times per texel direction
+
+private:
+    bool readLeaves(VykStream* stream, VykProgress* progress);
 };

@@ -29,6 +29,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <vector>
@@ -105,9 +106,12 @@ bool VDocument::save(const QString& fileName)
         vyk_progress_set_text(tracker, text.toUtf8().constData());
         ok = writeProject(stream, tracker);
         vyk_progress_pop(tracker);
-        // The temporary file replaces the target only when every byte reached it.
-        if (!Vqt::commitStream(stream))
-            ok = false;
+        // The temporary file replaces the target only when the whole project reached it; a write
+        // that stopped early (cancelled, a record that failed) discards it.
+        if (ok)
+            ok = Vqt::commitStream(stream);
+        else
+            Vqt::closeStream(stream);
     }
     endRead();
     // changed() marks the document modified; only a save that reached the file clears the mark.
@@ -164,57 +168,228 @@ bool VDocument::writeProject(VykStream* stream, VykProgress* progress)
     ok = mesh->save(stream, progress);
     mesh->unlock();
     vyk_progress_pop(progress);
-    return ok && vyk_chunk_end(&top, stream) && !vyk_stream_error(stream);
+    // A save cancelled after its images still ends without a file.
+    return ok && !cancelled(progress) && vyk_chunk_end(&top, stream) && !vyk_stream_error(stream);
 }
 
-bool VDocument::load(const QString& fileName)
-{
-    beginChange(VChangeAll);
-    bool ok = false;
-    if (VykStream* stream = Vqt::openStream(fileName, 0)) {
-        const QString base = QFileInfo(fileName).fileName();
-        scene()->setDefaultGroupName(base.left(base.indexOf(QLatin1Char('.'))));
-        VykProgress* tracker = progress();
-        vyk_progress_push(tracker, 0, 1);
-        ok = readProject(stream, tracker);
-        vyk_progress_pop(tracker);
-        Vqt::closeStream(stream);
-    }
-    scene()->removeEmptyGroups();
-    // A project without images keeps no group: then there is no group to give the ground plane.
-    Vyk3dApp::IImageGroup* active = scene()->activeGroup();
-    if (ok && active) {
-        VPlane ground;
-        ground.setPoint({ 0, 0, 0, 0 });
-        const VykVec3 down{ 0, 0, -1 };
-        VPlane* found = active->findPlane({ 0, 0, 0 }, 0);
-        VykVec3 normal{};
-        if (found)
-            found->normal(&normal);
-        if (!found || normal.x != down.x || normal.y != down.y || normal.z != down.z) {
-            ground.setNormal(down);
-            active->addPlane(ground);
+// A project file read whole, not yet applied: its records in file order, each holding what its
+// reader made. The references still held are released with it.
+struct VDocument::PendingProject {
+    struct Record {
+        uint32_t tag = 0;
+        int current = 0; // kTagCurrent
+        VProcessingSettings settings; // kTagSettings
+        VPattern pattern; // kTagPattern
+        Vyk3dApp::IImageGroup* group = nullptr; // VCHUNK_GROUP
+        Vyk3dApp::IImage* image = nullptr; // VCHUNK_IMAGE
+        VVoxel* voxel = nullptr; // kTagVoxel
+        VMesh* mesh = nullptr; // kTagMeshes
+    };
+
+    PendingProject() = default;
+    PendingProject(const PendingProject&) = delete;
+    PendingProject& operator=(const PendingProject&) = delete;
+    ~PendingProject()
+    {
+        for (Record& record : records) {
+            if (record.group)
+                record.group->Release();
+            if (record.image)
+                record.image->Release();
+            if (record.voxel)
+                record.voxel->Release();
+            if (record.mesh)
+                record.mesh->Release();
         }
     }
-    emit meshChanged();
-    emit changed();
-    setModified(false);
+
+    QString defaultGroupName;
+    std::vector<Record> records;
+};
+
+bool VDocument::readProjectFile(const QString& fileName, PendingProject* pending, VProjectLoadResult* result)
+{
+    VykStream* stream = Vqt::openStream(fileName, 0);
+    if (!stream) {
+        result->outcome = VProjectLoadResult::Unreadable;
+        return false;
+    }
+    const QString base = QFileInfo(fileName).fileName();
+    pending->defaultGroupName = base.left(base.indexOf(QLatin1Char('.')));
+    VykProgress* tracker = progress();
+    vyk_progress_push(tracker, 0, 1);
+    const bool ok = readProject(stream, tracker, pending, result);
+    vyk_progress_pop(tracker);
+    Vqt::closeStream(stream);
+    return ok;
+}
+
+bool VDocument::load(const QString& fileName, VProjectLoadResult* result)
+{
+    VProjectLoadResult local;
+    VProjectLoadResult* why = result ? result : &local;
+    *why = VProjectLoadResult();
+    beginChange(VChangeAll);
+    // The progress processes events: results of the pipeline wait until the project is in.
+    beginRead();
+    PendingProject pending;
+    const bool ok = readProjectFile(fileName, &pending, why);
+    // A file that did not read whole leaves the document as it was, modified flag included.
+    if (ok) {
+        applyProject(&pending);
+        emit meshChanged();
+        emit changed();
+        setModified(false);
+    }
+    endRead();
     endChange();
     return ok;
 }
 
-bool VDocument::readProject(VykStream* stream, VykProgress* progress)
+bool VDocument::open(const QString& fileName, VProjectLoadResult* result)
+{
+    VProjectLoadResult local;
+    VProjectLoadResult* why = result ? result : &local;
+    *why = VProjectLoadResult();
+    beginChange(VChangeAll);
+    // The progress processes events: results of the pipeline wait until the project is in.
+    beginRead();
+    PendingProject pending;
+    const bool ok = readProjectFile(fileName, &pending, why);
+    if (ok) {
+        clear();
+        applyProject(&pending);
+        emit meshChanged();
+        emit changed();
+        setModified(false);
+    }
+    endRead();
+    endChange();
+    return ok;
+}
+
+bool VDocument::readProject(
+    VykStream* stream, VykProgress* progress, PendingProject* pending, VProjectLoadResult* result)
 {
     vyk_stream_set_byte_order(stream, 1); // little endian
     const int64_t start = vyk_stream_tell(stream);
     VykChunk top{};
-    if (!vyk_chunk_open(&top, kTagProject, stream))
+    if (!vyk_chunk_read_header(&top, stream) || top.tag != kTagProject) {
+        result->outcome = top.tag == kTagProject ? VProjectLoadResult::Damaged : VProjectLoadResult::NotProject;
+        result->record = 1;
+        result->offset = start + 8;
         return false;
-    const double length = double(top.end - start);
+    }
+    // A file cut short still shows its records up to the cut: the one that runs past the end of
+    // the file is the damaged one.
+    bool cut = false;
+    if (vyk_stream_seek(stream, 0, 2)) {
+        const int64_t fileEnd = vyk_stream_tell(stream);
+        if (fileEnd >= 0 && fileEnd < top.end) {
+            top.end = fileEnd;
+            cut = true;
+        }
+    }
+    if (!vyk_stream_seek(stream, top.cursor, 0)) {
+        result->outcome = VProjectLoadResult::Unreadable;
+        return false;
+    }
+    const double length = double(std::max<int64_t>(top.end - start, 1));
+    int records = 0;
+    const auto fail = [&](int record, int64_t offset) {
+        result->outcome = cancelled(progress) ? VProjectLoadResult::Cancelled : VProjectLoadResult::Damaged;
+        result->record = record;
+        result->offset = offset;
+        return false;
+    };
+
+    while (vyk_chunk_next(&top, stream)) {
+        ++records;
+        const int64_t at = top.cursor - top.size;
+        if (cancelled(progress))
+            return fail(records, at);
+        PendingProject::Record record;
+        record.tag = top.tag;
+        bool ok = true;
+        switch (top.tag) {
+        case kTagStep:
+        case kTagZoom:
+            // A loaded project starts in the user's work step and zoom.
+            ok = top.size == kLeafSize;
+            break;
+        case kTagCurrent:
+            ok = top.size == kLeafSize;
+            if (ok)
+                record.current = vyk_stream_read_s32(stream);
+            break;
+        case kTagSettings: {
+            // Leaves absent from the record keep the values the project has when it is applied.
+            record.settings = settings();
+            for (auto it = pending->records.rbegin(); it != pending->records.rend(); ++it) {
+                if (it->tag == kTagSettings) {
+                    record.settings = it->settings;
+                    break;
+                }
+            }
+            ok = record.settings.read(stream, progress);
+            break;
+        }
+        case kTagPattern:
+            ok = VPatterns::read(stream, progress, &record.pattern);
+            break;
+        case VCHUNK_GROUP:
+            Vcom::createInstance(CLSID_VImageGroup, Vyk3dApp::IID_IImageGroup,
+                reinterpret_cast<void**>(&record.group), __FILE__, __LINE__);
+            ok = record.group && record.group->load(stream, progress);
+            break;
+        case kTagCalibrateAll:
+            // The calibrate-all job keeps nothing in the file; the chunk is skipped.
+            break;
+        case VCHUNK_IMAGE:
+            Vcom::createInstance(CLSID_VImage, Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&record.image),
+                __FILE__, __LINE__);
+            ok = record.image && record.image->read(stream, progress);
+            break;
+        case kTagVoxel: {
+            record.voxel = new VVoxel;
+            char name[40];
+            std::snprintf(name, sizeof name, "voxel %" PRIxPTR, reinterpret_cast<uintptr_t>(record.voxel));
+            record.voxel->setName(Vfc::String(name));
+            record.voxel->setScene(static_cast<Vyk3dApp::IScene*>(scene()));
+            ok = record.voxel->load(stream, progress);
+            break;
+        }
+        case kTagMeshes:
+            record.mesh = new VMesh;
+            ok = record.mesh->load(stream, progress);
+            break;
+        default:
+            // Records of other tags are read past.
+            record.tag = 0;
+            break;
+        }
+        // Kept before the check, so that what the record's reader made is released with the rest.
+        if (record.tag != 0 && record.tag != kTagStep && record.tag != kTagZoom && record.tag != kTagCalibrateAll)
+            pending->records.push_back(record);
+        if (!ok || vyk_stream_error(stream))
+            return fail(records, at);
+        vyk_progress_set(progress, double(vyk_stream_tell(stream) - start) / length);
+    }
+    // A child that did not fit its container leaves the cursor short of the end; a file cut at a
+    // record's end is missing the records after it.
+    if (top.cursor != top.end || cut)
+        return fail(records + 1, top.cursor);
+    if (!vyk_chunk_skip(&top, stream))
+        return fail(records + 1, top.cursor);
+    return true;
+}
+
+void VDocument::applyProject(PendingProject* pending)
+{
+    scene()->setDefaultGroupName(pending->defaultGroupName);
     const int before = imageList()->count();
     int current = 0;
     std::vector<ReadGroup> groups;
-    bool ok = true;
 
     // The active group is chosen once its records have all been read, before the images: a
     // change of the active group clears the voxel model and the meshes.
@@ -229,31 +404,24 @@ bool VDocument::readProject(VykStream* stream, VykProgress* progress)
         }
     };
 
-    while (ok && vyk_chunk_next(&top, stream)) {
-        if (cancelled(progress))
-            return false;
-        if (top.tag != VCHUNK_GROUP)
+    bool groupSeen = false;
+    for (PendingProject::Record& record : pending->records) {
+        if (record.tag != VCHUNK_GROUP)
             settleActive();
-        switch (top.tag) {
-        case kTagStep:
-        case kTagZoom:
-            // A loaded project starts in the user's work step and zoom.
-            ok = top.size == kLeafSize;
-            break;
+        switch (record.tag) {
         case kTagCurrent:
-            ok = top.size == kLeafSize;
-            if (ok)
-                current = vyk_stream_read_s32(stream);
+            current = record.current;
             break;
         case kTagSettings:
-            // Read into the document's own settings, which reach the worker at the end.
-            const_cast<VProcessingSettings&>(settings()).read(stream, progress);
+            // The document's own settings; they reach the worker at the end.
+            const_cast<VProcessingSettings&>(settings()) = record.settings;
             break;
         case kTagPattern:
-            patterns()->load(stream, progress);
+            patterns()->adopt(record.pattern);
             break;
         case VCHUNK_GROUP: {
-            if (groups.empty()) {
+            if (!groupSeen) {
+                groupSeen = true;
                 for (int i = 0; i < scene()->groupCount(); ++i) {
                     if (Vyk3dApp::IImageGroup* existing = scene()->groupAt(i)) {
                         existing->setRegistered(false);
@@ -261,15 +429,8 @@ bool VDocument::readProject(VykStream* stream, VykProgress* progress)
                     }
                 }
             }
-            Vyk3dApp::IImageGroup* group = nullptr;
-            Vcom::createInstance(CLSID_VImageGroup, Vyk3dApp::IID_IImageGroup,
-                reinterpret_cast<void**>(&group), __FILE__, __LINE__);
-            if (!group || !group->load(stream, progress)) {
-                if (group)
-                    group->Release();
-                ok = false;
-                break;
-            }
+            Vyk3dApp::IImageGroup* group = record.group;
+            record.group = nullptr;
             // The scene registers its first group and resets the others' matrices: the file's
             // placement is put back.
             const ReadGroup entry{ group, matrixOf(group), dynamic_cast<VImageGroup*>(group)->isRegistered() };
@@ -282,51 +443,24 @@ bool VDocument::readProject(VykStream* stream, VykProgress* progress)
             group->Release();
             break;
         }
-        case kTagCalibrateAll:
-            // The calibrate-all job keeps nothing in the file; the chunk is skipped.
+        case VCHUNK_IMAGE:
+            addImage(record.image);
+            record.image->Release();
+            record.image = nullptr;
             break;
-        case VCHUNK_IMAGE: {
-            Vyk3dApp::IImage* image = nullptr;
-            Vcom::createInstance(
-                CLSID_VImage, Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&image), __FILE__, __LINE__);
-            if (!image || !image->read(stream, progress)) {
-                if (image)
-                    image->Release();
-                ok = false;
-                break;
-            }
-            addImage(image);
-            image->Release();
+        case kTagVoxel:
+            addCommand(new VCmdAddVoxel(voxelManager(), record.voxel));
+            record.voxel->Release();
+            record.voxel = nullptr;
             break;
-        }
-        case kTagVoxel: {
-            auto* voxel = new VVoxel;
-            char name[40];
-            std::snprintf(name, sizeof name, "voxel %" PRIxPTR, reinterpret_cast<uintptr_t>(voxel));
-            voxel->setName(Vfc::String(name));
-            voxel->setScene(static_cast<Vyk3dApp::IScene*>(scene()));
-            ok = voxel->load(stream, progress);
-            if (ok)
-                addCommand(new VCmdAddVoxel(voxelManager(), voxel));
-            voxel->Release();
+        case kTagMeshes:
+            adoptMesh(record.mesh);
+            record.mesh = nullptr;
             break;
-        }
-        case kTagMeshes: {
-            VMesh* mesh = lockMesh();
-            ok = mesh->load(stream, progress);
-            mesh->unlock();
-            break;
-        }
         default:
             break;
         }
-        if (!ok || vyk_stream_error(stream))
-            return false;
-        vyk_progress_set(progress, double(vyk_stream_tell(stream) - start) / length);
     }
-    // A child that did not fit its container leaves the cursor short of the end.
-    if (!ok || top.cursor != top.end)
-        return false;
 
     settleActive();
     if (imageList()->count() == 0)
@@ -335,5 +469,20 @@ bool VDocument::readProject(VykStream* stream, VykProgress* progress)
     imageList()->setCurrent(index >= 0 && index < imageList()->count() ? int(index) : -1);
     emit patternsChanged();
     workerThread()->setSettings(settings());
-    return vyk_chunk_skip(&top, stream) != 0;
+
+    scene()->removeEmptyGroups();
+    // A project without images keeps no group: then there is no group to give the ground plane.
+    if (Vyk3dApp::IImageGroup* active = scene()->activeGroup()) {
+        VPlane ground;
+        ground.setPoint({ 0, 0, 0, 0 });
+        const VykVec3 down{ 0, 0, -1 };
+        VPlane* found = active->findPlane({ 0, 0, 0 }, 0);
+        VykVec3 normal{};
+        if (found)
+            found->normal(&normal);
+        if (!found || normal.x != down.x || normal.y != down.y || normal.z != down.z) {
+            ground.setNormal(down);
+            active->addPlane(ground);
+        }
+    }
 }

@@ -1,6 +1,7 @@
 // The processing steps of VWorker, in pipeline order. Each is entered with the control and work
 // mutexes held, releases the control mutex while it computes and takes it back before returning.
 #include "worker.h"
+#include "worker_result.h"
 
 #include "calib.h"
 #include "calibrated_image_set.h"
@@ -37,15 +38,21 @@
 #include "libvyk/image_ops.h"
 #include "libvyk/mat4.h"
 #include "libvyk/progress.h"
+#include "libvyk/random.h"
 #include "libvyk/thread_pool.h"
 #include "libvyk/vec.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -97,6 +104,101 @@ using MeshPtr = std::unique_ptr<V3dMesh, MeshFree>;
 
 } // namespace
 
+namespace {
+
+// The jobs of one step that run on the worker's pool and whose results the step hands on in the
+// order it made them: each job marks itself finished under the batch's lock as the last thing it
+// does, and the step waits for the oldest one it has not handed on yet.
+struct JobBatch {
+    std::mutex mutex;
+    std::condition_variable finished;
+};
+
+struct OrderedJob {
+    JobBatch* batch = nullptr;
+    // Answers only the worker's cancel query: each job has its own.
+    VykProgress* cancel = nullptr;
+    bool done = false; // under batch->mutex
+
+    OrderedJob() = default;
+    OrderedJob(const OrderedJob&) = delete;
+    OrderedJob& operator=(const OrderedJob&) = delete;
+    virtual ~OrderedJob() { vyk_progress_free(cancel); }
+
+    void finish()
+    {
+        std::lock_guard<std::mutex> lock(batch->mutex);
+        done = true;
+        batch->finished.notify_all();
+    }
+    bool isDone()
+    {
+        std::lock_guard<std::mutex> lock(batch->mutex);
+        return done;
+    }
+    void waitUntilDone()
+    {
+        std::unique_lock<std::mutex> lock(batch->mutex);
+        batch->finished.wait(lock, [this] { return done; });
+    }
+};
+
+// How many jobs a step keeps made and not yet handed on: enough to keep every pool thread busy
+// while the oldest one finishes, few enough to bound the memory of the results that wait.
+size_t jobWindow(VykThreadPool* pool)
+{
+    return 2 * static_cast<size_t>(std::max(1, vyk_threadpool_size(pool)));
+}
+
+// Runs the job on the pool (in the caller when the pool has no threads of its own or is missing).
+void submitJob(VykThreadPool* pool, VykJobFunc fn, OrderedJob* job)
+{
+    if (pool)
+        vyk_threadpool_submit(pool, fn, job);
+    else
+        fn(job);
+}
+
+// With the control mutex held: waits until the document has applied or dropped every result the
+// worker posted, unless the worker is cancelled meanwhile. The load and calibrate steps end with
+// it: their last results (with many pool threads, most of them) are posted just before the step
+// ends, and the next step of the pass would otherwise not find them in the document (images left
+// uncalibrated, a voxel step without calibrated images). Applying a result needs no lock of the
+// worker's but the control mutex, which the wait releases.
+void awaitApplied(QMutex& control, QWaitCondition& wake, const std::atomic<int>& pending, const bool& cancel,
+    const int& targetStep)
+{
+    while (pending > 0 && !cancel && targetStep > 0)
+        wake.wait(&control, 100);
+}
+
+// One queued file: decoded, reduced and masked by the image's load on a pool thread. The image is
+// made, named and handed on by the worker thread.
+struct LoadJob : OrderedJob {
+    enum Outcome { Loaded, Unreadable, Cancelled };
+    QString path;
+    int type = 0;
+    Vyk3dApp::IImage* image = nullptr; // the job's reference; null when it could not be made
+    Outcome outcome = Cancelled;
+
+    ~LoadJob() override
+    {
+        if (image)
+            image->Release();
+    }
+};
+
+int loadJob(void* argument)
+{
+    auto* job = static_cast<LoadJob*>(argument);
+    if (!vyk_progress_is_cancelled(job->cancel))
+        job->outcome = job->image && job->image->load(job->path, job->type) ? LoadJob::Loaded : LoadJob::Unreadable;
+    job->finish();
+    return 0;
+}
+
+} // namespace
+
 void VWorker::loadImages()
 {
     controlMutex.unlock();
@@ -113,48 +215,138 @@ void VWorker::loadImages()
     QStringList entry = queue->take();
     queue->unlock();
     vyk_progress_set(progress, fraction);
-    while (!entry.isEmpty()) {
-        if (isCancelled())
-            break;
-        const QString path = entry.value(0);
-        const QString group = entry.value(1);
-        const QString name = path.mid(std::max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
-        setText(progress, stepText("GUI_Workerthread:LoadImg_MSG", "Loading %1").arg(name));
-        const int type = Vqt::imageFormatOf(path);
-        Vyk3dApp::IImage* image = nullptr;
-        Vcom::createInstance(
-            CLSID_VImage, Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&image), __FILE__, __LINE__);
-        if (image) {
-            if (auto* named = dynamic_cast<Vcom::IName*>(image))
-                named->setName(Vfc::String(name.toUtf8().constData()));
-            image->setGroupName(group);
-            if (!image->load(path, type)) {
-                image->Release();
-                image = nullptr;
-            } else {
+
+    // The files load as jobs on the pool; their results reach the document in queue order. Once
+    // the worker is cancelled no file is taken any more, and from the first job that saw the cancel
+    // on nothing is handed on: the document gets a leading part of the batch.
+    JobBatch batch;
+    std::deque<std::unique_ptr<LoadJob>> pending;
+    const size_t window = jobWindow(pool_);
+    bool stopped = false;
+    bool dropping = false;
+    QThread* gui = QCoreApplication::instance()->thread();
+    for (;;) {
+        while (!pending.empty() && pending.front()->isDone()) {
+            std::unique_ptr<LoadJob> job = std::move(pending.front());
+            pending.pop_front();
+            dropping = dropping || job->outcome == LoadJob::Cancelled;
+            if (dropping)
+                continue;
+            Vyk3dApp::IImage* image = nullptr;
+            if (job->outcome == LoadJob::Loaded) {
+                image = job->image;
+                job->image = nullptr;
                 // Made here, used on the GUI thread: its objects live there from now on.
-                QThread* gui = QCoreApplication::instance()->thread();
                 if (auto* object = dynamic_cast<QObject*>(image))
                     object->moveToThread(gui);
                 VCalib* calib = image->calib();
                 calib->moveToThread(gui);
                 calib->unlock();
             }
+            // A file that could not be read is reported through a result without an image.
+            post(new VLoadImageResult(job->path, image));
         }
-        // A file that could not be read is reported through a result without an image.
-        post(new VLoadImageResult(path, image));
-        queue = document->lockLoadQueue();
-        fraction = queue->fraction();
-        entry = queue->take();
-        queue->unlock();
-        vyk_progress_set(progress, fraction);
+        if (!stopped && !entry.isEmpty() && pending.size() < window) {
+            if (isCancelled()) {
+                stopped = true;
+                continue;
+            }
+            auto job = std::make_unique<LoadJob>();
+            job->batch = &batch;
+            job->path = entry.value(0);
+            const QString group = entry.value(1);
+            const QString name = job->path.mid(std::max(job->path.lastIndexOf('/'), job->path.lastIndexOf('\\')) + 1);
+            setText(progress, stepText("GUI_Workerthread:LoadImg_MSG", "Loading %1").arg(name));
+            job->type = Vqt::imageFormatOf(job->path);
+            Vcom::createInstance(
+                CLSID_VImage, Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&job->image), __FILE__, __LINE__);
+            if (job->image) {
+                if (auto* named = dynamic_cast<Vcom::IName*>(job->image))
+                    named->setName(Vfc::String(name.toUtf8().constData()));
+                job->image->setGroupName(group);
+            }
+            job->cancel = vyk_progress_new(
+                this, 1.0, nullptr, progress->is_cancelled, nullptr, nullptr, nullptr, nullptr, 0);
+            LoadJob* running = job.get();
+            pending.push_back(std::move(job));
+            submitJob(pool_, loadJob, running);
+            queue = document->lockLoadQueue();
+            fraction = queue->fraction();
+            entry = queue->take();
+            queue->unlock();
+            vyk_progress_set(progress, fraction);
+            continue;
+        }
+        if (pending.empty())
+            break;
+        pending.front()->waitUntilDone();
     }
     queue = document->lockLoadQueue();
     queue->clear();
     queue->unlock();
     vyk_progress_pop(progress);
     controlMutex.lock();
+    awaitApplied(controlMutex, wake, tracker_->pending, cancel, targetStep);
 }
+
+namespace {
+
+// A photograph's calibration from its pixels or from the points placed by hand, on a pool thread.
+struct CalibJob : OrderedJob {
+    Vyk3dApp::IImage* image = nullptr;
+    bool manual = false;
+    std::vector<VykVec2> points;
+    std::vector<VykEllipse> features;
+    int width = 0, height = 0;
+    VykIntrinsics intrinsics {};
+    double tolerance = 0;
+    VykCalib* record = nullptr;
+    bool cancelled = false;
+    // Whether the calibration drew from the calling thread's random sequence (see calibJob).
+    bool drew = false;
+
+    ~CalibJob() override { vyk_calib_free(record); }
+};
+
+// A seed no draw can leave behind (draws are below 2^15).
+constexpr unsigned kProbeSeed = 0x80000000u;
+
+int calibJob(void* argument)
+{
+    auto* job = static_cast<CalibJob*>(argument);
+    if (vyk_progress_is_cancelled(job->cancel)) {
+        job->cancelled = true;
+        job->finish();
+        return 0;
+    }
+    // A calibration starts its own random sequence and leaves the caller's moved on by one draw.
+    // The job's thread keeps its own sequence; whether the calibration drew is noted, so that the
+    // worker's sequence moves on as if the photograph had been calibrated there.
+    const unsigned own = vyk_rand_state();
+    vyk_srand(kProbeSeed);
+    job->record = vyk_calib_new();
+    if (job->manual) {
+        if (!job->features.empty())
+            vyk_calib_calibrate_features(job->record, int(job->features.size()), job->features.data(),
+                int(job->points.size()), job->points.data(), job->width, job->height, &job->intrinsics,
+                job->cancel, 0, job->tolerance, nullptr);
+        else
+            vyk_calib_calibrate_points(job->record, int(job->points.size()), job->points.data(), job->width,
+                job->height, &job->intrinsics, job->cancel, 0, job->tolerance, nullptr);
+    } else if (auto* data = dynamic_cast<Vyk3dApp::IImageData*>(job->image)) {
+        if (const VykImage* pixels = data->acquirePixels()) {
+            vyk_calib_calibrate_image(job->record, pixels, &job->intrinsics, job->cancel, 0, job->tolerance, nullptr);
+            data->releasePixels();
+        }
+    }
+    job->drew = vyk_rand_state() != kProbeSeed;
+    vyk_srand(own);
+    job->cancelled = vyk_progress_is_cancelled(job->cancel) != 0;
+    job->finish();
+    return 0;
+}
+
+} // namespace
 
 void VWorker::calibrate()
 {
@@ -180,51 +372,71 @@ void VWorker::calibrate()
     }
     const int k = static_cast<int>(todo.size());
     vyk_progress_push(progress, 0, 1);
-    int done = 0;
-    for (Vyk3dApp::IImage* image : todo) {
-        std::vector<VykVec2> points;
-        std::vector<VykEllipse> features;
-        VCalib* calib = image->calib();
-        const bool manual = calib->isManual();
-        if (manual) {
-            if (VykArray* a = calib->points())
-                points.assign(static_cast<VykVec2*>(a->data), static_cast<VykVec2*>(a->data) + a->count);
-            if (VykArray* a = calib->correspondences())
-                features.assign(
-                    static_cast<VykEllipse*>(a->data), static_cast<VykEllipse*>(a->data) + a->count);
-        }
-        calib->unlock();
 
-        VykCalib* record = vyk_calib_new();
-        setText(progress, stepText("GUI_Workerthread:Calib_MSG", "Calibrating %1").arg(imageName(image)));
-        vyk_progress_push(progress, double(done) / k, double(done + 1) / k);
-        VykIntrinsics intrinsics = document->defaultIntrinsics();
-        if (manual) {
-            if (!features.empty())
-                vyk_calib_calibrate_features(record, int(features.size()), features.data(),
-                    int(points.size()), points.data(), image->width(), image->height(), &intrinsics, progress,
-                    0, tolerance, nullptr);
-            else
-                vyk_calib_calibrate_points(record, int(points.size()), points.data(), image->width(),
-                    image->height(), &intrinsics, progress, 0, tolerance, nullptr);
-        } else if (auto* data = dynamic_cast<Vyk3dApp::IImageData*>(image)) {
-            if (const VykImage* pixels = data->acquirePixels()) {
-                vyk_calib_calibrate_image(record, pixels, &intrinsics, progress, 0, tolerance, nullptr);
-                data->releasePixels();
+    // The photographs calibrate as jobs on the pool; their records are sent in list order, each as
+    // soon as it and those before it are done. Once the worker is cancelled, no record is sent any
+    // more (a calibration cut short would mark its image as tried).
+    JobBatch batch;
+    std::deque<std::unique_ptr<CalibJob>> pending;
+    const size_t window = jobWindow(pool_);
+    size_t next = 0;
+    int done = 0;
+    bool stopped = false;
+    for (;;) {
+        while (!pending.empty() && pending.front()->isDone()) {
+            std::unique_ptr<CalibJob> job = std::move(pending.front());
+            pending.pop_front();
+            if (job->drew)
+                vyk_srand(static_cast<unsigned>(vyk_rand()));
+            if (stopped)
+                continue;
+            ++done;
+            vyk_progress_set(progress, double(done) / k);
+            if (job->cancelled || isCancelled()) {
+                stopped = true;
+                continue;
             }
+            // Sent whatever the outcome: a record that did not calibrate marks the image as tried.
+            post(new VCalibResult(job->image->id(), job->record));
+            job->record = nullptr;
         }
-        vyk_progress_pop(progress);
-        ++done;
-        vyk_progress_set(progress, double(done) / k);
-        if (isCancelled()) {
-            vyk_calib_free(record);
+        if (!stopped && next < todo.size() && pending.size() < window) {
+            if (isCancelled()) {
+                stopped = true;
+                continue;
+            }
+            auto job = std::make_unique<CalibJob>();
+            job->batch = &batch;
+            job->image = todo[next++];
+            VCalib* calib = job->image->calib();
+            job->manual = calib->isManual();
+            if (job->manual) {
+                if (VykArray* a = calib->points())
+                    job->points.assign(static_cast<VykVec2*>(a->data), static_cast<VykVec2*>(a->data) + a->count);
+                if (VykArray* a = calib->correspondences())
+                    job->features.assign(
+                        static_cast<VykEllipse*>(a->data), static_cast<VykEllipse*>(a->data) + a->count);
+            }
+            calib->unlock();
+            job->width = job->image->width();
+            job->height = job->image->height();
+            job->intrinsics = document->defaultIntrinsics();
+            job->tolerance = tolerance;
+            setText(progress, stepText("GUI_Workerthread:Calib_MSG", "Calibrating %1").arg(imageName(job->image)));
+            job->cancel = vyk_progress_new(
+                this, 1.0, nullptr, progress->is_cancelled, nullptr, nullptr, nullptr, nullptr, 0);
+            CalibJob* running = job.get();
+            pending.push_back(std::move(job));
+            submitJob(pool_, calibJob, running);
+            continue;
+        }
+        if (pending.empty())
             break;
-        }
-        // Sent whatever the outcome: a record that did not calibrate marks the image as tried.
-        post(new VCalibResult(image->id(), record));
+        pending.front()->waitUntilDone();
     }
     vyk_progress_pop(progress);
     controlMutex.lock();
+    awaitApplied(controlMutex, wake, tracker_->pending, cancel, targetStep);
 }
 
 void VWorker::buildVoxel()

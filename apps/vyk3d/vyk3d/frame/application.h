@@ -7,10 +7,38 @@
 
 #include "libvqt/vqt/app.h"
 
+#include <cstdio>
+#include <string>
+
 namespace Vyk3dApp {
 
 // 1 when every module came up, 0 when one failed; start-up goes on either way.
 int initLibrary();
+
+// The command line as the program reads it before the toolkit starts, so that asking for the
+// usage or the version needs no display. "-h"/"--help" and "-v"/"--version" ask for those; the
+// toolkit's own options ("-platform xcb", "--style=fusion", ...) are left to the toolkit, with
+// their values; any other option that starts with "--" is an error; everything else is a file
+// name. A lone "--" ends the options read here and is removed from argv; what follows is not read
+// as a request (the toolkit still takes its own options). The first request met decides.
+enum class CommandLineRequest { Run, Usage, Version, BadOption };
+
+struct CommandLine {
+    CommandLineRequest request = CommandLineRequest::Run;
+    std::string badOption; // the offending argument of BadOption
+};
+
+CommandLine readCommandLine(int& argc, char** argv);
+
+// "Vyk3D 2.6 (build 20051010135714)", without a line feed.
+std::string versionText();
+// What the program does and how it is called, lines ended by line feeds; program is the name it
+// was started by.
+std::string usageText(const char* program);
+
+// Reads the command line and answers a request for the usage or the version on out (status 0), or
+// a bad option on err with the usage (status 2). -1 when the program should start.
+int answerCommandLine(int& argc, char** argv, std::FILE* out, std::FILE* err);
 
 } // namespace Vyk3dApp
 

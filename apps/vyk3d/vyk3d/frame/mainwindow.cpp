@@ -86,6 +86,78 @@ const char* const mainEditEntries[] = { "Undo", "Redo", sep, "Cut", "Copy", "Pas
     "ImgDlg", "GroupDlg", sep, "MaskModes", sep, "PaintMasks", sep, "UseForVoxel", "UseForTexture", sep,
     "Preferences" };
 
+// Holds the user's input back from the window while the document loads or saves on the GUI
+// thread: the progress slots process events, and a click or key must not start another command in
+// the middle of the operation. Only the progress dialog (its Cancel) and a modal box the operation
+// itself opens take input. Lives as long as the progress dialog, its parent.
+class ForegroundInputGuard : public QObject
+{
+public:
+    ForegroundInputGuard(QWidget* window, QProgressDialog* dialog)
+        : QObject(dialog)
+        , window_(window)
+        , dialog_(dialog)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~ForegroundInputGuard() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!isUserInput(event->type()))
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget) {
+            // Shortcuts go to the window's actions; the toolkit's windows pass their input on to
+            // their widgets, where it is judged.
+            return event->type() == QEvent::Shortcut;
+        }
+        QWidget* top = widget->window();
+        const bool allowed = top == dialog_ || (top != window_ && top == QApplication::activeModalWidget());
+        if (!allowed)
+            event->ignore();
+        return !allowed;
+    }
+
+private:
+    static bool isUserInput(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonRelease:
+        case QEvent::NonClientAreaMouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::TabletMove:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::Close:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    QWidget* window_;
+    QProgressDialog* dialog_;
+};
+
 template <size_t N> int countOf(const char* const (&)[N])
 {
     return int(N);
@@ -506,7 +578,8 @@ void VMainWindow::buildMenus()
 void VMainWindow::connectDocument()
 {
     VDocument* doc = d->document;
-    connect(doc, &VDocument::progressEnter, this, qOverload<>(&VMainWindow::progressEnter));
+    // Load and save can be cancelled: their dialog has the Cancel button.
+    connect(doc, &VDocument::progressEnter, this, [this] { progressEnter(true); });
     connect(doc, &VDocument::progressPercent, this, &VMainWindow::progressPercent);
     connect(doc, &VDocument::progressMsg, this, &VMainWindow::progressMsg);
     connect(doc, &VDocument::progressLeave, this, &VMainWindow::progressLeave);
@@ -671,7 +744,9 @@ void VMainWindow::progressEnter(bool withCancel)
     if (!withCancel)
         dialog->setCancelButton(nullptr);
     dialog->setMinimumWidth(width() / 2);
-    connect(dialog, &QProgressDialog::canceled, d->document, &VDocument::cancel);
+    // Cancel stops the document's own operation; the pipeline has the status bar's button.
+    connect(dialog, &QProgressDialog::canceled, d->document, &VDocument::cancelProgress);
+    new ForegroundInputGuard(this, dialog);
     d->progressDialog = dialog;
     d->progressEvents.start();
     QCoreApplication::processEvents();

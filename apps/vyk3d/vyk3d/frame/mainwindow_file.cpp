@@ -76,13 +76,38 @@ void criticalFor(QWidget* parent, const char* key, const QString& fileName)
     Vqt::critical(parent, appCaption(), text);
 }
 
-// Writes the project, reporting a failure; the old file and the modified mark stay then.
-bool writeProject(VDocument* document, QWidget* parent, const QString& fileName)
+// Writes the project, reporting a failure (a cancelled save in the status bar); the old file and
+// the modified mark stay then.
+bool writeProject(VDocument* document, QMainWindow* parent, const QString& fileName)
 {
     if (document->save(fileName))
         return true;
-    criticalFor(parent, "ACN_Save:Failed_ERR", fileName);
+    if (document->progressCancelled())
+        parent->statusBar()->showMessage(Vqt::translate("ACN_SaveAs:Abort_SBT"), statusTimeoutMs);
+    else
+        criticalFor(parent, "ACN_Save:Failed_ERR", fileName);
     return false;
+}
+
+// The message for a project file that did not load: that it did not, then why.
+QString loadFailureText(const QString& fileName, const VProjectLoadResult& result)
+{
+    QString why;
+    switch (result.outcome) {
+    case VProjectLoadResult::Unreadable:
+        why = Vqt::translate("ACN_Open:Unreadable_ERR");
+        break;
+    case VProjectLoadResult::NotProject:
+        why = Vqt::translate("ACN_Open:NotProject_ERR");
+        break;
+    case VProjectLoadResult::Damaged:
+        why = Vqt::translate("ACN_Open:Damaged_ERR").arg(result.record).arg(result.offset);
+        break;
+    default:
+        break;
+    }
+    const QString text = Vqt::translate("ACN_Open:Failed_ERR").arg(fileName);
+    return why.isEmpty() ? text : text + QLatin1Char('\n') + why;
 }
 
 // Ends a stream of Vqt::openReplaceStream: the target is replaced only when everything went well.
@@ -228,12 +253,14 @@ void VMainWindow::open(const QString& fileName)
     // A project chosen from inside the start choice ends that dialog.
     if (auto* running = qobject_cast<QDialog*>(d->startChoiceDialog.data()))
         running->reject();
-    if (!reset())
+    if (!maybeSave())
         return;
     ChangeBracket bracket(d->document);
-    if (d->document->load(fileName)) {
-        if (d->projectFile.isEmpty())
-            d->projectFile = fileName;
+    // The document reads the whole file before it lets go of the open project: a file that does
+    // not load leaves that project as it was.
+    VProjectLoadResult result;
+    if (d->document->open(fileName, &result)) {
+        d->projectFile = fileName;
         setCaptionFor(d->projectFile);
         addRecentFile(fileName);
         d->centralStack->setCurrentWidget(d->workArea);
@@ -242,11 +269,10 @@ void VMainWindow::open(const QString& fileName)
         const bool modified = d->document->isModified();
         zoomFit();
         d->document->setModified(modified);
+    } else if (result.outcome == VProjectLoadResult::Cancelled) {
+        statusBar()->showMessage(Vqt::translate("ACN_Open:Abort_SBT"), statusTimeoutMs);
     } else {
-        // Whatever the reader took in before it failed goes again: the failed open leaves the
-        // empty document of the reset.
-        d->document->clear();
-        criticalFor(this, "ACN_Open:Failed_ERR", fileName);
+        Vqt::critical(this, appCaption(), loadFailureText(fileName, result));
     }
 }
 

@@ -98,6 +98,18 @@
         <source>Abort_SBT</source>
         <translation>Das Öffnen eines Projekts wurde abgebrochen.</translation>
     </message>
+    <message>
+        <source>Unreadable_ERR</source>
+        <translation>Die Datei lässt sich nicht öffnen oder lesen.</translation>
+    </message>
+    <message>
+        <source>NotProject_ERR</source>
+        <translation>Sie ist keine Projektdatei.</translation>
+    </message>
+    <message>
+        <source>Damaged_ERR</source>
+        <translation>Sie ist beschädigt: ihr Eintrag %1 an Byte %2 lässt sich nicht lesen.</translation>
+    </message>
 </context>
 <context>
     <name>ACN_OpenImages</name>

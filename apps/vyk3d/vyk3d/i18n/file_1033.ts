@@ -98,6 +98,18 @@
         <source>Abort_SBT</source>
         <translation>Opening a project was cancelled.</translation>
     </message>
+    <message>
+        <source>Unreadable_ERR</source>
+        <translation>The file cannot be opened or read.</translation>
+    </message>
+    <message>
+        <source>NotProject_ERR</source>
+        <translation>It is not a project file.</translation>
+    </message>
+    <message>
+        <source>Damaged_ERR</source>
+        <translation>It is damaged: its record %1, at byte %2, cannot be read.</translation>
+    </message>
 </context>
 <context>
     <name>ACN_OpenImages</name>

@@ -1,6 +1,7 @@
 #include "apps/vyk3d/vyk3d/patterns/pattern_drawing.h"
 
 #include "libvqt/vqt/app.h"
+#include "libvqt/vqt/fonts.h"
 #include "libvqt/vqt/key_translator.h"
 #include "libvqt/vqt/message_box.h"
 
@@ -86,7 +87,7 @@ void drawCalibrationPatternUnits(QPainter* painter, double dpiX, double dpiY)
     const VPatternGeometry g = calibrationPatternGeometry(dpiX, dpiY);
     const QImage picture = QImage::fromData(kPatternPictureBmp, kPatternPictureBmpSize, "BMP");
     painter->save();
-    painter->setFont(QFont(QStringLiteral("Helvetica"), 32, QFont::Normal, false));
+    painter->setFont(Vqt::namedFont({ QStringLiteral("Helvetica") }, QFont::SansSerif, 32, QFont::Normal));
     painter->setBrush(Qt::black);
     painter->setPen(QPen(Qt::black, 0)); // thin: one device pixel whatever the scale
     for (const QRect& box : g.discs)

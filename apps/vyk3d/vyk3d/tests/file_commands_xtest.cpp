@@ -8,6 +8,7 @@
 #include "apps/vyk3d/vyk3d/document/mask_op.h"
 #include "apps/vyk3d/vyk3d/document/paint.h"
 #include "apps/vyk3d/vyk3d/document/worker_thread.h"
+#include "apps/vyk3d/vyk3d/frame/actions.h"
 #include "apps/vyk3d/vyk3d/frame/file_hooks.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
 #include "component/name.h"
@@ -16,6 +17,7 @@
 #include "libvqt/vqt/file_stream.h"
 #include "libvqt/vqt/key_translator.h"
 #include "libvqt/vqt/settings.h"
+#include "libvqt/vqt/undo_stack.h"
 #include "libvqt/vqt/vqt_string.h"
 #include "libvyk/image.h"
 #include "libvyk/image_file.h"
@@ -26,6 +28,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
@@ -41,6 +44,8 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <deque>
 #include <functional>
@@ -381,40 +386,218 @@ TEST_F(FileCommands, ClosingAsksThenStoresTheRecentFiles)
     EXPECT_EQ(settings->value("/Recent_Files").toStringList(), QStringList({ a }));
 }
 
-TEST_F(FileCommands, FailedOpenLeavesTheEmptyDocument)
+// What the window and its document show of the open project.
+struct ProjectState {
+    std::vector<Vyk3dApp::IImage*> images;
+    std::vector<std::string> names;
+    int current = 0;
+    bool modified = false;
+    int commands = 0;
+    float zoom = 0;
+    QString projectFile;
+    QString caption;
+    QStringList recent;
+    bool workArea = false;
+
+    explicit ProjectState(VMainWindow* window)
+    {
+        VDocument* doc = window->document();
+        for (int i = 0; i < doc->imageList()->count(); ++i) {
+            images.push_back(doc->imageList()->at(i));
+            names.push_back(nameOf(doc->imageList()->at(i)));
+        }
+        current = doc->imageList()->currentIndex();
+        modified = doc->isModified();
+        commands = int(doc->undoStack()->undoCommands().size());
+        zoom = doc->zoom();
+        projectFile = window->projectFile();
+        caption = window->windowTitle();
+        recent = window->recentFiles();
+        workArea = window->centralWidget()->findChild<QWidget*>("workArea")->isVisible();
+    }
+    bool operator==(const ProjectState&) const = default;
+};
+
+// Runs act once, in the middle of the document's next load or save: at its first progress report.
+void duringProgress(VDocument* doc, std::function<void()> act)
+{
+    auto pending = std::make_shared<std::function<void()>>(std::move(act));
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(doc, &VDocument::progressPercent, [pending, connection](double) {
+        QObject::disconnect(*connection);
+        (*pending)();
+    });
+}
+
+// Clicks the progress dialog's Cancel as the user would, once the dialog shows.
+void clickCancel(VMainWindow* window)
+{
+    auto* dialog = window->findChild<QProgressDialog*>("progDlg");
+    ASSERT_TRUE(dialog);
+    dialog->show();
+    auto* cancel = dialog->findChild<QPushButton*>();
+    ASSERT_TRUE(cancel);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+}
+
+// A project that does not load leaves the open one as it was, and the message says why.
+TEST_F(FileCommands, FailedOpenKeepsTheOpenProject)
 {
     const QString good = project("good.v3d", 2);
     QFile source(good);
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
     const QByteArray bytes = source.readAll();
+    QByteArray noise(4000, 0);
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) >> 3);
     struct Case {
         const char* name;
         QByteArray content;
+        bool write;
+        const char* reason;
     };
     const Case cases[] = {
-        { "cut.v3d", bytes.left(bytes.size() * 2 / 3) },
-        { "text.v3d", QByteArray("not a project") },
-        { "missing.v3d", QByteArray() },
+        { "noise.v3d", noise, true, "ACN_Open:NotProject_ERR" },
+        { "empty.v3d", QByteArray(), true, "ACN_Open:NotProject_ERR" },
+        { "half.v3d", bytes.left(bytes.size() / 2), true, "ACN_Open:Damaged_ERR" },
+        { "missing.v3d", QByteArray(), false, "ACN_Open:Unreadable_ERR" },
     };
     auto window = start();
     window->open(good);
+    VDocument* doc = window->document();
+    ASSERT_EQ(doc->imageList()->count(), 2);
+    doc->imageList()->setCurrent(1);
+    // The image list fits the first image once the events have run, which marks the project
+    // modified; the project is taken as saved after that.
+    QTest::qWait(100);
+    doc->setModified(false);
+    const ProjectState before(window.get());
     for (const Case& c : cases) {
         const QString file = path(c.name);
-        if (!c.content.isEmpty()) {
+        if (c.write) {
             QFile out(file);
             ASSERT_TRUE(out.open(QIODevice::WriteOnly));
             out.write(c.content);
         }
+        QString reason = Vqt::translate(c.reason);
+        if (std::string(c.reason) == "ACN_Open:Damaged_ERR") {
+            VDocument probe;
+            VProjectLoadResult result;
+            ASSERT_FALSE(probe.open(file, &result));
+            ASSERT_EQ(result.outcome, VProjectLoadResult::Damaged);
+            reason = reason.arg(result.record).arg(result.offset);
+        }
         DialogScript script({ answerBox(QMessageBox::Ok) });
         window->open(file);
-        EXPECT_EQ(script.texts(), QStringList({ msgOf("ACN_Open:Failed_ERR", file) })) << c.name;
-        EXPECT_EQ(window->document()->imageList()->count(), 0) << c.name;
-        EXPECT_FALSE(window->document()->isModified()) << c.name;
-        EXPECT_FALSE(window->document()->canUndo()) << c.name;
-        EXPECT_TRUE(window->projectFile().isEmpty()) << c.name;
-        EXPECT_EQ(window->windowTitle(), VqtApp::instance()->appName()) << c.name;
-        EXPECT_EQ(window->recentFiles(), QStringList({ good })) << c.name;
+        EXPECT_EQ(script.texts(), QStringList({ Vqt::translate("ACN_Open:Failed_ERR").arg(file) + "\n" + reason + "  " }))
+            << c.name;
+        EXPECT_TRUE(ProjectState(window.get()) == before) << c.name;
+        EXPECT_EQ(doc->imageList()->at(1)->width(), 64) << c.name;
     }
+}
+
+// The progress dialog's Cancel stops a load, and the open project stays; it stops a save, and the
+// old file stays. Neither is reported as a failure.
+TEST_F(FileCommands, CancelStopsLoadAndSave)
+{
+    const QString big = project("big.v3d", 6);
+    const QString mine = project("mine.v3d", 2);
+    auto window = start();
+    VDocument* doc = window->document();
+    window->open(mine);
+    ASSERT_EQ(doc->imageList()->count(), 2);
+    QTest::qWait(100);
+    doc->setModified(false);
+    const ProjectState before(window.get());
+    {
+        DialogScript script({});
+        duringProgress(doc, [&] { clickCancel(window.get()); });
+        window->open(big);
+        EXPECT_EQ(script.shown(), 0);
+    }
+    EXPECT_TRUE(ProjectState(window.get()) == before);
+    EXPECT_EQ(window->statusBar()->currentMessage(), Vqt::translate("ACN_Open:Abort_SBT"));
+    EXPECT_TRUE(window->findChildren<QProgressDialog*>("progDlg").isEmpty());
+
+    QFile file(mine);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    file.close();
+    doc->addImage(photo(7), "added");
+    ASSERT_TRUE(doc->isModified());
+    {
+        DialogScript script({});
+        duringProgress(doc, [&] { clickCancel(window.get()); });
+        EXPECT_FALSE(window->save());
+        EXPECT_EQ(script.shown(), 0);
+    }
+    EXPECT_TRUE(doc->isModified());
+    EXPECT_EQ(window->statusBar()->currentMessage(), Vqt::translate("ACN_SaveAs:Abort_SBT"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), saved);
+    EXPECT_EQ(QDir(dir_).entryList(QDir::Files), QStringList({ "big.v3d", "mine.v3d" }));
+
+    // Uncancelled, both go through.
+    EXPECT_TRUE(window->save());
+    EXPECT_FALSE(doc->isModified());
+    window->open(big);
+    EXPECT_EQ(doc->imageList()->count(), 6);
+}
+
+// While a load or save runs, clicks and keys do not reach the window's commands: nothing runs in
+// the middle of it.
+TEST_F(FileCommands, InputIsHeldBackDuringLoadAndSave)
+{
+    const QString first = project("first.v3d", 3);
+    const QString second = project("second.v3d", 4);
+    auto window = start();
+    VDocument* doc = window->document();
+    window->open(first);
+    window->raise();
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::qWait(100);
+    doc->setModified(false);
+
+    QAction* zoomOut = window->action(ZoomOut);
+    ASSERT_TRUE(zoomOut && zoomOut->isEnabled());
+    QToolButton* button = nullptr;
+    for (QToolBar* bar : window->findChildren<QToolBar*>()) {
+        if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(zoomOut)))
+            button = b;
+    }
+    ASSERT_TRUE(button);
+    int zooms = 0;
+    QObject::connect(zoomOut, &QAction::triggered, [&] { ++zooms; });
+    int operations = 0;
+    QObject::connect(doc, &VDocument::progressEnter, [&] { ++operations; });
+    // A click on Zoom Out and Ctrl+1 (the first recent project) while the operation runs.
+    auto interfere = [&] {
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::keyClick(window.get(), Qt::Key_1, Qt::ControlModifier);
+    };
+
+    duringProgress(doc, interfere);
+    window->open(second);
+    EXPECT_EQ(doc->imageList()->count(), 4);
+    EXPECT_EQ(window->projectFile(), second);
+    EXPECT_EQ(zooms, 0);
+    EXPECT_EQ(operations, 1);
+
+    const float zoom = doc->zoom();
+    const int current = doc->imageList()->currentIndex();
+    duringProgress(doc, interfere);
+    EXPECT_TRUE(window->save());
+    EXPECT_EQ(zooms, 0);
+    EXPECT_EQ(operations, 2);
+    EXPECT_FLOAT_EQ(doc->zoom(), zoom);
+    EXPECT_EQ(doc->imageList()->currentIndex(), current);
+    EXPECT_EQ(doc->imageList()->count(), 4);
+
+    // Afterwards the window takes input again.
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(zooms, 1);
 }
 
 TEST_F(FileCommands, RecentFilesNewestFirstAtMostFiveWithShortcuts)

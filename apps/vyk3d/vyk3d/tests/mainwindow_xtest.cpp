@@ -6,6 +6,7 @@
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/message_event.h"
 #include "apps/vyk3d/vyk3d/document/progress_event.h"
+#include "apps/vyk3d/vyk3d/document/worker_thread.h"
 #include "apps/vyk3d/vyk3d/frame/dlg_checkmessagebox.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
 #include "component/name.h"
@@ -309,7 +310,14 @@ TEST_F(MainWindow, DocumentProgressRunsOneModalDialog)
     EXPECT_TRUE(first->isModal());
     EXPECT_EQ(first->minimumDuration(), 50);
     EXPECT_EQ(first->windowTitle(), Vqt::translate("GUI_MainWindow:ProgressTitle"));
-    EXPECT_FALSE(first->findChild<QPushButton*>());
+    // The document's load and save can be cancelled; their Cancel leaves the pipeline alone.
+    auto* stop = first->findChild<QPushButton*>();
+    ASSERT_TRUE(stop);
+    const size_t targets = doc->workerThread()->targetLog().size();
+    first->show();
+    QTest::mouseClick(stop, Qt::LeftButton);
+    EXPECT_TRUE(doc->progressCancelled());
+    EXPECT_EQ(doc->workerThread()->targetLog().size(), targets);
     emit doc->progressMsg("Reading");
     emit doc->progressPercent(0.996);
     EXPECT_EQ(first->labelText(), "Reading");
@@ -323,6 +331,10 @@ TEST_F(MainWindow, DocumentProgressRunsOneModalDialog)
     settle();
     EXPECT_TRUE(dialogs().isEmpty());
 
+    window->progressEnter(false);
+    ASSERT_EQ(dialogs().size(), 1);
+    EXPECT_FALSE(dialogs().first()->findChild<QPushButton*>());
+    window->progressLeave();
     window->progressEnter(true);
     ASSERT_EQ(dialogs().size(), 1);
     auto* cancel = dialogs().first()->findChild<QPushButton*>();

@@ -166,6 +166,25 @@ TEST(Document, SettingsClearTheResultsTheirFieldsFeed)
     }
 }
 
+// Settings from elsewhere than a file (the preferences) reach the document and the pipeline
+// inside the same ranges as read ones.
+TEST(Document, SettingsOutsideTheirRangesAreClampedBeforeThePipelineSeesThem)
+{
+    VDocument doc;
+    VProcessingSettings s;
+    s.textureWidth = 0;
+    s.textureHeight = INT32_MAX;
+    s.voxelResolution = -1;
+    s.textureSupersampling = 1 << 30;
+    doc.setSettings(s);
+    for (const VProcessingSettings& held : { doc.settings(), doc.workerThread()->settings() }) {
+        EXPECT_EQ(held.textureWidth, 1);
+        EXPECT_EQ(held.textureHeight, VProcessingSettings::kMaxTextureSize);
+        EXPECT_EQ(held.voxelResolution, VProcessingSettings::kMinVoxelResolution);
+        EXPECT_EQ(held.textureSupersampling, VProcessingSettings::kMaxSupersampling);
+    }
+}
+
 TEST(Document, SceneSignalsClearWhatTheyFeed)
 {
     VDocument doc;

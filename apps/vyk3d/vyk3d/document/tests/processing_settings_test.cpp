@@ -124,9 +124,9 @@ TEST(ProcessingSettings, OlderVoxelLeafAndUnknownTags)
     ASSERT_TRUE(readFrom(settingsChunk({{0x1101, 12, 16}, {0x110A, 16, 5}, {0x1102, 12, 9}}), &s));
     EXPECT_EQ(s.voxelResolution, 96);
     EXPECT_EQ(s.smoothingIterations, 9);
-    // A damaged legacy value saturates instead of overflowing.
+    // A damaged legacy value neither overflows nor leaves the resolution's range.
     ASSERT_TRUE(readFrom(settingsChunk({{0x1101, 12, INT32_MAX}}), &s));
-    EXPECT_EQ(s.voxelResolution, INT32_MAX);
+    EXPECT_EQ(s.voxelResolution, VProcessingSettings::kMaxVoxelResolution);
 }
 
 TEST(ProcessingSettings, WrongSizedLeafFailsAndKeepsWhatWasRead)
@@ -171,6 +171,65 @@ TEST(ProcessingSettings, TextureSizesAndSupersamplingAreClamped)
         EXPECT_EQ(s.textureHeight, c.wantHeight);
         EXPECT_EQ(s.textureSupersampling, c.wantSupersampling);
     }
+}
+
+// Every value a step reads lands in its range whatever the record held, also when the read fails
+// part of the way (a leaf of the wrong size, a child running past the container) after the
+// out-of-range values.
+TEST(ProcessingSettings, ValuesTheStepsReadAreClampedOnEveryPath)
+{
+    using S = VProcessingSettings;
+    const std::vector<Leaf> low = {{0x1113, 12, 0}, {0x1102, 12, -5}, {0x1103, 12, 0}, {0x1112, 12, 0},
+        {0x1114, 12, INT32_MIN}, {0x1109, 12, 0}, {0x1110, 12, -1}, {0x1111, 12, -3}};
+    const std::vector<Leaf> high = {{0x1113, 12, INT32_MAX}, {0x1102, 12, INT32_MAX}, {0x1103, 12, 1000},
+        {0x1112, 12, INT32_MAX}, {0x1114, 12, 1 << 20}, {0x1109, 12, INT32_MAX}, {0x1110, 12, 1 << 16},
+        {0x1111, 12, 99}};
+    const S lowest = [] {
+        S s;
+        s.voxelResolution = S::kMinVoxelResolution;
+        s.smoothingIterations = 0;
+        s.calibrationThreshold = S::kMinCalibrationThreshold;
+        s.stretchLimit = s.compactnessLimit = S::kMinChartLimit;
+        s.textureWidth = s.textureHeight = 1;
+        s.textureSupersampling = 0;
+        return s;
+    }();
+    const S highest = [] {
+        S s;
+        s.voxelResolution = S::kMaxVoxelResolution;
+        s.smoothingIterations = S::kMaxSmoothingIterations;
+        s.calibrationThreshold = S::kMaxCalibrationThreshold;
+        s.stretchLimit = s.compactnessLimit = S::kMaxChartLimit;
+        s.textureWidth = s.textureHeight = S::kMaxTextureSize;
+        s.textureSupersampling = S::kMaxSupersampling;
+        return s;
+    }();
+    const struct {
+        const char* what;
+        std::vector<Leaf> leaves;
+        std::vector<Leaf> tail; // after the values
+        bool reads;
+        S want;
+    } cases[] = {
+        {"low", low, {}, true, lowest},
+        {"high", high, {}, true, highest},
+        {"low, then a leaf of the wrong size", low, {{0x1107, 16, 3}}, false, lowest},
+        {"high, then a leaf of the wrong size", high, {{0x1105, 12, 0}}, false, highest},
+    };
+    for (const auto& c : cases) {
+        std::vector<Leaf> leaves = c.leaves;
+        leaves.insert(leaves.end(), c.tail.begin(), c.tail.end());
+        S s;
+        EXPECT_EQ(readFrom(settingsChunk(leaves), &s), c.reads) << c.what;
+        EXPECT_EQ(s, c.want) << c.what;
+    }
+
+    // A child that runs past the container fails the read; what came before is clamped.
+    std::vector<uint8_t> bytes = settingsChunk({{0x1109, 12, 0}, {0x1102, 12, 4}});
+    bytes[8 + 12 + 4] = 40; // the second leaf's size
+    S s;
+    EXPECT_FALSE(readFrom(bytes, &s));
+    EXPECT_EQ(s.textureWidth, 1);
 }
 
 TEST(ProcessingSettings, FlagADifferenceMakesRecordsUnequal)

@@ -4,17 +4,21 @@
 #include "apps/vyk3d/vyk3d/document/patterns.h"
 #include "apps/vyk3d/vyk3d/document/tests/doc_test_support.h"
 #include "apps/vyk3d/vyk3d/document/tests/project_support.h"
+#include "apps/vyk3d/vyk3d/document/worker_result.h"
 #include "apps/vyk3d/vyk3d/document/worker_thread.h"
 #include "libvqt/vqt/tests/support/vqt_test_support.h"
+#include "libvqt/vqt/undo_stack.h"
 #include "libvqt/vqt/vqt_string.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTranslator>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 
 namespace {
@@ -214,6 +218,310 @@ TEST_F(ProjectFile, TruncatedAndBitFlippedFilesFailCleanly)
         writeFile(path("flip.v3d"), flipped);
         VDocument doc;
         doc.load(path("flip.v3d")); // either result; no crash, hang or leak
+    }
+}
+
+// The children of a project file's top container, each with its header.
+std::vector<Bytes> childrenOf(const Bytes& file)
+{
+    std::vector<Bytes> children;
+    for (size_t at = 8; at + 8 <= file.size();) {
+        const uint32_t size = get32(file, at + 4);
+        children.emplace_back(file.begin() + long(at), file.begin() + long(at + size));
+        at += size;
+    }
+    return children;
+}
+
+Bytes projectOf(const std::vector<Bytes>& children)
+{
+    Bytes payload;
+    for (const Bytes& child : children)
+        payload = payload + child;
+    return chunk(0x80443356u, payload);
+}
+
+size_t indexOfTag(const std::vector<Bytes>& children, uint32_t tag)
+{
+    for (size_t i = 0; i < children.size(); ++i) {
+        if (get32(children[i], 0) == tag)
+            return i;
+    }
+    ADD_FAILURE() << std::hex << tag;
+    return 0;
+}
+
+Bytes leaf32(uint32_t tag, uint32_t value, uint32_t size = 12)
+{
+    Bytes out = chunk(tag, Bytes(size - 8, 0));
+    put32(out, 8, value);
+    return out;
+}
+
+Bytes floatLeaf(uint32_t tag, float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return leaf32(tag, bits);
+}
+
+// What a test can see of a document: enough to tell that a failed load changed nothing.
+struct Snapshot {
+    std::vector<Vyk3dApp::IImage*> images;
+    int current = 0;
+    int groups = 0;
+    QString active;
+    VProcessingSettings settings;
+    VProcessingSettings workerSettings;
+    int patterns = 0;
+    int pattern = 0;
+    int commands = 0;
+    bool modified = false;
+    bool voxel = false;
+    bool progMesh = false;
+    bool texture = false;
+    int step = 0;
+
+    explicit Snapshot(VDocument& doc)
+    {
+        for (int i = 0; i < doc.imageList()->count(); ++i)
+            images.push_back(doc.imageList()->at(i));
+        current = doc.imageList()->currentIndex();
+        groups = doc.scene()->groupCount();
+        active = doc.scene()->activeGroupName();
+        settings = doc.settings();
+        workerSettings = doc.workerThread()->settings();
+        patterns = doc.patterns()->count();
+        pattern = doc.patterns()->current();
+        commands = int(doc.undoStack()->undoCommands().size());
+        modified = doc.isModified();
+        voxel = doc.hasVoxel();
+        progMesh = doc.hasProgMesh();
+        texture = doc.hasTexture();
+        step = doc.step();
+    }
+    bool operator==(const Snapshot&) const = default;
+};
+
+// Records that cannot be read fail the load, the settings and the pattern as much as the images;
+// the file is read whole before anything of it is applied, so a document holding a project keeps
+// it as it was, whether the damaged file was to replace or to join it.
+TEST_F(ProjectFile, DamagedRecordsFailTheLoadAndChangeNothing)
+{
+    VDocument first;
+    fillDocument(first, 2, { QStringLiteral("turntable") }, 16, 12, 16, 8);
+    ASSERT_TRUE(first.save(path("p.v3d")));
+    const std::vector<Bytes> good = childrenOf(readFile(path("p.v3d")));
+    ASSERT_EQ(projectOf(good), readFile(path("p.v3d")));
+
+    VProcessingSettings other = first.settings();
+    other.textureWidth = 1024;
+    other.smoothingIterations = 7;
+    const struct {
+        const char* what;
+        uint32_t tag; // the record replaced
+        Bytes record;
+    } cases[] = {
+        { "settings leaf of the wrong size", 0x80001100u,
+            chunk(0x80001100u, leaf32(0x1102, 7) + leaf32(0x1109, 64, 16)) },
+        { "settings leaf running past its record", 0x80001100u,
+            chunk(0x80001100u, leaf32(0x1109, 1024) + [] {
+                Bytes leaf = leaf32(0x1102, 7);
+                put32(leaf, 4, 40);
+                return leaf;
+            }()) },
+        { "settings of texture width 0 and then a damaged leaf", 0x80001100u,
+            chunk(0x80001100u, leaf32(0x1109, 0) + leaf32(0x1110, 1u << 31) + leaf32(0x1104, 0)) },
+        { "pattern of a negative width", 0x80001200u,
+            chunk(0x80001200u, floatLeaf(0x1202, -3.0f) + floatLeaf(0x1203, 19.0f)) },
+        { "pattern width of the wrong size", 0x80001200u, chunk(0x80001200u, leaf32(0x1202, 0, 16)) },
+        { "work step of the wrong size", 0x1002u, leaf32(0x1002, 1, 16) },
+        { "image of garbage", VCHUNK_IMAGE, chunk(VCHUNK_IMAGE, Bytes(40, 0xab)) },
+        { "voxel model of garbage", 0x80003000u, chunk(0x80003000u, Bytes(24, 0x5c)) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Bytes> children = good;
+        // The image case damages the second image, after the first one read well.
+        size_t at = indexOfTag(children, c.tag);
+        if (c.tag == VCHUNK_IMAGE)
+            ++at;
+        int64_t offset = 8;
+        for (size_t i = 0; i < at; ++i)
+            offset += int64_t(children[i].size());
+        children[at] = c.record;
+        writeFile(path("damaged.v3d"), projectOf(children));
+
+        VDocument doc;
+        ASSERT_TRUE(doc.open(path("p.v3d")));
+        doc.setStep(2);
+        doc.setSettings(other);
+        ASSERT_TRUE(doc.isModified());
+        const Snapshot before(doc);
+        QSignalSpy changes(&doc, &VDocument::changed);
+
+        VProjectLoadResult result;
+        EXPECT_FALSE(doc.open(path("damaged.v3d"), &result));
+        EXPECT_EQ(result.outcome, VProjectLoadResult::Damaged);
+        EXPECT_EQ(result.record, int(at) + 1);
+        EXPECT_EQ(result.offset, offset);
+        EXPECT_TRUE(Snapshot(doc) == before);
+        EXPECT_EQ(doc.imageList()->at(0)->width(), 16);
+
+        EXPECT_FALSE(doc.load(path("damaged.v3d"), &result));
+        EXPECT_EQ(result.outcome, VProjectLoadResult::Damaged);
+        EXPECT_TRUE(Snapshot(doc) == before);
+        EXPECT_EQ(changes.count(), 0);
+    }
+
+    // Out-of-range values in a record that reads are taken inside their ranges.
+    std::vector<Bytes> children = good;
+    children[indexOfTag(children, 0x80001100u)]
+        = chunk(0x80001100u, leaf32(0x1109, 0) + leaf32(0x1110, 1u << 31) + leaf32(0x1113, 0));
+    writeFile(path("wide.v3d"), projectOf(children));
+    VDocument doc;
+    ASSERT_TRUE(doc.open(path("wide.v3d")));
+    EXPECT_EQ(doc.workerThread()->settings().textureWidth, 1);
+    EXPECT_EQ(doc.workerThread()->settings().textureHeight, 1);
+    EXPECT_EQ(doc.workerThread()->settings().voxelResolution, VProcessingSettings::kMinVoxelResolution);
+    EXPECT_EQ(doc.imageList()->count(), 2);
+}
+
+// Files that are no project, or only part of one, or no file at all, fail with their reason.
+TEST_F(ProjectFile, TheResultTellsWhyAFileDidNotLoad)
+{
+    VDocument first;
+    fillDocument(first, 2, { QStringLiteral("turntable") }, 16, 12, 16, 8);
+    ASSERT_TRUE(first.save(path("p.v3d")));
+    const Bytes bytes = readFile(path("p.v3d"));
+    const std::vector<Bytes> children = childrenOf(bytes);
+    // The record that the middle of the file falls into.
+    const size_t half = bytes.size() / 2;
+    int cutRecord = 0;
+    int64_t cutOffset = 8;
+    for (const Bytes& child : children) {
+        ++cutRecord;
+        if (cutOffset + int64_t(child.size()) > int64_t(half))
+            break;
+        cutOffset += int64_t(child.size());
+    }
+    Bytes noise(3000);
+    uint32_t state = 99;
+    for (uint8_t& b : noise) {
+        state = state * 1103515245u + 12345u;
+        b = uint8_t(state >> 16);
+    }
+    const struct {
+        const char* name;
+        Bytes content;
+        bool write;
+        VProjectLoadResult::Outcome outcome;
+        int record;
+        int64_t offset;
+    } cases[] = {
+        { "empty.v3d", {}, true, VProjectLoadResult::NotProject, 0, 0 },
+        { "noise.v3d", noise, true, VProjectLoadResult::NotProject, 0, 0 },
+        { "half.v3d", Bytes(bytes.begin(), bytes.begin() + long(half)), true, VProjectLoadResult::Damaged,
+            cutRecord, cutOffset },
+        // Cut just behind a whole record: the records after it are missing.
+        { "whole records.v3d", Bytes(bytes.begin(), bytes.begin() + long(8 + children[0].size())), true,
+            VProjectLoadResult::Damaged, 2, int64_t(8 + children[0].size()) },
+        { "missing.v3d", {}, false, VProjectLoadResult::Unreadable, 0, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.write)
+            writeFile(path(c.name), c.content);
+        VDocument doc;
+        VProjectLoadResult result;
+        EXPECT_FALSE(doc.open(path(c.name), &result));
+        EXPECT_EQ(result.outcome, c.outcome);
+        if (c.outcome == VProjectLoadResult::Damaged) {
+            EXPECT_EQ(result.record, c.record);
+            EXPECT_EQ(result.offset, c.offset);
+        }
+        EXPECT_EQ(doc.imageList()->count(), 0);
+    }
+    VDocument doc;
+    VProjectLoadResult result;
+    EXPECT_TRUE(doc.open(path("p.v3d"), &result));
+    EXPECT_EQ(result.outcome, VProjectLoadResult::Loaded);
+}
+
+// Cancelling through the document's progress stops a load before it changes anything and a save
+// before it replaces the file.
+TEST_F(ProjectFile, CancelledLoadAndSaveLeaveDocumentAndFile)
+{
+    VDocument first;
+    fillDocument(first, 3, { QStringLiteral("turntable") }, 64, 48, 64, 8);
+    ASSERT_TRUE(first.save(path("p.v3d")));
+    const Bytes saved = readFile(path("p.v3d"));
+
+    VDocument doc;
+    fillDocument(doc, 1, { QStringLiteral("mine") });
+    const Snapshot before(doc);
+    bool cancel = true;
+    QObject::connect(&doc, &VDocument::progressPercent, [&](double) {
+        if (cancel)
+            doc.cancelProgress();
+    });
+    VProjectLoadResult result;
+    EXPECT_FALSE(doc.open(path("p.v3d"), &result));
+    EXPECT_EQ(result.outcome, VProjectLoadResult::Cancelled);
+    EXPECT_TRUE(doc.progressCancelled());
+    EXPECT_TRUE(Snapshot(doc) == before);
+
+    EXPECT_FALSE(doc.save(path("p.v3d")));
+    EXPECT_TRUE(doc.progressCancelled());
+    EXPECT_EQ(readFile(path("p.v3d")), saved);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("p.v3d") });
+    EXPECT_TRUE(doc.isModified());
+
+    // The next operation starts uncancelled.
+    cancel = false;
+    EXPECT_TRUE(doc.open(path("p.v3d"), &result));
+    EXPECT_FALSE(doc.progressCancelled());
+    EXPECT_EQ(doc.imageList()->count(), 3);
+}
+
+struct Counted : VWorkerResult {
+    explicit Counted(int* count)
+        : count(count)
+    {
+    }
+    void apply(VDocument*) override { ++*count; }
+    int* count;
+};
+
+// A result of the pipeline that arrives while a load or save processes events is applied after
+// the operation, not in the middle of it.
+TEST_F(ProjectFile, ResultsArrivingDuringLoadOrSaveWaitForItsEnd)
+{
+    VDocument first;
+    fillDocument(first, 2, { QStringLiteral("turntable") }, 16, 12, 16, 8);
+    ASSERT_TRUE(first.save(path("p.v3d")));
+
+    VDocument doc;
+    int applied = 0;
+    int during = -1;
+    QObject::connect(&doc, &VDocument::progressPercent, [&](double) {
+        if (during >= 0)
+            return;
+        doc.postResult(new Counted(&applied));
+        QEvent waiting(VResultsWaitingEventType);
+        QCoreApplication::sendEvent(&doc, &waiting);
+        during = applied;
+    });
+    for (const auto& operation : std::vector<std::function<bool()>> {
+             [&] { return doc.open(path("p.v3d")); }, [&] { return doc.save(path("q.v3d")); } }) {
+        during = -1;
+        const int before = applied;
+        ASSERT_TRUE(operation());
+        EXPECT_EQ(during, before);
+        EXPECT_EQ(applied, before);
+        // The document asks for its results again once the operation has ended.
+        QCoreApplication::sendPostedEvents(&doc);
+        EXPECT_EQ(applied, before + 1);
     }
 }
 

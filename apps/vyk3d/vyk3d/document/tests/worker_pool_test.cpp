@@ -1,0 +1,369 @@
+// The load and calibrate steps run their photographs as jobs on the worker's pool, which has one
+// thread per processor the worker may use. Whatever the number of threads, the document ends up
+// the same: the same images in the same order with the same pixels and masks, the same
+// calibration records, the same messages in the same order and the same undo entries. A cancel
+// during loading or calibrating leaves a leading part of the work done and nothing else.
+#include "pipeline_test_support.h"
+
+#include "apps/vyk3d/vyk3d/document/calib.h"
+#include "apps/vyk3d/vyk3d/document/image_list.h"
+#include "apps/vyk3d/vyk3d/document/image_load_queue.h"
+#include "apps/vyk3d/vyk3d/document/tests/figure_fixture.h"
+
+#include "calibration/calib_record.h"
+#include "libvqt/vqt/undo_command.h"
+#include "libvqt/vqt/undo_stack.h"
+#include "libvqt/vqt/vqt_string.h"
+#include "libvyk/image.h"
+#include "libvyk/jpeg_codec.h"
+#include "libvyk/png_codec.h"
+#include "libvyk/stream_memory.h"
+#include "libvyk/sysinfo.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+
+#include <sched.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using pipeline_test::EventLog;
+
+QString tempDir(const QString& name)
+{
+    const char* dir = std::getenv("TEST_TMPDIR");
+    QDir d(dir && *dir ? QString::fromUtf8(dir) : QDir::tempPath());
+    d.mkpath(name);
+    return d.filePath(name);
+}
+
+// While it lives, the calling thread (and every thread it starts) may run on only the first n of
+// the processors it had: a document made meanwhile has a worker whose pool has n threads.
+class ProcessorLimit
+{
+public:
+    explicit ProcessorLimit(int n)
+    {
+        CPU_ZERO(&saved_);
+        sched_getaffinity(0, sizeof saved_, &saved_);
+        cpu_set_t limited;
+        CPU_ZERO(&limited);
+        for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < n; ++cpu)
+            if (CPU_ISSET(cpu, &saved_)) {
+                CPU_SET(cpu, &limited);
+                ++kept;
+            }
+        sched_setaffinity(0, sizeof limited, &limited);
+    }
+    ~ProcessorLimit() { sched_setaffinity(0, sizeof saved_, &saved_); }
+    ProcessorLimit(const ProcessorLimit&) = delete;
+    ProcessorLimit& operator=(const ProcessorLimit&) = delete;
+
+private:
+    cpu_set_t saved_;
+};
+
+// The number of pool threads a worker started under the limit gets.
+int poolThreadsUnder(int n)
+{
+    ProcessorLimit limit(n);
+    int count = 0;
+    std::thread probe([&] { count = vyk_cpu_count(); });
+    probe.join();
+    return count;
+}
+
+// Several threads: up to four, as many as the machine lets the test use.
+int severalThreads()
+{
+    return std::min(4, vyk_cpu_count());
+}
+
+// Photographs of the ball on the pattern (larger than the document keeps, so that they are reduced
+// on loading; their alpha is the silhouette), one of them again as a JPEG (without alpha), a plain
+// grey picture in which no pattern can be found and a file that is no picture. Made once per test
+// program.
+struct Batch {
+    QStringList files;
+    QStringList photographs; // the pattern photographs among the files
+    QString broken;
+};
+
+const Batch& batch()
+{
+    static const Batch b = [] {
+        Batch out;
+        const QString dir = tempDir(QStringLiteral("worker_pool"));
+        out.photographs = figure_fixture::writePhotographs(dir, 5, 1280, 960);
+        VykImage* first = vyk_image_load_png(out.photographs[0].toUtf8().constData());
+        const QString jpeg = dir + QStringLiteral("/again.jpg");
+        vyk_image_save_jpeg(first, jpeg.toUtf8().constData(), 90);
+        vyk_image_free(first);
+        VykImage* grey = vyk_image_new(VYK_PIXEL_BGRA32, 320, 240);
+        for (int i = 0; i < 320 * 240; ++i) {
+            uint8_t* p = grey->pixels + 4 * i;
+            p[0] = p[1] = p[2] = static_cast<uint8_t>(100 + i % 7);
+            p[3] = 255;
+        }
+        const QString plain = dir + QStringLiteral("/plain.png");
+        vyk_image_save_png(grey, plain.toUtf8().constData(), 1);
+        vyk_image_free(grey);
+        out.broken = dir + QStringLiteral("/broken.png");
+        QFile f(out.broken);
+        if (f.open(QIODevice::WriteOnly))
+            f.write("not a picture");
+        f.close();
+        const QStringList& p = out.photographs;
+        out.files = { p[0], p[1], out.broken, jpeg, p[2], plain, p[3], p[4] };
+        return out;
+    }();
+    return b;
+}
+
+QString nameOf(Vyk3dApp::IImage* image)
+{
+    return VqtString(dynamic_cast<Vcom::IName*>(image)->getName()).toQString();
+}
+
+QString fileName(const QString& path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+// A calibration record as the project file stores it.
+QByteArray recordBytes(Vyk3dApp::IImage* image)
+{
+    VCalib* calib = image->calib();
+    QByteArray bytes;
+    if (const VykCalib* record = calib->camera()) {
+        VykStream* stream = vyk_memstream_new(nullptr, 0);
+        vyk_calib_write(record, stream);
+        bytes = QByteArray(reinterpret_cast<const char*>(vyk_memstream_get_data(stream)),
+            static_cast<qsizetype>(vyk_memstream_get_size(stream)));
+        vyk_memstream_free(stream);
+    }
+    calib->unlock();
+    return bytes;
+}
+
+bool hasRecord(Vyk3dApp::IImage* image)
+{
+    VCalib* calib = image->calib();
+    const bool has = calib->camera() != nullptr;
+    calib->unlock();
+    return has;
+}
+
+// What the document holds after loading and calibrating, per image in list order.
+struct Snapshot {
+    QStringList names, groups;
+    QList<QByteArray> pixels; // size and a digest of the pixels with their mask bytes
+    QList<QByteArray> records;
+    QList<bool> calibrated;
+    QStringList messages; // kind, number and text
+    QStringList undo;
+    int calibrations = 0; // photographs the calibrate step took up
+};
+
+Snapshot snapshotOf(VDocument& doc, const EventLog& log)
+{
+    Snapshot s;
+    for (int i = 0; i < doc.imageList()->count(); ++i) {
+        Vyk3dApp::IImage* image = doc.imageList()->at(i);
+        s.names << nameOf(image);
+        s.groups << image->groupName();
+        auto* data = dynamic_cast<Vyk3dApp::IImageData*>(image);
+        const VykImage* pixels = data->acquirePixels();
+        QByteArray digest = QByteArray::number(pixels->width) + 'x' + QByteArray::number(pixels->height) + ' ';
+        digest += QCryptographicHash::hash(QByteArrayView(pixels->pixels, 4 * qsizetype(pixels->width) * pixels->height),
+            QCryptographicHash::Sha1)
+                      .toHex();
+        data->releasePixels();
+        s.pixels << digest;
+        s.records << recordBytes(image);
+        s.calibrated << image->isCalibrated();
+    }
+    for (const pipeline_test::Recorded& m : log.messages())
+        s.messages << QStringLiteral("%1 %2 %3").arg(m.kind).arg(m.number).arg(m.text);
+    for (QtCommand* command : doc.undoStack()->undoCommands())
+        s.undo << command->description();
+    for (const pipeline_test::Recorded& r : log.events)
+        s.calibrations += r.type == 1001 && r.kind == VProgressEvent::Text && r.text.startsWith(QLatin1String("Calibrating"));
+    return s;
+}
+
+// Loads and calibrates the batch in a document whose worker's pool has the given thread count.
+Snapshot loadAndCalibrate(int threads)
+{
+    const Batch& b = batch();
+    EventLog log;
+    std::unique_ptr<VDocument> doc;
+    {
+        ProcessorLimit limit(threads);
+        doc = std::make_unique<VDocument>();
+    }
+    doc->workerThread()->setEventReceiver(&log);
+    doc->loadImages(b.files, QStringLiteral("objects"));
+    doc->setStep(1);
+    const int loadable = b.files.size() - 1;
+    const auto finished = [&] {
+        if (doc->imageList()->count() != loadable || log.messages().empty())
+            return false;
+        for (int i = 0; i < loadable; ++i)
+            if (!hasRecord(doc->imageList()->at(i)))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(pipeline_test::waitFor(finished, 600000)) << threads << " threads";
+    // One more pass: nothing is loaded or calibrated twice.
+    pipeline_test::spin(1200);
+    return snapshotOf(*doc, log);
+}
+
+TEST(WorkerPool, OneThreadAndSeveralMakeTheSameDocument)
+{
+    const int several = severalThreads();
+    ASSERT_EQ(poolThreadsUnder(1), 1);
+    ASSERT_EQ(poolThreadsUnder(several), several);
+    if (several < 2)
+        GTEST_SKIP() << "one processor only";
+
+    const Snapshot one = loadAndCalibrate(1);
+    const Snapshot many = loadAndCalibrate(several);
+
+    // What the batch must give, with one thread: the readable files in queue order, reduced to the
+    // document's size, the pattern photographs calibrated (the JPEG copy too) and the plain
+    // picture not; the broken file reported once by name; one undo entry per image.
+    const Batch& b = batch();
+    QStringList expectedNames;
+    for (const QString& f : b.files)
+        if (f != b.broken)
+            expectedNames << fileName(f);
+    EXPECT_EQ(one.names, expectedNames);
+    for (const QString& group : one.groups)
+        EXPECT_EQ(group, QStringLiteral("objects"));
+    for (int i = 0; i < one.pixels.size(); ++i) {
+        const QByteArray size = one.names[i] == QLatin1String("plain.png") ? "320x240 " : "1024x768 ";
+        EXPECT_TRUE(one.pixels[i].startsWith(size)) << one.pixels[i].constData();
+    }
+    ASSERT_EQ(one.records.size(), expectedNames.size());
+    for (int i = 0; i < one.records.size(); ++i) {
+        EXPECT_FALSE(one.records[i].isEmpty());
+        EXPECT_EQ(one.calibrated[i], one.names[i] != QLatin1String("plain.png")) << qPrintable(one.names[i]);
+    }
+    ASSERT_EQ(one.messages.size(), 1);
+    EXPECT_TRUE(one.messages[0].contains(b.broken));
+    EXPECT_EQ(one.undo.size(), expectedNames.size());
+    // Loaded and calibrated in one pass, each photograph once: the calibrate step found every
+    // loaded image in the document.
+    EXPECT_EQ(one.calibrations, expectedNames.size());
+
+    EXPECT_EQ(many.names, one.names);
+    EXPECT_EQ(many.groups, one.groups);
+    EXPECT_EQ(many.pixels, one.pixels);
+    for (int i = 0; i < std::min(one.records.size(), many.records.size()); ++i)
+        EXPECT_EQ(many.records[i], one.records[i]) << qPrintable(one.names[i]);
+    EXPECT_EQ(many.records.size(), one.records.size());
+    EXPECT_EQ(many.calibrated, one.calibrated);
+    EXPECT_EQ(many.messages, one.messages);
+    EXPECT_EQ(many.undo, one.undo);
+    EXPECT_EQ(many.calibrations, one.calibrations);
+}
+
+// A cancel while many files load and again while they calibrate, with several pool threads: the
+// document holds a leading part of the batch in queue order, one undo entry per image and an
+// empty queue, and the files queued again follow; the calibrated images are a leading part of the
+// list; raising the target again
+// calibrates the rest, every copy of a picture to the same record whether it was calibrated
+// before the cancel or after it.
+TEST(WorkerPool, CancelLeavesALeadingPartOfTheWork)
+{
+    const Batch& b = batch();
+    const QString dir = tempDir(QStringLiteral("worker_pool_cancel"));
+    QStringList files;
+    std::map<QString, QString> sourceOf;
+    for (int i = 0; i < 30; ++i) {
+        const QString& source = b.photographs[i % b.photographs.size()];
+        const QString path = dir + QStringLiteral("/c%1.png").arg(i, 2, 10, QLatin1Char('0'));
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::copy(source, path));
+        files << path;
+        sourceOf[fileName(path)] = fileName(source);
+    }
+
+    EventLog log;
+    std::unique_ptr<VDocument> doc;
+    {
+        ProcessorLimit limit(severalThreads());
+        doc = std::make_unique<VDocument>();
+    }
+    doc->workerThread()->setEventReceiver(&log);
+    doc->loadImages(files, QStringLiteral("objects"));
+    ASSERT_TRUE(pipeline_test::waitFor([&] { return doc->imageList()->count() > 0; }, 120000));
+    doc->cancel();
+    ASSERT_TRUE(pipeline_test::waitFor([&] { return log.count(VProgressEvent::End) == 1; }));
+    pipeline_test::spin(300);
+
+    const int cut = doc->imageList()->count();
+    for (int i = 0; i < cut; ++i) {
+        Vyk3dApp::IImage* image = doc->imageList()->at(i);
+        EXPECT_EQ(nameOf(image), fileName(files[i]));
+        EXPECT_EQ(image->width(), 1024);
+    }
+    EXPECT_EQ(doc->undoStack()->undoCommands().size(), cut);
+    VImageLoadQueue* queue = doc->lockLoadQueue();
+    EXPECT_TRUE(queue->isEmpty());
+    queue->unlock();
+
+    // The files the cancel left out, queued again, follow in order.
+    doc->loadImages(files.mid(cut), QStringLiteral("objects"));
+    const int loaded = files.size();
+    ASSERT_TRUE(pipeline_test::waitFor([&] { return doc->imageList()->count() == loaded; }, 120000));
+    for (int i = 0; i < loaded; ++i)
+        EXPECT_EQ(nameOf(doc->imageList()->at(i)), fileName(files[i]));
+    const int ends = log.count(VProgressEvent::End);
+
+    // Calibrate, cancelled once the first record has arrived.
+    doc->setStep(1);
+    ASSERT_TRUE(pipeline_test::waitFor([&] { return hasRecord(doc->imageList()->at(0)); }, 120000));
+    doc->cancel();
+    ASSERT_TRUE(pipeline_test::waitFor([&] { return log.count(VProgressEvent::End) == ends + 1; }, 120000));
+    pipeline_test::spin(300);
+    int calibrated = 0;
+    while (calibrated < loaded && hasRecord(doc->imageList()->at(calibrated)))
+        ++calibrated;
+    for (int i = calibrated; i < loaded; ++i)
+        EXPECT_FALSE(hasRecord(doc->imageList()->at(i))) << "image " << i << " after a gap";
+
+    // The rest; copies of one picture get one record.
+    doc->workerThread()->setTarget(3);
+    ASSERT_TRUE(pipeline_test::waitFor(
+        [&] {
+            for (int i = 0; i < loaded; ++i)
+                if (!hasRecord(doc->imageList()->at(i)))
+                    return false;
+            return true;
+        },
+        600000));
+    std::map<QString, QByteArray> recordOf;
+    for (int i = 0; i < loaded; ++i) {
+        Vyk3dApp::IImage* image = doc->imageList()->at(i);
+        const QString source = sourceOf[nameOf(image)];
+        const QByteArray record = recordBytes(image);
+        EXPECT_TRUE(image->isCalibrated()) << qPrintable(nameOf(image));
+        if (!recordOf.count(source))
+            recordOf[source] = record;
+        EXPECT_EQ(record, recordOf[source]) << qPrintable(nameOf(image));
+    }
+}
+
+} // namespace
