@@ -469,7 +469,7 @@ TEST_F(FileCommands, FailedOpenKeepsTheOpenProject)
     doc->imageList()->setCurrent(1);
     // The image list fits the first image once the events have run, which marks the project
     // modified; the project is taken as saved after that.
-    QTest::qWait(100);
+    frame_test::settle();
     doc->setModified(false);
     const ProjectState before(window.get());
     for (const Case& c : cases) {
@@ -506,7 +506,7 @@ TEST_F(FileCommands, CancelStopsLoadAndSave)
     VDocument* doc = window->document();
     window->open(mine);
     ASSERT_EQ(doc->imageList()->count(), 2);
-    QTest::qWait(100);
+    frame_test::settle();
     doc->setModified(false);
     const ProjectState before(window.get());
     {
@@ -556,8 +556,8 @@ TEST_F(FileCommands, InputIsHeldBackDuringLoadAndSave)
     window->raise();
     window->activateWindow();
     QApplication::setActiveWindow(window.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), frame_test::windowTimeoutMs));
+    frame_test::settle();
     doc->setModified(false);
 
     QAction* zoomOut = window->action(ZoomOut);
