@@ -294,8 +294,11 @@ TEST_F(MaskStep, SizeShortcutsReachTheCurrentToolOnly)
 {
     auto* pen = select<VPenTool>(0);
     VDrawTool* shared = pen->pen();
+    // The keys are shortcuts of the active window, going to the view that has the focus.
     window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), frame_test::windowTimeoutMs));
     view->viewport()->setFocus();
+    ASSERT_TRUE(frame_test::waitFor([&] { return view->viewport()->hasFocus(); }));
     settle();
     QTest::keyClick(window.get(), Qt::Key_Plus);
     EXPECT_EQ(shared->penSize(), 100);
