@@ -23,3 +23,23 @@ export XDG_RUNTIME_DIR="$TEST_TMPDIR/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 cd "$build"
 ctest --output-on-failure -j "$jobs" --timeout 600 "$@"
+
+# ThreadSanitizer: the threaded tests (the library's threads, pools and counters, the component
+# signals, the document and its worker) in a build of their own, only those to keep the run short.
+cd "$OLDPWD"
+tsan=build/tsan
+cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVYK_TSAN=ON -DVYK_BENCH=OFF >/dev/null
+cmake --build "$tsan" -j "$jobs" --target vyk_tsan_tests
+# Potential deadlocks (lock-order cycles) are not checked here: the document takes the scene's lock
+# around group signals, and the worker its control and work mutexes, in both orders on one thread.
+export TSAN_OPTIONS="halt_on_error=1:detect_deadlocks=0:suppressions=$PWD/tools/tsan_suppressions.txt"
+unset ASAN_OPTIONS
+export TEST_TMPDIR="$PWD/$tsan/tmp"
+rm -rf "$TEST_TMPDIR" && mkdir -p "$TEST_TMPDIR"
+export XDG_RUNTIME_DIR="$TEST_TMPDIR/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+ctest --test-dir "$tsan/libvyk/tests" --output-on-failure -j "$jobs" --timeout 600 \
+      -R '^(ThreadTest|ThreadPoolTest|MutexTest|SemaphoreTest|CoreTest)\.'
+ctest --test-dir "$tsan/component/tests" --output-on-failure -j "$jobs" --timeout 600 -R '^(Signal|SectionLock)\.'
+ctest --test-dir "$tsan/apps/vyk3d/vyk3d/document/tests" --output-on-failure -j "$jobs" --timeout 600 \
+      -E '^fuzz_|_xtest$'

@@ -64,85 +64,15 @@ bool centred_axes(double A, double B, double C, double* a, double* b, double* an
     return true;
 }
 
-// Smallest distance from (px, py) to the quartic's candidate foot points. The root solver can
-// lose a double root (a query on an axis of symmetry) and leaves degenerate quartics (the centre
-// of a circle) without roots, and the elimination is ill-conditioned near double roots, so every
-// candidate and the four axis ends are moved onto the ellipse and polished by Newton steps on the
-// parameter t of the foot point (a cos t, b sin t). Every point compared lies on the ellipse, so
-// the result never undercuts the true distance.
-double closest_on_ellipse(double px, double py, double A, double B, double C, const VykVec2* candidates, int k)
-{
-    double a, b, angle;
-    if (!centred_axes(A, B, C, &a, &b, &angle)) {
-        double best = std::numeric_limits<double>::infinity();
-        for (int i = 0; i < k; ++i)
-            best = std::fmin(best, std::hypot(px - candidates[i].x, py - candidates[i].y));
-        return k > 0 ? best : 0.0;
-    }
-    const double c = std::cos(angle), s = std::sin(angle);
-    const double u = c * px + s * py, v = c * py - s * px;
-    auto distance = [&](double t) { return std::hypot(a * std::cos(t) - u, b * std::sin(t) - v); };
-    double seeds[12];
-    int n = 0;
-    for (int i = 0; i < k; ++i) {
-        const double x = c * candidates[i].x + s * candidates[i].y, y = c * candidates[i].y - s * candidates[i].x;
-        if (std::isfinite(x) && std::isfinite(y))
-            seeds[n++] = std::atan2(y / b, x / a);
-    }
-    for (int i = 0; i < 4; ++i)
-        seeds[n++] = 0.5 * M_PI * i;
-    // Only the two seeds nearest to the point are polished: the foot point lies next to one of
-    // them, and the polish costs most of the time.
-    int first = -1, second = -1;
-    double d_first = std::numeric_limits<double>::infinity(), d_second = d_first;
-    for (int i = 0; i < n; ++i) {
-        const double d = distance(seeds[i]);
-        if (d < d_first) {
-            second = first;
-            d_second = d_first;
-            first = i;
-            d_first = d;
-        } else if (d < d_second) {
-            second = i;
-            d_second = d;
-        }
-    }
-    const double ab = b * b - a * a;
-    double best = std::numeric_limits<double>::infinity();
-    for (int i : { first, second }) {
-        if (i < 0)
-            continue;
-        double t = seeds[i];
-        double d = i == first ? d_first : d_second;
-        for (int step = 0; step < 16; ++step) {
-            // Zero of the derivative of half the squared distance.
-            const double ct = std::cos(t), st = std::sin(t);
-            const double f = ab * st * ct + a * u * st - b * v * ct;
-            const double df = ab * (ct * ct - st * st) + a * u * ct + b * v * st;
-            if (df == 0.0)
-                break;
-            const double next = t - f / df;
-            const double dn = distance(next);
-            if (!(dn <= d))
-                break;
-            const double moved = std::fabs(next - t);
-            t = next;
-            d = dn;
-            if (moved < 1e-15)
-                break;
-        }
-        best = std::fmin(best, d);
-    }
-    return best;
-}
-
 // Squared distance from (u, v), given in the ellipse's own frame, to x^2/a^2 + y^2/b^2 = 1. By
-// symmetry the first quadrant suffices, with the larger semi-axis along x. The foot point is
-// x = r0 y0 / (s + r0), y = y1 / (s + 1) (scaled by the semi-axes) for the root s of
-// G(s) = (r0 z0 / (s + r0))^2 + (z1 / (s + 1))^2 - 1, z = y / e and r0 = (e0 / e1)^2. G falls and
-// is convex for s > -1, so Newton's steps taken from the left of the root approach it
-// monotonically; the first step from s = 0 lands there (a tangent of a convex function stays
-// below it). For a point near the curve a handful of steps reach the root to rounding.
+// symmetry the first quadrant suffices, with the larger semi-axis e0 along x. With z = y / e and
+// r0 = (e0 / e1)^2, the foot point is x = r0 y0 / (w + r0 - 1), y = y1 / w for the root w of
+// G(w) = (r0 z0 / (w + r0 - 1))^2 + (z1 / w)^2 - 1 in [z1, hypot(r0 z0, z1)]. The unknown w is
+// the Lagrange multiplier plus 1: for a point inside near the long axis the root lies a few times
+// z1 above 0, where the multiplier itself would have no digits left. G falls and is convex for
+// w > 0, so Newton's steps taken from the left of the root approach it monotonically; the first
+// step from w = 1 lands there (a tangent of a convex function stays below it). Should rounding
+// throw a step out of the bracket, the bracket is halved instead.
 double local_distance_sq(double a, double b, double u, double v)
 {
     double e0 = std::fabs(a), e1 = std::fabs(b), y0 = std::fabs(u), y1 = std::fabs(v);
@@ -158,29 +88,45 @@ double local_distance_sq(double a, double b, double u, double v)
     if (y1 > 0.0) {
         if (y0 > 0.0) {
             const double z0 = y0 / e0, z1 = y1 / e1, r0 = (e0 / e1) * (e0 / e1);
-            const double left = z1 - 1.0; // G(left) >= 0
-            double s = 0.0;
-            for (int step = 0; step < 200; ++step) {
-                const double n0 = r0 * z0 / (s + r0), n1 = z1 / (s + 1.0);
+            const double shift = (e0 - e1) * (e0 + e1) / (e1 * e1); // r0 - 1 without cancellation
+            // G(lo) >= 0 >= G(hi); the upper end hypot(r0 z0, z1) is only worked out when needed.
+            double lo = z1, hi = std::numeric_limits<double>::infinity();
+            double w = 1.0;
+            bool newton = true; // w is where a Newton step landed, so at or left of the root
+            for (int step = 0; step < 2200; ++step) {
+                const double n0 = r0 * z0 / (w + shift), n1 = z1 / w;
                 const double g = n0 * n0 + n1 * n1 - 1.0;
-                if (step > 0 && !(g > 0.0))
+                if (g > 0.0) {
+                    if (w > lo)
+                        lo = w;
+                } else {
+                    if (step > 0 && newton)
+                        break; // reached the root from the left
+                    hi = w;
+                }
+                const double dg = -2.0 * (n0 * n0 / (w + shift) + n1 * n1 / w);
+                double next = w - g / dg;
+                newton = next >= lo && next <= hi;
+                if (!newton) {
+                    if (step == 0 && next < lo) {
+                        next = lo;
+                        newton = true;
+                    } else {
+                        if (hi == std::numeric_limits<double>::infinity())
+                            hi = std::hypot(r0 * z0, z1);
+                        next = 0.5 * (lo + hi);
+                    }
+                }
+                if (step > 0 && !(std::fabs(next - w) > 1e-16 * w))
                     break;
-                const double dg = -2.0 * (n0 * n0 / (s + r0) + n1 * n1 / (s + 1.0));
-                if (!(dg < 0.0))
-                    break;
-                double next = s - g / dg;
-                if (next < left)
-                    next = left;
-                if (step > 0 && !(next - s > 1e-16 * (1.0 + std::fabs(s))))
-                    break;
-                s = next;
+                w = next;
             }
-            const double x0 = r0 * y0 / (s + r0), x1 = y1 / (s + 1.0);
+            const double x0 = r0 * y0 / (w + shift), x1 = y1 / w;
             return (x0 - y0) * (x0 - y0) + (x1 - y1) * (x1 - y1);
         }
         return (y1 - e1) * (y1 - e1);
     }
-    const double numerator = e0 * y0, denominator = e0 * e0 - e1 * e1;
+    const double numerator = e0 * y0, denominator = (e0 - e1) * (e0 + e1);
     if (numerator < denominator) {
         const double x0 = e0 * numerator / denominator, q = x0 / e0;
         const double x1 = e1 * std::sqrt(std::fmax(1.0 - q * q, 0.0));
@@ -261,9 +207,19 @@ void vyk_ellipse_quadratic(const VykEllipse* ellipse, double* A, double* B, doub
 
 double vyk_conic_distance(const VykVec2* point, double A, double B, double C)
 {
-    // The foot points lie on the conic and on its normal through the point; eliminating y leaves
-    // a quartic in x whose real roots give the candidates.
     const double px = point->x, py = point->y;
+    // An ellipse is measured in its own frame by the foot-point iteration of
+    // vyk_ellipse_distance, which holds its accuracy at every size and shape. (The quartic below
+    // does not: its leading coefficient shrinks with the twelfth power of the ellipse's size, so
+    // on ellipses hundreds of pixels across it falls under the root solver's absolute threshold,
+    // the solver drops to a lower degree and the foot points are lost.)
+    double a, b, angle;
+    if (centred_axes(A, B, C, &a, &b, &angle)) {
+        const double c = std::cos(angle), s = std::sin(angle);
+        return std::sqrt(local_distance_sq(a, b, c * px + s * py, c * py - s * px));
+    }
+    // Other conics: the foot points lie on the conic and on its normal through the point;
+    // eliminating y leaves a quartic in x whose real roots give the candidates.
     const double g = B * B - 4.0 * A * C;
     const double h = 2.0 * B * g;
     const double l = 2.0 * C * g * py;
@@ -276,21 +232,21 @@ double vyk_conic_distance(const VykVec2* point, double A, double B, double C)
     double roots[4];
     vyk_solve_quartic(h * h - g * u, 2.0 * h * l - 2.0 * g * w, l * l + 2.0 * h * m - g * r * r - 4.0 * C * u,
         2.0 * l * m - 8.0 * C * w, m * m - 4.0 * C * r * r, &count, roots);
-    VykVec2 candidates[8];
-    int k = 0;
+    double best = std::numeric_limits<double>::infinity();
+    auto consider = [&](double x, double y) { best = std::fmin(best, std::hypot(px - x, py - y)); };
     for (int i = 0; i < count; ++i) {
         const double x = roots[i];
         const double F = o * x + r;
         if (std::fabs(F) >= 1e-16) {
-            candidates[k++] = { x, ((x * (x * h + l) + m) / F - B * x) / (2.0 * C) };
+            consider(x, ((x * (x * h + l) + m) / F - B * x) / (2.0 * C));
         } else {
             const double G = g * x * x + 4.0 * C;
             const double H = G < 0.0 ? std::numeric_limits<double>::infinity() : std::sqrt(G);
-            candidates[k++] = { x, (H - B * x) / (2.0 * C) };
-            candidates[k++] = { x, (-B * x - H) / (2.0 * C) };
+            consider(x, (H - B * x) / (2.0 * C));
+            consider(x, (-B * x - H) / (2.0 * C));
         }
     }
-    return closest_on_ellipse(px, py, A, B, C, candidates, k);
+    return count > 0 ? best : 0.0;
 }
 
 double vyk_ellipse_distance(const VykEllipse* ellipse, const VykVec2* point)

@@ -650,9 +650,7 @@ void ellipse_bands(EllipseBands* out, double a, double b, double limit)
 // are settled by the bands above; of the rest, the distance to the point of the curve on the ray
 // from the centre bounds it from above, and the circles through the axis ends bound it from
 // below (every point of the curve lies between them). Only what these leave open needs the
-// residual itself. (On fits hundreds of pixels across, as of a region along the picture's frame,
-// the residual's quartic loses its precision and can put a point tens of times too far; the
-// bounds then judge by the true distance. Such fits are no marks.)
+// residual itself.
 int ellipse_model_within(int index, double limit, void* user)
 {
     auto* u = static_cast<EllipseUser*>(user);

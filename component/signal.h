@@ -14,14 +14,30 @@
 // during an emission are never called again, connections made during an emission are first called
 // by the next one.
 //
+// Destruction: deleting a receiver (a delete expression through any of its bases, also `delete
+// this`) disconnects it from every signal before its destructors run, while the whole object still
+// stands: an emission that another thread is making to it completes first, and none reaches it
+// afterwards, so the derived parts are never called half destroyed. Receivers that are not
+// deleted with delete (locals, members) disconnect in their own destructor (disconnectAll) when
+// another thread may emit to them; disconnecting again is harmless.
+//
 // The member that emits is called emitSignal rather than emit, so that this header and the
 // toolkit's `emit` keyword macro can be used in the same source file.
 #pragma once
 
+#include <cstddef>
 #include <iterator>
 #include <list>
 #include <mutex>
+#include <new>
 #include <set>
+
+// Without optimisation GCC takes the call of the destroying delete of Slots, made by the deleting
+// destructor of a receiver whose Slots part does not lie at its start, for a free of an interior
+// pointer; that delete frees the whole object, found by dynamic_cast<void*>.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
+#endif
 
 namespace Vcom {
 
@@ -100,6 +116,31 @@ public:
     {
         disconnectAll();
         delete senders_;
+    }
+
+    // A delete expression for any receiver comes here instead of to the destructors, so the
+    // receiver is disconnected before its derived parts are destroyed. disconnectAll takes each
+    // signal's lock, which waits out an emission running in another thread; the emitting thread
+    // itself may delete the receiver from inside its call, as the lock is recursive.
+    static void operator delete(Slots* receiver, std::destroying_delete_t)
+    {
+        receiver->disconnectAll();
+        void* whole = dynamic_cast<void*>(receiver);
+        receiver->~Slots();
+        ::operator delete(whole);
+    }
+    // The allocation that the delete above pairs with, and the one that a new-expression whose
+    // constructor throws gives its memory back to.
+    static void* operator new(std::size_t size) { return ::operator new(size); }
+    static void* operator new(std::size_t size, const std::nothrow_t& tag) noexcept
+    {
+        return ::operator new(size, tag);
+    }
+    static void* operator new(std::size_t, void* place) noexcept { return place; }
+    static void operator delete(void* block) { ::operator delete(block); }
+    static void operator delete(void* block, const std::nothrow_t& tag) noexcept
+    {
+        ::operator delete(block, tag);
     }
 
     void addSender(SignalBase<Lock>* signal)
@@ -187,6 +228,8 @@ public:
     // connection. The member's result, if any, is ignored.
     template <class R, class Result, class Arg> void connect(R* receiver, Result (R::*member)(Arg))
     {
+        // Receivers are given back to the heap by the plain ::operator delete (see Slots).
+        static_assert(alignof(R) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "over-aligned receiver");
         Guard guard(*this);
         connections_.push_back(new MemberConnection<T, Lock, R, Result, Arg>(receiver, member));
         static_cast<Slots<Lock>*>(receiver)->addSender(this);

@@ -189,26 +189,20 @@ int vyk_is_locked(void)
     return vyk_mutex_is_locked(global_lock);
 }
 
+// Reference counts change with processor atomics: one counter's changes are totally ordered, and
+// the release of a last reference is ordered after every use through the other references.
 int vyk_atomic_inc(int* value)
 {
     if (!value)
         return 0;
-    ensure_core();
-    vyk_mutex_lock(global_lock);
-    const int result = ++*value;
-    vyk_mutex_unlock(global_lock);
-    return result;
+    return std::atomic_ref<int>(*value).fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 int vyk_atomic_dec(int* value)
 {
     if (!value)
         return 0;
-    ensure_core();
-    vyk_mutex_lock(global_lock);
-    const int result = --*value;
-    vyk_mutex_unlock(global_lock);
-    return result;
+    return std::atomic_ref<int>(*value).fetch_sub(1, std::memory_order_acq_rel) - 1;
 }
 
 void vyk_pool_new_once(VykPool** slot, unsigned atom_size, unsigned block_size)

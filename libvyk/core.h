@@ -47,7 +47,7 @@ void vyk_unlock(void);
 int vyk_trylock(void);
 int vyk_is_locked(void);
 
-// Add or subtract 1 under the global lock; return the new value.
+// Add or subtract 1 atomically (lock-free, without the global lock); return the new value.
 int vyk_atomic_inc(int* value);
 int vyk_atomic_dec(int* value);
 

@@ -103,8 +103,9 @@ inline Rgb full_inverse(int y, int cb, int cr)
 }
 
 // Every loop is also built for AVX2 and picked at load time; the arithmetic is integer only, so
-// both builds give the same bytes. Clang does not clone templates, so it builds the default only.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// both builds give the same bytes. Clang does not clone templates, so it builds the default only;
+// nor does a ThreadSanitizer build, whose load-time resolvers would run before its runtime is up.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define VYK_CONVERT_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define VYK_CONVERT_CLONES

@@ -265,6 +265,108 @@ TEST(Conic, DistanceRoutesAgree)
     }
 }
 
+// Queries whose distances are known exactly, on ellipses from a thousandth of a pixel to a million
+// pixels across and from round to a thousand times longer than wide, measured by both routes (the
+// conic route from the centred form). Large fits, as of a region along a photograph's frame, are
+// where a quartic of the centred form loses its roots.
+TEST(Conic, DistanceKnownAtEverySizeAndShape)
+{
+    const VykEllipse shapes[] = {
+        { { 5, 2 }, { 0, 0 }, 0 },
+        { { 12, 30 }, { 3, -7 }, 2.9 },
+        { { 10, 10 }, { 1, 1 }, 0 },
+        { { 1e-3, 4e-4 }, { 2e-3, 1e-3 }, 0.8 },
+        { { 300, 299.9 }, { 150, 200 }, 1.1 },
+        { { 718.06, 342.26 }, { 589.27, 432.99 }, 0.0725 },
+        { { 2072.0, 508.7 }, { 1972.2, -0.43 }, 2.83 },
+        { { 1e6, 3e5 }, { -5e5, 2e5 }, 0.3 },
+        { { 400, 0.5 }, { 640, 480 }, 1.9 },
+        { { 1000, 1 }, { 0, 0 }, M_PI / 2 },
+        { { 0.02, 1e-5 }, { 0, 0 }, 0.2 },
+    };
+    for (const VykEllipse& e : shapes) {
+        const double a = e.axes.x, b = e.axes.y, large = std::fmax(a, b), small = std::fmin(a, b);
+        const double c = std::cos(e.angle), s = std::sin(e.angle);
+        auto at_local = [&](double x, double y) {
+            return VykVec2 { e.centre.x + c * x - s * y, e.centre.y + s * x + c * y };
+        };
+        // Along the long axis (local x when a >= b) and the short one.
+        auto along = [&](double t, bool long_axis) {
+            return (a >= b) == long_axis ? at_local(t, 0) : at_local(0, t);
+        };
+        struct Case {
+            VykVec2 q;
+            double d;
+            const char* what;
+        };
+        std::vector<Case> cases = {
+            { e.centre, small, "centre" },
+            { along(-(large + 3 * small), true), 3 * small, "long axis outside" },
+            { along(large - 0.5 * small * small / large, true), 0.5 * small * small / large,
+                "long axis near end" },
+            { along(0.5 * small, false), 0.5 * small, "short axis inside" },
+            { along(-2 * small, false), small, "short axis outside" },
+        };
+        if (large > small) {
+            // Inside on the long axis, short of the centre of curvature at its end: the foot points
+            // leave the axis.
+            const double x = 0.3 * (large - small * small / large);
+            cases.push_back({ along(x, true), small * std::sqrt(1 - x * x / (large * large - small * small)),
+                "long axis inside" });
+        }
+        // Along the curve's normals: outwards the foot point stays at any distance, inwards as long
+        // as the distance stays within the smallest radius of curvature.
+        const double curvature = small * small / large;
+        for (double t : { 0.05, 0.7, 1.6, 2.5, 4.0, 5.5 }) {
+            const double x = a * std::cos(t), y = b * std::sin(t);
+            const double nx = b * std::cos(t), ny = a * std::sin(t), n = std::hypot(nx, ny);
+            cases.push_back({ at_local(x, y), 0.0, "on the curve" });
+            for (double d : { 1e-7 * small, 0.1 * small, 6.4, large, 50 * large })
+                cases.push_back({ at_local(x + d * nx / n, y + d * ny / n), d, "outside along the normal" });
+            for (double d : { 0.3 * curvature, 0.999 * curvature })
+                cases.push_back({ at_local(x - d * nx / n, y - d * ny / n), d, "inside along the normal" });
+        }
+        double A, B, C;
+        vyk_ellipse_quadratic(&e, &A, &B, &C);
+        const double tolerance = 1e-9 * (large + std::fabs(e.centre.x) + std::fabs(e.centre.y));
+        for (const Case& k : cases) {
+            const VykVec2 local { k.q.x - e.centre.x, k.q.y - e.centre.y };
+            EXPECT_NEAR(vyk_ellipse_distance(&e, &k.q), k.d, tolerance) << a << " x " << b << ": " << k.what;
+            EXPECT_NEAR(vyk_conic_distance(&local, A, B, C), k.d, tolerance)
+                << a << " x " << b << ": " << k.what;
+        }
+    }
+}
+
+// Both routes against dense sampling of the curve on fits the size of a photograph's frame, with
+// queries spread about the curve (where the robust fits judge points) and out to twice its size.
+TEST(Conic, DistanceOfLargeEllipsesMatchesDenseSampling)
+{
+    const VykEllipse shapes[] = {
+        { { 718.06, 342.26 }, { 589.27, 432.99 }, 0.0725 },
+        { { 2072.0, 508.7 }, { 1972.2, -0.43 }, 2.83 },
+        { { 640, 630 }, { 0, 0 }, 0.4 },
+        { { 900, 15 }, { 300, 700 }, 1.2 },
+    };
+    vyk_srand(3);
+    for (const VykEllipse& e : shapes) {
+        double A, B, C;
+        vyk_ellipse_quadratic(&e, &A, &B, &C);
+        for (int i = 0; i < 60; ++i) {
+            const double t = (vyk_rand() / 32767.0) * 2 * M_PI, turn = (vyk_rand() / 32767.0) * 2 * M_PI;
+            const double off
+                = i % 2 ? (vyk_rand() / 32767.0) * 20.0 : (vyk_rand() / 32767.0) * 2.0 * e.axes.x;
+            VykVec2 on;
+            vyk_ellipse_point_at(&on, &e, t);
+            const VykVec2 q { on.x + off * std::cos(turn), on.y + off * std::sin(turn) };
+            const VykVec2 local { q.x - e.centre.x, q.y - e.centre.y };
+            const double reference = sampled_distance(e, q);
+            EXPECT_NEAR(vyk_conic_distance(&local, A, B, C), reference, 1e-6 * e.axes.x) << q.x << " " << q.y;
+            EXPECT_NEAR(vyk_ellipse_distance(&e, &q), reference, 1e-6 * e.axes.x) << q.x << " " << q.y;
+        }
+    }
+}
+
 TEST(Conic, ContainsIsClosed)
 {
     const VykEllipse e { { 4, 2 }, { 1, 1 }, 0 };

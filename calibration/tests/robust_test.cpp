@@ -297,16 +297,14 @@ double brute_distance(const VykEllipse& e, const VykVec2& p)
 }
 
 // RANSAC judges a point against its limit through the ellipse model's bounds where they settle it,
-// else through the residual. For fits the size of a mark the judgement is that of the true
-// distance, near and far from the limit. On fits hundreds of pixels across (as of a region along
-// the picture's frame) the residual's quartic can be far off; the judgement there stays that of
-// the residual where the bounds leave it open, and that of the true distance where they settle it.
+// else through the residual. Both are the true distance's, near and far from the limit, on fits
+// the size of a mark and on fits hundreds of pixels across (as of a region along the picture's
+// frame), and the exact residual is the true distance itself.
 TEST(Robust, EllipseModelJudgesPointsByTheirTrueDistance)
 {
     const VykEllipse fits[] = { { { 18, 9 }, { 400, 250 }, 3.08 }, { { 30, 29.5 }, { 60, 70 }, 0.3 },
         { { 718.06, 342.26 }, { 589.27, 432.99 }, 0.0725 }, { { 2072.0, 508.7 }, { 1972.2, -0.43 }, 2.83 },
         { { 12, 2 }, { 0, 0 }, 1.0 } };
-    int settled_against_residual = 0;
     std::mt19937 rng(11);
     for (const VykEllipse& e : fits) {
         std::vector<VykVec2> points;
@@ -335,8 +333,11 @@ TEST(Robust, EllipseModelJudgesPointsByTheirTrueDistance)
         ASSERT_TRUE(model->fit(sample, model->user));
         const VykEllipse fitted = *vyk_ellipse_model_ellipse(model);
         std::vector<double> distance(static_cast<size_t>(n));
-        for (int i = 5; i < n; ++i)
+        for (int i = 5; i < n; ++i) {
             distance[i] = brute_distance(fitted, points[i]);
+            EXPECT_NEAR(model->residual(i, model->user), distance[i], 1e-6 * (1.0 + distance[i]))
+                << "ellipse " << e.axes.x << " x " << e.axes.y << " point " << i;
+        }
         for (const double limit : { 1.0, 2.25, 9.0 }) {
             int judged = 0;
             for (int i = 5; i < n; ++i) {
@@ -344,22 +345,15 @@ TEST(Robust, EllipseModelJudgesPointsByTheirTrueDistance)
                 if (std::fabs(d - limit) < 1e-6 * (1.0 + limit))
                     continue;
                 ++judged;
-                const int within = model->within(i, limit, model->user);
-                const int by_residual = model->residual(i, model->user) <= limit ? 1 : 0;
-                settled_against_residual += within != by_residual;
-                if (std::max(e.axes.x, e.axes.y) < 100.0 || within != by_residual) {
-                    EXPECT_EQ(within, d <= limit ? 1 : 0)
-                        << "ellipse " << e.axes.x << " x " << e.axes.y << " point " << i << " distance " << d
-                        << " limit " << limit;
-                }
+                EXPECT_EQ(model->within(i, limit, model->user), d <= limit ? 1 : 0)
+                    << "ellipse " << e.axes.x << " x " << e.axes.y << " point " << i << " distance " << d
+                    << " limit " << limit;
             }
             EXPECT_GT(judged, 390);
         }
         vyk_intarray_free(sample);
         vyk_robust_model_free(model);
     }
-    // The large fits have points the residual misjudges and the bounds do not.
-    EXPECT_GT(settled_against_residual, 0);
 }
 
 // Fewer than five points give no sample: the run ends without reading the empty point array.

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -255,6 +258,82 @@ TEST(Signal, EmissionsFromTwoThreadsAreSerialised)
     emitMany();
     other.join();
     EXPECT_EQ(counter.total, 40000);
+}
+
+// A receiver whose member uses state that its own destructor frees, and which leaves the
+// disconnection to its base. The member records whether the receiver's destruction had begun.
+struct Base2 {
+    virtual ~Base2() = default;
+    int padding = 0;
+};
+
+struct Fragile : Vcom::Slots<>, Base2 {
+    Fragile(std::latch& entered, std::atomic<bool>& calledWhileDying)
+        : entered(entered)
+        , calledWhileDying(calledWhileDying)
+    {
+    }
+    ~Fragile() override
+    {
+        dying = true;
+        destroyedDuringCall = inCall.load();
+        delete state;
+        state = nullptr;
+    }
+    void onValue(int value)
+    {
+        inCall = true;
+        if (dying)
+            calledWhileDying = true;
+        if (calls++ == 0) {
+            entered.count_down();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        *state += value;
+        inCall = false;
+    }
+
+    std::latch& entered;
+    std::atomic<bool>& calledWhileDying;
+    std::atomic<bool> inCall { false };
+    std::atomic<bool> dying { false };
+    int calls = 0;
+    int* state = new int(0);
+    static inline std::atomic<bool> destroyedDuringCall { false };
+};
+
+// One thread emits without pause while another deletes a receiver that is inside its call: the
+// delete waits until the call has returned, and no later emission reaches the receiver, whichever
+// base the receiver is deleted through.
+TEST(Signal, ReceiverDeletedWhileAnotherThreadEmitsIsNeverCalledHalfDestroyed)
+{
+    const std::function<void(Fragile*)> deletions[] = {
+        [](Fragile* r) { delete r; },
+        [](Fragile* r) { delete static_cast<Vcom::Slots<>*>(r); },
+        [](Fragile* r) { delete static_cast<Base2*>(r); },
+    };
+    for (const auto& destroy : deletions) {
+        Vcom::Signal<int> signal;
+        Counter after;
+        std::latch entered(1);
+        std::atomic<bool> calledWhileDying { false };
+        std::atomic<bool> stop { false };
+        Fragile::destroyedDuringCall = false;
+        auto* receiver = new Fragile(entered, calledWhileDying);
+        signal.connect(receiver, &Fragile::onValue);
+        signal.connect(&after, &Counter::onValue);
+        std::thread emitter([&] {
+            while (!stop)
+                signal.emitSignal(1);
+        });
+        entered.wait();
+        destroy(receiver);
+        stop = true;
+        emitter.join();
+        EXPECT_FALSE(Fragile::destroyedDuringCall.load());
+        EXPECT_FALSE(calledWhileDying.load());
+        EXPECT_GT(after.total, 0);
+    }
 }
 
 TEST(SectionLock, CopyHasItsOwnUnlockedSection)

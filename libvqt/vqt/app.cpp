@@ -49,6 +49,27 @@ struct VqtApp::Private {
     QString toolkitFolder;
 };
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+#endif
+
+void VqtApp::postEvent(QObject* receiver, QEvent* event)
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(event);
+#endif
+    QCoreApplication::postEvent(receiver, event);
+}
+
+bool VqtApp::notify(QObject* receiver, QEvent* event)
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(event);
+#endif
+    return QApplication::notify(receiver, event);
+}
+
 VqtApp::VqtApp(const QString& appName, const QString& domain, const QString& versionMajor,
     const QString& versionMinor, const QString& build, int& argc, char** argv)
     : QApplication(argc, argv)

@@ -26,6 +26,12 @@ public:
 
     static VqtApp* instance();
 
+    // Posts the event to the receiver's thread like QCoreApplication::postEvent, from any thread.
+    // The handover runs through the toolkit's own locks, which a ThreadSanitizer build cannot see:
+    // there the event is marked as released here and as taken by notify before it is delivered.
+    static void postEvent(QObject* receiver, QEvent* event);
+    bool notify(QObject* receiver, QEvent* event) override;
+
     QString appName() const;
     QString domain() const;
     QString versionMajor() const;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <latch>
 #include <thread>
 #include <vector>
@@ -31,7 +32,7 @@ TEST(CoreTest, InitialiserRunsOnceAndCleanupHookClearsItsFlag)
     EXPECT_EQ(vyk_init(), 1);
 }
 
-TEST(CoreTest, CountersChangeUnderTheLock)
+TEST(CoreTest, CountersChangeAtomically)
 {
     struct Case {
         int start;
@@ -60,6 +61,28 @@ TEST(CoreTest, CountersChangeUnderTheLock)
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(shared, 40000);
+}
+
+// Reference counts go through these on every AddRef and Release: a thread holding the global
+// lock (the pool registry, the parallel-job table) must not hold up every other thread's counts.
+TEST(CoreTest, CountersDoNotWaitForTheGlobalLock)
+{
+    int value = 5;
+    std::atomic<bool> done { false };
+    vyk_lock();
+    std::thread other([&] {
+        vyk_atomic_inc(&value);
+        vyk_atomic_dec(&value);
+        vyk_atomic_inc(&value);
+        done = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(done.load());
+    vyk_unlock();
+    other.join();
+    EXPECT_EQ(value, 6);
 }
 
 TEST(CoreTest, GlobalLockIsRecursive)

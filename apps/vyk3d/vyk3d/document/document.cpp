@@ -64,7 +64,8 @@ int iconIndexForStep(int step)
 } // namespace
 
 struct VDocument::Data : public Vcom::Slots<> {
-    QRecursiveMutex resultMutex;
+    // Never taken twice by one thread; a plain QMutex, whose locking a ThreadSanitizer build sees.
+    QMutex resultMutex;
     VDocument* document = nullptr;
     VPaint* paint = nullptr;
     VCmdImageAdaptorManager* adaptorManager = nullptr;

@@ -168,7 +168,9 @@ public:
     // Queues the files for the load step under the group, which gets the ground plane.
     bool loadImages(const QStringList& files, const QString& groupName);
     // Writes image i to names[i] in the file type (1 BMP without mask, others with the mask as
-    // alpha). False when the counts differ, a file cannot be opened or a write fails.
+    // alpha), each through a file that replaces names[i] only when complete. False when the counts
+    // differ, a file cannot be made, a write fails or a cancel stopped it before the next image
+    // (the files written until then stay).
     bool saveImages(const QStringList& names, int fileType);
 
     // The project file (project_file.cpp). save writes into a temporary file that replaces the

@@ -115,6 +115,12 @@ bool VDocument::saveImages(const QStringList& names, int fileType)
             = QCoreApplication::translate("VDocument", "Saving image %1", "ACN_SaveImages:Progress_MSG").arg(names[i]);
         vyk_progress_set_text(tracker, text.toUtf8().constData());
         vyk_progress_set(tracker, static_cast<double>(i) / n);
+        // A cancel (given while the progress was shown) stops before the next image: the files
+        // written so far stay, each of them whole, and the rest are not touched.
+        if (vyk_progress_is_cancelled(tracker)) {
+            ok = false;
+            break;
+        }
         // The image hands out only formats with an alpha byte; a BMP gets 24 bits without it.
         VykImage* copy = list->at(i)->pixelsWithAlpha(VYK_PIXEL_RGBA32);
         if (copy && fileType == kFileTypeBmp) {
@@ -122,13 +128,17 @@ bool VDocument::saveImages(const QStringList& names, int fileType)
             vyk_image_free(copy);
             copy = rgb;
         }
-        VykStream* stream = copy ? Vqt::openStream(names[i], 1) : nullptr;
-        // A file that cannot be opened is a failure like a failed write: the user must hear of it.
+        // Written beside the target and renamed over it when complete: a failed write leaves no
+        // half file and keeps a file that was there. A file that cannot be made is a failure like
+        // a failed write: the user must hear of it.
+        VykStream* stream = copy ? Vqt::openReplaceStream(names[i]) : nullptr;
         if (!stream) {
             ok = false;
+        } else if (vyk_image_write(copy, stream, fileType) != 0) {
+            ok = Vqt::commitStream(stream);
         } else {
-            ok = vyk_image_write(copy, stream, fileType) != 0;
             Vqt::closeStream(stream);
+            ok = false;
         }
         vyk_image_free(copy);
     }

@@ -55,10 +55,24 @@ VImage::VImage()
         [this](const Vfc::String& name) { setCameraName(name); }));
 }
 
+void VImage::Data::replacePixels(VykImage* store)
+{
+    Vfc::Locker guard(&dataMutex);
+    if (pixels && pixels != store) {
+        if (acquireCount > 0)
+            retiredPixels.push_back(pixels);
+        else
+            vyk_image_free(pixels);
+    }
+    pixels = store;
+}
+
 VImage::~VImage()
 {
     disconnectAll();
     vyk_image_free(d_->pixels);
+    for (VykImage* retired : d_->retiredPixels)
+        vyk_image_free(retired);
     for (QPixmap* pixmap : d_->pixmaps)
         delete pixmap;
     // The tree keeps its own reference to the calibration and lets go of it with the tree.
@@ -118,8 +132,8 @@ void VImage::setPixels(VykImage* pixels, bool alphaIsMask)
 {
     if (!pixels)
         return;
-    vyk_image_free(d_->pixels);
-    d_->pixels = nullptr;
+    // Pixels lent out by acquirePixels stay alive until they are released.
+    d_->replacePixels(nullptr);
     if (pixels->format != VYK_PIXEL_BGRA32) {
         VykImage* converted = vyk_image_convert(pixels, VYK_PIXEL_BGRA32);
         vyk_image_free(pixels);
@@ -127,7 +141,7 @@ void VImage::setPixels(VykImage* pixels, bool alphaIsMask)
             return;
         pixels = converted;
     }
-    d_->pixels = pixels;
+    d_->replacePixels(pixels);
     vdoc_thumbnail_size(pixels->width, pixels->height, &d_->thumbWidth, &d_->thumbHeight);
 
     const int longer = std::max(pixels->width, pixels->height);
@@ -200,10 +214,8 @@ void VImage::scale(double factor)
     const int h = static_cast<int>(factor * d_->pixels->height);
     // The factor 1 leaves the pixels as they are; a resize would only copy them.
     if (w != d_->pixels->width || h != d_->pixels->height) {
-        if (VykImage* resized = vyk_image_resize(d_->pixels, w, h)) {
-            vyk_image_free(d_->pixels);
-            d_->pixels = resized;
-        }
+        if (VykImage* resized = vyk_image_resize(d_->pixels, w, h))
+            d_->replacePixels(resized);
     }
     rebuildThumbnail();
     Vcom::Slots<>::unlock();
@@ -526,6 +538,12 @@ void VImage::releasePixels()
 {
     Vfc::Locker guard(&d_->dataMutex);
     --d_->acquireCount;
+    // The loans do not say which store they hold: retired stores go with the last of them.
+    if (d_->acquireCount <= 0) {
+        for (VykImage* retired : d_->retiredPixels)
+            vyk_image_free(retired);
+        d_->retiredPixels.clear();
+    }
 }
 
 int VImage::acquireCount()

@@ -12,14 +12,15 @@
 //
 // Ownership: created by class ID with one reference (Vcom::createInstance with CLSID_VImage);
 // setPixels takes the image it is given; maskPlane and pixelsWithAlpha return new images for the
-// caller to free; acquirePixels lends the pixel store until releasePixels; pixmap() is owned by the
-// image.
+// caller to free; acquirePixels lends the pixel store until releasePixels, and a store replaced
+// while lent out (setPixels, scale) is freed only when the last loan is released; pixmap() is
+// owned by the image.
 //
 // Threads: the worker creates and fills images before they are listed and reads listed images'
 // pixels; the GUI thread changes listed images only inside the document's change bracket.
 // Component signals run in the changing thread. The calibration has its own lock (calib() takes
-// it), the acquire count its data mutex, scale runs under the image's receiver lock; pixmap()
-// belongs to the GUI thread.
+// it), the acquire count and the pixel store pointer their data mutex, scale runs under the
+// image's receiver lock; pixmap() belongs to the GUI thread.
 #pragma once
 
 #include "apps/vyk3d/vyk3d/document/image_interfaces.h"

@@ -9,12 +9,18 @@
 #include <QMutex>
 #include <QPixmap>
 
+#include <vector>
+
 class VCalib;
 
 struct VImage::Data {
     int id = 0;
     int acquireCount = 0;
+    // Guards the acquire count, the pixel store pointer and the stores retired while lent out.
     Vfc::Mutex dataMutex { true };
+    // Replaced pixel stores that acquirePixels had lent out: they stay alive until the last
+    // outstanding releasePixels.
+    std::vector<VykImage*> retiredPixels;
     unsigned changedBits = 0;
     bool calibFixed = false;
     bool markerMode = false;
@@ -46,6 +52,10 @@ struct VImage::Data {
     Vcom::Signal<Vyk3dApp::IImage*> useForTextureChanged;
     Vcom::Signal<Vyk3dApp::IImageData*> pixelsChanged;
     Vcom::Signal<Vyk3dApp::IImageData*> pixelsReleased;
+
+    // Makes store the pixel store and lets go of the old one: freed at once, or kept until the
+    // last loan is released when acquirePixels has lent pixels out. Takes the data mutex.
+    void replacePixels(VykImage* store);
 };
 
 // The thumbnail size of a width x height picture: it fits 192 x 144 and touches two of its sides.

@@ -65,7 +65,8 @@ VykImage* readLeafPng(const VykChunk* chunk, VykStream* stream)
     if (std::memcmp(bytes.data() + 12, "IHDR", 4) == 0) {
         const int64_t w = bigEndian32(bytes.data() + 16);
         const int64_t h = bigEndian32(bytes.data() + 20);
-        if (w * h > VIMAGE_RECORD_MAX_PIXELS)
+        // Each side is checked before the product is formed: two sides near 2^32 would overflow it.
+        if (w > VIMAGE_RECORD_MAX_PIXELS || h > VIMAGE_RECORD_MAX_PIXELS || w * h > VIMAGE_RECORD_MAX_PIXELS)
             return nullptr;
     }
     std::unique_ptr<VykStream, StreamDeleter> memory(vyk_memstream_new(bytes.data(), n));
@@ -164,8 +165,10 @@ bool VImage::read(VykStream* stream, VykProgress* progress)
                 return false;
             break;
         case VCHUNK_IMAGE_RGBA: {
+            // Unsigned 64 bits hold the byte count of any two positive 32-bit sides.
             if (rawWidth <= 0 || rawHeight <= 0
-                || static_cast<int64_t>(size) != static_cast<int64_t>(rawWidth) * rawHeight * 4 + 8)
+                || static_cast<uint64_t>(size)
+                    != static_cast<uint64_t>(rawWidth) * static_cast<uint64_t>(rawHeight) * 4 + 8)
                 return false;
             ImagePtr image(vyk_image_new(VYK_PIXEL_RGBA32, rawWidth, rawHeight));
             const int64_t n = static_cast<int64_t>(size) - 8;

@@ -51,6 +51,9 @@ VykImage* readTexture(VykStream* stream, int64_t size)
     const uint32_t h = vyk_stream_read_u32(stream);
     if (vyk_stream_error(stream) || w == 0 || h == 0)
         return nullptr;
+    // Each side is checked before the product is formed: two sides near 2^32 would overflow it.
+    if (w > uint32_t(VMESH_TEXTURE_MAX_PIXELS) || h > uint32_t(VMESH_TEXTURE_MAX_PIXELS))
+        return nullptr;
     const int64_t pixels = int64_t(w) * int64_t(h);
     if (pixels > VMESH_TEXTURE_MAX_PIXELS || 16 + pixels * 3 > size)
         return nullptr;
@@ -350,6 +353,9 @@ bool VMesh::load(VykStream* stream, VykProgress*)
                 return false;
             MeshPtr mesh(v3d_mesh_read(stream));
             if (!mesh || !within(stream, end))
+                return false;
+            // The texture mesh's vertex count becomes the target, which is never below 1.
+            if (mesh->vertex_count < 1)
                 return false;
             setTexMesh(mesh.release(), atlas.release());
             break;

@@ -35,7 +35,7 @@ VWorkerResult::~VWorkerResult()
     QMutexLocker locker(&tracker->mutex);
     if (VWorker* worker = tracker->worker) {
         QMutexLocker control(&worker->controlMutex);
-        worker->wake.wakeAll();
+        worker->wake.notify_all();
     }
 }
 
@@ -98,7 +98,7 @@ void VWorker::postEvent(QEvent* event)
         if (VqtApp* app = VqtApp::instance())
             target = app->mainWidget();
     if (target)
-        QCoreApplication::postEvent(target, event);
+        VqtApp::postEvent(target, event);
     else
         delete event;
 }
@@ -109,7 +109,7 @@ void VWorker::run()
     controlMutex.lock();
     while (!quit) {
         if (!wakePending || tracker_->pending > 0)
-            wake.wait(&controlMutex, kPassWaitMs);
+            wake.wait_for(controlMutex, std::chrono::milliseconds(kPassWaitMs));
         if (quit)
             break;
         // No pass while results of the last one wait to be applied: its steps would find their
@@ -134,9 +134,11 @@ void VWorker::run()
         }
         workMutex.unlock();
     }
-    controlMutex.unlock();
+    // The thread's last writes come before its last unlock, which quit() takes after its wait:
+    // the join through the toolkit's own wait is invisible to a ThreadSanitizer build.
     vyk_threadpool_free(pool_);
     pool_ = nullptr;
+    controlMutex.unlock();
 }
 
 void VWorker::runStep(int step)
@@ -160,7 +162,7 @@ void VWorker::post(VWorkerResult* result)
     result->tracker = tracker_;
     ++tracker_->pending;
     document->postResult(result);
-    QCoreApplication::postEvent(document, new VResultsWaitingEvent);
+    VqtApp::postEvent(document, new VResultsWaitingEvent);
 }
 
 void VWorker::failUnlessCancelled()

@@ -16,8 +16,8 @@
 
 #include <QMutex>
 #include <QThread>
-#include <QWaitCondition>
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 
@@ -46,8 +46,9 @@ public:
     VykProgress* progress;
     QMutex workMutex;
     QMutex controlMutex;
-    // Under the control mutex.
-    QWaitCondition wake;
+    // Under the control mutex. A standard condition rather than QWaitCondition, whose unlocking
+    // and relocking of the mutex inside the Qt library the thread checker cannot see.
+    std::condition_variable_any wake;
     bool wakePending = false;
     int targetStep = 2;
     // The input mask of the step running now; 0 between steps and passes.

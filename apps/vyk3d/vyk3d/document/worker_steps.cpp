@@ -45,7 +45,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
-#include <QWaitCondition>
 
 #include <algorithm>
 #include <atomic>
@@ -165,11 +164,11 @@ void submitJob(VykThreadPool* pool, VykJobFunc fn, OrderedJob* job)
 // ends, and the next step of the pass would otherwise not find them in the document (images left
 // uncalibrated, a voxel step without calibrated images). Applying a result needs no lock of the
 // worker's but the control mutex, which the wait releases.
-void awaitApplied(QMutex& control, QWaitCondition& wake, const std::atomic<int>& pending, const bool& cancel,
+void awaitApplied(QMutex& control, std::condition_variable_any& wake, const std::atomic<int>& pending, const bool& cancel,
     const int& targetStep)
 {
     while (pending > 0 && !cancel && targetStep > 0)
-        wake.wait(&control, 100);
+        wake.wait_for(control, std::chrono::milliseconds(100));
 }
 
 // One queued file: decoded, reduced and masked by the image's load on a pool thread. The image is

@@ -5,6 +5,18 @@
 
 #include <QMutexLocker>
 
+namespace {
+
+// The program steers the worker for as long as it runs: its logs keep only the recent values.
+template <class T> void record(std::vector<T>& log, T value)
+{
+    if (log.size() >= VWorkerThread::kLogLimit)
+        log.erase(log.begin(), log.begin() + VWorkerThread::kLogLimit / 2);
+    log.push_back(value);
+}
+
+} // namespace
+
 VWorkerThread::VWorkerThread(VDocument* document)
     : worker_(new VWorker(document))
 {
@@ -19,13 +31,13 @@ VWorkerThread::~VWorkerThread()
 
 void VWorkerThread::setTarget(int step)
 {
-    targetLog_.push_back(step);
+    record(targetLog_, step);
     QMutexLocker locker(&worker_->controlMutex);
     const bool raised = step > worker_->targetStep;
     worker_->targetStep = step;
     if (raised) {
         worker_->wakePending = true;
-        worker_->wake.wakeAll();
+        worker_->wake.notify_all();
     }
 }
 
@@ -37,7 +49,7 @@ int VWorkerThread::target() const
 
 void VWorkerThread::setChangeBits(unsigned bits)
 {
-    changeBitsLog_.push_back(bits);
+    record(changeBitsLog_, bits);
     unsigned hit = 0;
     {
         QMutexLocker locker(&worker_->controlMutex);
@@ -51,7 +63,7 @@ void VWorkerThread::setChangeBits(unsigned bits)
             worker_->cancel = true;
         if (ended) {
             worker_->wakePending = true;
-            worker_->wake.wakeAll();
+            worker_->wake.notify_all();
         }
     }
     if (!hit)
@@ -90,12 +102,14 @@ void VWorkerThread::quit()
             return;
         worker_->quit = true;
         worker_->cancel = true;
-        worker_->wake.wakeAll();
+        worker_->wake.notify_all();
     }
     worker_->workMutex.lock();
     worker_->workMutex.unlock();
     while (!worker_->wait(QDeadlineTimer(1000))) {
     }
+    // Everything the thread wrote is seen from here on: it wrote it before its last unlock.
+    QMutexLocker locker(&worker_->controlMutex);
 }
 
 bool VWorkerThread::isCancelled() const

@@ -21,6 +21,7 @@
 
 #include <QObject>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -62,7 +63,10 @@ public:
     // Posts to the receiver, or deletes the event when there is none.
     void postEvent(QEvent* event) const;
 
-    // Every value the document passed to setChangeBits and setTarget, oldest first (GUI thread).
+    // The values the document passed to setChangeBits and setTarget, oldest first (GUI thread),
+    // for the tests to follow the steering. Each log is bounded: when it reaches kLogLimit values
+    // the older half is dropped, so a position taken with size() stays valid until then.
+    static constexpr size_t kLogLimit = 2048;
     const std::vector<unsigned>& changeBitsLog() const;
     const std::vector<int>& targetLog() const;
 

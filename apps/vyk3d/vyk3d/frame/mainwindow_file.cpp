@@ -120,9 +120,12 @@ bool finishReplace(VykStream* stream, bool written)
 }
 
 // Writes an image of the foundation library into a file of the type through a temporary file,
-// with the document's progress attached to the stream.
-bool writeImageFile(const VykImage* image, const QString& fileName, int type, VykProgress* progress)
+// with the document's progress attached to the stream. A cancel given while the progress showed
+// leaves the file as it was: false, and cancelled set.
+bool writeImageFile(
+    const VykImage* image, const QString& fileName, int type, VykProgress* progress, bool& cancelled)
 {
+    cancelled = false;
     if (!image)
         return false;
     VykStream* stream = Vqt::openReplaceStream(fileName);
@@ -132,9 +135,24 @@ bool writeImageFile(const VykImage* image, const QString& fileName, int type, Vy
         vyk_stream_set_progress(stream, progress);
     vyk_stream_progress_push(stream, 0, 1);
     const bool written = vyk_image_write(image, stream, type) != 0;
+    cancelled = vyk_stream_progress_cancelled(stream) != 0;
     vyk_stream_progress_pop(stream);
     vyk_stream_set_progress(stream, nullptr);
-    return finishReplace(stream, written);
+    return finishReplace(stream, written && !cancelled);
+}
+
+// Writes an exported image or mask and reports when the file was not written: a cancel in the
+// status bar, a failure in a box.
+void exportImageFile(QMainWindow* window, VDocument* document, const VykImage* image, const QString& fileName,
+    int type, const char* abortKey, const char* failedKey)
+{
+    bool cancelled = false;
+    if (writeImageFile(image, fileName, type, document->progress(), cancelled))
+        return;
+    if (cancelled)
+        window->statusBar()->showMessage(Vqt::translate(abortKey), statusTimeoutMs);
+    else
+        criticalFor(window, failedKey, fileName);
 }
 
 // The image in the file, of the type, converted to the format unless it is 0; null when it cannot
@@ -367,7 +385,12 @@ void VMainWindow::saveImages()
     const int count = doc->imageList()->count();
     for (int i = 0; i < count; ++i)
         names.append(base + QString::asprintf("%03d", i + 1) + extension);
-    if (Vqt::confirmOverwrite(names) && !doc->saveImages(names, type))
+    if (!Vqt::confirmOverwrite(names) || doc->saveImages(names, type))
+        return;
+    // A cancel keeps the images written before it; the status bar says that the series stopped.
+    if (doc->progressCancelled())
+        statusBar()->showMessage(Vqt::translate("ACN_SaveImages:Abort_SMT"), statusTimeoutMs);
+    else
         Vqt::critical(this, appCaption(), Vqt::translate("ACN_SaveImages:Failed_ERR"));
 }
 
@@ -438,10 +461,9 @@ void VMainWindow::exportImage()
         vyk_image_free(copy);
         copy = rgb;
     }
-    const bool ok = writeImageFile(copy, fileName, type, doc->progress());
+    exportImageFile(
+        this, doc, copy, fileName, type, "ACN_ExportImage:Abort_SBT", "ACN_ExportImage:Failed_ERR");
     vyk_image_free(copy);
-    if (!ok)
-        criticalFor(this, "ACN_ExportImage:Failed_ERR", fileName);
 }
 
 void VMainWindow::importMask()
@@ -493,10 +515,8 @@ void VMainWindow::exportMask()
     if (type == 0)
         return;
     VykImage* mask = image->maskPlane(doc->paint()->maskIndex());
-    const bool ok = writeImageFile(mask, fileName, type, doc->progress());
+    exportImageFile(this, doc, mask, fileName, type, "ACN_ExportMask:Abort_SBT", "ACN_ExportMask:Failed_ERR");
     vyk_image_free(mask);
-    if (!ok)
-        criticalFor(this, "ACN_ExportMask:Failed_ERR", fileName);
 }
 
 void VMainWindow::printPattern()

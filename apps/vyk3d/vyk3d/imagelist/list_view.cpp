@@ -315,8 +315,18 @@ void VListView::itemAdded(int index)
     --d->busy;
     // The list makes the image current only after announcing it, and the work view gets its size
     // once the window shows the work area: the first image is fitted when the events have run.
-    if (count() == 1 && d->window)
-        QTimer::singleShot(0, d->window, &VMainWindow::zoomFit);
+    // The fit is the view's own doing, no change of the project: a project just opened stays
+    // unmodified (a zoom the user chooses still marks it).
+    if (count() == 1 && d->window) {
+        QTimer::singleShot(0, d->window, [window = d->window] {
+            VDocument* document = window ? window->document() : nullptr;
+            if (!document)
+                return;
+            const bool modified = document->isModified();
+            window->zoomFit();
+            document->setModified(modified);
+        });
+    }
 }
 
 void VListView::itemRemoved(int index)

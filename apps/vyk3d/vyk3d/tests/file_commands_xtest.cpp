@@ -418,12 +418,26 @@ struct ProjectState {
     bool operator==(const ProjectState&) const = default;
 };
 
-// Runs act once, in the middle of the document's next load or save: at its first progress report.
-void duringProgress(VDocument* doc, std::function<void()> act)
+// Runs act once, in the middle of the document's next load or save: at its nth progress report.
+void duringProgress(VDocument* doc, std::function<void()> act, int nth = 1)
 {
     auto pending = std::make_shared<std::function<void()>>(std::move(act));
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(doc, &VDocument::progressPercent, [pending, connection](double) {
+    auto left = std::make_shared<int>(nth);
+    *connection = QObject::connect(doc, &VDocument::progressPercent, [pending, connection, left](double) {
+        if (--*left > 0)
+            return;
+        QObject::disconnect(*connection);
+        (*pending)();
+    });
+}
+
+// Runs act once, when the document's next operation has put up its progress dialog.
+void onProgressShown(VDocument* doc, std::function<void()> act)
+{
+    auto pending = std::make_shared<std::function<void()>>(std::move(act));
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(doc, &VDocument::progressEnter, [pending, connection] {
         QObject::disconnect(*connection);
         (*pending)();
     });
@@ -467,10 +481,9 @@ TEST_F(FileCommands, FailedOpenKeepsTheOpenProject)
     VDocument* doc = window->document();
     ASSERT_EQ(doc->imageList()->count(), 2);
     doc->imageList()->setCurrent(1);
-    // The image list fits the first image once the events have run, which marks the project
-    // modified; the project is taken as saved after that.
+    // The image list fits the first image once the events have run.
     frame_test::settle();
-    doc->setModified(false);
+    ASSERT_FALSE(doc->isModified());
     const ProjectState before(window.get());
     for (const Case& c : cases) {
         const QString file = path(c.name);
@@ -507,7 +520,7 @@ TEST_F(FileCommands, CancelStopsLoadAndSave)
     window->open(mine);
     ASSERT_EQ(doc->imageList()->count(), 2);
     frame_test::settle();
-    doc->setModified(false);
+    ASSERT_FALSE(doc->isModified());
     const ProjectState before(window.get());
     {
         DialogScript script({});
@@ -544,6 +557,150 @@ TEST_F(FileCommands, CancelStopsLoadAndSave)
     EXPECT_EQ(doc->imageList()->count(), 6);
 }
 
+// Opening a project leaves it unmodified, also once the image list has fitted the first image
+// to the work view: New straight after asks nothing. The user's own zoom still marks it.
+TEST_F(FileCommands, AnOpenedProjectIsUnmodifiedUntilTheUserChangesIt)
+{
+    const QString file = project("open.v3d", 2);
+    auto window = start();
+    VDocument* doc = window->document();
+    window->open(file);
+    ASSERT_EQ(doc->imageList()->count(), 2);
+    EXPECT_FALSE(doc->isModified());
+    // When the work view's size settles only after the open (the window manager places a new
+    // window late), the image list's fit, once the events have run, finds another zoom than the
+    // open's own fit did. The zoom is put off the fit to have that here on every platform.
+    doc->setZoom(0.5f);
+    doc->setModified(false);
+    ASSERT_TRUE(waitFor([&] { return doc->zoom() != 0.5f; }, 5000));
+    QTest::qWait(50);
+    EXPECT_FALSE(doc->isModified());
+    {
+        DialogScript script({ answerBox(QMessageBox::Cancel) });
+        window->resetNew();
+        EXPECT_EQ(script.shown(), 0);
+    }
+    EXPECT_EQ(doc->imageList()->count(), 0);
+    EXPECT_TRUE(window->projectFile().isEmpty());
+
+    window->open(file);
+    QTest::qWait(50);
+    ASSERT_FALSE(doc->isModified());
+    ASSERT_TRUE(window->action(ZoomOut)->isEnabled());
+    window->action(ZoomOut)->trigger();
+    EXPECT_TRUE(doc->isModified());
+    {
+        DialogScript script({ answerBox(QMessageBox::Cancel) });
+        window->resetNew();
+        EXPECT_EQ(script.texts(), QStringList({ msgOf("ACN_Save:SaveChanges_MSG") }));
+    }
+    EXPECT_EQ(doc->imageList()->count(), 2);
+}
+
+// Cancel while a numbered series is written stops before the next image: the files written so
+// far stay, the rest are not written, the status bar says so and no failure is shown. The
+// document does not change. The next series is written whole.
+TEST_F(FileCommands, CancelStopsTheNumberedSeriesAfterTheImagesWritten)
+{
+    auto window = start();
+    VDocument* doc = window->document();
+    for (int i = 0; i < 3; ++i)
+        doc->addImage(photo(i, true), QString("img%1").arg(i));
+    doc->setModified(false);
+    const QStringList filters = Vqt::translate("ACN_SaveImages:Filter").split('\n');
+    const QString base = path("series");
+    {
+        DialogScript script({ typeFile(base, filters[2]) });
+        // The second report comes as the second image begins.
+        duringProgress(doc, [&] { clickCancel(window.get()); }, 2);
+        window->saveImages();
+        EXPECT_EQ(script.shown(), 1);
+    }
+    EXPECT_EQ(window->statusBar()->currentMessage(), Vqt::translate("ACN_SaveImages:Abort_SMT"));
+    EXPECT_TRUE(window->findChildren<QProgressDialog*>("progDlg").isEmpty());
+    EXPECT_EQ(QDir(dir_).entryList(QDir::Files), QStringList({ "series001.png" }));
+    EXPECT_EQ(QImageReader(base + "001.png").size(), QSize(64, 48));
+    EXPECT_EQ(doc->imageList()->count(), 3);
+    EXPECT_FALSE(doc->isModified());
+
+    {
+        // One of the names exists: the question comes first.
+        DialogScript script({ typeFile(base, filters[2]), answerBox(QMessageBox::Yes) });
+        window->saveImages();
+        EXPECT_EQ(script.shown(), 2);
+    }
+    EXPECT_EQ(QDir(dir_).entryList(QDir::Files),
+        QStringList({ "series001.png", "series002.png", "series003.png" }));
+}
+
+// Cancel during an image or mask export keeps the file that was there and says so in the status
+// bar; a file that cannot be written is still a failure in a box.
+TEST_F(FileCommands, CancelledExportsKeepTheFileAndSayItInTheStatusBar)
+{
+    auto window = start();
+    VDocument* doc = window->document();
+    doc->addImage(photo(3, true), "shown");
+    doc->imageList()->setCurrent(0);
+    doc->setModified(false);
+    const QStringList filters = Vqt::translate("ACN_SaveImages:Filter").split('\n');
+    struct Case {
+        void (VMainWindow::*command)();
+        const char* abort;
+        const char* failed;
+    };
+    const Case cases[] = {
+        { &VMainWindow::exportImage, "ACN_ExportImage:Abort_SBT", "ACN_ExportImage:Failed_ERR" },
+        { &VMainWindow::exportMask, "ACN_ExportMask:Abort_SBT", "ACN_ExportMask:Failed_ERR" },
+    };
+    const QString file = path("out.png");
+    for (const Case& c : cases) {
+        {
+            QFile old(file);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("an older file");
+        }
+        window->statusBar()->clearMessage();
+        {
+            DialogScript script({ typeFile(file, filters[2]), answerBox(QMessageBox::Yes) });
+            onProgressShown(doc, [&] { clickCancel(window.get()); });
+            (window.get()->*c.command)();
+            EXPECT_EQ(script.shown(), 2) << c.abort;
+        }
+        EXPECT_EQ(window->statusBar()->currentMessage(), Vqt::translate(c.abort));
+        EXPECT_TRUE(window->findChildren<QProgressDialog*>("progDlg").isEmpty());
+        QFile kept(file);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "an older file") << c.abort;
+        kept.close();
+        EXPECT_EQ(QDir(dir_).entryList(QDir::Files), QStringList({ "out.png" })) << c.abort;
+
+        // A folder that is gone once the name was chosen fails, also right after a cancel.
+        const QString gone = path("gone");
+        const QString nowhere = gone + "/out.png";
+        ASSERT_TRUE(QDir().mkpath(gone));
+        {
+            DialogScript script({ [&](QWidget* dialog) {
+                                     typeFile(nowhere, filters[2])(dialog);
+                                     QDir(gone).removeRecursively();
+                                 },
+                answerBox(QMessageBox::Ok) });
+            (window.get()->*c.command)();
+            EXPECT_EQ(script.shown(), 2) << c.failed;
+            EXPECT_EQ(script.texts(), QStringList({ msgOf(c.failed, nowhere) })) << c.failed;
+        }
+
+        // Not cancelled, the export replaces the file.
+        {
+            DialogScript script({ typeFile(file, filters[2]), answerBox(QMessageBox::Yes) });
+            (window.get()->*c.command)();
+            EXPECT_EQ(script.shown(), 2) << c.abort;
+        }
+        EXPECT_EQ(QImageReader(file).size(), QSize(64, 48)) << c.abort;
+    }
+    EXPECT_EQ(doc->imageList()->count(), 1);
+    EXPECT_FALSE(doc->isModified());
+}
+
 // While a load or save runs, clicks and keys do not reach the window's commands: nothing runs in
 // the middle of it.
 TEST_F(FileCommands, InputIsHeldBackDuringLoadAndSave)
@@ -558,7 +715,7 @@ TEST_F(FileCommands, InputIsHeldBackDuringLoadAndSave)
     QApplication::setActiveWindow(window.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), frame_test::windowTimeoutMs));
     frame_test::settle();
-    doc->setModified(false);
+    ASSERT_FALSE(doc->isModified());
 
     QAction* zoomOut = window->action(ZoomOut);
     ASSERT_TRUE(zoomOut && zoomOut->isEnabled());

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 #include <algorithm>
@@ -149,6 +150,53 @@ TEST(DocumentEditing, SavedImagesCarryTheMaskOnlyWhereTheFormatHasAlpha)
 
     EXPECT_FALSE(doc.saveImages({png, bmp}, 4)); // one name per image
     EXPECT_FALSE(doc.saveImages({dir + "/missing/a.png"}, 4));
+    doc.clear();
+}
+
+// A cancel stops the series before the next image: what was written stays whole, the rest of the
+// names are not touched, and the document is as it was. The next run is not cancelled.
+TEST(DocumentEditing, CancelledSavingOfImagesKeepsTheImagesWrittenSoFar)
+{
+    VDocument doc;
+    for (int i = 0; i < 3; ++i) {
+        ImageRef image;
+        setPicture(image.get(), 8, 6);
+        doc.addImage(image.get());
+    }
+    doc.setModified(false);
+    const QString dir = vqt_test::scratchDir("save_images_cancel");
+    const QStringList names = {dir + "/s001.png", dir + "/s002.png", dir + "/s003.png"};
+    {
+        QFile old(names[2]);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an older file");
+    }
+    // The user's Cancel, given while the second image's progress shows.
+    int reports = 0;
+    const QMetaObject::Connection cancelling = QObject::connect(&doc, &VDocument::progressPercent, [&] {
+        if (++reports == 2)
+            doc.cancelProgress();
+    });
+    EXPECT_FALSE(doc.saveImages(names, 4));
+    QObject::disconnect(cancelling);
+    EXPECT_TRUE(doc.progressCancelled());
+    VykImage* first = vyk_image_load(names[0].toUtf8().constData(), VYK_PIXEL_RGBA32);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->width, 8);
+    EXPECT_EQ(first->height, 6);
+    vyk_image_free(first);
+    EXPECT_FALSE(QFile::exists(names[1]));
+    QFile old(names[2]);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "an older file");
+    old.close();
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList({"s001.png", "s003.png"}));
+    EXPECT_EQ(doc.imageList()->count(), 3);
+    EXPECT_FALSE(doc.isModified());
+
+    EXPECT_TRUE(doc.saveImages(names, 4));
+    EXPECT_FALSE(doc.progressCancelled());
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList({"s001.png", "s002.png", "s003.png"}));
     doc.clear();
 }
 

@@ -314,7 +314,13 @@ TEST_F(ImageRecord, DamagedRecordsFailCleanly)
     Bytes past = chunk(VCHUNK_IMAGE, name + name);
     past[8 + 4] = 200;
     cases.push_back({ "child running past the record", past });
-    // A PNG announcing far more pixels than a record may hold: width and height patched in IHDR.
+    // The widest raw size: its byte count does not fit 64 signed bits.
+    Bytes widestRaw;
+    put32(widestRaw, 0x7FFFFFFF);
+    put32(widestRaw, 0x7FFFFFFF);
+    cases.push_back({ "raw pixels of 2^31-1 x 2^31-1",
+        chunk(VCHUNK_IMAGE, chunk(VCHUNK_IMAGE_SIZE, widestRaw) + chunk(VCHUNK_IMAGE_RGBA, Bytes(8, 0))) });
+    // PNGs announcing far more pixels than a record may hold: width and height patched in IHDR.
     {
         size_t at = 0;
         for (size_t i = 0; i + 4 < hugePng.size(); ++i) {
@@ -327,6 +333,9 @@ TEST_F(ImageRecord, DamagedRecordsFailCleanly)
         const uint8_t big[8] = { 0, 0, 0x80, 0, 0, 0, 0x80, 0 };
         std::memcpy(&hugePng[at], big, 8);
         cases.push_back({ "PNG of 32768 x 32768", hugePng });
+        // Sides near 2^32, whose product does not fit 64 signed bits.
+        std::memset(&hugePng[at], 0xFF, 8);
+        cases.push_back({ "PNG of 2^32-1 x 2^32-1", hugePng });
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

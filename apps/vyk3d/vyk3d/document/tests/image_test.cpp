@@ -14,6 +14,10 @@
 
 #include <QSignalSpy>
 
+#include <functional>
+#include <latch>
+#include <thread>
+
 namespace {
 
 using doc_test::ImagePtr;
@@ -218,6 +222,39 @@ TEST_F(Image, AcquireCountsOnlyWithPixels)
     impl->releasePixels();
     impl->releasePixels();
     EXPECT_EQ(impl->acquireCount(), 0);
+}
+
+// A worker reads pixels it acquired while the GUI thread replaces them (setPixels) or shrinks them
+// (scale): the lent store stays whole until the worker releases it, and goes with the last loan.
+TEST_F(Image, LentPixelsOutliveTheirReplacement)
+{
+    const std::function<void(VImage*)> replacements[] = {
+        [](VImage* image) { image->setPixels(objectPicture(8, 8, 255).release(), true); },
+        [](VImage* image) { image->scale(0.5); },
+    };
+    for (const auto& replace : replacements) {
+        ImageRef image;
+        VImage* impl = image.impl();
+        image->setPixels(makeImage(64, 48, [](int, int) { return 0xff070707u; }).release(), true);
+        std::latch acquired(1);
+        std::latch replaced(1);
+        size_t sevens = 0;
+        std::thread worker([&] {
+            const VykImage* pixels = impl->acquirePixels();
+            acquired.count_down();
+            replaced.wait();
+            for (size_t i = 0; i < size_t(pixels->width) * pixels->height; ++i)
+                sevens += pixels->pixels[4 * i] == 7 && pixels->pixels[4 * i + 2] == 7;
+            impl->releasePixels();
+        });
+        acquired.wait();
+        replace(impl);
+        replaced.count_down();
+        worker.join();
+        EXPECT_EQ(sevens, size_t(64) * 48);
+        EXPECT_EQ(impl->acquireCount(), 0);
+        EXPECT_LT(image->width(), 64);
+    }
 }
 
 TEST_F(Image, AdjustmentsChangeColoursAndMaskSignals)

@@ -312,6 +312,12 @@ TEST_F(MeshHolder, DamagedChildrenFailCleanly)
                 put32(b, texture + 8, 0x80000000u);
                 put32(b, texture + 12, 0x80000000u);
             } },
+        // The product of two such sides does not fit 64 signed bits.
+        { "texture sides near 2^32",
+            [&](Bytes& b) {
+                put32(b, texture + 8, 0xFFFFFFFFu);
+                put32(b, texture + 12, 0xFFFFFFFFu);
+            } },
         { "texture larger than its chunk",
             [&](Bytes& b) { put32(b, texture + 12, get32(b, texture + 12) + 1); } },
         { "texture of zero width", [&](Bytes& b) { put32(b, texture + 8, 0); } },
@@ -338,6 +344,20 @@ TEST_F(MeshHolder, DamagedChildrenFailCleanly)
     VMesh back;
     EXPECT_FALSE(load(back, twice));
     EXPECT_NE(back.texture(), nullptr);
+}
+
+// The texture mesh's vertex count becomes the target, so a texture mesh without vertices would
+// leave a holder whose target is 0.
+TEST_F(MeshHolder, TextureMeshWithoutVerticesIsRefused)
+{
+    VMesh holder;
+    fill(holder);
+    holder.setTexMesh(pointMesh(0), oneChart());
+    const Bytes bytes = saved(holder);
+    ASSERT_FALSE(bytes.empty());
+    VMesh back;
+    EXPECT_FALSE(load(back, bytes));
+    EXPECT_GE(back.vertices(), 1);
 }
 
 } // namespace

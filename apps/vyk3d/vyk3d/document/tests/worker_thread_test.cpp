@@ -282,6 +282,31 @@ TEST(WorkerThread, ARisingTargetOrAnEndedBracketWakesTheWorkerAtOnce)
     }
 }
 
+// The steering logs live as long as the program: they keep the newest values, in order, and never
+// more than their limit.
+TEST(WorkerThread, SteeringLogsKeepTheNewestValuesWithinTheirLimit)
+{
+    VDocument doc;
+    VWorkerThread* worker = doc.workerThread();
+    std::vector<unsigned> fedBits;
+    std::vector<int> fedTargets;
+    for (int i = 0; i < 3 * int(VWorkerThread::kLogLimit) + 5; ++i) {
+        fedBits.push_back(unsigned(i % 7) << 20);
+        worker->setChangeBits(fedBits.back());
+        fedTargets.push_back(i % 2);
+        worker->setTarget(fedTargets.back());
+    }
+    worker->setTarget(0);
+    fedTargets.push_back(0);
+    const std::vector<unsigned>& bits = worker->changeBitsLog();
+    const std::vector<int>& targets = worker->targetLog();
+    ASSERT_LE(bits.size(), VWorkerThread::kLogLimit);
+    ASSERT_LE(targets.size(), VWorkerThread::kLogLimit);
+    ASSERT_GE(bits.size(), VWorkerThread::kLogLimit / 2);
+    EXPECT_TRUE(std::equal(bits.rbegin(), bits.rend(), fedBits.rbegin()));
+    EXPECT_TRUE(std::equal(targets.rbegin(), targets.rend(), fedTargets.rbegin()));
+}
+
 TEST(WorkerThread, BracketsCancelOnlyTheStepsThatReadTheirBits)
 {
     const SteeringCase cases[] = {

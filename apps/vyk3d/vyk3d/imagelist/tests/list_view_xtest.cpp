@@ -5,6 +5,7 @@
 #include "apps/vyk3d/vyk3d/document/image_interfaces.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/paint.h"
+#include "apps/vyk3d/vyk3d/frame/actions.h"
 #include "apps/vyk3d/vyk3d/frame/dialog_hooks.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
 #include "apps/vyk3d/vyk3d/imagelist/image_icon.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDrag>
 #include <QMenu>
@@ -346,6 +348,34 @@ TEST_F(ListViewWindow, FirstImageOfAnEmptyDocumentIsFittedOnce)
     document()->setZoom(2.5f);
     addPhotos(2, 1600, 1200);
     EXPECT_EQ(document()->zoom(), 2.5f);
+}
+
+// The fit is the view's own doing: it leaves the project's modified mark as it found it, either
+// way, while a zoom the user asks for marks the project.
+TEST_F(ListViewWindow, FittingTheFirstImageLeavesTheModifiedMarkAlone)
+{
+    for (const bool modified : { false, true }) {
+        document()->clear();
+        settle();
+        ASSERT_EQ(document()->zoom(), 1.0f);
+        QImage picture(1600, 1200, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        document()->addImage(picture, QStringLiteral("p1"));
+        // As after an open: the project counts as saved before the fit runs.
+        document()->setModified(modified);
+        settle();
+        EXPECT_NE(document()->zoom(), 1.0f) << modified;
+        EXPECT_EQ(document()->isModified(), modified);
+    }
+
+    // Zoom In and Zoom to Fit of the menus are the user's: both mark the project.
+    for (const Actions which : { ZoomIn, ZoomFit }) {
+        document()->setModified(false);
+        QAction* command = window->action(which);
+        ASSERT_TRUE(command && command->isEnabled()) << which;
+        command->trigger();
+        EXPECT_TRUE(document()->isModified()) << which;
+    }
 }
 
 TEST_F(ListViewWindow, ThumbnailsFollowTheStepAndThePaintedMaskBit)
