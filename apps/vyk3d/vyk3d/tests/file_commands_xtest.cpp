@@ -572,8 +572,8 @@ TEST_F(FileCommands, AnOpenedProjectIsUnmodifiedUntilTheUserChangesIt)
     // open's own fit did. The zoom is put off the fit to have that here on every platform.
     doc->setZoom(0.5f);
     doc->setModified(false);
-    ASSERT_TRUE(waitFor([&] { return doc->zoom() != 0.5f; }, 5000));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitFor([&] { return doc->zoom() != 0.5f; }));
+    frame_test::settle();
     EXPECT_FALSE(doc->isModified());
     {
         DialogScript script({ answerBox(QMessageBox::Cancel) });
@@ -584,7 +584,7 @@ TEST_F(FileCommands, AnOpenedProjectIsUnmodifiedUntilTheUserChangesIt)
     EXPECT_TRUE(window->projectFile().isEmpty());
 
     window->open(file);
-    QTest::qWait(50);
+    frame_test::settle();
     ASSERT_FALSE(doc->isModified());
     ASSERT_TRUE(window->action(ZoomOut)->isEnabled());
     window->action(ZoomOut)->trigger();
