@@ -1,5 +1,7 @@
-// Dispatch of parallel jobs: the cost per job, and one job per slice of a 256^3 volume.
+// Dispatch of parallel jobs: the cost per job, one job per slice of a 256^3 volume, and making and
+// freeing an idle pool of workers.
 #include "libvyk/core.h"
+#include "libvyk/thread_pool.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,6 +31,18 @@ void BM_ParallelDispatch(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_ParallelDispatch)->Arg(1)->Arg(1024)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// A pool of n workers made and freed without a job: freeing wakes and joins every idle worker.
+void BM_ThreadPoolNewFree(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        VykThreadPool* pool = vyk_threadpool_new(n, 0);
+        benchmark::DoNotOptimize(pool);
+        vyk_threadpool_free(pool);
+    }
+}
+BENCHMARK(BM_ThreadPoolNewFree)->Arg(4)->Arg(16)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 struct Slice {
     const uint8_t* voxels;

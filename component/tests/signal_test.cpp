@@ -197,16 +197,47 @@ TEST(Signal, DuplicateReceiverCopiesEveryConnection)
     EXPECT_EQ(log, (Log { "o2", "o2" }));
 }
 
+// Counts how often a receiver that is going away asks this signal to drop it: a receiver asks
+// exactly the signals in its sender set.
+struct WatchedSignal : Vcom::Signal<int> {
+    void removeReceiver(Vcom::Slots<>* receiver) override
+    {
+        ++asked;
+        Vcom::Signal<int>::removeReceiver(receiver);
+    }
+    int asked = 0;
+};
+
 TEST(Signal, DisconnectAllEmptiesTheReceiversSenderSets)
 {
     Log log;
-    Vcom::Signal<int> signal;
+    WatchedSignal signal, kept;
     auto* receiver = new Recorder(log, "r");
     signal.connect(receiver, &Recorder::onValue);
+    signal.connect(receiver, &Recorder::onValue);
+    kept.connect(receiver, &Recorder::onValue);
     signal.disconnectAll();
     signal.emitSignal(1);
+    kept.emitSignal(2);
+    EXPECT_EQ(log, (Log { "r2" }));
+
+    // The receiver forgot the emptied signal and still knows the other one.
+    receiver->disconnectAll();
+    EXPECT_EQ(signal.asked, 0);
+    EXPECT_EQ(kept.asked, 1);
+    kept.emitSignal(3);
+    EXPECT_EQ(log, (Log { "r2" }));
+
+    // A signal that goes before its former receiver leaves no entry behind for the receiver's
+    // destructor (the sanitizer build reports a stale one).
+    auto* shortLived = new WatchedSignal;
+    auto* second = new Recorder(log, "s");
+    shortLived->connect(second, &Recorder::onValue);
+    shortLived->disconnectAll();
+    delete shortLived;
+    delete second;
     delete receiver;
-    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(kept.asked, 1);
 }
 
 struct Counter : Vcom::Slots<> {

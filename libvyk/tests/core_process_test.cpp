@@ -62,7 +62,7 @@ template <class Body> ChildResult run_child(Body body, int timeout_s = 20)
             close(fds[0]);
             return result;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10)); // polling up to the deadline
     }
     char buffer[256];
     ssize_t got;
@@ -114,6 +114,7 @@ VykModuleState failing_module {};
 int slow_bring_up()
 {
     bring_ups.fetch_add(1);
+    // Long enough for the other callers to arrive while the first one is still at it.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return 1;
 }
@@ -164,7 +165,7 @@ TEST(CoreProcessTest, ModuleInitialiserBringsUpOnceAndRegistersItsHookOnce)
 
 int slow_counting_job(void* argument)
 {
-    vyk_sleep(200);
+    vyk_sleep(200); // still running when the process starts to exit
     vyk_atomic_inc(static_cast<int*>(argument)); // needs the global lock while exit is under way
     return 0;
 }

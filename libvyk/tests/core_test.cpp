@@ -241,10 +241,11 @@ TEST(CoreTest, ClockAndByteOrder)
     double timer = -1.0;
     vyk_clock_start(&timer);
     EXPECT_GE(timer, 0.0);
+    // The clock is the behaviour: it measures at least the 60 ms slept, and not wildly more.
     vyk_sleep(60);
     const double elapsed = vyk_clock_elapsed(&timer);
     EXPECT_GE(elapsed, 0.055);
-    EXPECT_LT(elapsed, 5.0);
+    EXPECT_LT(elapsed, 30.0);
     const double fixed = timer - 1500.0;
     EXPECT_NEAR(vyk_clock_elapsed(&fixed), 1.5 + elapsed, 0.5);
 

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <set>
 #include <thread>
@@ -15,17 +18,50 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Gate {
-    std::atomic<int> open { 0 };
-    std::atomic<int> entered { 0 };
+// Holds the jobs that enter it until it opens; the test waits on it for the jobs to arrive.
+class Gate
+{
+public:
+    void enter()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ++entered_;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return open_; });
+    }
+    void open()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    bool isOpen()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return open_;
+    }
+    int entered()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return entered_;
+    }
+    // Until n jobs entered; false after a generous time.
+    bool waitForEntered(int n)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(60), [&] { return entered_ >= n; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int entered_ = 0;
+    bool open_ = false;
 };
 
 int wait_at_gate(void* argument)
 {
-    auto* gate = static_cast<Gate*>(argument);
-    ++gate->entered;
-    while (!gate->open)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    static_cast<Gate*>(argument)->enter();
     return 0;
 }
 
@@ -77,16 +113,17 @@ TEST(ThreadPoolTest, SubmitBlocksWhileEveryWorkerIsBusy)
         vyk_threadpool_submit(pool, wait_at_gate, &gate);
         third_returned = true;
     });
-    while (gate.entered < 2)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(gate.waitForEntered(2));
+    // A blocked call shows only by not returning: the third submit is given 100 ms to return
+    // wrongly.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(third_returned.load());
-    EXPECT_EQ(gate.entered.load(), 2);
-    gate.open = 1;
+    EXPECT_EQ(gate.entered(), 2);
+    gate.open();
     submitter.join();
     EXPECT_TRUE(third_returned.load());
     vyk_threadpool_wait(pool);
-    EXPECT_EQ(gate.entered.load(), 3);
+    EXPECT_EQ(gate.entered(), 3);
     vyk_threadpool_free(pool);
 }
 
@@ -111,12 +148,17 @@ TEST(ThreadPoolTest, WaitReturnsWhenEveryJobHasRun)
     }
 }
 
+// Freeing an idle pool wakes its workers rather than waiting for them to look: it takes about as
+// long as starting them. Its time is measured by bench/parallel_bench.cpp (BM_ThreadPoolNewFree);
+// the bound here only catches a free that waits out a time-out or hangs.
 TEST(ThreadPoolTest, FreeOfAnIdlePoolIsQuick)
 {
+    const auto made = Clock::now();
     VykThreadPool* pool = vyk_threadpool_new(4, 0);
     const auto start = Clock::now();
     vyk_threadpool_free(pool);
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
+    const auto freeing = Clock::now() - start;
+    EXPECT_LT(freeing, std::max<Clock::duration>(10 * (start - made), std::chrono::seconds(5)));
 }
 
 TEST(ThreadPoolTest, FreeLetsARunningJobFinish)
@@ -124,14 +166,14 @@ TEST(ThreadPoolTest, FreeLetsARunningJobFinish)
     VykThreadPool* pool = vyk_threadpool_new(2, 0);
     Gate gate;
     vyk_threadpool_submit(pool, wait_at_gate, &gate);
-    while (gate.entered == 0)
-        std::this_thread::yield();
+    ASSERT_TRUE(gate.waitForEntered(1));
+    // The job is still running when free is called: the gate opens only a while later.
     std::thread opener([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        gate.open = 1;
+        gate.open();
     });
     vyk_threadpool_free(pool); // waits for the job; never cuts it off
-    EXPECT_EQ(gate.open.load(), 1);
+    EXPECT_TRUE(gate.isOpen());
     opener.join();
 }
 

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -101,7 +103,8 @@ TEST(SemaphoreTest, CountsUpToItsMaximum)
         EXPECT_EQ(vyk_semaphore_wait(semaphore, 0), 1);
     EXPECT_EQ(vyk_semaphore_wait(semaphore, 0), 0);
 
-    // A waiter without limit wakes on a release from another thread.
+    // A waiter without limit wakes on a release from another thread; the release comes a while
+    // later, so that the wait has begun.
     std::thread releaser([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         vyk_semaphore_release(semaphore, 1);
@@ -111,11 +114,31 @@ TEST(SemaphoreTest, CountsUpToItsMaximum)
     vyk_semaphore_free(semaphore);
 }
 
+// Set once by the test; a thread function waits for it.
+class Flag
+{
+public:
+    void set()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        set_ = true;
+        changed_.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return set_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool set_ = false;
+};
+
 int wait_for_flag(void* argument)
 {
-    auto* flag = static_cast<std::atomic<int>*>(argument);
-    while (flag->load() == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    static_cast<Flag*>(argument)->wait();
     return 0;
 }
 
@@ -130,6 +153,7 @@ TEST(ThreadTest, StartsSuspendedAndRunsAfterResume)
     std::atomic<int> ran { 0 };
     VykThread* thread = vyk_thread_new(mark, &ran, 0);
     ASSERT_TRUE(thread);
+    // A thread that has not started shows only by not running: it is given 20 ms to run wrongly.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(ran.load(), 0);
     EXPECT_EQ(vyk_thread_is_running(thread), 0);
@@ -153,15 +177,16 @@ TEST(ThreadTest, FreeNeverTerminatesByForce)
     EXPECT_EQ(ran.load(), 0);
 
     // Running: join times out, free waits for the function to return.
-    std::atomic<int> release { 0 };
+    Flag release;
     VykThread* thread = vyk_thread_new(wait_for_flag, &release, 0);
     vyk_thread_resume(thread);
     EXPECT_EQ(vyk_thread_join(thread, 0), 0);
     EXPECT_EQ(vyk_thread_join(thread, 20), 0);
     EXPECT_EQ(vyk_thread_is_running(thread), 1);
+    // The function is still running when free is called: the flag is set only a while later.
     std::thread releaser([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        release = 1;
+        release.set();
     });
     vyk_thread_free(thread);
     releaser.join();
@@ -196,14 +221,14 @@ TEST(ThreadTest, JoinOfItselfFails)
 
 TEST(ThreadTest, PriorityClassIsStored)
 {
-    std::atomic<int> release { 0 };
+    Flag release;
     VykThread* thread = vyk_thread_new(wait_for_flag, &release, 0);
     vyk_thread_resume(thread);
     EXPECT_EQ(vyk_thread_priority(thread), 0);
     EXPECT_EQ(vyk_thread_set_priority(thread, 1), 1); // lowering needs no privilege
     vyk_thread_set_priority(thread, 7);
     EXPECT_EQ(vyk_thread_priority(thread), 7);
-    release = 1;
+    release.set();
     vyk_thread_free(thread);
 }
 

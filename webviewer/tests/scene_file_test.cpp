@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -722,18 +723,18 @@ TEST(SceneFile, NodeDepthIsLimited)
     }
 }
 
-TEST(SceneFile, ManySiblingsAndKeysReadQuickly)
+// The bytes of a document with count sibling nodes under one parent and a track of count keys,
+// built in order so that every insertion lands at the end.
+std::vector<uint8_t> siblings_and_keys(int count)
 {
-    constexpr int kCount = 100000;
     DocumentPtr doc(vfk_document_new());
     VfkNode* parent = vfk_node_new(1, 0, 0);
     vfk_document_add_node(doc.get(), parent, nullptr);
     VfkTrack* track = vfk_track_new(1, 0);
     vfk_node_add_track(parent, track);
-    // Built in order, so every insertion lands at the end.
     VfkNode** link = &parent->children;
     VfkKey** key_link = &track->keys;
-    for (int i = 0; i < kCount; ++i) {
+    for (int i = 0; i < count; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "n%06d", i);
         VfkNode* child = vfk_node_new(i + 2, 0, 0);
@@ -746,22 +747,39 @@ TEST(SceneFile, ManySiblingsAndKeysReadQuickly)
         key_link = &key->next;
         ++track->key_count;
     }
-    std::vector<uint8_t> bytes = write_bytes(doc.get());
-    ASSERT_FALSE(bytes.empty());
+    return write_bytes(doc.get());
+}
+
+double seconds_to_read(const std::vector<uint8_t>& bytes)
+{
     const auto start = std::chrono::steady_clock::now();
     DocumentPtr back = read_bytes(bytes);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(back);
+    return seconds;
+}
+
+// The read's speed itself is measured by bench/webviewer_bench.cpp (read_siblings); here the read
+// of ten times the siblings may take ten times as long, give or take the machine's mood, where a
+// read that walked the siblings again for each one would take a hundred times as long.
+TEST(SceneFile, ManySiblingsAndKeysReadInLinearTime)
+{
+    constexpr int kCount = 100000;
+    const std::vector<uint8_t> tenth = siblings_and_keys(kCount / 10);
+    const std::vector<uint8_t> bytes = siblings_and_keys(kCount);
+    ASSERT_FALSE(tenth.empty());
+    ASSERT_FALSE(bytes.empty());
+    // The fastest of three reads of the small file is its time without interruptions.
+    double small = seconds_to_read(tenth);
+    for (int i = 0; i < 2; ++i)
+        small = std::min(small, seconds_to_read(tenth));
+    const double large = seconds_to_read(bytes);
+    std::printf("[ read     ] %d siblings and keys in %.3f s, %d in %.3f s\n", kCount / 10, small, kCount, large);
+    EXPECT_LT(large, 40 * small + 0.05) << kCount / 10 << " siblings read in " << small << " s, " << kCount << " in "
+                                        << large << " s";
+
+    DocumentPtr back = read_bytes(bytes);
     ASSERT_TRUE(back);
-#if defined(__SANITIZE_ADDRESS__)
-    // The sanitizers slow every allocation and stream call down (0.8 s on an idle machine, ten
-    // times that on a crowded one); a read that walks the siblings again for each one would take
-    // minutes either way.
-    const double limit = 20.0;
-#else
-    const double limit = 1.0;
-#endif
-    EXPECT_LT(seconds, limit);
-    std::printf("[ read     ] %d siblings and keys in %.2f s\n", kCount, seconds);
     int n = 0;
     for (VfkNode* c = back->nodes->children; c; c = c->next)
         ++n;

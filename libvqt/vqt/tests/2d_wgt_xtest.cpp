@@ -7,10 +7,11 @@
 #include "libvyk/image_ops.h"
 #include "libvyk/rect.h"
 
+#include "vqt_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QProcess>
@@ -89,18 +90,15 @@ protected:
     {
         w.resize(vw + 40, vh + 40);
         w.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, vqt_test::windowTimeoutMs));
         w.resize(w.size() + QSize(vw, vh) - w.viewportSize());
-        QTest::qWait(50);
-        ASSERT_EQ(w.viewportSize(), QSize(vw, vh));
+        // The window system confirms the new size in its own time.
+        ASSERT_TRUE(vqt_test::waitFor([&] { return w.viewportSize() == QSize(vw, vh); }))
+            << w.viewportSize().width() << " x " << w.viewportSize().height();
+        vqt_test::settle();
     }
 
-    void settle()
-    {
-        QApplication::processEvents();
-        QTest::qWait(20);
-        QApplication::processEvents();
-    }
+    void settle() { vqt_test::settle(); }
 
     void wheel(const QPoint& at, int delta)
     {
@@ -185,10 +183,7 @@ TEST_F(TwoDWgt, RealWheelNotchesKeepTheCanvasPointUnderTheCursor)
         QProcess::execute(QStringLiteral("xdotool"),
             { QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
                 QStringLiteral("click"), QString::fromLatin1(button) });
-        QElapsedTimer clock;
-        clock.start();
-        while (w.zoom() == before && clock.elapsed() < 3000)
-            QTest::qWait(10);
+        vqt_test::waitFor([&] { return w.zoom() != before; });
         const double expected = button[0] == '4' ? before * 1.1 : before / 1.1;
         EXPECT_NEAR(w.zoom(), expected, 1e-12) << button;
         const QPoint now = w.canvasToViewport(under);
@@ -207,8 +202,9 @@ TEST_F(TwoDWgt, ToolSignalsDriveTheWidgetAndReplacingCancels)
     showWithViewport(200, 200);
     w.setZoom(2.0);
     RecordingTool tool;
-    QCursor::setPos(w.viewport()->mapToGlobal(QPoint(50, 50)));
-    QTest::qWait(50);
+    const QPoint inside = w.viewport()->mapToGlobal(QPoint(50, 50));
+    QCursor::setPos(inside);
+    ASSERT_TRUE(vqt_test::waitFor([&] { return QCursor::pos() == inside; }));
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(w.viewport(), &enter);
     w.setTool(&tool);
@@ -246,12 +242,12 @@ TEST_F(TwoDWgt, FitZoomOnFirstShowAndOnRequestOnlyWhileVisible)
     EXPECT_EQ(w.zoom(), 1.0);
     w.resize(300, 300);
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, vqt_test::windowTimeoutMs));
     const QSize v = w.viewportSize();
     EXPECT_DOUBLE_EQ(w.zoom(), std::min(v.width() / 800.0, v.height() / 200.0));
 
     w.resize(w.size() + QSize(400, 100) - w.viewportSize());
-    QTest::qWait(30);
+    ASSERT_TRUE(vqt_test::waitFor([&] { return w.viewportSize() == QSize(400, 100); }));
     canvas.setSize(QSize(200, 100));
     w.updateWgt();
     w.setZoomFit();

@@ -4,6 +4,7 @@
 #include "libvqt/vqt/3d_wgt.h"
 #include "libvqt/vqt/gl_shapes.h"
 #include "libvyk/image.h"
+#include "vqt_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +24,9 @@ TEST(Vqt3dWgtOffscreen, ProcessSurvivesAShownWidget)
     w.resize(200, 150);
     w.show();
     (void)QTest::qWaitForWindowExposed(&w, 2000);
-    QTest::qWait(50);
+    vqt_test::settle();
     w.updateGL();
-    QTest::qWait(50);
+    vqt_test::settle();
 
     // With or without a context the read-back gives an answer, never a crash.
     if (VykImage* image = w.grabImage()) {
@@ -48,7 +49,7 @@ TEST(Vqt3dWgtOffscreen, NavigationWorksOnTheStoredMatrices)
     w.resize(200, 150);
     w.show();
     (void)QTest::qWaitForWindowExposed(&w, 2000);
-    QTest::qWait(20);
+    vqt_test::settle();
     w.setSceneSize(50.0);
     Vqt3dNavTool tool(&w);
     w.setTool(&tool);

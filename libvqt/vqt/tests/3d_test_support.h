@@ -38,10 +38,7 @@ public:
     {
         const int before = paints;
         update();
-        QElapsedTimer timer;
-        timer.start();
-        while (paints == before && timer.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        vqt_test::waitFor([&] { return paints != before; });
         makeCurrent();
         glFinish();
     }
@@ -60,7 +57,7 @@ inline void showAt(SceneWgt& w, int width, int height)
 {
     w.resize(width, height);
     w.show();
-    if (QTest::qWaitForWindowExposed(&w))
+    if (QTest::qWaitForWindowExposed(&w, vqt_test::windowTimeoutMs))
         w.frame();
     pinGlDriver();
 }

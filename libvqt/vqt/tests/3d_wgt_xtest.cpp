@@ -431,22 +431,23 @@ TEST(Vqt3dWgt, ResetViewWithAutoUpdateOffRepaintsNothing)
 {
     SceneWgt w;
     test3d::showAt(w, 100, 100);
-    QTest::qWait(50);
+    vqt_test::settle();
     const VykVec3 moved = { 5, 6, -70 };
     w.setTranslation(moved);
-    QTest::qWait(50);
+    vqt_test::settle();
     const int paints = w.paints;
     EXPECT_TRUE(w.setAutoUpdate(false));
     w.resetView();
     w.setLightingEnabled(true);
-    QTest::qWait(100);
+    // Any repaint asked for would be delivered by now.
+    vqt_test::settle();
     EXPECT_EQ(w.paints, paints);
     VykVec3 t;
     w.getTranslation(&t);
     EXPECT_EQ(t.z, -300.0);
     EXPECT_FALSE(w.setAutoUpdate(true));
     w.setTranslation(moved);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.paints > paints; }, 2000));
+    EXPECT_TRUE(vqt_test::waitFor([&] { return w.paints > paints; }));
 }
 
 TEST(Vqt3dWgt, DefaultViewSlotsChangeOnlyTheDefault)

@@ -1,6 +1,7 @@
 #include "libvqt/vqt/scroll_wgt.h"
 
 #include "2d_test_support.h"
+#include "vqt_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -46,17 +47,21 @@ protected:
     {
         w.resize(300, 300);
         w.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, vqt_test::windowTimeoutMs));
         w.resize(w.size() + QSize(vw, vh) - w.viewportSize());
-        QTest::qWait(50);
-        ASSERT_EQ(w.viewportSize(), QSize(vw, vh));
+        // The window system confirms the new size in its own time.
+        ASSERT_TRUE(vqt_test::waitFor([&] { return w.viewportSize() == QSize(vw, vh); }))
+            << w.viewportSize().width() << " x " << w.viewportSize().height();
+        vqt_test::settle();
     }
 
-    void settle()
+    void settle() { vqt_test::settle(); }
+
+    // Puts the pointer there and waits until the window system reports it there.
+    static void pointerTo(const QPoint& global)
     {
-        QApplication::processEvents();
-        QTest::qWait(30);
-        QApplication::processEvents();
+        QCursor::setPos(global);
+        ASSERT_TRUE(vqt_test::waitFor([&] { return QCursor::pos() == global; }));
     }
 };
 
@@ -123,8 +128,7 @@ TEST_F(ScrollWgt, ButtonHeldNearTheEdgeScrollsTenPixelsEvery30Ms)
     w.updateScrollBars();
     QWidget* v = w.viewport();
     const QPoint near(5, 50);
-    QCursor::setPos(v->mapToGlobal(near));
-    QTest::qWait(20);
+    ASSERT_NO_FATAL_FAILURE(pointerTo(v->mapToGlobal(near)));
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(near), QPointF(v->mapToGlobal(near)), Qt::LeftButton,
         Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(v, &press);
@@ -136,7 +140,8 @@ TEST_F(ScrollWgt, ButtonHeldNearTheEdgeScrollsTenPixelsEvery30Ms)
     QElapsedTimer clock;
     clock.start();
     w.moves.clear();
-    QTest::qWait(100);
+    // The timer's pace is the behaviour: three steps take at least two of its 30 ms intervals.
+    EXPECT_TRUE(vqt_test::waitFor([&] { return w.contentsPos().x() <= 470; }));
     const int steps = (500 - w.contentsPos().x()) / 10;
     EXPECT_EQ((500 - w.contentsPos().x()) % 10, 0);
     EXPECT_GE(steps, 1);
@@ -148,9 +153,9 @@ TEST_F(ScrollWgt, ButtonHeldNearTheEdgeScrollsTenPixelsEvery30Ms)
     EXPECT_EQ(w.moves.back(), near);
 
     // Back inside the 20-pixel band: the next tick stops.
-    QCursor::setPos(v->mapToGlobal(QPoint(100, 50)));
-    QTest::qWait(80);
-    EXPECT_FALSE(w.isAutoScrolling());
+    ASSERT_NO_FATAL_FAILURE(pointerTo(v->mapToGlobal(QPoint(100, 50))));
+    EXPECT_TRUE(vqt_test::waitFor([&] { return !w.isAutoScrolling(); }));
+    // A stopped timer shows only by nothing happening: two of its intervals pass without a step.
     const QPoint stopped = w.contentsPos();
     QTest::qWait(60);
     EXPECT_EQ(w.contentsPos(), stopped);
@@ -163,8 +168,7 @@ TEST_F(ScrollWgt, ArrowKeysMoveByTheLineStepAndReportTheCursor)
     w.updateScrollBars();
     QWidget* v = w.viewport();
     v->setFocus();
-    QCursor::setPos(v->mapToGlobal(QPoint(60, 40)));
-    QTest::qWait(20);
+    ASSERT_NO_FATAL_FAILURE(pointerTo(v->mapToGlobal(QPoint(60, 40))));
     w.moves.clear();
     QTest::keyClick(v, Qt::Key_Right);
     EXPECT_EQ(w.contentsPos(), QPoint(20, 0));

@@ -9,7 +9,7 @@
 #include "apps/vyk3d/vyk3d/document/patterns.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
 #include "apps/vyk3d/vyk3d/workview/tool_ifce.h"
-#include "frame_test_support.h"
+#include "main_window_fixture.h"
 #include "libvqt/vqt/action.h"
 #include "libvqt/vqtcore/image_interfaces.h"
 #include "libvqt/vqtcore/key_translator.h"
@@ -48,24 +48,16 @@ protected:
         VqtApp::instance()->settings()->setPreference(VqtPrefShowSplash, false);
     }
 
+    // A window on the settings the test wrote since, active for the keys.
     static std::unique_ptr<VMainWindow> start()
     {
-        auto window = std::make_unique<VMainWindow>();
-        window->restoreSettings();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        frame_test::pinGlDriver();
+        auto window = frame_test::openMainWindow(frame_test::WindowSetup().keepingSettings());
         window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), frame_test::windowTimeoutMs));
         return window;
     }
 
-    static void settle()
-    {
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::processEvents();
-            QTest::qWait(10);
-        }
-    }
+    static void settle() { frame_test::settle(); }
 };
 
 // Answers chosen keys in front of the application's texts.

@@ -8,7 +8,7 @@
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
 #include "apps/vyk3d/vyk3d/hooks/dialog_hooks.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
-#include "frame_test_support.h"
+#include "main_window_fixture.h"
 #include "libvqt/vqt/help.h"
 #include "libvqt/vqt/resource_locator.h"
 #include "libvqt/vqtcore/image_interfaces.h"
@@ -41,23 +41,14 @@
 
 namespace {
 
-class Commands : public ::testing::Test
+class Commands : public frame_test::MainWindowTest
 {
 protected:
     void SetUp() override
     {
-        frame_test::loadApplication();
-        VqtApp::instance()->settings()->clear();
-        VqtApp::instance()->settings()->setPreference(VqtPrefShowSplash, false);
         QApplication::clipboard()->clear();
-        window = std::make_unique<VMainWindow>();
-        window->restoreSettings();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        frame_test::pinGlDriver();
-        doc = window->document();
+        ASSERT_NO_FATAL_FAILURE(MainWindowTest::SetUp());
     }
-
-    void TearDown() override { window.reset(); }
 
     // Pictures of 40 x 30, 50 x 30, ...; the first becomes current. The first picture of a project
     // is fitted into the view; the zoom goes back to 1.
@@ -73,13 +64,7 @@ protected:
         doc->setZoom(1.0f);
     }
 
-    static void settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QTest::qWait(5);
-        }
-    }
+    static void settle() { frame_test::settle(); }
 
     QAction* act(Actions which) const
     {
@@ -94,9 +79,6 @@ protected:
         auto* menu = window->menuBar()->findChild<QMenu*>(name);
         return menu ? menu->actions() : QList<QAction*>();
     }
-
-    std::unique_ptr<VMainWindow> window;
-    VDocument* doc = nullptr;
 };
 
 // What updateStates() enables, by action or group.

@@ -94,6 +94,25 @@ TEST_F(CheckMessageBox, OkOnlyBoxClosedByTheWindowStillRejects)
     EXPECT_EQ(escaped.exec(), 0);
 }
 
+// The start-up test answers the program's box about a screen of few colours from the keyboard,
+// whatever the box's layout: the check box has the focus first, Space ticks it, Escape rejects.
+TEST_F(CheckMessageBox, KeyboardTicksTheBoxThatHasTheFocusFirst)
+{
+    VCheckMessageBox box("C", "T", "", 1, 0x2);
+    QWidget* focused = nullptr;
+    vqt_test::ModalWatcher watcher([&](QWidget*) {
+        EXPECT_TRUE(vqt_test::waitFor([] { return QApplication::focusWidget() != nullptr; }));
+        focused = QApplication::focusWidget();
+        if (!focused)
+            return;
+        QTest::keyClick(focused, Qt::Key_Space);
+        QTest::keyClick(focused, Qt::Key_Escape);
+    });
+    EXPECT_EQ(box.exec(), 0);
+    EXPECT_EQ(focused, box.findChild<QCheckBox*>("checkBoxShowAgain"));
+    EXPECT_FALSE(box.showAgain());
+}
+
 TEST_F(CheckMessageBox, HelpWithoutTopicShowsTheNoHelpBox)
 {
     VCheckMessageBox box("C", "T", "", 1, 0);

@@ -19,6 +19,7 @@
 #include "libvqt/vqtcore/settings.h"
 #include "libvqt/vqtcore/undo_stack.h"
 #include "libvqt/vqtcore/vqt_string.h"
+#include "main_window_fixture.h"
 #include "libvyk/image.h"
 #include "libvyk/image_file.h"
 #include "libvyk/stream.h"
@@ -102,16 +103,9 @@ Handler escapeBox()
     };
 }
 
-bool waitFor(const std::function<bool()>& condition, int ms = 15000)
+bool waitFor(const std::function<bool()>& condition, int ms = frame_test::waitTimeoutMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
+    return frame_test::waitFor(condition, ms);
 }
 
 QString msgOf(const char* key, const QString& file = QString())
@@ -194,12 +188,10 @@ protected:
             QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     }
 
-    std::unique_ptr<VMainWindow> start()
+    // A window on the settings the test wrote since.
+    static std::unique_ptr<VMainWindow> start()
     {
-        auto window = std::make_unique<VMainWindow>();
-        window->restoreSettings();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        return window;
+        return frame_test::openMainWindow(frame_test::WindowSetup().keepingSettings());
     }
 
     QString path(const QString& name) const { return dir_ + "/" + name; }
@@ -288,7 +280,7 @@ TEST_F(FileCommands, PhotographsSavedAsAProjectComeBackThroughTheRecentFiles)
     window->raise();
     window->activateWindow();
     QApplication::setActiveWindow(window.get());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), frame_test::windowTimeoutMs));
     QTest::keyClick(window.get(), Qt::Key_1, Qt::ControlModifier);
     ASSERT_TRUE(waitFor([&] { return list->count() == 3; }, 5000));
     EXPECT_GT(progress, 0);
@@ -491,7 +483,7 @@ TEST_F(FileCommands, FailedOpenKeepsTheOpenProject)
     ASSERT_EQ(doc->imageList()->count(), 2);
     doc->imageList()->setCurrent(1);
     // The image list fits the first image once the events have run.
-    QTest::qWait(100);
+    frame_test::settle();
     ASSERT_FALSE(doc->isModified());
     const ProjectState before(window.get());
     for (const Case& c : cases) {
@@ -528,7 +520,7 @@ TEST_F(FileCommands, CancelStopsLoadAndSave)
     VDocument* doc = window->document();
     window->open(mine);
     ASSERT_EQ(doc->imageList()->count(), 2);
-    QTest::qWait(100);
+    frame_test::settle();
     ASSERT_FALSE(doc->isModified());
     const ProjectState before(window.get());
     {
@@ -581,8 +573,8 @@ TEST_F(FileCommands, AnOpenedProjectIsUnmodifiedUntilTheUserChangesIt)
     // open's own fit did. The zoom is put off the fit to have that here on every platform.
     doc->setZoom(0.5f);
     doc->setModified(false);
-    ASSERT_TRUE(waitFor([&] { return doc->zoom() != 0.5f; }, 5000));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitFor([&] { return doc->zoom() != 0.5f; }));
+    frame_test::settle();
     EXPECT_FALSE(doc->isModified());
     {
         DialogScript script({ answerBox(QMessageBox::Cancel) });
@@ -593,7 +585,7 @@ TEST_F(FileCommands, AnOpenedProjectIsUnmodifiedUntilTheUserChangesIt)
     EXPECT_TRUE(window->projectFile().isEmpty());
 
     window->open(file);
-    QTest::qWait(50);
+    frame_test::settle();
     ASSERT_FALSE(doc->isModified());
     ASSERT_TRUE(window->action(ZoomOut)->isEnabled());
     window->action(ZoomOut)->trigger();
@@ -722,8 +714,8 @@ TEST_F(FileCommands, InputIsHeldBackDuringLoadAndSave)
     window->raise();
     window->activateWindow();
     QApplication::setActiveWindow(window.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), frame_test::windowTimeoutMs));
+    frame_test::settle();
     ASSERT_FALSE(doc->isModified());
 
     QAction* zoomOut = window->action(ZoomOut);
@@ -803,10 +795,9 @@ TEST_F(FileCommands, RecentFilesNewestFirstAtMostFiveWithShortcuts)
     }
     window->activateWindow();
     QApplication::setActiveWindow(window.get());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), frame_test::windowTimeoutMs));
     QTest::keyClick(window.get(), Qt::Key_3, Qt::ControlModifier);
-    QTest::qWait(50);
-    EXPECT_EQ(window->projectFile(), files[3]);
+    EXPECT_TRUE(waitFor([&] { return window->projectFile() == files[3]; })) << window->projectFile().toStdString();
     EXPECT_EQ(window->recentFiles().first(), files[3]);
 }
 
@@ -846,6 +837,7 @@ TEST_F(FileCommands, NumberedSeriesTakesTheTypeOfTheChosenFilter)
     const QString first = path("shot001.jpg");
     EXPECT_EQ(QImageReader(first).size(), QSize(64, 48));
     const QDateTime written = QFileInfo(first).lastModified();
+    // The clock moves on, so that a file written again would show it.
     QTest::qWait(20);
     DialogScript script({ typeFile(path("shot"), filters[1]), answerBox(QMessageBox::No) });
     window->saveImages();
@@ -904,7 +896,7 @@ TEST_F(FileCommands, ImportImageReplacesThePixelsAsOneUndoStep)
         bits.clear();
         DialogScript script({ typeFile(path(c.file)), answerBox(QMessageBox::Ok) });
         window->importImage();
-        QTest::qWait(30);
+        frame_test::settle();
         if (c.message) {
             EXPECT_EQ(script.texts(), QStringList({ msgOf(c.message, path(c.file)) })) << c.file;
             EXPECT_EQ(pixelsOf(image), original) << c.file;
@@ -1024,6 +1016,7 @@ TEST_F(FileCommands, ExportedImagesCarryTheObjectAsAlpha)
 
     // Overwriting asks; No writes nothing and reports the cancel.
     const QDateTime before = QFileInfo(path("out.png")).lastModified();
+    // The clock moves on, so that a file written again would show it.
     QTest::qWait(20);
     DialogScript script({ typeFile(path("out.png"), filters[2]), answerBox(QMessageBox::No) });
     window->exportImage();
@@ -1122,9 +1115,10 @@ TEST_F(FileCommands, CancelledDialogsSayItInTheStatusBarForTwoSeconds)
     }
     EXPECT_EQ(doc->workerThread()->changeBitsLog().size(), told);
     EXPECT_EQ(doc->imageList()->count(), 1);
+    // The last message stays its two seconds (the lifetime is the behaviour), then goes.
     QTest::qWait(1700);
     EXPECT_FALSE(window->statusBar()->currentMessage().isEmpty());
-    EXPECT_TRUE(waitFor([&] { return window->statusBar()->currentMessage().isEmpty(); }, 1000));
+    EXPECT_TRUE(waitFor([&] { return window->statusBar()->currentMessage().isEmpty(); }));
 }
 
 TEST_F(FileCommands, DroppedFilesOpenTheFirstProjectOrTheImages)
@@ -1157,7 +1151,8 @@ TEST_F(FileCommands, DroppedFilesOpenTheFirstProjectOrTheImages)
     EXPECT_TRUE(drop({ "a.png", "b.jpg", "drop.v3d", "second.v3d" }));
     EXPECT_EQ(window->projectFile(), proj);
     EXPECT_EQ(list->count(), 2);
-    QTest::qWait(300);
+    // Nothing left queued opens more afterwards.
+    frame_test::settle();
     EXPECT_EQ(list->count(), 2);
     (void)other;
 
@@ -1166,7 +1161,7 @@ TEST_F(FileCommands, DroppedFilesOpenTheFirstProjectOrTheImages)
     window->resetNew();
     EXPECT_TRUE(drop({ "notes.txt", "folder.jpg", "b.jpg", "gone.png" }));
     ASSERT_TRUE(waitFor([&] { return list->count() == 1; }));
-    QTest::qWait(300);
+    frame_test::settle();
     EXPECT_EQ(list->count(), 1);
     EXPECT_EQ(nameOf(list->at(0)).find("b"), 0u);
 }
@@ -1181,7 +1176,7 @@ TEST_F(FileCommands, StartChoiceRunsThroughItsHookAndEndsWhenAProjectOpens)
     {
         DialogScript script({});
         window->resetNew();
-        QTest::qWait(50);
+        frame_test::settle();
         EXPECT_EQ(script.shown(), 0);
     }
     QPointer<QDialog> made;

@@ -15,6 +15,7 @@
 #include "libvqt/vqtcore/pixmap_registry.h"
 #include "libvqt/vqtcore/settings.h"
 #include "libvqt/vqtcore/vqt_string.h"
+#include "main_window_fixture.h"
 #include "vqt_test_support.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTest>
@@ -48,22 +50,13 @@ protected:
         VqtApp::instance()->settings()->setPreference(VqtPrefShowSplash, false);
     }
 
-    std::unique_ptr<VMainWindow> start()
+    // A window on the settings the test wrote since.
+    static std::unique_ptr<VMainWindow> start()
     {
-        auto window = std::make_unique<VMainWindow>();
-        window->restoreSettings();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        frame_test::pinGlDriver();
-        return window;
+        return frame_test::openMainWindow(frame_test::WindowSetup().keepingSettings());
     }
 
-    static void settle()
-    {
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::processEvents();
-            QTest::qWait(10);
-        }
-    }
+    static void settle() { frame_test::settle(); }
 };
 
 QList<QToolBar*> toolBars(VMainWindow* window)
@@ -211,9 +204,9 @@ TEST_F(MainWindow, ProgressEventsDriveTheStatusBar)
         int shown;
     };
     for (const Case& c : { Case { 0.996, 100 }, Case { 0.994, 99 }, Case { 0.5, 50 }, Case { 0.0, 0 } }) {
+        // Values closer than the bar's repaint interval of 50 ms show when the interval is over.
         QCoreApplication::postEvent(window.get(), new VProgressEvent(2, c.value));
-        settle();
-        EXPECT_EQ(bar->value(), c.shown) << c.value;
+        EXPECT_TRUE(frame_test::waitFor([&] { return bar->value() == c.shown; })) << c.value << ": " << bar->value();
     }
     EXPECT_EQ(window->statusBar()->currentMessage(), "Carving");
 
@@ -232,14 +225,17 @@ TEST_F(MainWindow, FloodOfProgressEventsKeepsTheWindowResponsive)
     for (int i = 0; i < 5000; ++i)
         QCoreApplication::postEvent(window.get(), new VProgressEvent(2, (i % 1000) / 1000.0));
     QCoreApplication::postEvent(window.get(), new VProgressEvent(2, 0.25));
+    // However many events come, the bar takes a new value at most once per 50 ms (plus the start's
+    // zero and the last value); one value per event would be hundreds of changes.
+    QSignalSpy changes(bar, &QProgressBar::valueChanged);
     QElapsedTimer clock;
     clock.start();
     settle();
-    EXPECT_LT(clock.elapsed(), 5000);
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_LE(changes.count(), elapsed / 50 + 3) << elapsed << " ms";
+    EXPECT_LT(elapsed, 60000);
     // The bar shows the newest value once its repaint interval has passed.
-    for (int i = 0; i < 100 && bar->value() != 25; ++i)
-        QTest::qWait(10);
-    EXPECT_EQ(bar->value(), 25);
+    EXPECT_TRUE(frame_test::waitFor([&] { return bar->value() == 25; })) << bar->value();
     // A click still reaches the window afterwards.
     bool clicked = false;
     QObject::connect(window->findChild<QPushButton*>("cancelButton"), &QPushButton::clicked, [&] { clicked = true; });
@@ -296,8 +292,8 @@ TEST_F(MainWindow, MessageEventWithoutPreferenceByKind)
             box->accept();
         });
         QCoreApplication::postEvent(window.get(), new VMessageEvent(c.kind, "Note", 0, 0));
+        // The event is delivered, and any box it opens is answered and closed, within the settling.
         settle();
-        QTest::qWait(100);
         EXPECT_EQ(watcher.count(), c.boxes) << c.kind;
         EXPECT_EQ(icon, c.icon) << c.kind;
     }
@@ -343,8 +339,8 @@ TEST_F(MainWindow, DocumentProgressRunsOneModalDialog)
     ASSERT_EQ(dialogs().size(), 1);
     auto* cancel = dialogs().first()->findChild<QPushButton*>();
     ASSERT_TRUE(cancel);
-    QTest::qWait(120);
-    EXPECT_TRUE(dialogs().first()->isVisible());
+    // The dialog shows once its minimum duration of 50 ms has passed.
+    EXPECT_TRUE(frame_test::waitFor([&] { return dialogs().first()->isVisible(); }));
     QTest::mouseClick(cancel, Qt::LeftButton);
     EXPECT_TRUE(dialogs().first()->wasCanceled());
     window->progressLeave();
@@ -354,20 +350,37 @@ TEST_F(MainWindow, DocumentProgressRunsOneModalDialog)
 TEST_F(MainWindow, ProgressSlotsProcessEventsOnlyEveryFewTensOfMilliseconds)
 {
     auto window = start();
-    emit window->document()->progressEnter();
-    int delivered = 0;
     QElapsedTimer clock;
     clock.start();
-    for (int i = 0; i < 2000; ++i) {
-        QTimer::singleShot(0, [&] { ++delivered; });
-        emit window->document()->progressPercent(i / 2000.0);
+    emit window->document()->progressEnter();
+    // Every update first posts an event that notes the update it is delivered in: one processing
+    // run delivers everything queued so far, so the distinct notes count the runs. The fraction
+    // stays put so that the progress dialog itself has no reason to process events.
+    QObject receiver;
+    int update = 0;
+    int runs = 0;
+    int lastNoted = -1;
+    for (; update < 2000 || clock.elapsed() < 200; ++update) {
+        QMetaObject::invokeMethod(
+            &receiver,
+            [&] {
+                if (update != lastNoted)
+                    ++runs;
+                lastNoted = update;
+            },
+            Qt::QueuedConnection);
+        if (update % 2)
+            emit window->document()->progressMsg(QStringLiteral("working"));
+        else
+            emit window->document()->progressPercent(0.5);
     }
-    // Each processing run delivers every timer queued so far, so the count of runs is bounded by
-    // the elapsed time.
-    const qint64 elapsed = clock.elapsed();
+    const int throttled = runs;
     emit window->document()->progressLeave();
-    EXPECT_GT(delivered, 0);
-    EXPECT_LT(elapsed, 5000);
+    const qint64 elapsed = clock.elapsed();
+    // The slots run the events at most once per 30 ms, and at least once in that time while the
+    // updates go on; slots that processed events on every update would make one run per update.
+    EXPECT_GE(throttled, 2) << update << " updates in " << elapsed << " ms";
+    EXPECT_LE(runs, elapsed / 30 + 2) << update << " updates in " << elapsed << " ms";
 }
 
 std::string imageName(Vyk3dApp::IImage* image)

@@ -22,13 +22,13 @@ struct ProgramRun {
 
 
 // Runs the program on a fresh X server of the given screen depth and server options. With an
-// xdotool command line (keys to the window in front, clicks), the script waits until the program
-// shows a window of its own, lets it settle for delayMs and then runs the command: a loaded
-// machine may take many seconds to bring the window up. A program still running after timeoutMs
-// is terminated, which gives the exit code 124.
+// xdotool command line, the script waits until the program shows a window of its own, and for a
+// command of keys ("key ...") until that window holds the keyboard focus, then runs the command:
+// a loaded machine may take many seconds to bring the window up. A program still running after
+// timeoutMs is terminated, which gives the exit code 124.
 ProgramRun runProgram(const QString& program, const QString& configHome, int depth, const QString& serverOptions,
-    const QString& xdotool = QString(), int delayMs = 0, int timeoutMs = 60000,
-    const QString& glIntegration = QString(), const QStringList& arguments = QStringList())
+    const QString& xdotool = QString(), int timeoutMs = 60000, const QString& glIntegration = QString(),
+    const QStringList& arguments = QStringList())
 {
     // An X server of its own, on the display number it picks and reports.
     const QString displayFile = configHome + "/display";
@@ -38,12 +38,15 @@ ProgramRun runProgram(const QString& program, const QString& configHome, int dep
                          .arg(depth)
                          .arg(serverOptions);
     script += QStringLiteral("timeout %1 \"$0\" \"$@\" & pid=$!; ").arg(timeoutMs / 1000.0);
-    if (!xdotool.isEmpty())
-        script += QStringLiteral("timeout %1 xdotool search --sync --onlyvisible --name '^Vyk3D' >/dev/null; "
-                                 "sleep %2; xdotool %3; ")
-                      .arg(timeoutMs / 1000.0)
-                      .arg(delayMs / 1000.0)
-                      .arg(xdotool);
+    if (!xdotool.isEmpty()) {
+        script += QStringLiteral("w=$(timeout %1 xdotool search --sync --onlyvisible --name '^Vyk3D' | head -n 1); ")
+                      .arg(timeoutMs / 1000.0);
+        if (xdotool.startsWith("key "))
+            script += QStringLiteral("timeout %1 sh -c \"until [ \\\"\\$(xdotool getwindowfocus 2>/dev/null)\\\" = '$w' ]; "
+                                     "do sleep 0.05; done\"; ")
+                          .arg(timeoutMs / 1000.0);
+        script += QStringLiteral("xdotool %1; ").arg(xdotool);
+    }
     script += QStringLiteral("wait $pid; rc=$?; kill $xpid; wait $xpid; exit $rc");
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -99,7 +102,7 @@ TEST(Startup, WithoutTheApplicationsTranslationsExitsWithTwo)
 {
     const QString config = vqt_test::scratchDir("config-missing");
     const QString program = programCopy("missing-app-qm", { "language.txt", "qt.qm" });
-    const ProgramRun run = runProgram(program, config, 24, QString(), "key Return", 1500);
+    const ProgramRun run = runProgram(program, config, 24, QString(), "key Return");
     ASSERT_TRUE(run.finished) << run.output.toStdString();
     EXPECT_EQ(run.exitCode, 2) << run.output.toStdString();
 }
@@ -109,8 +112,8 @@ TEST(Startup, WithoutOpenGlExitsWithFour)
     const QString config = vqt_test::scratchDir("config-noglx");
     // Without GLX the toolkit would still find OpenGL through EGL; with no integration at all
     // no context can be made.
-    const ProgramRun run = runProgram(QStringLiteral(VYK3D_EXE), config, 24, "-extension GLX", "key Return", 1500,
-        60000, "none");
+    const ProgramRun run = runProgram(QStringLiteral(VYK3D_EXE), config, 24, "-extension GLX", "key Return", 60000,
+        "none");
     ASSERT_TRUE(run.finished) << run.output.toStdString();
     EXPECT_EQ(run.exitCode, 4) << run.output.toStdString();
 }
@@ -118,17 +121,16 @@ TEST(Startup, WithoutOpenGlExitsWithFour)
 TEST(Startup, SixteenBitScreenWarningRejectedWithTheBoxTickedExitsWithThree)
 {
     const QString config = vqt_test::scratchDir("config-16bit");
-    // Without a window manager the box is centred on its hidden parent at the screen's corner, which
-    // puts the check box at 170, 205. Escape then closes the OK-only box without accepting.
-    const ProgramRun run = runProgram(QStringLiteral(VYK3D_EXE), config, 16, QString(),
-        "mousemove 170 205 click 1 sleep 0.5 key Escape", 1500);
+    // The box's check box has the focus first, wherever the box lands on the screen: Space ticks
+    // it, and Escape then closes the OK-only box without accepting.
+    const ProgramRun run = runProgram(QStringLiteral(VYK3D_EXE), config, 16, QString(), "key space Escape");
     ASSERT_TRUE(run.finished) << run.output.toStdString();
     EXPECT_EQ(run.exitCode, 3) << run.output.toStdString();
     EXPECT_EQ(readSetting(config, "CheckBitPlanes").toString(), "false");
 
     // The next start goes on without the warning, into the event loop.
     writeSetting(config, "ShowSplash", false);
-    const ProgramRun again = runProgram(QStringLiteral(VYK3D_EXE), config, 16, QString(), QString(), 0, 8000);
+    const ProgramRun again = runProgram(QStringLiteral(VYK3D_EXE), config, 16, QString(), QString(), 8000);
     EXPECT_EQ(again.exitCode, 124) << again.output.toStdString();
 }
 
@@ -139,7 +141,7 @@ TEST(Startup, SixteenBitScreenWithTheWarningOffStartsTheWindow)
     writeSetting(config, "ShowSplash", false);
     // Alt+F4 needs a window manager; the program is ended by the time-out instead, which proves
     // it got past the checks into its event loop.
-    const ProgramRun run = runProgram(QStringLiteral(VYK3D_EXE), config, 16, QString(), QString(), 0, 8000);
+    const ProgramRun run = runProgram(QStringLiteral(VYK3D_EXE), config, 16, QString(), QString(), 8000);
     EXPECT_FALSE(run.finished) << run.exitCode << run.output.toStdString();
     EXPECT_EQ(run.exitCode, 124);
 }
@@ -158,7 +160,7 @@ TEST(Startup, TwoProjectsOnTheCommandLineOpenOnlyTheFirst)
     }
     // The window's caption names the open project; xdotool prints it once the window shows.
     const ProgramRun run = runProgram(QStringLiteral(VYK3D_EXE), config, 24, QString(),
-        "search --sync --name first.v3d getwindowname", 1000, 10000, QString(), { first, second });
+        "search --sync --name first.v3d getwindowname", 10000, QString(), { first, second });
     EXPECT_EQ(run.exitCode, 124) << run.output.toStdString();
     EXPECT_TRUE(run.output.contains("Vyk3D [" + first + "]")) << run.output.toStdString();
     EXPECT_FALSE(run.output.contains("second.v3d")) << run.output.toStdString();

@@ -28,6 +28,7 @@
 #include "libvqt/vqtcore/key_translator.h"
 #include "libvqt/vqtcore/pixmap_registry.h"
 #include "libvqt/vqtcore/settings.h"
+#include "main_window_fixture.h"
 #include "libvyk/image.h"
 
 #include <gtest/gtest.h>
@@ -48,24 +49,15 @@
 
 namespace {
 
-class TabBar : public ::testing::Test
+class TabBar : public frame_test::MainWindowTest
 {
 protected:
     void SetUp() override
     {
-        frame_test::loadApplication();
-        VqtApp::instance()->settings()->clear();
-        VqtApp::instance()->settings()->setPreference(VqtPrefShowSplash, false);
-        window = std::make_unique<VMainWindow>();
-        window->restoreSettings();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        frame_test::pinGlDriver();
-        doc = window->document();
+        ASSERT_NO_FATAL_FAILURE(MainWindowTest::SetUp());
         tabs = window->findChild<QTabBar*>("tabWgt");
         ASSERT_TRUE(tabs);
     }
-
-    void TearDown() override { window.reset(); }
 
     // Adds pictures of distinct sizes; the first becomes current.
     void addImages(int count)
@@ -85,13 +77,7 @@ protected:
         settle();
     }
 
-    static void settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QTest::qWait(5);
-        }
-    }
+    static void settle() { frame_test::settle(); }
 
     // The window's tool bars in creation order: Adjust, Paint, Calib, Render, Main, ToolActions.
     QList<QToolBar*> toolBars() const
@@ -99,8 +85,6 @@ protected:
         return window->findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly);
     }
 
-    std::unique_ptr<VMainWindow> window;
-    VDocument* doc = nullptr;
     QTabBar* tabs = nullptr;
 };
 

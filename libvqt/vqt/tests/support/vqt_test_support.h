@@ -1,14 +1,18 @@
 // Helpers of the Qt tests: the scratch folder of the running test, a translator of one compiled
-// translation file installed for a scope, and answering the next modal dialog.
+// translation file installed for a scope, answering the next modal dialog, and letting the events
+// run until the state a test needs is there (never for a fixed time).
 #pragma once
 
 #include "libvqt/vqtcore/key_translator.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QEvent>
 #include <QPointer>
 #include <QString>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -73,6 +77,58 @@ private:
 inline QString testQmDir()
 {
     return QStringLiteral(VQT_TEST_QM_DIR);
+}
+
+// Generous bounds for a loaded machine running the sanitizer build: a wait ends as soon as its
+// condition holds, so only a failing test ever takes this long.
+constexpr int windowTimeoutMs = 30000;
+constexpr int waitTimeoutMs = 20000;
+
+namespace detail {
+// Counts every event delivered in this thread while it is installed on the application.
+class EventCounter : public QObject
+{
+public:
+    EventCounter() { QCoreApplication::instance()->installEventFilter(this); }
+    ~EventCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int take()
+    {
+        const int n = count_;
+        count_ = 0;
+        return n;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        ++count_;
+        return false;
+    }
+
+private:
+    int count_ = 0;
+};
+} // namespace detail
+
+// Delivers what the last step set off in this thread (queued calls, layouts, repaints, deferred
+// deletes) until two passes in a row deliver nothing, or limitMs passed. It does not wait for
+// timers that are not due nor for other threads: wait for their results with waitFor.
+inline void settle(int limitMs = 5000)
+{
+    detail::EventCounter counter;
+    const QDeadlineTimer deadline(limitMs);
+    int quiet = 0;
+    while (quiet < 2 && !deadline.hasExpired()) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        quiet = counter.take() == 0 ? quiet + 1 : 0;
+    }
+}
+
+// Runs the events until the condition holds; false if it still does not after timeoutMs.
+template <class Condition> bool waitFor(Condition condition, int timeoutMs = waitTimeoutMs)
+{
+    return QTest::qWaitFor(condition, timeoutMs);
 }
 
 // Mesa unloads its driver at exit while blocks it allocated are still held by the driver's own

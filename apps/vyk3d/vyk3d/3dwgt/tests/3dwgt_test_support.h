@@ -6,6 +6,7 @@
 #include "vqt_test_support.h"
 
 #include "apps/vyk3d/vyk3d/frame/application.h"
+#include "apps/vyk3d/vyk3d/tests/frame_test_support.h"
 #include "geometry/mesh.h"
 #include "libvqt/vqt/app.h"
 #include "libvyk/image.h"
@@ -23,16 +24,8 @@ struct ImageDeleter {
 };
 using ImagePtr = std::unique_ptr<VykImage, ImageDeleter>;
 
-inline void loadApplication()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    Vyk3dApp::initLibrary();
-    VqtApp::addTranslationFile(QStringLiteral("app.qm"));
-    VqtApp::instance()->loadTranslations();
-}
+// The same once-only loading as the window's tests, so that both can share one executable.
+using frame_test::loadApplication;
 
 using vqt_test::pinGlDriver;
 

@@ -13,13 +13,13 @@
 #include "apps/vyk3d/vyk3d/document/tests/figure_fixture.h"
 #include "apps/vyk3d/vyk3d/document/worker_thread.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
+#include "apps/vyk3d/vyk3d/tests/main_window_fixture.h"
 #include "libvqt/vqtcore/settings.h"
 #include "libvyk/view.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTabBar>
 #include <QTest>
 
@@ -38,11 +38,7 @@ protected:
 
 bool waitFor(const std::function<bool()>& done, int ms)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+    return frame_test::waitFor(done, ms);
 }
 
 bool sameView(const VykView* a, const VykView* b)
@@ -77,20 +73,14 @@ int pixelsOfColour(const VykImage* frame, const QColor& c)
 
 TEST(MainRoad, PhotographsBecomeTheTexturedModelOfTheThreeDTab)
 {
-    test3dwgt::loadApplication();
-    VqtApp::instance()->settings()->clear();
-    VqtApp::instance()->settings()->setPreference(VqtPrefShowSplash, false);
-    VqtApp::instance()->settings()->setPreference(VqtPrefShowStartChoice, false);
     const char* tmp = std::getenv("TEST_TMPDIR");
     QDir dir(tmp && *tmp ? QString::fromUtf8(tmp) : QDir::tempPath());
     dir.mkpath(QStringLiteral("view3d_main_road"));
     const QStringList files
         = figure_fixture::writePhotographs(dir.filePath(QStringLiteral("view3d_main_road")), 8, 640, 480);
 
-    auto window = std::make_unique<VMainWindow>();
-    window->restoreSettings();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    test3dwgt::pinGlDriver();
+    auto window = frame_test::openMainWindow(frame_test::WindowSetup().withoutStartChoice());
+    ASSERT_FALSE(HasFailure());
     VDocument* document = window->document();
     Swallow swallow;
     document->workerThread()->setEventReceiver(&swallow);
@@ -99,13 +89,12 @@ TEST(MainRoad, PhotographsBecomeTheTexturedModelOfTheThreeDTab)
     ASSERT_TRUE(tabs);
     tabs->setCurrentIndex(3);
     ASSERT_TRUE(waitFor([&] { return document->hasTexture(); }, 300000));
-    ASSERT_TRUE(waitFor([&] { return document->imageList()->count() == 8; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return document->imageList()->count() == 8; }, frame_test::waitTimeoutMs));
     EXPECT_EQ(document->step(), 3);
 
     V3dWgt* widget = window->get3dView()->widget();
-    ASSERT_TRUE(waitFor([&] { return widget->isVisible() && widget->textureCopy(); }, 20000));
-    QTest::qWait(100);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitFor([&] { return widget->isVisible() && widget->textureCopy(); }, frame_test::waitTimeoutMs));
+    frame_test::settle();
 
     // The view stands at a photograph's camera: the first one's, or the current one's once that
     // was calibrated.
@@ -144,10 +133,15 @@ TEST(MainRoad, PhotographsBecomeTheTexturedModelOfTheThreeDTab)
     const QColor shown(colour.red() / 2, colour.green() / 2, colour.blue() / 2);
     const int before = pixelsOfColour(frame.get(), shown);
     document->setShading(document->shading() | 0x20);
-    QTest::qWait(200);
-    QCoreApplication::processEvents();
-    test3dwgt::ImagePtr withCameras(widget->grabImage());
-    EXPECT_GT(pixelsOfColour(withCameras.get(), shown), before + 50);
+    int withCameras = 0;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            test3dwgt::ImagePtr grabbed(widget->grabImage());
+            withCameras = grabbed ? pixelsOfColour(grabbed.get(), shown) : 0;
+            return withCameras > before + 50;
+        },
+        frame_test::waitTimeoutMs))
+        << withCameras << " pixels of the cameras' colour, " << before << " before";
 
     // The view follows the current photograph.
     document->imageList()->setCurrent(4);

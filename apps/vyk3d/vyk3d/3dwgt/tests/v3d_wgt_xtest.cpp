@@ -23,7 +23,6 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QOpenGLContext>
 #include <QSignalSpy>
@@ -47,10 +46,7 @@ public:
     {
         const int before = paints;
         update();
-        QElapsedTimer timer;
-        timer.start();
-        while (paints == before && timer.elapsed() < 3000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        vqt_test::waitFor([&] { return paints != before; });
         makeCurrent();
         glFinish();
         return paints != before;
@@ -75,7 +71,7 @@ protected:
         widget = std::make_unique<CountingWgt>(document.get());
         widget->resize(320, 240);
         widget->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get(), vqt_test::windowTimeoutMs));
         widget->frame();
         test3dwgt::pinGlDriver();
         // The camera of the fixture: 400 in front of the square, 45 degrees, looking down -z.
@@ -177,7 +173,7 @@ TEST_F(SceneWidget, ListsAndTextureAreMadeAgainInANewContext)
     widget->move(0, 0);
     other.show();
     widget->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other, vqt_test::windowTimeoutMs));
     ASSERT_TRUE(widget->frame());
     EXPECT_EQ(destroyed.count(), 1);
     ImagePtr frame(widget->grabImage());
@@ -229,10 +225,8 @@ TEST_F(SceneWidget, NoRepaintOutsideTheThreeDStep)
     widget->setLightingEnabled(true);
     emit document->shadingChanged(6);
     setTexturedSquare(test3dwgt::checkerTexture(64, 64));
-    for (int i = 0; i < 10; ++i) {
-        QCoreApplication::processEvents();
-        QTest::qWait(5);
-    }
+    // Every repaint those changes asked for would be delivered by now.
+    vqt_test::settle();
     EXPECT_EQ(widget->paints, before);
     document->setStep(3);
     EXPECT_TRUE(widget->frame());

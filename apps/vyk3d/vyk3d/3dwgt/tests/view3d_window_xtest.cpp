@@ -16,6 +16,7 @@
 #include "apps/vyk3d/vyk3d/document/processing_settings.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
 #include "apps/vyk3d/vyk3d/hooks/actions.h"
+#include "apps/vyk3d/vyk3d/tests/main_window_fixture.h"
 #include "libvqt/vqt/3d_nav_tool.h"
 #include "libvqt/vqtcore/settings.h"
 
@@ -24,7 +25,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -39,25 +39,21 @@
 
 namespace {
 
-class ThreeDStep : public ::testing::Test
+class ThreeDStep : public frame_test::MainWindowTest
 {
 protected:
+    ThreeDStep()
+        : MainWindowTest(frame_test::WindowSetup().withoutStartChoice())
+    {
+    }
+
     void SetUp() override
     {
-        test3dwgt::loadApplication();
-        VqtApp::instance()->settings()->clear();
-        VqtApp::instance()->settings()->setPreference(VqtPrefShowSplash, false);
-        VqtApp::instance()->settings()->setPreference(VqtPrefShowStartChoice, false);
-        window = std::make_unique<VMainWindow>();
-        window->restoreSettings();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        test3dwgt::pinGlDriver();
-        document = window->document();
+        ASSERT_NO_FATAL_FAILURE(MainWindowTest::SetUp());
+        document = doc;
         panel = window->get3dView();
         ASSERT_TRUE(panel);
     }
-
-    void TearDown() override { window.reset(); }
 
     void setTexturedSquare()
     {
@@ -74,22 +70,12 @@ protected:
         document->setStep(3);
         window->showBkgndWgt(false);
         // The scene widget joins the window now; wait for its first frame.
-        QElapsedTimer timer;
-        timer.start();
-        while (panel->widget()->viewportWidth() == 0 && timer.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_TRUE(frame_test::waitFor([&] { return panel->widget()->viewportWidth() != 0; }));
         settle();
     }
 
-    static void settle()
-    {
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::processEvents();
-            QTest::qWait(10);
-        }
-    }
+    static void settle() { frame_test::settle(); }
 
-    std::unique_ptr<VMainWindow> window;
     VDocument* document = nullptr;
     V3dViewWeb* panel = nullptr;
 };
@@ -159,7 +145,7 @@ TEST_F(ThreeDStep, TheGenerateImageKeyMakesOneImage)
     setTexturedSquare();
     showThreeDStep();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), frame_test::windowTimeoutMs));
     settle();
     const QKeySequence key = window->action(GenerateImage)->shortcut();
     ASSERT_FALSE(key.isEmpty());

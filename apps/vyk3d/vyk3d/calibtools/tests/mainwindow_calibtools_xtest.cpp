@@ -10,6 +10,7 @@
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
 #include "apps/vyk3d/vyk3d/hooks/actions.h"
 #include "apps/vyk3d/vyk3d/tests/frame_test_support.h"
+#include "apps/vyk3d/vyk3d/tests/main_window_fixture.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
 #include "calibration/conic.h"
 #include "calibtools_test_support.h"
@@ -37,20 +38,17 @@ using namespace calibtools_test;
 
 namespace {
 
-class CalibStep : public ::testing::Test
+class CalibStep : public frame_test::MainWindowTest
 {
 protected:
+    CalibStep()
+        : MainWindowTest(frame_test::WindowSetup().sized(QSize(1300, 1000)))
+    {
+    }
+
     void SetUp() override
     {
-        frame_test::loadApplication();
-        VqtApp::instance()->settings()->clear();
-        VqtApp::instance()->settings()->setPreference(VqtPrefShowSplash, false);
-        window = std::make_unique<VMainWindow>();
-        window->restoreSettings();
-        window->resize(1300, 1000);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        frame_test::pinGlDriver();
-        doc = window->document();
+        ASSERT_NO_FATAL_FAILURE(MainWindowTest::SetUp());
         doc->addImage(QImage(dataPath("pattern_photo.png")), QStringLiteral("pattern"));
         doc->imageList()->setCurrent(0);
         doc->setStep(1);
@@ -72,28 +70,16 @@ protected:
         calib->unlock();
     }
 
-    void TearDown() override { window.reset(); }
-
-    static void settle()
-    {
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::processEvents();
-            QTest::qWait(10);
-        }
-    }
-    // Until the image has a record (calibrated or not) or two seconds passed.
+    static void settle() { frame_test::settle(); }
+    // Until the pipeline gave the image a record (calibrated or not).
     void waitForPipeline()
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 2000) {
+        EXPECT_TRUE(frame_test::waitFor([&] {
             VCalib* calib = image()->calib();
             const bool done = calib->camera() != nullptr;
             calib->unlock();
-            if (done)
-                break;
-            settle();
-        }
+            return done;
+        })) << "the pipeline made no record";
     }
 
     Vyk3dApp::IImage* image() const { return doc->imageList()->current(); }
@@ -133,8 +119,6 @@ protected:
         QApplication::sendEvent(view->viewport(), &move);
     }
 
-    std::unique_ptr<VMainWindow> window;
-    VDocument* doc = nullptr;
     VWorkView* view = nullptr;
     VManualCalibTool* tool = nullptr;
 };
@@ -305,10 +289,11 @@ TEST_F(CalibStep, PointChangesWhileThePipelineCalibrates)
     tool->manualAction()->trigger();
     const std::vector<DiscEllipse> discs = loadDiscs();
     QWidget* vp = view->viewport();
+    // At least three rounds, and as many more as three seconds take.
     QElapsedTimer timer;
     timer.start();
     int round = 0;
-    while (timer.elapsed() < 3000) {
+    while (round < 3 || timer.elapsed() < 3000) {
         doc->recalibrate();
         for (size_t i = size_t(round % 3); i < discs.size(); i += 3)
             click(int(std::round(discs[i].x)), int(std::round(discs[i].y)));

@@ -271,8 +271,7 @@ TEST_F(StartChoice, LongPathIsShortenedInTheMiddleAndRedrawnAfterAResize)
     PaintCounter counter;
     l->viewport()->installEventFilter(&counter);
     dialog.resize(420, 300);
-    QTest::qWait(50);
-    EXPECT_GT(counter.paints, 0);
+    EXPECT_TRUE(vqt_test::waitFor([&] { return counter.paints > 0; }));
     l->viewport()->removeEventFilter(&counter);
     EXPECT_EQ(rowAsDrawn(), rowExpected());
 }

@@ -11,7 +11,7 @@
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
-#include "apps/vyk3d/vyk3d/tests/frame_test_support.h"
+#include "apps/vyk3d/vyk3d/tests/main_window_fixture.h"
 #include "libvqt/vqt/app.h"
 #include "libvqt/vqt/splash_screen.h"
 #include "libvqt/vqtcore/settings.h"
@@ -32,20 +32,15 @@ namespace {
 
 using dialogs_test::pairButton;
 
-class WindowDialogs : public ::testing::Test
+class WindowDialogs : public frame_test::MainWindowTest
 {
 protected:
-    void SetUp() override
+    // Only shown: a test that wants the layout and recent files restores them after writing its
+    // settings.
+    WindowDialogs()
+        : MainWindowTest(frame_test::WindowSetup().onlyShown())
     {
-        frame_test::loadApplication();
-        VqtApp::instance()->settings()->clear();
-        VqtApp::instance()->settings()->setPreference(VqtPrefShowSplash, false);
-        window = std::make_unique<VMainWindow>();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        frame_test::pinGlDriver();
     }
-    void TearDown() override { window.reset(); }
 
     void addImage()
     {
@@ -53,7 +48,7 @@ protected:
         picture.fill(QColor(20, 100, 50));
         window->document()->addImage(picture, QStringLiteral("shot"));
         window->document()->imageList()->setCurrent(0);
-        QCoreApplication::processEvents();
+        frame_test::settle();
     }
 
     // Runs the command; the dialog that shows is handed to look and closed with OK or Cancel.
@@ -70,8 +65,6 @@ protected:
         command();
         return watcher.count();
     }
-
-    std::unique_ptr<VMainWindow> window;
 };
 
 TEST_F(WindowDialogs, StartChoiceOffersTheCommandsAndTheRecentFiles)

@@ -12,6 +12,8 @@
 #include "libvqt/vqtcore/vqt_string.h"
 #include "libvyk/image.h"
 
+#include "vqt_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -101,7 +103,10 @@ TEST_F(ObjectDlg, TreeShowsGroupsAndImagesWithThumbnailsThatFollowTheImage)
         p[3] = 1;
     }
     photos[0]->setPixels(pixels, false);
-    QTest::qWait(20);
+    const auto centre = [](const QImage& image) {
+        return image.isNull() ? 0u : image.pixelColor(image.width() / 2, image.height() / 2).rgb() & 0xffffff;
+    };
+    vqt_test::waitFor([&] { return centre(decoration("a1")) == 0x0000c8u; });
     const QImage after = decoration("a1");
     ASSERT_FALSE(after.isNull());
     EXPECT_EQ(after.pixelColor(after.width() / 2, after.height() / 2).rgb() & 0xffffff, 0x0000c8u);

@@ -11,13 +11,20 @@
 namespace {
 
 // Starts the program on its own X server and prints the name of the first window whose title is
-// title, if one shows within a few seconds; then ends the program.
-QString windowShown(const QString& configHome, const QString& title)
+// title, if one shows; then ends the program. A loaded machine may take long to start it, so a
+// dialog that should show is waited for generously (the wait ends when it shows). One that should
+// not is looked for only after the main window showed, for a few seconds.
+QString windowShown(const QString& configHome, const QString& title, bool expected)
 {
-    const QString script = QStringLiteral("\"$0\" & pid=$!; "
-                                          "timeout 20 sh -c 'until xdotool search --name \"$WANTED_TITLE\" "
-                                          "getwindowname 2>/dev/null; do sleep 0.2; done'; "
-                                          "kill $pid; wait $pid");
+    const QString look = QStringLiteral("until xdotool search --name \"$WANTED_TITLE\" getwindowname 2>/dev/null; "
+                                        "do sleep 0.2; done");
+    const QString script = expected
+        ? QStringLiteral("\"$0\" & pid=$!; timeout 120 sh -c '%1'; kill $pid; wait $pid").arg(look)
+        : QStringLiteral("\"$0\" & pid=$!; "
+                         "timeout 120 sh -c 'until xdotool search --onlyvisible --name \"^Vyk3D\" >/dev/null 2>&1; "
+                         "do sleep 0.2; done'; "
+                         "timeout 5 sh -c '%1'; kill $pid; wait $pid")
+              .arg(look);
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", configHome);
@@ -27,7 +34,7 @@ QString windowShown(const QString& configHome, const QString& title)
     env.insert("WANTED_TITLE", title);
     process.setProcessEnvironment(env);
     process.start("xvfb-run", { "-a", "sh", "-c", script, QStringLiteral(VYK3D_EXE) });
-    EXPECT_TRUE(process.waitForFinished(90000));
+    EXPECT_TRUE(process.waitForFinished(200000));
     return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
 }
 
@@ -55,7 +62,7 @@ TEST(StartChoiceAtStart, ShowsInTheFirstLanguageOfTheStoredOrder)
     for (const Case& c : cases) {
         const QString config = vqt_test::scratchDir(QString::fromLatin1(c.what).replace(' ', '-'));
         writeSettings(config, c.settings);
-        const QString shown = windowShown(config, c.title);
+        const QString shown = windowShown(config, c.title, c.shows);
         EXPECT_EQ(shown == c.title, c.shows) << c.what << ": " << shown.toStdString();
     }
 }

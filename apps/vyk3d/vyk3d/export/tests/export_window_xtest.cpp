@@ -9,7 +9,7 @@
 #include "apps/vyk3d/vyk3d/export/export_data.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
 #include "apps/vyk3d/vyk3d/tests/dialog_script.h"
-#include "apps/vyk3d/vyk3d/tests/frame_test_support.h"
+#include "apps/vyk3d/vyk3d/tests/main_window_fixture.h"
 #include "calibration/calib_record.h"
 #include "component/name.h"
 #include "geometry/mesh.h"
@@ -103,16 +103,10 @@ class ExportWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        frame_test::loadApplication();
-        VqtApp::instance()->settings()->clear();
-        VqtApp::instance()->settings()->setPreference(VqtPrefShowSplash, false);
-        VqtApp::instance()->settings()->setPreference(VqtPrefShowStartChoice, false);
+        window_ = frame_test::openMainWindow(frame_test::WindowSetup().withoutStartChoice());
+        ASSERT_FALSE(HasFailure()) << "the window did not show";
         dir_ = vqt_test::scratchDir(
             QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        window_ = std::make_unique<VMainWindow>();
-        window_->restoreSettings();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        frame_test::pinGlDriver();
         doc_ = window_->document();
         for (int i = 0; i < 3; ++i) {
             images_[i].reset(new doc_test::ImageRef);

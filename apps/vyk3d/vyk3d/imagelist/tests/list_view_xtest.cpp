@@ -11,6 +11,7 @@
 #include "apps/vyk3d/vyk3d/imagelist/list_view.h"
 #include "apps/vyk3d/vyk3d/imagelist/list_view_item.h"
 #include "apps/vyk3d/vyk3d/tests/frame_test_support.h"
+#include "apps/vyk3d/vyk3d/tests/main_window_fixture.h"
 #include "libvqt/vqtcore/image_interfaces.h"
 #include "libvqt/vqtcore/key_translator.h"
 #include "libvqt/vqtcore/settings.h"
@@ -32,23 +33,16 @@
 
 namespace {
 
-class ListViewWindow : public ::testing::Test
+class ListViewWindow : public frame_test::MainWindowTest
 {
 protected:
     void SetUp() override
     {
-        frame_test::loadApplication();
-        VqtApp::instance()->settings()->clear();
-        VqtApp::instance()->settings()->setPreference(VqtPrefShowSplash, false);
-        window = std::make_unique<VMainWindow>();
-        window->restoreSettings();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_NO_FATAL_FAILURE(MainWindowTest::SetUp());
         view = window->getListView();
         ASSERT_NE(view, nullptr);
         ASSERT_EQ(view, window->findChild<VListView*>("listView"));
     }
-    void TearDown() override { window.reset(); }
-
     VDocument* document() const { return window->document(); }
     VImageList* list() const { return document()->imageList(); }
 
@@ -63,13 +57,7 @@ protected:
         settle();
     }
 
-    static void settle()
-    {
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::processEvents();
-            QTest::qWait(10);
-        }
-    }
+    static void settle() { frame_test::settle(); }
 
     // A point of an item in viewport coordinates: the centre of a zone, or of the picture.
     QPoint at(int row, int zone = -1) const
@@ -94,7 +82,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<VMainWindow> window;
     VListView* view = nullptr;
 };
 
@@ -166,10 +153,11 @@ TEST_F(ListViewWindow, DraggingTheFourthItemOntoTheSecondMovesItsImage)
     const QPoint onto = at(1);
     bool dropped = false;
     QTimer::singleShot(100, view, [&] {
+        // The drag's own loop takes each move before the next one comes.
         QTest::mouseMove(view->viewport(), onto + QPoint(0, 10));
-        QTest::qWait(50);
+        settle();
         QTest::mouseMove(view->viewport(), onto);
-        QTest::qWait(50);
+        settle();
         QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, onto);
         dropped = true;
     });
@@ -177,7 +165,7 @@ TEST_F(ListViewWindow, DraggingTheFourthItemOntoTheSecondMovesItsImage)
     EXPECT_EQ(list()->current(), fourth);
     QTest::mouseMove(view->viewport(), from + QPoint(0, 20));
     QTest::mouseMove(view->viewport(), from + QPoint(0, 40));
-    QTRY_VERIFY_WITH_TIMEOUT(dropped, 5000);
+    ASSERT_TRUE(frame_test::waitFor([&] { return dropped; }));
     settle();
 
     EXPECT_EQ(list()->at(1), fourth);
@@ -243,7 +231,7 @@ TEST_F(ListViewWindow, DropsFromOutsideOrCopyDropsGoToTheWindow)
     QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, from);
     QTest::mouseMove(view->viewport(), from + QPoint(0, 20));
     QTest::mouseMove(view->viewport(), from + QPoint(0, 40));
-    QTRY_VERIFY_WITH_TIMEOUT(handled, 5000);
+    ASSERT_TRUE(frame_test::waitFor([&] { return handled; }));
     settle();
     EXPECT_EQ(list()->count(), before + 1);
     EXPECT_EQ(names().mid(0, before), order);
@@ -277,7 +265,7 @@ TEST_F(ListViewWindow, ZoneToolTips)
             EXPECT_EQ(QToolTip::text(), Vqt::translate(tip.key));
             EXPECT_FALSE(QToolTip::text().isEmpty());
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 2000);
+            EXPECT_TRUE(frame_test::waitFor([] { return !QToolTip::isVisible(); }));
         }
     }
     // The tip belongs to its zone: leaving the zone takes it away.
@@ -286,7 +274,7 @@ TEST_F(ListViewWindow, ZoneToolTips)
     QApplication::sendEvent(view->viewport(), &help);
     ASSERT_TRUE(QToolTip::isVisible());
     QTest::mouseMove(view->viewport(), voxel + QPoint(0, -40));
-    QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 2000);
+    EXPECT_TRUE(frame_test::waitFor([] { return !QToolTip::isVisible(); }));
 }
 
 TEST_F(ListViewWindow, ContextMenuOffersTheEditActionsAndTheImageDialog)

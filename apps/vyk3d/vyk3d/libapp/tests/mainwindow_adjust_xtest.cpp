@@ -9,7 +9,7 @@
 #include "apps/vyk3d/vyk3d/libapp/dlg_bc.h"
 #include "apps/vyk3d/vyk3d/libapp/dlg_rgb.h"
 #include "apps/vyk3d/vyk3d/libapp/rgb_tool.h"
-#include "apps/vyk3d/vyk3d/tests/frame_test_support.h"
+#include "apps/vyk3d/vyk3d/tests/main_window_fixture.h"
 #include "apps/vyk3d/vyk3d/workview/adjust_canvas.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
 #include "libvqt/vqtcore/image_interfaces.h"
@@ -33,25 +33,16 @@
 
 namespace {
 
-class AdjustStep : public ::testing::Test
+class AdjustStep : public frame_test::MainWindowTest
 {
 protected:
     void SetUp() override
     {
-        frame_test::loadApplication();
-        VqtApp::instance()->settings()->clear();
-        VqtApp::instance()->settings()->setPreference(VqtPrefShowSplash, false);
-        window = std::make_unique<VMainWindow>();
-        window->restoreSettings();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        frame_test::pinGlDriver();
-        doc = window->document();
+        ASSERT_NO_FATAL_FAILURE(MainWindowTest::SetUp());
         view = window->getWorkView();
         ASSERT_TRUE(view);
         ASSERT_EQ(window->tools(0).size(), 2);
     }
-    void TearDown() override { window.reset(); }
-
     void addPicture(const QColor& colour)
     {
         QImage picture(64, 48, QImage::Format_RGB32);
@@ -64,13 +55,7 @@ protected:
         settle();
     }
 
-    static void settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QTest::qWait(5);
-        }
-    }
+    static void settle() { frame_test::settle(); }
 
     std::vector<uint8_t> pixels() const
     {
@@ -105,8 +90,6 @@ protected:
         return opened;
     }
 
-    std::unique_ptr<VMainWindow> window;
-    VDocument* doc = nullptr;
     VWorkView* view = nullptr;
 };
 

@@ -12,7 +12,7 @@
 #include "apps/vyk3d/vyk3d/masktools/pen_tool.h"
 #include "apps/vyk3d/vyk3d/masktools/poly_tool.h"
 #include "apps/vyk3d/vyk3d/masktools/rect_tool.h"
-#include "apps/vyk3d/vyk3d/tests/frame_test_support.h"
+#include "apps/vyk3d/vyk3d/tests/main_window_fixture.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
 #include "libvqt/vqtcore/settings.h"
 #include "masktools_test_support.h"
@@ -33,18 +33,12 @@ using namespace masktools_test;
 
 namespace {
 
-class MaskStep : public ::testing::Test
+class MaskStep : public frame_test::MainWindowTest
 {
 protected:
     void SetUp() override
     {
-        frame_test::loadApplication();
-        VqtApp::instance()->settings()->clear();
-        VqtApp::instance()->settings()->setPreference(VqtPrefShowSplash, false);
-        window = std::make_unique<VMainWindow>();
-        window->restoreSettings();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        doc = window->document();
+        ASSERT_NO_FATAL_FAILURE(MainWindowTest::SetUp());
         QImage picture(240, 180, QImage::Format_RGB32);
         picture.fill(QColor(90, 120, 150));
         doc->addImage(picture, QStringLiteral("picture"));
@@ -58,15 +52,7 @@ protected:
         ASSERT_TRUE(view->isVisible());
     }
 
-    void TearDown() override { window.reset(); }
-
-    static void settle()
-    {
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::processEvents();
-            QTest::qWait(10);
-        }
-    }
+    static void settle() { frame_test::settle(); }
 
     Vyk3dApp::IImage* image() const { return doc->imageList()->current(); }
     int commands() const { return int(doc->undoStack()->undoCommands().size()); }
@@ -84,8 +70,6 @@ protected:
     // The viewport position of an image pixel's centre.
     QPoint at(const QPoint& pixel) const { return view->contentsToViewport(view->canvasToZoomed(pixel)); }
 
-    std::unique_ptr<VMainWindow> window;
-    VDocument* doc = nullptr;
     VWorkView* view = nullptr;
 };
 
@@ -310,8 +294,11 @@ TEST_F(MaskStep, SizeShortcutsReachTheCurrentToolOnly)
 {
     auto* pen = select<VPenTool>(0);
     VDrawTool* shared = pen->pen();
+    // The keys are shortcuts of the active window, going to the view that has the focus.
     window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), frame_test::windowTimeoutMs));
     view->viewport()->setFocus();
+    ASSERT_TRUE(frame_test::waitFor([&] { return view->viewport()->hasFocus(); }));
     settle();
     QTest::keyClick(window.get(), Qt::Key_Plus);
     EXPECT_EQ(shared->penSize(), 100);

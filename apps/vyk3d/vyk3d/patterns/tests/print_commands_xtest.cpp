@@ -7,7 +7,7 @@
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
 #include "apps/vyk3d/vyk3d/patterns/dlg_print.h"
 #include "apps/vyk3d/vyk3d/patterns/pattern_drawing.h"
-#include "apps/vyk3d/vyk3d/tests/frame_test_support.h"
+#include "apps/vyk3d/vyk3d/tests/main_window_fixture.h"
 #include "libvqt/vqt/action.h"
 #include "libvqt/vqt/app.h"
 #include "libvqt/vqtcore/key_translator.h"
@@ -38,14 +38,10 @@ QAction* actionNamed(VMainWindow* window, const char* name)
     return nullptr;
 }
 
-TEST(PrintCommands, PrintAndPrintPatternInTheRunningWindow)
+using PrintCommands = frame_test::MainWindowTest;
+
+TEST_F(PrintCommands, PrintAndPrintPatternInTheRunningWindow)
 {
-    frame_test::loadApplication();
-    VqtApp::instance()->settings()->clear();
-    VqtApp::instance()->settings()->setPreference(VqtPrefShowSplash, false);
-    auto window = std::make_unique<VMainWindow>();
-    window->restoreSettings();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 
     const QString pdf = vqt_test::scratchDir("print_commands") + "/pattern.pdf";
     QList<QPrinter*> printers;

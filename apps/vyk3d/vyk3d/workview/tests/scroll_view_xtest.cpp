@@ -2,6 +2,8 @@
 // changes, auto-scrolling near an edge and the arrow keys.
 #include "apps/vyk3d/vyk3d/workview/scroll_view.h"
 
+#include "vqt_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -48,17 +50,21 @@ protected:
     {
         v.resize(300, 300);
         v.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&v, vqt_test::windowTimeoutMs));
         v.resize(v.size() + QSize(vw, vh) - v.viewportSize());
-        QTest::qWait(50);
-        ASSERT_EQ(v.viewportSize(), QSize(vw, vh));
+        // The window system confirms the new size in its own time.
+        ASSERT_TRUE(vqt_test::waitFor([&] { return v.viewportSize() == QSize(vw, vh); }))
+            << v.viewportSize().width() << " x " << v.viewportSize().height();
+        vqt_test::settle();
     }
 
-    void settle()
+    void settle() { vqt_test::settle(); }
+
+    // Puts the pointer there and waits until the window system reports it there.
+    static void pointerTo(const QPoint& global)
     {
-        QApplication::processEvents();
-        QTest::qWait(30);
-        QApplication::processEvents();
+        QCursor::setPos(global);
+        ASSERT_TRUE(vqt_test::waitFor([&] { return QCursor::pos() == global; }));
     }
 };
 
@@ -185,7 +191,7 @@ TEST_F(ScrollView, SizeChangesKeepTheCentreOrThePointUnderTheCursor)
     RecordingView fresh;
     fresh.resize(v.size());
     fresh.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh, vqt_test::windowTimeoutMs));
     fresh.setContentsSizeAbout(QSize(2000, 1600), QPoint(100, 50));
     EXPECT_EQ(fresh.contentsPos(), QPoint(0, 0));
 
@@ -208,7 +214,7 @@ TEST_F(ScrollView, ButtonHeldNearTheLeftEdgeScrollsUntilTheEnd)
     v.setContentsSize(QSize(1000, 800));
     v.setContentsPos(25, 0);
     v.updateScrollBars();
-    QCursor::setPos(v.viewport()->mapToGlobal(QPoint(5, 150)));
+    ASSERT_NO_FATAL_FAILURE(pointerTo(v.viewport()->mapToGlobal(QPoint(5, 150))));
     settle();
     QMouseEvent move(QEvent::MouseMove, QPointF(5, 150), QPointF(v.viewport()->mapToGlobal(QPoint(5, 150))),
         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
@@ -216,7 +222,7 @@ TEST_F(ScrollView, ButtonHeldNearTheLeftEdgeScrollsUntilTheEnd)
     EXPECT_TRUE(v.isAutoScrolling());
     const int before = v.moves;
     // 10 pixels a tick: 25, 15, 5, then the left end.
-    QTRY_COMPARE_WITH_TIMEOUT(v.contentsPos().x(), 0, 2000);
+    EXPECT_TRUE(vqt_test::waitFor([&] { return v.contentsPos().x() == 0; })) << v.contentsPos().x();
     EXPECT_EQ(v.horizontalScrollBar()->value(), 0);
     EXPECT_GT(v.moves, before);
     v.stopAutoScroll();
@@ -228,13 +234,13 @@ TEST_F(ScrollView, PointerAtTheInnerEdgeStopsAtTheFirstTick)
     v.setContentsSize(QSize(1000, 800));
     v.setContentsPos(300, 0);
     const QPoint at(400 - 20, 150);
-    QCursor::setPos(v.viewport()->mapToGlobal(at));
+    ASSERT_NO_FATAL_FAILURE(pointerTo(v.viewport()->mapToGlobal(at)));
     settle();
     QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(v.viewport()->mapToGlobal(at)), Qt::NoButton,
         Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(v.viewport(), &move);
     EXPECT_TRUE(v.isAutoScrolling());
-    QTRY_VERIFY_WITH_TIMEOUT(!v.isAutoScrolling(), 1000);
+    EXPECT_TRUE(vqt_test::waitFor([&] { return !v.isAutoScrolling(); }));
     EXPECT_EQ(v.contentsPos(), QPoint(300, 0));
 
     // Inside the inner rectangle nothing starts.

@@ -5,7 +5,7 @@
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/paint.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
-#include "apps/vyk3d/vyk3d/tests/frame_test_support.h"
+#include "apps/vyk3d/vyk3d/tests/main_window_fixture.h"
 #include "apps/vyk3d/vyk3d/workview/work_canvas.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
 #include "libvqt/vqtcore/settings.h"
@@ -47,18 +47,12 @@ struct ToolInView {
     ~ToolInView() { view->setTool(nullptr); }
 };
 
-class WorkViewWindow : public testing::Test
+class WorkViewWindow : public frame_test::MainWindowTest
 {
 protected:
     void SetUp() override
     {
-        frame_test::loadApplication();
-        VqtApp::instance()->settings()->clear();
-        VqtApp::instance()->settings()->setPreference(VqtPrefShowSplash, false);
-        window = std::make_unique<VMainWindow>();
-        window->restoreSettings();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        doc = window->document();
+        ASSERT_NO_FATAL_FAILURE(MainWindowTest::SetUp());
         view = window->getWorkView();
         ASSERT_NE(view, nullptr);
         doc->addImage(photo(), QStringLiteral("photo"));
@@ -72,15 +66,7 @@ protected:
         ASSERT_EQ(view->canvas()->size(), QSize(640, 480));
     }
 
-    void TearDown() override { window.reset(); }
-
-    static void settle()
-    {
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::processEvents();
-            QTest::qWait(10);
-        }
-    }
+    static void settle() { frame_test::settle(); }
 
     // The photograph's point under a viewport point.
     QPointF imagePointAt(QPoint p) const
@@ -89,8 +75,6 @@ protected:
         return QPointF(c) / view->zoom();
     }
 
-    std::unique_ptr<VMainWindow> window;
-    VDocument* doc = nullptr;
     VWorkView* view = nullptr;
 };
 
@@ -195,7 +179,9 @@ TEST_F(WorkViewWindow, ToolsMoveThePointerAndGrabTheKeyboard)
     ToolInView in(view);
     RecordingTool& tool = in.tool;
     tool.moveCursorTo(QPoint(100, 80));
-    QTRY_COMPARE(QCursor::pos(), view->viewport()->mapToGlobal(view->contentsToViewport(QPoint(100, 80))));
+    const QPoint target = view->viewport()->mapToGlobal(view->contentsToViewport(QPoint(100, 80)));
+    EXPECT_TRUE(frame_test::waitFor([&] { return QCursor::pos() == target; }))
+        << QCursor::pos().x() << "," << QCursor::pos().y();
     EXPECT_EQ(view->contentsToViewport(QPoint(100, 80)), QPoint(60, 50) + view->contentsOffset());
     tool.grabKeyboard();
     EXPECT_EQ(QWidget::keyboardGrabber(), view->viewport());
