@@ -37,6 +37,9 @@ endfunction()
 set(VYK_QT_PCH_HEADERS
     <QtCore/QtCore> <QtGui/QtGui> <QtWidgets/QtWidgets>
     <algorithm> <cmath> <cstdint> <cstring> <functional> <map> <memory> <set> <string> <vector>)
+set(VYK_QT_CORE_PCH_HEADERS
+    <QtCore/QtCore> <QtGui/QtGui>
+    <algorithm> <cmath> <cstdint> <cstring> <functional> <map> <memory> <set> <string> <vector>)
 set(VYK_TEST_PCH_HEADERS
     <gtest/gtest.h> <gmock/gmock.h>
     <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
@@ -62,12 +65,20 @@ function(_vyk_pch_holder holder)
   endif()
 endfunction()
 
-# _vyk_qt_library_pch(<target>)
+# _vyk_qt_library_pch(<target> <deps...>)
+#   Libraries without widgets (neither Qt6::Widgets nor the widget library among their DEPS, as
+#   the widget library's core and the document) take a header made with QtCore and QtGui alone.
 function(_vyk_qt_library_pch target)
-  if(VYK_PCH)
+  if(NOT VYK_PCH)
+    return()
+  endif()
+  if("Qt6::Widgets" IN_LIST ARGN OR "vqt" IN_LIST ARGN)
     _vyk_pch_holder(vyk_qt_pch HEADERS ${VYK_QT_PCH_HEADERS}
                     LIBS Qt6::Widgets Qt6::OpenGLWidgets Qt6::OpenGL Qt6::PrintSupport)
     target_precompile_headers(${target} REUSE_FROM vyk_qt_pch)
+  else()
+    _vyk_pch_holder(vyk_qt_core_pch HEADERS ${VYK_QT_CORE_PCH_HEADERS} LIBS Qt6::Gui)
+    target_precompile_headers(${target} REUSE_FROM vyk_qt_core_pch)
   endif()
 endfunction()
 
@@ -204,7 +215,7 @@ function(vyk_qt_library)
   set_target_properties(${A_NAME} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
   target_include_directories(${A_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${A_NAME} PUBLIC ${A_DEPS})
-  _vyk_qt_library_pch(${A_NAME})
+  _vyk_qt_library_pch(${A_NAME} ${A_DEPS})
 endfunction()
 
 # vyk_qt_tests(PREFIX <prefix> MAIN <source or target> LIBS <targets...>)

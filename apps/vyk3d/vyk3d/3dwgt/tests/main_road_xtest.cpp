@@ -125,13 +125,22 @@ TEST(MainRoad, PhotographsBecomeTheTexturedModelOfTheThreeDTab)
     const double mean = sum / drawn;
     EXPECT_GT(sumSq / drawn - mean * mean, 100.0) << "one flat colour";
 
-    // Cameras in the group's colour, drawn at half its intensity.
+    // Cameras in the group's colour, drawn at half its intensity. The view first steps back along
+    // its axis: from a photograph's own camera the others lie outside the picture, and its own
+    // frustum runs along the picture's border, where a slightly different calibration loses it.
     Vyk3dApp::IImageGroup* group = document->scene()->findGroup(first->groupName());
     ASSERT_TRUE(group);
     const QColor colour = group->color();
     group->Release();
     const QColor shown(colour.red() / 2, colour.green() / 2, colour.blue() / 2);
-    const int before = pixelsOfColour(frame.get(), shown);
+    VykView back = *widget->view();
+    const VykVec3& t = back.translation;
+    back.translation.z -= 2.0 * std::sqrt(t.x * t.x + t.y * t.y + t.z * t.z);
+    widget->setView(&back);
+    frame_test::settle();
+    test3dwgt::ImagePtr stepBack(widget->grabImage());
+    ASSERT_TRUE(stepBack);
+    const int before = pixelsOfColour(stepBack.get(), shown);
     document->setShading(document->shading() | 0x20);
     int withCameras = 0;
     EXPECT_TRUE(waitFor(
