@@ -16,7 +16,7 @@
 #include "libvyk/vec_array.h"
 #include "libvyk/view.h"
 
-#include <QRecursiveMutex>
+#include <mutex>
 
 #include <cmath>
 
@@ -61,7 +61,7 @@ VCalibMarker::~VCalibMarker()
 }
 
 struct VCalib::Data {
-    QRecursiveMutex mutex;
+    std::recursive_mutex mutex; // not QRecursiveMutex, whose locking the thread checker cannot see
     VykCalib* camera = nullptr;
     VykMat4 projection;
     VykVec3 frustum[4] = {};
@@ -398,7 +398,7 @@ bool VCalib::save(VykStream* stream, VykProgress* /*progress*/)
 
 bool VCalib::loadMarker(VykStream* stream, VykProgress* progress)
 {
-    QMutexLocker<QRecursiveMutex> guard(&d_->mutex);
+    std::lock_guard guard(d_->mutex);
     VykChunk chunk {};
     if (!vyk_chunk_open(&chunk, VCHUNK_CALIB_MARKER, stream))
         return false;

@@ -29,7 +29,6 @@
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QRecursiveMutex>
 
 #include <cmath>
 #include <vector>

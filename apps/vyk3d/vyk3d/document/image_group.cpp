@@ -11,7 +11,7 @@
 #include "libvyk/ustring.h"
 #include "libvyk/vec.h"
 
-#include <QRecursiveMutex>
+#include <mutex>
 
 #include <algorithm>
 #include <cmath>
@@ -165,7 +165,7 @@ struct VImageGroup::Data {
     bool calibrated = false;
     QColor color = QColor(Qt::red);
     std::vector<VPlane*> planes;
-    QRecursiveMutex mutex;
+    std::recursive_mutex mutex; // not QRecursiveMutex, whose locking the thread checker cannot see
     Vcom::Signal<Vyk3dApp::IImageGroup*> textureDataChanged;
     Vcom::Signal<Vyk3dApp::IImageGroup*> voxelMaskChanged;
     Vcom::Signal<Vyk3dApp::IImageGroup*> textureMaskChanged;
@@ -399,7 +399,7 @@ bool VImageGroup::load(VykStream* stream, VykProgress* progress)
 
 bool VImageGroup::calibrate(VykProgress* progress)
 {
-    QMutexLocker<QRecursiveMutex> guard(&d_->mutex);
+    std::lock_guard guard(d_->mutex);
     vyk_markerset_free(d_->markers);
     d_->markers = vyk_markerset_new();
     d_->calibrated = d_->markers && vdoc_calibrate_images(images(), d_->markers, progress);
@@ -430,7 +430,7 @@ bool VImageGroup::markerPosition(const char* name, VykVec4* out)
 {
     if (!d_->markers)
         return false;
-    QMutexLocker<QRecursiveMutex> guard(&d_->mutex);
+    std::lock_guard guard(d_->mutex);
     return vyk_markerset_marker_position(d_->markers, name, out) != 0;
 }
 
@@ -438,7 +438,7 @@ VykArray* VImageGroup::markerPositions()
 {
     if (!d_->markers)
         return nullptr;
-    QMutexLocker<QRecursiveMutex> guard(&d_->mutex);
+    std::lock_guard guard(d_->mutex);
     return vyk_markerset_positions(d_->markers);
 }
 

@@ -6,9 +6,10 @@
 #pragma once
 
 #include <QList>
-#include <QRecursiveMutex>
 #include <QString>
 #include <QStringList>
+
+#include <mutex>
 
 class VImageLoadQueue
 {
@@ -30,7 +31,8 @@ public:
     int done() const { return done_; }
 
 private:
-    QRecursiveMutex mutex_;
+    // A standard mutex rather than QRecursiveMutex, whose locking the thread checker cannot see.
+    std::recursive_mutex mutex_;
     QList<QStringList> entries_;
     int total_ = 0;
     int done_ = 0;
