@@ -101,9 +101,7 @@ BENCHMARK(BM_DetectFeatures)
 VykImage* stored_photograph()
 {
     static const ImageHolder image([] {
-        std::string path = __FILE__;
-        path = path.substr(0, path.find_last_of('/') + 1)
-            + "../calibration/tests/data/occluded_disc/photo.jpg";
+        const std::string path = VYK_SOURCE_DIR "/calibration/tests/data/occluded_disc/photo.jpg";
         VykImage* full = vyk_image_load(path.c_str(), VYK_PIXEL_BGRA32);
         if (!full)
             return static_cast<VykImage*>(nullptr);

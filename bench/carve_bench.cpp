@@ -164,7 +164,7 @@ void BM_CarveFigure24(benchmark::State& state)
 
 [[maybe_unused]] const bool figure24_registered = [] {
     if (figure24::folder().empty()) {
-        std::fprintf(stderr, "figure24 sample not found (set VYK_FIGURE24): BM_CarveFigure24 left out\n");
+        std::fprintf(stderr, "figure24 sample not found (set VYK_FIGURE24_DIR): BM_CarveFigure24 left out\n");
         return false;
     }
     benchmark::RegisterBenchmark("BM_CarveFigure24", BM_CarveFigure24)

@@ -3,8 +3,8 @@
 // surface through the cameras, the volume box the hull builder would carve (and the hull's own,
 // tighter bounds), and the 128^3 hull and its marching-cubes mesh as the mesh step makes them.
 //
-// The folder is $VYK_FIGURE24 when set, else ../shared/samples/figure24 beside the source tree
-// (found from this file's path or by walking up from the executable). Header-only; returned images,
+// The folder is $VYK_FIGURE24_DIR when set (as for the tests), else ../shared/samples/figure24
+// beside the source tree. Header-only; returned images,
 // volumes and meshes belong to the caller.
 #pragma once
 
@@ -40,31 +40,10 @@ inline bool readable(const std::string& folder)
 // The sample folder, or "" when there is none.
 inline std::string folder()
 {
-    if (const char* env = std::getenv("VYK_FIGURE24"); env && *env)
+    if (const char* env = std::getenv("VYK_FIGURE24_DIR"); env && *env)
         return readable(env) ? env : "";
-    std::vector<std::string> roots;
-    // This header lives in <source>/bench/.
-    std::string file = __FILE__;
-    if (!file.empty() && file[0] == '/') {
-        const size_t at = file.rfind("/bench/");
-        if (at != std::string::npos)
-            roots.push_back(file.substr(0, at));
-    }
-    // The executable lives somewhere below <source> (build/<kind>/bench/).
-    char exe[4096];
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n > 0) {
-        std::string dir(exe, static_cast<size_t>(n));
-        for (size_t at = dir.rfind('/'); at != std::string::npos && at > 0; at = dir.rfind('/')) {
-            dir.resize(at);
-            if (access((dir + "/bench/figure24.h").c_str(), R_OK) == 0)
-                roots.push_back(dir);
-        }
-    }
-    for (const std::string& root : roots)
-        if (readable(root + "/../shared/samples/figure24"))
-            return root + "/../shared/samples/figure24";
-    return "";
+    const std::string beside = VYK_SOURCE_DIR "/../shared/samples/figure24";
+    return readable(beside) ? beside : "";
 }
 
 struct Sample {

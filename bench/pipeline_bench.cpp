@@ -211,7 +211,7 @@ const QStringList& figure24()
 {
     static const QStringList files = [] {
         const char* env = std::getenv("VYK_FIGURE24_DIR");
-        QDir dir(env && *env ? QString::fromUtf8(env) : QStringLiteral("../shared/samples/figure24"));
+        QDir dir(env && *env ? QString::fromUtf8(env) : QStringLiteral(VYK_SOURCE_DIR "/../shared/samples/figure24"));
         QStringList out;
         for (const QString& name : dir.entryList({ QStringLiteral("view_*.jpg") }, QDir::Files, QDir::Name))
             out << dir.filePath(name);

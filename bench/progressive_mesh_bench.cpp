@@ -160,7 +160,7 @@ void BM_PmBuildFigure24(benchmark::State& state)
 
 [[maybe_unused]] const bool figure24_registered = [] {
     if (figure24::folder().empty()) {
-        std::fprintf(stderr, "figure24 sample not found (set VYK_FIGURE24): BM_PmBuildFigure24 left out\n");
+        std::fprintf(stderr, "figure24 sample not found (set VYK_FIGURE24_DIR): BM_PmBuildFigure24 left out\n");
         return false;
     }
     benchmark::RegisterBenchmark("BM_PmBuildFigure24", BM_PmBuildFigure24)

@@ -197,6 +197,8 @@ function(vyk_benchmark)
   cmake_parse_arguments(A "" "NAME;SOURCE" "LIBS" ${ARGN})
   add_executable(${A_NAME} ${A_SOURCE})
   target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  # Benchmarks find the test data and the sample photographs from the source tree.
+  target_compile_definitions(${A_NAME} PRIVATE VYK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   vyk_fast_test_compile(${A_NAME})
 endfunction()
 
