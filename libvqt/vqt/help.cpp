@@ -4,10 +4,64 @@
 #include "libvqt/vqt/help_window.h"
 #include "libvqt/vqt/message_box.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QUrl>
+
+namespace {
+
+// The desktop services' handler of file addresses that VqtHtmlHelp::installLauncher installs.
+class HelpLauncher : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit HelpLauncher(const VqtHtmlHelp* help)
+        : QObject(QCoreApplication::instance())
+        , help_(help)
+    {
+    }
+
+public slots:
+    void open(const QUrl& url);
+
+private:
+    void showInProgram(const QUrl& url) const;
+
+    const VqtHtmlHelp* help_;
+};
+
+void HelpLauncher::showInProgram(const QUrl& url) const
+{
+    const QString folder = QFileInfo(help_->helpFile()).canonicalFilePath();
+    const QString file = QFileInfo(url.toLocalFile()).canonicalFilePath();
+    if (!folder.isEmpty() && file.startsWith(folder + QLatin1Char('/')))
+        VqtHelpWindow::showPage(folder, url);
+}
+
+void HelpLauncher::open(const QUrl& url)
+{
+    // No parent: a browser that the launcher becomes may outlive the program, and a process
+    // object destroyed with its parent would end it.
+    auto* process = new QProcess;
+    connect(process, &QProcess::finished, this, [this, process, url](int code, QProcess::ExitStatus status) {
+        if (status != QProcess::NormalExit || code != 0)
+            showInProgram(url);
+        process->deleteLater();
+    });
+    connect(process, &QProcess::errorOccurred, this, [this, process, url](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        showInProgram(url);
+        process->deleteLater();
+    });
+    process->start(QStringLiteral("xdg-open"), { url.toString() });
+}
+
+} // namespace
 
 VqtHelp::~VqtHelp() = default;
 
@@ -32,6 +86,11 @@ void VqtHtmlHelp::setNoHelpMessage(const QString& caption, const QString& text)
 QString VqtHtmlHelp::helpFile() const
 {
     return helpFile_;
+}
+
+void VqtHtmlHelp::installLauncher()
+{
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), new HelpLauncher(this), "open");
 }
 
 bool VqtHtmlHelp::showTopic(const QString& topic, int kind)
@@ -78,3 +137,5 @@ bool VqtHtmlHelp::openPage(const QString& page, int kind) const
         return true;
     return VqtHelpWindow::showPage(folder, url) != nullptr;
 }
+
+#include "help.moc"

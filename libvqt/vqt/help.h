@@ -33,6 +33,12 @@ public:
 
     QString helpFile() const;
 
+    // Hands the pages to the system through its launcher (xdg-open) run as a process of its own,
+    // whose exit status tells whether it found a browser: where it found none, or where there is
+    // no launcher, the program's own help window shows the page. The program installs this at
+    // start as the desktop services' handler of file addresses (a handler set later replaces it).
+    void installLauncher();
+
 private:
     bool openPage(const QString& page, int kind) const;
 

@@ -100,9 +100,10 @@ int main(int argc, char** argv)
     splash->showFor(5000);
 
     auto window = std::make_unique<VMainWindow>();
-    VqtHelp* help = VqtHelp::instance();
+    auto* help = static_cast<VqtHtmlHelp*>(VqtHelp::instance());
     help->setNoHelpMessage(app.appName(), Vqt::translate("GUI_Common:NoHelp_MSG"));
     help->setHelpFile(VqtLanguageFolderLocator::instance()->findDirectory(QStringLiteral("help")));
+    help->installLauncher();
     window->restoreSettings();
     splash->finish(window.get());
     QObject::connect(&app, &VqtApp::qsignalOpenFile, window.get(), qOverload<const QString&>(&VMainWindow::open));

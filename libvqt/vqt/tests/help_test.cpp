@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QMessageBox>
+#include <QTest>
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
@@ -190,6 +191,62 @@ TEST(Help, WhenTheSystemOpensNothingThePageOpensInTheProgramsOwnWindow)
     EXPECT_EQ(VqtHelpWindow::instance()->browser()->source(),
         QUrl::fromLocalFile(QFileInfo(vqt_test::appDir() + "/1033/help/index.html").canonicalFilePath()));
     delete VqtHelpWindow::instance();
+}
+
+// A launcher that answers with the given exit status, alone on the PATH while it lives.
+class ScopedLauncher
+{
+public:
+    explicit ScopedLauncher(int status)
+        : saved_(qgetenv("PATH"))
+    {
+        const QString dir = vqt_test::scratchDir(QStringLiteral("launcher_%1").arg(status));
+        QFile script(dir + "/xdg-open");
+        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nexit %1\n").arg(status).toLatin1());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", dir.toLocal8Bit());
+    }
+    ~ScopedLauncher() { qputenv("PATH", saved_); }
+
+private:
+    QByteArray saved_;
+};
+
+TEST(Help, TheProgramsWindowShowsThePageWhereTheLauncherFindsNoBrowser)
+{
+    VqtHtmlHelp help;
+    help.setHelpFile(vqt_test::appDir() + "/1033/help");
+    help.installLauncher();
+    const QUrl page = QUrl::fromLocalFile(QFileInfo(vqt_test::appDir() + "/1033/help/index.html").canonicalFilePath());
+    {
+        // A launcher that opened a browser: the program shows nothing of its own.
+        ScopedLauncher launcher(0);
+        EXPECT_TRUE(help.showTopic("hhp://index.html", 2));
+        vqt_test::settle();
+        QTest::qWait(300); // the launcher's exit, which is what the program waits for
+        vqt_test::settle();
+        EXPECT_EQ(VqtHelpWindow::instance(), nullptr);
+    }
+    for (int status : { 3, 4 }) {
+        // "No method available" and "action failed": the page shows in the program.
+        ScopedLauncher launcher(status);
+        EXPECT_TRUE(help.showTopic("hhp://index.html", 2));
+        EXPECT_TRUE(vqt_test::waitFor([] { return VqtHelpWindow::instance() != nullptr; })) << status;
+        if (VqtHelpWindow::instance()) {
+            EXPECT_EQ(VqtHelpWindow::instance()->browser()->source(), page) << status;
+        }
+        delete VqtHelpWindow::instance();
+    }
+    {
+        // No launcher at all.
+        ScopedEmptyPath empty;
+        EXPECT_TRUE(help.showTopic("hhp://index.html", 2));
+        EXPECT_TRUE(vqt_test::waitFor([] { return VqtHelpWindow::instance() != nullptr; }));
+        delete VqtHelpWindow::instance();
+    }
+    QDesktopServices::unsetUrlHandler("file");
 }
 
 TEST(Help, PagesOfBothLanguagesAreInstalledBesideTheTranslations)
