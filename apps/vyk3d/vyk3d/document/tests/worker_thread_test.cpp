@@ -487,6 +487,9 @@ TEST(WorkerThread, CarvingEverythingAwayFailsWithTheImagesName)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].number, 2);
     EXPECT_EQ(messages[0].kind, 1);
+    // The failed step ends after its message: its last events are in once no step runs.
+    ASSERT_TRUE(waitFor([&] { return p.doc->workerThread()->runningMask() == 0; }));
+    pipeline_test::spin(200);
     const size_t seen = p.log.events.size();
     pipeline_test::spin(2500);
     EXPECT_EQ(p.log.events.size(), seen) << "nothing runs until the next changed()";
