@@ -8,6 +8,7 @@
 // copies made at run time, the calibrate step, and the whole road from the files to the textured
 // model (loading, automatic masks, every step), each with the worker's pool on one processor
 // (threads:1) and on all (threads:0).
+#include "apps/vyk3d/vyk3d/document/tests/processor_limit.h"
 #include "apps/vyk3d/vyk3d/document/calib.h"
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
@@ -166,34 +167,6 @@ void BM_StrokeBlockingDuringSteps(benchmark::State& state)
     state.counters["block_ms_worst"] = worst;
 }
 BENCHMARK(BM_StrokeBlockingDuringSteps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-
-// While it lives, the calling thread and the threads it starts may run on the first n of its
-// processors only (n 0: all): a document made meanwhile has a worker whose pool has n threads.
-class ProcessorLimit
-{
-public:
-    explicit ProcessorLimit(int n)
-    {
-        CPU_ZERO(&saved_);
-        sched_getaffinity(0, sizeof saved_, &saved_);
-        if (n <= 0)
-            return;
-        cpu_set_t limited;
-        CPU_ZERO(&limited);
-        for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < n; ++cpu)
-            if (CPU_ISSET(cpu, &saved_)) {
-                CPU_SET(cpu, &limited);
-                ++kept;
-            }
-        sched_setaffinity(0, sizeof limited, &limited);
-    }
-    ~ProcessorLimit() { sched_setaffinity(0, sizeof saved_, &saved_); }
-    ProcessorLimit(const ProcessorLimit&) = delete;
-    ProcessorLimit& operator=(const ProcessorLimit&) = delete;
-
-private:
-    cpu_set_t saved_;
-};
 
 // A document whose worker's pool has the given number of threads (0: one per processor).
 std::unique_ptr<VDocument> documentWithThreads(int threads, StepClock* clock)

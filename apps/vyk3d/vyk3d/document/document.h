@@ -256,6 +256,8 @@ private:
     // Reads the file whole into pending without touching the document; applyProject then adds
     // what was read.
     bool readProjectFile(const QString& fileName, PendingProject* pending, VProjectLoadResult* result);
+    // load (replace false: adds to the document) and open (replace true: clears it first).
+    bool loadProjectFile(const QString& fileName, VProjectLoadResult* result, bool replace);
     bool readProject(VykStream* stream, VykProgress* progress, PendingProject* pending, VProjectLoadResult* result);
     void applyProject(PendingProject* pending);
     // Takes the holder read from a file (and its reference) in place of the document's own.

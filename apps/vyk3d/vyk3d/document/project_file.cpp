@@ -227,6 +227,16 @@ bool VDocument::readProjectFile(const QString& fileName, PendingProject* pending
 
 bool VDocument::load(const QString& fileName, VProjectLoadResult* result)
 {
+    return loadProjectFile(fileName, result, false);
+}
+
+bool VDocument::open(const QString& fileName, VProjectLoadResult* result)
+{
+    return loadProjectFile(fileName, result, true);
+}
+
+bool VDocument::loadProjectFile(const QString& fileName, VProjectLoadResult* result, bool replace)
+{
     VProjectLoadResult local;
     VProjectLoadResult* why = result ? result : &local;
     *why = VProjectLoadResult();
@@ -237,28 +247,8 @@ bool VDocument::load(const QString& fileName, VProjectLoadResult* result)
     const bool ok = readProjectFile(fileName, &pending, why);
     // A file that did not read whole leaves the document as it was, modified flag included.
     if (ok) {
-        applyProject(&pending);
-        emit meshChanged();
-        emit changed();
-        setModified(false);
-    }
-    endRead();
-    endChange();
-    return ok;
-}
-
-bool VDocument::open(const QString& fileName, VProjectLoadResult* result)
-{
-    VProjectLoadResult local;
-    VProjectLoadResult* why = result ? result : &local;
-    *why = VProjectLoadResult();
-    beginChange(VChangeAll);
-    // The progress processes events: results of the pipeline wait until the project is in.
-    beginRead();
-    PendingProject pending;
-    const bool ok = readProjectFile(fileName, &pending, why);
-    if (ok) {
-        clear();
+        if (replace)
+            clear();
         applyProject(&pending);
         emit meshChanged();
         emit changed();

@@ -3,6 +3,7 @@
 // the same: the same images in the same order with the same pixels and masks, the same
 // calibration records, the same messages in the same order and the same undo entries. A cancel
 // during loading or calibrating leaves a leading part of the work done and nothing else.
+#include "processor_limit.h"
 #include "pipeline_test_support.h"
 
 #include "apps/vyk3d/vyk3d/document/calib.h"
@@ -45,32 +46,6 @@ QString tempDir(const QString& name)
     d.mkpath(name);
     return d.filePath(name);
 }
-
-// While it lives, the calling thread (and every thread it starts) may run on only the first n of
-// the processors it had: a document made meanwhile has a worker whose pool has n threads.
-class ProcessorLimit
-{
-public:
-    explicit ProcessorLimit(int n)
-    {
-        CPU_ZERO(&saved_);
-        sched_getaffinity(0, sizeof saved_, &saved_);
-        cpu_set_t limited;
-        CPU_ZERO(&limited);
-        for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < n; ++cpu)
-            if (CPU_ISSET(cpu, &saved_)) {
-                CPU_SET(cpu, &limited);
-                ++kept;
-            }
-        sched_setaffinity(0, sizeof limited, &limited);
-    }
-    ~ProcessorLimit() { sched_setaffinity(0, sizeof saved_, &saved_); }
-    ProcessorLimit(const ProcessorLimit&) = delete;
-    ProcessorLimit& operator=(const ProcessorLimit&) = delete;
-
-private:
-    cpu_set_t saved_;
-};
 
 // The number of pool threads a worker started under the limit gets.
 int poolThreadsUnder(int n)
