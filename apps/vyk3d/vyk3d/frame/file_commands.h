@@ -1,9 +1,10 @@
 // VFileCommands: the main window's document and file commands: new, open, save, the photographs,
 // image and mask import and export, printing, the generic exports' file handling, the start
 // choice, the recent files and the question whether to save unsaved work. The window makes it
-// (one per window, a child of it), connects the file actions and its file-action slots to it and
-// forwards its own public file slots here. Dialogs and message boxes have the window as parent;
-// cancelled dialogs and finished prints show in the window's status bar.
+// (a child of it), connects the file actions, the import and export actions and the recent-files
+// menu to it, and forwards the file slots that others call on the window here. Dialogs and message
+// boxes have the window as parent; cancelled dialogs and finished prints show in the window's
+// status bar.
 //
 // The project file name and the recent files live in the window's private part, where the window's
 // settings read them. GUI thread only.

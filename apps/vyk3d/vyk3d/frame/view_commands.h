@@ -1,8 +1,8 @@
 // VViewCommands: what the main window shows: the work step (its tabs, window toggles, views, tool
 // bars and canvases), the background widget in place of the work area, the zoom, the 3-D shading
 // toggles, the dock layout's reset and the 3-D view's generated image. The window makes it (a
-// child of it) and connects the view actions, the step tab bar and the document's step and zoom
-// to it. GUI thread only.
+// child of it) and connects the view actions, ResetToolbars, the step tab bar, the document's step
+// and zoom and the image list's additions and removals to it. GUI thread only.
 #pragma once
 
 #include <QObject>
