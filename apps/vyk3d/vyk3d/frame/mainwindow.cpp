@@ -11,10 +11,15 @@
 #include "apps/vyk3d/vyk3d/document/progress_event.h"
 #include "apps/vyk3d/vyk3d/document/scene.h"
 #include "apps/vyk3d/vyk3d/frame/dlg_checkmessagebox.h"
+#include "apps/vyk3d/vyk3d/frame/edit_commands.h"
+#include "apps/vyk3d/vyk3d/frame/file_commands.h"
 #include "apps/vyk3d/vyk3d/frame/paint_action_groups.h"
+#include "apps/vyk3d/vyk3d/frame/tool_commands.h"
+#include "apps/vyk3d/vyk3d/frame/view_commands.h"
 #include "apps/vyk3d/vyk3d/imagelist/list_view.h"
 #include "apps/vyk3d/vyk3d/patterns/pattern_hooks.h"
 #include "apps/vyk3d/vyk3d/workview/tool_ifce.h"
+#include "apps/vyk3d/vyk3d/workview/work_tool.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
 #include "libvqt/vqt/action.h"
 #include "libvqt/vqt/app.h"
@@ -187,6 +192,11 @@ VMainWindow::VMainWindow(QWidget* parent, const char* name)
     d->resultTimer->setObjectName(QStringLiteral("timer"));
     d->resultTimer->setSingleShot(true);
     connect(d->resultTimer, &QTimer::timeout, this, &VMainWindow::timer);
+    // The command groups exist before the action table connects to them.
+    d->fileCommands = new VFileCommands(this, d);
+    d->editCommands = new VEditCommands(this, d);
+    d->viewCommands = new VViewCommands(this, d);
+    d->toolCommands = new VToolCommands(this, d);
     buildDocks();
 
     d->menuBuilder.addMenu(QStringLiteral("Main"), "main_menu", countOf(mainMenuEntries), mainMenuEntries);
@@ -224,14 +234,25 @@ VMainWindow::VMainWindow(QWidget* parent, const char* name)
     placeDocks();
     buildMenus();
     d->document->clear();
-    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &VMainWindow::updateClipboardActions);
-    updateClipboardActions();
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, d->editCommands,
+        &VEditCommands::updateClipboardActions);
+    d->editCommands->updateClipboardActions();
     setAcceptDrops(true);
 }
 
 VMainWindow::~VMainWindow()
 {
     disconnect(QApplication::clipboard(), nullptr, this, nullptr);
+    // The command groups go first, and their connections with them: the document's last signals
+    // and the clipboard's must not reach a group while the window comes apart.
+    delete d->toolCommands;
+    delete d->viewCommands;
+    delete d->editCommands;
+    delete d->fileCommands;
+    d->toolCommands = nullptr;
+    d->viewCommands = nullptr;
+    d->editCommands = nullptr;
+    d->fileCommands = nullptr;
     delete d->progressDialog;
     // The views go before the document they show; the window state stores the geometry while the
     // window still exists.
@@ -244,6 +265,66 @@ VMainWindow::~VMainWindow()
 VDocument* VMainWindow::document() const
 {
     return d->document;
+}
+
+VFileHooks& VMainWindow::fileHooks()
+{
+    return d->fileHooks;
+}
+
+VDialogHooks& VMainWindow::dialogHooks()
+{
+    return d->dialogHooks;
+}
+
+V3dViewWeb* VMainWindow::get3dView()
+{
+    return d->view3d;
+}
+
+VWorkView* VMainWindow::getWorkView()
+{
+    return d->workView;
+}
+
+VListView* VMainWindow::getListView()
+{
+    return d->listView;
+}
+
+int VMainWindow::addToolActionsTo(QWidget* target)
+{
+    // The tool whose extra actions the window offers: the current 3-D tool in step 3, otherwise
+    // the work view's current tool.
+    VToolIfce* tool = nullptr;
+    if (d->document->step() == 3)
+        tool = d->toolAt(3, d->currentTools[3]);
+    else if (d->workView)
+        tool = d->workView->tool();
+    return tool && target ? tool->addToolActions(target) : 0;
+}
+
+void VMainWindowPrivate::enable(Actions which, bool on)
+{
+    if (actions[which])
+        actions[which]->setEnabled(on);
+}
+
+void VMainWindowPrivate::check(Actions which, bool on)
+{
+    if (actions[which])
+        actions[which]->setChecked(on);
+}
+
+VToolIfce* VMainWindowPrivate::toolAt(int kind, int index) const
+{
+    const QList<VToolIfce*>& list = toolLists[kind];
+    return index >= 0 && index < list.size() ? list[index] : nullptr;
+}
+
+VWorkTool* VMainWindowPrivate::workToolOf(VToolIfce* tool)
+{
+    return dynamic_cast<VWorkTool*>(tool);
 }
 
 void VMainWindow::setCaptionFor(const QString& fileName)
@@ -370,10 +451,11 @@ void VMainWindow::setupActionGroups()
                 groups[toolGroups[kind]]->addAction(action);
         }
     }
-    connect(groups[AdjustToolGroup], &QActionGroup::triggered, this, &VMainWindow::adjustTool);
-    connect(groups[CalibToolGroup], &QActionGroup::triggered, this, &VMainWindow::calibTool);
-    connect(groups[PaintToolGroup], &QActionGroup::triggered, this, &VMainWindow::paintTool);
-    connect(groups[MeshToolGroup], &QActionGroup::triggered, this, &VMainWindow::meshTool);
+    VToolCommands* commands = d->toolCommands;
+    connect(groups[AdjustToolGroup], &QActionGroup::triggered, commands, &VToolCommands::adjustTool);
+    connect(groups[CalibToolGroup], &QActionGroup::triggered, commands, &VToolCommands::calibTool);
+    connect(groups[PaintToolGroup], &QActionGroup::triggered, commands, &VToolCommands::paintTool);
+    connect(groups[MeshToolGroup], &QActionGroup::triggered, commands, &VToolCommands::meshTool);
 }
 
 namespace {
@@ -487,7 +569,7 @@ void VMainWindow::buildMenus()
     builder.fill(menuBar(), this, "main_menu");
     d->recentFilesMenu = builder.popupMenu("file_recent");
     if (d->recentFilesMenu)
-        connect(d->recentFilesMenu, &QMenu::aboutToShow, this, &VMainWindow::setupRecentFiles);
+        connect(d->recentFilesMenu, &QMenu::aboutToShow, d->fileCommands, &VFileCommands::setupRecentFiles);
 
     auto* view = menuBar()->addMenu(Vqt::translate("GUI_Menubar:View_PUT"));
     view->setObjectName(QStringLiteral("main_view"));
@@ -540,7 +622,7 @@ void VMainWindow::buildMenus()
     }
     window->addSeparator();
     d->resetToolbarsAction = new VqtAction("ResetToolbars", this, "ResetToolbars");
-    connect(d->resetToolbarsAction, &QAction::triggered, this, &VMainWindow::resetDockWindows);
+    connect(d->resetToolbarsAction, &QAction::triggered, d->viewCommands, &VViewCommands::resetDockWindows);
     addActionTo(d->resetToolbarsAction, window);
 
     auto* help = menuBar()->addMenu(Vqt::translate("GUI_Menubar:Help_PUT"));
@@ -584,8 +666,8 @@ void VMainWindow::connectDocument()
     connect(doc, &VDocument::progressMsg, this, &VMainWindow::progressMsg);
     connect(doc, &VDocument::progressLeave, this, &VMainWindow::progressLeave);
     connect(doc, &VDocument::changed, this, &VMainWindow::updateStates);
-    connect(doc->imageList(), &VImageList::itemAdded, this, &VMainWindow::listChanged);
-    connect(doc->imageList(), &VImageList::itemRemoved, this, &VMainWindow::listChanged);
+    connect(doc->imageList(), &VImageList::itemAdded, d->viewCommands, &VViewCommands::listChanged);
+    connect(doc->imageList(), &VImageList::itemRemoved, d->viewCommands, &VViewCommands::listChanged);
 }
 
 void VMainWindow::restoreSettings()
@@ -597,10 +679,10 @@ void VMainWindow::restoreSettings()
     d->recentFiles = settings->value(QStringLiteral("/Recent_Files"), QStringList()).toStringList();
     while (d->recentFiles.size() > recentFilesMax)
         d->recentFiles.removeLast();
-    setupRecentFiles();
+    d->fileCommands->setupRecentFiles();
     d->document->patterns()->restoreSettings();
     d->document->updatePatterns();
-    updateStep(d->document->step());
+    d->viewCommands->updateStep(d->document->step());
     d->showWindow();
 }
 
@@ -610,21 +692,6 @@ void VMainWindow::saveSettings()
     settings->setValue(QStringLiteral("/Layout"), QString::fromLatin1(saveState().toBase64()));
     settings->setValue(QStringLiteral("/Recent_Files"), d->recentFiles);
     d->document->patterns()->saveSettings();
-}
-
-void VMainWindow::resetDockWindows()
-{
-    for (QToolBar* bar : d->toolBars) {
-        removeToolBar(bar);
-        addToolBar(Qt::TopToolBarArea, bar);
-        bar->setVisible(bar != d->toolBars[TbToolActions]);
-    }
-    for (QDockWidget* dock : { static_cast<QDockWidget*>(d->historyDock), static_cast<QDockWidget*>(d->imageListDock) }) {
-        dock->setFloating(false);
-        dock->show();
-    }
-    addDockWidget(Qt::RightDockWidgetArea, d->historyDock);
-    addDockWidget(Qt::LeftDockWidgetArea, d->imageListDock);
 }
 
 QStringList VMainWindow::recentFiles() const
@@ -779,12 +846,6 @@ void VMainWindow::progressLeave()
     QCoreApplication::processEvents();
 }
 
-void VMainWindow::listChanged()
-{
-    d->centralStack->setCurrentWidget(d->document->hasImages() ? d->workArea : d->background);
-    updateStates();
-}
-
 void VMainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
     if (event->mimeData()->hasFormat(QStringLiteral("text/uri-list")))
@@ -831,3 +892,12 @@ void VMainWindow::dropEvent(QDropEvent* event)
     event->ignore();
 }
 
+void VMainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!d->fileCommands->maybeSave()) {
+        event->ignore();
+        return;
+    }
+    saveSettings();
+    event->accept();
+}

@@ -6,6 +6,21 @@
 // (type 1002) become message boxes; the document's own progress signals drive a modal progress
 // dialog "progDlg".
 //
+// How the window is split: the window itself builds and wires (mainwindow.cpp: docks, central
+// widget, status bar, menus and tool bars, events, settings, progress and lock-up;
+// mainwindow_actions.cpp: the action table and the enabling of its actions in updateStates;
+// mainwindow_tabbar.cpp: the step tab bar and the registration of canvases, tools and exporters).
+// Its commands live in four groups it owns, each a QObject child of the window working on the
+// window's private part (mainwindow_p.h), to which the action table connects:
+//   VFileCommands (file_commands.h)  new, open, save, photographs, import and export, printing,
+//                                    the start choice, the recent files, the question to save;
+//   VEditCommands (edit_commands.h)  cut, copy, paste, delete and the clipboard's action state;
+//   VViewCommands (view_commands.h)  step, zoom, shading, background widget, dock reset, image
+//                                    generation;
+//   VToolCommands (tool_commands.h)  the tools of each step, patterns, the dialogs, help, about.
+// The window's public command slots that others call (the views, dialogs, exports, main) stay as
+// one-line forwards to their group (mainwindow_commands.cpp).
+//
 // The dock layout is stored under "/Layout" with every dock window named by its index, so it comes
 // back in any language; the geometry under the window-state keys with the empty name. GUI thread
 // only; the worker reaches the window only through posted events.
@@ -25,11 +40,14 @@ class QProgressBar;
 class QPushButton;
 class QTabBar;
 class VDocument;
+class VEditCommands;
 class VExportData;
 class VExport3dData;
-class VExportMovieData;
+class VFileCommands;
 class VListView;
+class VToolCommands;
 class VToolIfce;
+class VViewCommands;
 class V3dViewWeb;
 class VWorkCanvas;
 class VWorkView;
@@ -91,6 +109,11 @@ public:
     QActionGroup* actionGroup(int slot) const;
     // Puts the current tool's extra actions into the target (a tool bar or menu).
     int addToolActionsTo(QWidget* target) override;
+    // The command groups; they live as long as the window.
+    VFileCommands* fileCommands() const;
+    VEditCommands* editCommands() const;
+    VViewCommands* viewCommands() const;
+    VToolCommands* toolCommands() const;
 
     enum GroupSlot {
         ExportGroup = 0,
@@ -110,89 +133,44 @@ public:
     };
 
 public slots:
+    // Asks the worker for its results and starts the result timer again.
     void timer();
-    bool reset();
-    void resetNew();
-    void openStartChoiceDlg();
-    void open();
-    void open(const QString& fileName);
-    void resetDockWindows();
-    bool save();
-    bool saveAs();
-    void openImages(const QStringList& files);
-    void openImages();
-    void saveImages();
-    void importImage();
-    void exportImage();
-    void importMask();
-    void exportMask();
-    void printPattern();
-    void print();
-    void exportGeneric3d(VExport3dData* data) override;
-    void exportGenericMovie(VExportMovieData* data);
-    void helpContext();
-    void helpOnline();
-    void helpForum();
-    void about();
-    void editCut();
-    void editCopy();
-    void editPaste();
-    void editPasteAsNew();
-    void editDelete();
-    void slotImageDlg() override;
-    void slotObjectDlg();
-    void imageGroupDlg();
-    void imageGroupDlg(const QString& name);
-    void tabChanged(int index);
-    void updateStep(int step);
-    void showBkgndWgt(bool on);
-    void zoom100();
-    void zoomFit() override;
-    void zoomIn();
-    void zoomOut();
-    void zoomComboActivated(const QString& text);
-    void updateZoom(float zoom);
+    // Enables and checks the actions by the document, the step and the lock-up.
     void updateStates();
-    void adjustTool(QAction* action);
-    void updateAdjustTool(int index);
-    void calibTool(QAction* action);
-    void updateCalibTool(int index);
-    void paintTool(QAction* action);
-    void updatePaintTool(int index);
-    void voxelTool(QAction* action);
-    void updateVoxelTool(int index);
-    void meshTool(QAction* action);
-    void updateMeshTool(int index);
-    void shadingChanged();
+    // Locked up, the central widget takes no input and every command is disabled.
     void lockUp(bool on);
     bool isLockedUp();
+    // The modal progress dialog of the document's own long operations.
     void progressEnter();
     void progressEnter(bool withCancel);
     void progressMsg(const QString& text);
     void progressPercent(double fraction);
     void progressLeave();
-    void setupRecentFiles();
-    void openRecentFile(int index);
-    void preferences();
-    void listChanged();
-    void generateImage();
-    void showImageView();
-    void showCalibrateView();
-    void showSeparateView();
-    void showVoxelView();
-    void show3dView();
-    void showTextureView();
-    void updatePatternsCombo();
-    void patternsComboActivated(int index);
-    void personalize();
     QAction* insertAction(Actions which, QAction* action);
     void insertAction(VqtAction* action);
-    void updateClipboardActions();
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     V3dViewWeb* get3dView();
     VWorkView* getWorkView() override;
     VListView* getListView();
+
+    // Forwards to the command groups.
+    void resetNew();
+    void openStartChoiceDlg();
+    void open(const QString& fileName);
+    bool save();
+    bool saveAs();
+    void openImages(const QStringList& files);
+    void saveImages();
+    void print();
+    void exportGeneric3d(VExport3dData* data) override;
+    void showBkgndWgt(bool on);
+    void zoomFit() override;
+    void slotImageDlg() override;
+    void slotObjectDlg();
+    void imageGroupDlg();
+    void preferences();
+    void personalize();
 
 protected:
     // Closing asks to save unsaved work, then stores the layout, the recent files and the patterns.
@@ -213,12 +191,6 @@ private:
     // Step tab bar (mainwindow_tabbar.cpp): tabs, canvases, tools, exporters; and their deletion.
     void setupTabBar(QTabBar* tabBar);
     void deleteStepObjects();
-    // File commands (mainwindow_file.cpp): asks to save unsaved images, false when the user
-    // cancels; puts a name at the top of the recent files; the project file's filter and extension.
-    bool maybeSave();
-    void addRecentFile(const QString& fileName);
-    QString projectFilter() const;
-    QString projectExtension() const;
 
     VMainWindowPrivate* d;
 };

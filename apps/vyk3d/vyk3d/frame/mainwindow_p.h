@@ -1,5 +1,7 @@
-// The main window's private part: everything the window keeps, shared by the files that implement
-// its commands (construction and events, action table, file commands, other commands, step tab bar).
+// The main window's private part: everything the window keeps, shared by the files that build the
+// window (construction and events, action table, step tab bar, the forwarding slots) and by its
+// command groups (file_commands, edit_commands, view_commands, tool_commands), which reach the
+// window's widgets, actions and tools through it.
 #pragma once
 
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
@@ -27,6 +29,11 @@ class QTimer;
 class QToolBar;
 class QtUndoListBox;
 class VDocument;
+class VEditCommands;
+class VFileCommands;
+class VToolCommands;
+class VViewCommands;
+class VWorkTool;
 class VqtAction;
 class VqtBackground;
 class VqtDockWindow;
@@ -36,11 +43,29 @@ enum ToolBarIndex { TbAdjust, TbPaint, TbCalib, TbRender, TbMain, TbToolActions,
 // At most this many recent project files are kept.
 constexpr int recentFilesMax = 5;
 
+// The toggle of each step in the window menu.
+constexpr Actions stepWindowActions[] = { WindowAdjust, WindowCalibrate, WindowMask, Window3d, WindowTexture };
+
+// Shading flags of the document as the render actions stand for them.
+constexpr unsigned shadingWireframe = 0x1;
+constexpr unsigned shadingSmooth = 0x2;
+constexpr unsigned shadingTexture = 0x4;
+constexpr unsigned shadingAssignment = 0x10;
+constexpr unsigned shadingCameras = 0x20;
+
 struct VMainWindowPrivate : public VqtWindowState {
     explicit VMainWindowPrivate(VMainWindow* window)
         : VqtWindowState(window, "")
     {
     }
+
+    // A table action's state; nothing while the action does not exist (mainwindow.cpp).
+    void enable(Actions which, bool on);
+    void check(Actions which, bool on);
+    // The tool at the index of a step kind's list; null outside the list.
+    VToolIfce* toolAt(int kind, int index) const;
+    // The tool as a tool of the 2-D work view; null for none or another kind of tool.
+    static VWorkTool* workToolOf(VToolIfce* tool);
 
     VqtMenuBuilder menuBuilder;
     QWidget* objectBrowser = nullptr;
@@ -90,6 +115,12 @@ struct VMainWindowPrivate : public VqtWindowState {
     int progressBarValue = 0;
     VFileHooks fileHooks;
     VDialogHooks dialogHooks;
+    // The command groups, children of the window, made before the action table that connects to
+    // them and deleted first when the window goes.
+    VFileCommands* fileCommands = nullptr;
+    VEditCommands* editCommands = nullptr;
+    VViewCommands* viewCommands = nullptr;
+    VToolCommands* toolCommands = nullptr;
     // Set while updateStates() brings the render toggles in line with the document, so that their
     // toggles do not travel back as a shading change.
     bool syncingStates = false;

@@ -16,6 +16,7 @@
 #include "apps/vyk3d/vyk3d/export/export_jpeg.h"
 #include "apps/vyk3d/vyk3d/export/export_qtvr.h"
 #include "apps/vyk3d/vyk3d/export/export_vyk.h"
+#include "apps/vyk3d/vyk3d/frame/view_commands.h"
 #include "apps/vyk3d/vyk3d/libapp/bc_tool.h"
 #include "apps/vyk3d/vyk3d/libapp/rgb_tool.h"
 #include "apps/vyk3d/vyk3d/masktools/fill_tool.h"
@@ -69,9 +70,10 @@ void VMainWindow::setupTabBar(QTabBar* tabBar)
 
     // The tab a user picks becomes an undoable step change; the window follows the document's
     // step, and its tool toggles and the browsing actions follow the current image.
-    connect(tabBar, &QTabBar::currentChanged, this, &VMainWindow::tabChanged);
-    connect(d->document, &VDocument::stepChanged, this, &VMainWindow::updateStep);
-    connect(d->document, &VDocument::zoomChanged, this, &VMainWindow::updateZoom);
+    VViewCommands* viewCommands = d->viewCommands;
+    connect(tabBar, &QTabBar::currentChanged, viewCommands, &VViewCommands::tabChanged);
+    connect(d->document, &VDocument::stepChanged, viewCommands, &VViewCommands::updateStep);
+    connect(d->document, &VDocument::zoomChanged, viewCommands, &VViewCommands::updateZoom);
     VImageList* images = d->document->imageList();
     connect(images, &VImageList::currentChanged, this, &VMainWindow::updateStates);
 

@@ -7,7 +7,11 @@
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/paint.h"
 #include "apps/vyk3d/vyk3d/document/patterns.h"
+#include "apps/vyk3d/vyk3d/frame/edit_commands.h"
+#include "apps/vyk3d/vyk3d/frame/file_commands.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
+#include "apps/vyk3d/vyk3d/frame/tool_commands.h"
+#include "apps/vyk3d/vyk3d/frame/view_commands.h"
 #include "apps/vyk3d/vyk3d/workview/tool_ifce.h"
 #include "main_window_fixture.h"
 #include "libvqt/vqt/action.h"
@@ -167,11 +171,14 @@ QAction* answering(VMainWindow* window, QAction* command)
     return nullptr;
 }
 
-// Cuts a command off from the window and the document, so that a test can trigger it freely.
+// Cuts a command off from the window, its command groups and the document, so that a test can
+// trigger it freely.
 void isolate(VMainWindow* window, QAction* action)
 {
-    QObject::disconnect(action, nullptr, window, nullptr);
-    QObject::disconnect(action, nullptr, window->document(), nullptr);
+    const QObject* receivers[] = { window, window->fileCommands(), window->editCommands(), window->viewCommands(),
+        window->toolCommands(), window->document() };
+    for (const QObject* receiver : receivers)
+        QObject::disconnect(action, nullptr, receiver, nullptr);
 }
 
 // Warnings of failed connections while a window is built.

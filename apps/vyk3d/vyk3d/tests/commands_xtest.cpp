@@ -5,7 +5,10 @@
 #include "apps/vyk3d/vyk3d/document/mesh_holder.h"
 #include "apps/vyk3d/vyk3d/document/patterns.h"
 #include "apps/vyk3d/vyk3d/document/processing_settings.h"
+#include "apps/vyk3d/vyk3d/frame/edit_commands.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
+#include "apps/vyk3d/vyk3d/frame/tool_commands.h"
+#include "apps/vyk3d/vyk3d/frame/view_commands.h"
 #include "apps/vyk3d/vyk3d/hooks/dialog_hooks.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
 #include "main_window_fixture.h"
@@ -228,7 +231,7 @@ TEST_F(Commands, ZoomTextIsAPercentage)
         { "no digits", 0.1f }, { "", 0.1f }, { "2500%", 10.0f } };
     for (const auto& [text, expected] : cases) {
         doc->setZoom(2.0f);
-        window->zoomComboActivated(QString::fromLatin1(text));
+        window->viewCommands()->zoomComboActivated(QString::fromLatin1(text));
         EXPECT_FLOAT_EQ(doc->zoom(), expected) << text;
     }
 }
@@ -428,7 +431,7 @@ TEST_F(Commands, PasteFollowsTheClipboardAndEditingGoesThroughTheHandler)
     settle();
     EXPECT_FALSE(act(Paste)->isEnabled());
     EXPECT_FALSE(act(PasteAsNew)->isEnabled());
-    window->editPasteAsNew();
+    window->editCommands()->editPasteAsNew();
     EXPECT_EQ(doc->imageList()->count(), 2);
 
     // Copy puts the current image on the clipboard; paste as new adds it.
@@ -444,8 +447,8 @@ TEST_F(Commands, PasteFollowsTheClipboardAndEditingGoesThroughTheHandler)
     act(Delete)->trigger();
     EXPECT_EQ(doc->imageList()->count(), 2);
     doc->imageList()->setCurrent(-1);
-    window->editDelete();
-    window->editCut();
+    window->editCommands()->editDelete();
+    window->editCommands()->editCut();
     EXPECT_EQ(doc->imageList()->count(), 2);
 
     // Cut: the image goes to the clipboard and leaves the list.
@@ -571,7 +574,7 @@ TEST_F(Commands, BackgroundAndPatternSlots)
     ASSERT_GT(patterns->count(), 0);
     QSignalSpy announced(doc, &VDocument::patternsChanged);
     const int last = patterns->count() - 1;
-    window->patternsComboActivated(last);
+    window->toolCommands()->patternsComboActivated(last);
     EXPECT_EQ(patterns->current(), last);
     EXPECT_EQ(announced.count(), 1);
 }

@@ -7,6 +7,7 @@
 #include "apps/vyk3d/vyk3d/document/mask_op.h"
 #include "apps/vyk3d/vyk3d/document/paint.h"
 #include "apps/vyk3d/vyk3d/document/worker_thread.h"
+#include "apps/vyk3d/vyk3d/frame/file_commands.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
 #include "apps/vyk3d/vyk3d/hooks/actions.h"
 #include "apps/vyk3d/vyk3d/hooks/file_hooks.h"
@@ -218,7 +219,7 @@ TEST_F(FileCommands, PhotographsSavedAsAProjectComeBackThroughTheRecentFiles)
         ASSERT_TRUE(photo(i).convertToFormat(QImage::Format_RGB32).save(path(QString("p%1.jpg").arg(i))));
     {
         DialogScript script({ typeFiles(dir_, { "p0.jpg", "p1.jpg", "p2.jpg" }) });
-        window->openImages();
+        window->fileCommands()->openImages();
         EXPECT_EQ(script.shown(), 1);
     }
     ASSERT_TRUE(waitFor([&] { return list->count() == 3; }));
@@ -645,13 +646,13 @@ TEST_F(FileCommands, CancelledExportsKeepTheFileAndSayItInTheStatusBar)
     doc->setModified(false);
     const QStringList filters = Vqt::translate("ACN_SaveImages:Filter").split('\n');
     struct Case {
-        void (VMainWindow::*command)();
+        void (VFileCommands::*command)();
         const char* abort;
         const char* failed;
     };
     const Case cases[] = {
-        { &VMainWindow::exportImage, "ACN_ExportImage:Abort_SBT", "ACN_ExportImage:Failed_ERR" },
-        { &VMainWindow::exportMask, "ACN_ExportMask:Abort_SBT", "ACN_ExportMask:Failed_ERR" },
+        { &VFileCommands::exportImage, "ACN_ExportImage:Abort_SBT", "ACN_ExportImage:Failed_ERR" },
+        { &VFileCommands::exportMask, "ACN_ExportMask:Abort_SBT", "ACN_ExportMask:Failed_ERR" },
     };
     const QString file = path("out.png");
     for (const Case& c : cases) {
@@ -664,7 +665,7 @@ TEST_F(FileCommands, CancelledExportsKeepTheFileAndSayItInTheStatusBar)
         {
             DialogScript script({ typeFile(file, filters[2]), answerBox(QMessageBox::Yes) });
             onProgressShown(doc, [&] { clickCancel(window.get()); });
-            (window.get()->*c.command)();
+            (window->fileCommands()->*c.command)();
             EXPECT_EQ(script.shown(), 2) << c.abort;
         }
         EXPECT_EQ(window->statusBar()->currentMessage(), Vqt::translate(c.abort));
@@ -685,7 +686,7 @@ TEST_F(FileCommands, CancelledExportsKeepTheFileAndSayItInTheStatusBar)
                                      QDir(gone).removeRecursively();
                                  },
                 answerBox(QMessageBox::Ok) });
-            (window.get()->*c.command)();
+            (window->fileCommands()->*c.command)();
             EXPECT_EQ(script.shown(), 2) << c.failed;
             EXPECT_EQ(script.texts(), QStringList({ msgOf(c.failed, nowhere) })) << c.failed;
         }
@@ -693,7 +694,7 @@ TEST_F(FileCommands, CancelledExportsKeepTheFileAndSayItInTheStatusBar)
         // Not cancelled, the export replaces the file.
         {
             DialogScript script({ typeFile(file, filters[2]), answerBox(QMessageBox::Yes) });
-            (window.get()->*c.command)();
+            (window->fileCommands()->*c.command)();
             EXPECT_EQ(script.shown(), 2) << c.abort;
         }
         EXPECT_EQ(QImageReader(file).size(), QSize(64, 48)) << c.abort;
@@ -767,7 +768,7 @@ TEST_F(FileCommands, RecentFilesNewestFirstAtMostFiveWithShortcuts)
     for (int i = 0; i < 3; ++i)
         window->open(files[i]);
     EXPECT_EQ(window->recentFiles(), QStringList({ files[2], files[1], files[0] }));
-    window->openRecentFile(2);
+    window->fileCommands()->openRecentFile(2);
     EXPECT_EQ(window->projectFile(), files[0]);
     EXPECT_EQ(window->recentFiles(), QStringList({ files[0], files[2], files[1] }));
     for (int i = 3; i < 6; ++i)
@@ -775,7 +776,7 @@ TEST_F(FileCommands, RecentFilesNewestFirstAtMostFiveWithShortcuts)
     const QStringList five = { files[5], files[4], files[3], files[0], files[2] };
     EXPECT_EQ(window->recentFiles(), five);
     for (int outside : { -1, 5, 100 }) {
-        window->openRecentFile(outside);
+        window->fileCommands()->openRecentFile(outside);
         EXPECT_EQ(window->projectFile(), files[5]) << outside;
         EXPECT_EQ(window->recentFiles(), five) << outside;
     }
@@ -895,7 +896,7 @@ TEST_F(FileCommands, ImportImageReplacesThePixelsAsOneUndoStep)
     for (const Case& c : cases) {
         bits.clear();
         DialogScript script({ typeFile(path(c.file)), answerBox(QMessageBox::Ok) });
-        window->importImage();
+        window->fileCommands()->importImage();
         frame_test::settle();
         if (c.message) {
             EXPECT_EQ(script.texts(), QStringList({ msgOf(c.message, path(c.file)) })) << c.file;
@@ -930,7 +931,7 @@ TEST_F(FileCommands, ImportImageReplacesThePixelsAsOneUndoStep)
     }
 
     DialogScript script({ cancelDialog() });
-    window->importImage();
+    window->fileCommands()->importImage();
     EXPECT_EQ(window->statusBar()->currentMessage(), Vqt::translate("ACN_ImportImage:Abort_SBT"));
 }
 
@@ -956,8 +957,8 @@ TEST_F(FileCommands, ExportedImagesCarryTheObjectAsAlpha)
         bool alpha;
     };
     // The dialogs open on PNG under their own titles.
-    for (const auto& command : { std::make_pair(&VMainWindow::exportImage, "ACN_ExportImage:DlgTitle"),
-             std::make_pair(&VMainWindow::exportMask, "ACN_ExportMask:DlgTitle") }) {
+    for (const auto& command : { std::make_pair(&VFileCommands::exportImage, "ACN_ExportImage:DlgTitle"),
+             std::make_pair(&VFileCommands::exportMask, "ACN_ExportMask:DlgTitle") }) {
         QString preselected;
         QString title;
         DialogScript script({ [&](QWidget* w) {
@@ -967,7 +968,7 @@ TEST_F(FileCommands, ExportedImagesCarryTheObjectAsAlpha)
             title = dialog->windowTitle();
             dialog->reject();
         } });
-        (window.get()->*command.first)();
+        (window->fileCommands()->*command.first)();
         EXPECT_EQ(preselected, filters[2]);
         EXPECT_EQ(title, Vqt::translate(command.second));
     }
@@ -980,7 +981,7 @@ TEST_F(FileCommands, ExportedImagesCarryTheObjectAsAlpha)
     };
     for (const Case& c : cases) {
         DialogScript script({ typeFile(path(c.name), filters[c.line]) });
-        window->exportImage();
+        window->fileCommands()->exportImage();
         EXPECT_EQ(script.shown(), 1) << c.name;
         // A name without extension gets the chosen line's.
         const QString written = c.line == 5 ? path("out.tif") : path(c.name);
@@ -1019,7 +1020,7 @@ TEST_F(FileCommands, ExportedImagesCarryTheObjectAsAlpha)
     // The clock moves on, so that a file written again would show it.
     QTest::qWait(20);
     DialogScript script({ typeFile(path("out.png"), filters[2]), answerBox(QMessageBox::No) });
-    window->exportImage();
+    window->fileCommands()->exportImage();
     EXPECT_EQ(script.shown(), 2);
     EXPECT_EQ(QFileInfo(path("out.png")).lastModified(), before);
     EXPECT_EQ(window->statusBar()->currentMessage(), Vqt::translate("ACN_ExportImage:Abort_SBT"));
@@ -1044,14 +1045,14 @@ TEST_F(FileCommands, MasksSurviveExportAndImportOfThePaintedBit)
         const char* name = names[line];
         {
             DialogScript script({ typeFile(path(name), filters[line]) });
-            window->exportMask();
+            window->fileCommands()->exportMask();
         }
         ASSERT_TRUE(QFileInfo(path(name)).isFile()) << name;
         doc->clearMask();
         ASSERT_NE(maskOf(image, 1), mask);
         {
             DialogScript script({ typeFile(path(name)) });
-            window->importMask();
+            window->fileCommands()->importMask();
             EXPECT_EQ(script.shown(), 1) << name;
         }
         EXPECT_EQ(maskOf(image, 1), mask) << name;
@@ -1066,7 +1067,7 @@ TEST_F(FileCommands, MasksSurviveExportAndImportOfThePaintedBit)
     // A mask of another size changes nothing.
     ASSERT_TRUE(QImage(10, 10, QImage::Format_Grayscale8).save(path("small.png")));
     DialogScript script({ typeFile(path("small.png")), answerBox(QMessageBox::Ok) });
-    window->importMask();
+    window->fileCommands()->importMask();
     EXPECT_EQ(script.texts(), QStringList({ msgOf("ACN_ImportMask:BadSize_ERR", path("small.png")) }));
     EXPECT_EQ(maskOf(image, 1), mask);
 }
@@ -1087,14 +1088,14 @@ TEST_F(FileCommands, CancelledDialogsSayItInTheStatusBarForTwoSeconds)
     };
     VMainWindow* w = window.get();
     const Case cases[] = {
-        { "ACN_Open:Abort_SBT", [w] { w->open(); }, true },
+        { "ACN_Open:Abort_SBT", [w] { w->fileCommands()->open(); }, true },
         { "ACN_SaveAs:Abort_SBT", [w] { w->saveAs(); }, false },
-        { "ACN_OpenImages:Aborted_SBT", [w] { w->openImages(); }, false },
+        { "ACN_OpenImages:Aborted_SBT", [w] { w->fileCommands()->openImages(); }, false },
         { "ACN_SaveImages:Abort_SMT", [w] { w->saveImages(); }, false },
-        { "ACN_ImportImage:Abort_SBT", [w] { w->importImage(); }, true },
-        { "ACN_ExportImage:Abort_SBT", [w] { w->exportImage(); }, true },
-        { "ACN_ImportMask:Abort_SBT", [w] { w->importMask(); }, true },
-        { "ACN_ExportMask:Abort_SBT", [w] { w->exportMask(); }, true },
+        { "ACN_ImportImage:Abort_SBT", [w] { w->fileCommands()->importImage(); }, true },
+        { "ACN_ExportImage:Abort_SBT", [w] { w->fileCommands()->exportImage(); }, true },
+        { "ACN_ImportMask:Abort_SBT", [w] { w->fileCommands()->importMask(); }, true },
+        { "ACN_ExportMask:Abort_SBT", [w] { w->fileCommands()->exportMask(); }, true },
     };
     const size_t told = doc->workerThread()->changeBitsLog().size();
     for (const Case& c : cases) {
@@ -1225,7 +1226,7 @@ TEST_F(FileCommands, PrintingReportsItsOutcome)
     QStatusBar* bar = window->statusBar();
     window->print();
     EXPECT_EQ(bar->currentMessage(), Vqt::translate("ACN_Print:Failed_SBT"));
-    window->printPattern();
+    window->fileCommands()->printPattern();
     EXPECT_EQ(bar->currentMessage(), Vqt::translate("ACN_Print:Failed_SBT"));
 
     VFileHooks& hooks = window->fileHooks();
@@ -1250,7 +1251,7 @@ TEST_F(FileCommands, PrintingReportsItsOutcome)
         return dialog.data();
     };
     DialogScript script({ cancelDialog() });
-    window->printPattern();
+    window->fileCommands()->printPattern();
     EXPECT_EQ(script.shown(), 1);
     EXPECT_TRUE(dialog.isNull());
 }

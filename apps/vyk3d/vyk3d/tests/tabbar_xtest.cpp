@@ -10,6 +10,8 @@
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/paint.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
+#include "apps/vyk3d/vyk3d/frame/tool_commands.h"
+#include "apps/vyk3d/vyk3d/frame/view_commands.h"
 #include "apps/vyk3d/vyk3d/libapp/bc_tool.h"
 #include "apps/vyk3d/vyk3d/libapp/rgb_tool.h"
 #include "apps/vyk3d/vyk3d/masktools/fill_tool.h"
@@ -291,7 +293,7 @@ TEST_F(TabBar, The3dStepInstallsTheCurrent3dToolsInputTool)
     for (int i = 0; i < tools.size(); ++i) {
         auto* tool = dynamic_cast<VMeshTool*>(tools[i]);
         Vqt3dTool* before = scene->tool();
-        window->updateMeshTool(i);
+        window->toolCommands()->updateMeshTool(i);
         EXPECT_EQ(window->currentTool(3), tools[i]) << i;
         EXPECT_EQ(scene->tool(), tool->tool3d() ? tool->tool3d() : before) << i;
         // No 3-D tool has extra actions.
@@ -372,13 +374,13 @@ TEST_F(TabBar, TabChangedWithTheCurrentStepOrOutsideTheStepsDoesNothing)
     click(1);
     QSignalSpy changes(doc, &VDocument::changed);
     for (int index : { 1, 5, -1, 100 }) {
-        window->tabChanged(index);
+        window->viewCommands()->tabChanged(index);
         settle();
         EXPECT_EQ(doc->step(), 1) << index;
     }
     EXPECT_EQ(changes.count(), 0);
     // The texture step has no tab but can be chosen as a step.
-    window->tabChanged(4);
+    window->viewCommands()->tabChanged(4);
     settle();
     EXPECT_EQ(doc->step(), 4);
 }
@@ -412,7 +414,7 @@ TEST_F(TabBar, ToolActionsShowsOnlyWhileTheCurrentToolHasExtraActions)
     QToolBar* toolActions = toolBars()[5];
 
     click(2);
-    window->paintTool(rich->action());
+    window->toolCommands()->paintTool(rich->action());
     settle();
     EXPECT_EQ(window->currentTool(2), rich);
     EXPECT_EQ(window->getWorkView()->tool(), rich);
@@ -423,14 +425,14 @@ TEST_F(TabBar, ToolActionsShowsOnlyWhileTheCurrentToolHasExtraActions)
     QMenu menu;
     EXPECT_EQ(window->addToolActionsTo(&menu), 3);
 
-    window->updatePaintTool(plainIndex);
+    window->toolCommands()->updatePaintTool(plainIndex);
     settle();
     EXPECT_EQ(window->getWorkView()->tool(), plain);
     EXPECT_FALSE(toolActions->isVisible());
     EXPECT_TRUE(toolActions->actions().isEmpty());
 
     // Away from the step and back: the step's current tool comes back with its tool bar.
-    window->updatePaintTool(richIndex);
+    window->toolCommands()->updatePaintTool(richIndex);
     click(0);
     EXPECT_FALSE(toolActions->isVisible());
     click(2);
@@ -438,11 +440,11 @@ TEST_F(TabBar, ToolActionsShowsOnlyWhileTheCurrentToolHasExtraActions)
     EXPECT_TRUE(toolActions->isVisible());
 
     // A tool update of another step than the document's does nothing.
-    window->updateAdjustTool(0);
+    window->toolCommands()->updateAdjustTool(0);
     EXPECT_EQ(window->getWorkView()->tool(), rich);
     // An action no tool has selects nothing.
     QAction stranger;
-    window->paintTool(&stranger);
+    window->toolCommands()->paintTool(&stranger);
     EXPECT_EQ(window->currentTool(2), rich);
 }
 
@@ -452,7 +454,7 @@ TEST_F(TabBar, StatesRefreshTheToolsWithTheStepAndTheCurrentToolOfTheirKind)
     auto* tool = new FakeTool(window->getWorkView(), 2, 0);
     window->addPaintTool(tool);
     click(2);
-    window->updatePaintTool(int(window->tools(2).indexOf(tool)));
+    window->toolCommands()->updatePaintTool(int(window->tools(2).indexOf(tool)));
     tool->refreshes = 0;
     window->updateStates();
     EXPECT_EQ(tool->refreshes, 1);

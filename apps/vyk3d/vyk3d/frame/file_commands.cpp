@@ -1,5 +1,8 @@
+#include "apps/vyk3d/vyk3d/frame/file_commands.h"
+
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow_p.h"
+#include "apps/vyk3d/vyk3d/frame/view_commands.h"
 
 #include "apps/vyk3d/vyk3d/document/cmd_image_changed.h"
 #include "apps/vyk3d/vyk3d/document/cmd_paint.h"
@@ -25,7 +28,6 @@
 #include "webviewer/document.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QDialog>
 #include <QFileInfo>
 #include <QKeySequence>
@@ -37,31 +39,15 @@
 #include <cstdint>
 
 // Document and file commands: new, open, save, photographs, image and mask import and export,
-// printing, the exports' file handling and the recent files.
+// printing, the exports' file handling and the recent files. A command that changes the document
+// holds a VChangeBracket on all of its data; one that only reads it (saving, exporting, a dialog
+// before the change) holds a VReadBracket, which lets the running step finish and keeps its
+// result until the command is done.
 
 namespace {
 
 // Cancelled dialogs and finished prints are reported in the status bar for this long.
 constexpr int statusTimeoutMs = 2000;
-
-// Holds the pipeline off all of the document's data while a command changes it. A command that
-// only reads the document (saving, exporting, a dialog before the change) holds a VReadBracket
-// instead, which lets the running step finish and keeps its result until the command is done.
-class ChangeBracket
-{
-public:
-    explicit ChangeBracket(VDocument* document)
-        : document_(document)
-    {
-        document_->beginChange(VChangeAll);
-    }
-    ~ChangeBracket() { document_->endChange(); }
-    ChangeBracket(const ChangeBracket&) = delete;
-    ChangeBracket& operator=(const ChangeBracket&) = delete;
-
-private:
-    VDocument* document_;
-};
 
 QString appCaption()
 {
@@ -201,30 +187,32 @@ VykImage* importedPixels(const VykImage* file, Vyk3dApp::IImage* current)
 
 } // namespace
 
-VFileHooks& VMainWindow::fileHooks()
+VFileCommands::VFileCommands(VMainWindow* window, VMainWindowPrivate* d)
+    : QObject(window)
+    , window_(window)
+    , d(d)
 {
-    return d->fileHooks;
 }
 
-bool VMainWindow::reset()
+bool VFileCommands::reset()
 {
     if (!maybeSave())
         return false;
     d->centralStack->setCurrentWidget(d->background);
-    updateStates();
+    window_->updateStates();
     d->document->clear();
     d->projectFile.clear();
-    setCaptionFor(d->projectFile);
+    window_->setCaptionFor(d->projectFile);
     return true;
 }
 
-void VMainWindow::resetNew()
+void VFileCommands::resetNew()
 {
     if (reset())
         openStartChoiceDlg();
 }
 
-void VMainWindow::openStartChoiceDlg()
+void VFileCommands::openStartChoiceDlg()
 {
     const VFileHooks& hooks = d->fileHooks;
     if (d->document->hasImages() || d->startChoiceDialog || !hooks.makeStartChoice)
@@ -234,7 +222,7 @@ void VMainWindow::openStartChoiceDlg()
         if (QAction* choice = d->menuBuilder.action(name))
             choices.append(choice);
     }
-    QDialog* dialog = hooks.makeStartChoice(this, choices, d->recentFiles);
+    QDialog* dialog = hooks.makeStartChoice(window_, choices, d->recentFiles);
     if (!dialog)
         return;
     QString file;
@@ -252,112 +240,113 @@ void VMainWindow::openStartChoiceDlg()
         open(file);
 }
 
-void VMainWindow::open()
+void VFileCommands::open()
 {
     QString name;
     {
         // Only the dialog: the open itself holds its own change bracket.
         VReadBracket bracket(d->document);
-        name = Vqt::getOpenFileName(d->projectFile, projectFilter(), this, nullptr, QString(), nullptr, true);
+        name = Vqt::getOpenFileName(
+            d->projectFile, projectFilter(), window_, nullptr, QString(), nullptr, true);
     }
     if (name.isEmpty())
-        statusBar()->showMessage(Vqt::translate("ACN_Open:Abort_SBT"), statusTimeoutMs);
+        window_->statusBar()->showMessage(Vqt::translate("ACN_Open:Abort_SBT"), statusTimeoutMs);
     else
         open(name);
 }
 
-void VMainWindow::open(const QString& fileName)
+void VFileCommands::open(const QString& fileName)
 {
     // A project chosen from inside the start choice ends that dialog.
     if (auto* running = qobject_cast<QDialog*>(d->startChoiceDialog.data()))
         running->reject();
     if (!maybeSave())
         return;
-    ChangeBracket bracket(d->document);
+    VChangeBracket bracket(d->document, VChangeAll);
     // The document reads the whole file before it lets go of the open project: a file that does
     // not load leaves that project as it was.
     VProjectLoadResult result;
     if (d->document->open(fileName, &result)) {
         d->projectFile = fileName;
-        setCaptionFor(d->projectFile);
+        window_->setCaptionFor(d->projectFile);
         addRecentFile(fileName);
         d->centralStack->setCurrentWidget(d->workArea);
-        updateStates();
+        window_->updateStates();
         // Fitting the view to the window is no change of the project.
         const bool modified = d->document->isModified();
-        zoomFit();
+        d->viewCommands->zoomFit();
         d->document->setModified(modified);
     } else if (result.outcome == VProjectLoadResult::Cancelled) {
-        statusBar()->showMessage(Vqt::translate("ACN_Open:Abort_SBT"), statusTimeoutMs);
+        window_->statusBar()->showMessage(Vqt::translate("ACN_Open:Abort_SBT"), statusTimeoutMs);
     } else {
-        Vqt::critical(this, appCaption(), loadFailureText(fileName, result));
+        Vqt::critical(window_, appCaption(), loadFailureText(fileName, result));
     }
 }
 
-bool VMainWindow::save()
+bool VFileCommands::save()
 {
     if (d->projectFile.isEmpty())
         return saveAs();
-    return writeProject(d->document, this, d->projectFile);
+    return writeProject(d->document, window_, d->projectFile);
 }
 
-bool VMainWindow::saveAs()
+bool VFileCommands::saveAs()
 {
-    QString name = Vqt::getSaveFileName(d->projectFile, projectFilter(), this, nullptr, QString());
+    QString name = Vqt::getSaveFileName(d->projectFile, projectFilter(), window_, nullptr, QString());
     if (name.isEmpty()) {
-        statusBar()->showMessage(Vqt::translate("ACN_SaveAs:Abort_SBT"), statusTimeoutMs);
+        window_->statusBar()->showMessage(Vqt::translate("ACN_SaveAs:Abort_SBT"), statusTimeoutMs);
         return false;
     }
     // Dropped projects are recognised by their extension, so a saved one carries it.
     if (QFileInfo(name).suffix().isEmpty() && !projectExtension().isEmpty())
         name += QLatin1Char('.') + projectExtension();
     if (!Vqt::confirmOverwrite(name)) {
-        statusBar()->showMessage(Vqt::translate("ACN_SaveAs:Abort_SBT"), statusTimeoutMs);
+        window_->statusBar()->showMessage(Vqt::translate("ACN_SaveAs:Abort_SBT"), statusTimeoutMs);
         return false;
     }
-    if (!writeProject(d->document, this, name))
+    if (!writeProject(d->document, window_, name))
         return false;
     d->projectFile = name;
-    setCaptionFor(name);
+    window_->setCaptionFor(name);
     addRecentFile(name);
     return true;
 }
 
-void VMainWindow::openImages(const QStringList& files)
+void VFileCommands::openImages(const QStringList& files)
 {
     VDocument* doc = d->document;
     if (files.isEmpty())
         return;
     if (doc->loadImages(files, doc->scene()->activeGroupName())) {
         d->centralStack->setCurrentWidget(d->workArea);
-        updateStates();
+        window_->updateStates();
     } else {
-        Vqt::critical(this, appCaption(), Vqt::translate("ACN_OpenImages:Failed_MSG"));
+        Vqt::critical(window_, appCaption(), Vqt::translate("ACN_OpenImages:Failed_MSG"));
     }
 }
 
-void VMainWindow::openImages()
+void VFileCommands::openImages()
 {
     const QStringList files
         = Vqt::getOpenImageFileNames(Vqt::dialogFilter(Vqt::translate("ACN_OpenImages:Filter")),
-            &d->imageFolder, this, "openImagesDlg", Vqt::translate("ACN_OpenImages:DlgTitle"), nullptr);
+            &d->imageFolder, window_, "openImagesDlg", Vqt::translate("ACN_OpenImages:DlgTitle"), nullptr);
     if (files.isEmpty())
-        statusBar()->showMessage(Vqt::translate("ACN_OpenImages:Aborted_SBT"), statusTimeoutMs);
+        window_->statusBar()->showMessage(Vqt::translate("ACN_OpenImages:Aborted_SBT"), statusTimeoutMs);
     else
         openImages(files);
 }
 
-void VMainWindow::saveImages()
+void VFileCommands::saveImages()
 {
     VDocument* doc = d->document;
     if (!doc->hasImages())
         return;
     int filterIndex = -1;
     QString extension;
-    const QString base = Vqt::getSaveBaseName(QString(), Vqt::translate("ACN_SaveImages:Filter"), this,
+    const QString base = Vqt::getSaveBaseName(QString(), Vqt::translate("ACN_SaveImages:Filter"), window_,
         nullptr, Vqt::translate("ACN_SaveImages:DlgTitle"), &filterIndex, &extension);
     if (base.isEmpty()) {
-        statusBar()->showMessage(Vqt::translate("ACN_SaveImages:Abort_SMT"), statusTimeoutMs);
+        window_->statusBar()->showMessage(Vqt::translate("ACN_SaveImages:Abort_SMT"), statusTimeoutMs);
         return;
     }
     int type = VYK_IMAGE_FILE_PNG;
@@ -389,12 +378,12 @@ void VMainWindow::saveImages()
         return;
     // A cancel keeps the images written before it; the status bar says that the series stopped.
     if (doc->progressCancelled())
-        statusBar()->showMessage(Vqt::translate("ACN_SaveImages:Abort_SMT"), statusTimeoutMs);
+        window_->statusBar()->showMessage(Vqt::translate("ACN_SaveImages:Abort_SMT"), statusTimeoutMs);
     else
-        Vqt::critical(this, appCaption(), Vqt::translate("ACN_SaveImages:Failed_ERR"));
+        Vqt::critical(window_, appCaption(), Vqt::translate("ACN_SaveImages:Failed_ERR"));
 }
 
-void VMainWindow::importImage()
+void VFileCommands::importImage()
 {
     VDocument* doc = d->document;
     VReadBracket bracket(doc);
@@ -402,28 +391,28 @@ void VMainWindow::importImage()
     if (!image)
         return;
     QString fileName;
-    const int type = imageOpenFilter(fileName, Vqt::translate("ACN_ImportImage:DlgTitle"), this);
+    const int type = imageOpenFilter(fileName, Vqt::translate("ACN_ImportImage:DlgTitle"), window_);
     if (type == 0 || fileName.isEmpty()) {
-        statusBar()->showMessage(Vqt::translate("ACN_ImportImage:Abort_SBT"), statusTimeoutMs);
+        window_->statusBar()->showMessage(Vqt::translate("ACN_ImportImage:Abort_SBT"), statusTimeoutMs);
         return;
     }
     VykImage* file = readImageFile(fileName, type, 0);
     if (!file) {
-        criticalFor(this, "ACN_ImportImage:Failed_ERR", fileName);
+        criticalFor(window_, "ACN_ImportImage:Failed_ERR", fileName);
         return;
     }
     if (file->width != image->width() || file->height != image->height()) {
         vyk_image_free(file);
-        criticalFor(this, "ACN_ImportImage:BadSize_ERR", fileName);
+        criticalFor(window_, "ACN_ImportImage:BadSize_ERR", fileName);
         return;
     }
     VykImage* pixels = importedPixels(file, image);
     vyk_image_free(file);
     if (!pixels) {
-        criticalFor(this, "ACN_ImportImage:Failed_ERR", fileName);
+        criticalFor(window_, "ACN_ImportImage:Failed_ERR", fileName);
         return;
     }
-    ChangeBracket change(doc);
+    VChangeBracket change(doc, VChangeAll);
     doc->addCommand(new VCmdImageChanged(doc, image, pixels, true, true));
 }
 
@@ -443,7 +432,7 @@ int askExportImageName(VMainWindow* window, const char* titleKey, const char* ab
 
 } // namespace
 
-void VMainWindow::exportImage()
+void VFileCommands::exportImage()
 {
     VDocument* doc = d->document;
     VReadBracket bracket(doc);
@@ -451,7 +440,8 @@ void VMainWindow::exportImage()
     if (!image)
         return;
     QString fileName;
-    const int type = askExportImageName(this, "ACN_ExportImage:DlgTitle", "ACN_ExportImage:Abort_SBT", fileName);
+    const int type
+        = askExportImageName(window_, "ACN_ExportImage:DlgTitle", "ACN_ExportImage:Abort_SBT", fileName);
     if (type == 0)
         return;
     // Alpha 255 on the object and 0 elsewhere; BMP carries no alpha.
@@ -462,37 +452,37 @@ void VMainWindow::exportImage()
         copy = rgb;
     }
     exportImageFile(
-        this, doc, copy, fileName, type, "ACN_ExportImage:Abort_SBT", "ACN_ExportImage:Failed_ERR");
+        window_, doc, copy, fileName, type, "ACN_ExportImage:Abort_SBT", "ACN_ExportImage:Failed_ERR");
     vyk_image_free(copy);
 }
 
-void VMainWindow::importMask()
+void VFileCommands::importMask()
 {
     VDocument* doc = d->document;
     VReadBracket bracket(doc);
     QString fileName;
-    const int type = imageOpenFilter(fileName, Vqt::translate("ACN_ImportMask:DlgTitle"), this);
+    const int type = imageOpenFilter(fileName, Vqt::translate("ACN_ImportMask:DlgTitle"), window_);
     if (type == 0 || fileName.isEmpty()) {
-        statusBar()->showMessage(Vqt::translate("ACN_ImportMask:Abort_SBT"), statusTimeoutMs);
+        window_->statusBar()->showMessage(Vqt::translate("ACN_ImportMask:Abort_SBT"), statusTimeoutMs);
         return;
     }
     VykImage* gray = readImageFile(fileName, type, VYK_PIXEL_GRAY8);
     if (!gray) {
-        criticalFor(this, "ACN_ImportMask:Failed_ERR", fileName);
+        criticalFor(window_, "ACN_ImportMask:Failed_ERR", fileName);
         return;
     }
     Vyk3dApp::IImage* image = doc->imageList()->current();
     auto* painter = dynamic_cast<Vyk3dApp::IImagePaint*>(image);
     if (!image || !painter || gray->width != image->width() || gray->height != image->height()) {
         vyk_image_free(gray);
-        criticalFor(this, "ACN_ImportMask:BadSize_ERR", fileName);
+        criticalFor(window_, "ACN_ImportMask:BadSize_ERR", fileName);
         return;
     }
     // A lossy file brings values near 0 and 255; the mask bit is whether the value is bright.
     const size_t count = static_cast<size_t>(gray->width) * static_cast<size_t>(gray->height);
     for (size_t i = 0; i < count; ++i)
         gray->pixels[i] = gray->pixels[i] >= 128 ? 255 : 0;
-    ChangeBracket change(doc);
+    VChangeBracket change(doc, VChangeAll);
     const int bit = doc->paint()->maskIndex();
     auto* command = new VCmdPaint(doc, image, bit);
     painter->beginPaint();
@@ -503,7 +493,7 @@ void VMainWindow::importMask()
     doc->addCommand(command);
 }
 
-void VMainWindow::exportMask()
+void VFileCommands::exportMask()
 {
     VDocument* doc = d->document;
     VReadBracket bracket(doc);
@@ -511,53 +501,56 @@ void VMainWindow::exportMask()
     if (!image)
         return;
     QString fileName;
-    const int type = askExportImageName(this, "ACN_ExportMask:DlgTitle", "ACN_ExportMask:Abort_SBT", fileName);
+    const int type
+        = askExportImageName(window_, "ACN_ExportMask:DlgTitle", "ACN_ExportMask:Abort_SBT", fileName);
     if (type == 0)
         return;
     VykImage* mask = image->maskPlane(doc->paint()->maskIndex());
-    exportImageFile(this, doc, mask, fileName, type, "ACN_ExportMask:Abort_SBT", "ACN_ExportMask:Failed_ERR");
+    exportImageFile(
+        window_, doc, mask, fileName, type, "ACN_ExportMask:Abort_SBT", "ACN_ExportMask:Failed_ERR");
     vyk_image_free(mask);
 }
 
-void VMainWindow::printPattern()
+void VFileCommands::printPattern()
 {
     const VFileHooks& hooks = d->fileHooks;
-    QDialog* dialog = hooks.makePrintDialog ? hooks.makePrintDialog(d->document, d->printer, this) : nullptr;
+    QDialog* dialog
+        = hooks.makePrintDialog ? hooks.makePrintDialog(d->document, d->printer, window_) : nullptr;
     if (!dialog) {
-        statusBar()->showMessage(Vqt::translate("ACN_Print:Failed_SBT"), statusTimeoutMs);
+        window_->statusBar()->showMessage(Vqt::translate("ACN_Print:Failed_SBT"), statusTimeoutMs);
         return;
     }
     dialog->exec();
     delete dialog;
 }
 
-void VMainWindow::print()
+void VFileCommands::print()
 {
-    statusBar()->showMessage(Vqt::translate("ACN_Print:Start_SBT"));
+    window_->statusBar()->showMessage(Vqt::translate("ACN_Print:Start_SBT"));
     const VFileHooks& hooks = d->fileHooks;
     const bool ok = hooks.printPattern && hooks.printPattern(d->document, d->printer);
-    statusBar()->showMessage(
+    window_->statusBar()->showMessage(
         Vqt::translate(ok ? "ACN_Print:Complete_SBT" : "ACN_Print:Failed_SBT"), statusTimeoutMs);
 }
 
-void VMainWindow::exportGeneric3d(VExport3dData* data)
+void VFileCommands::exportGeneric3d(VExport3dData* data)
 {
     const VFileHooks& hooks = d->fileHooks;
     if (!data || !hooks.writeScene)
         return;
     const QString filter = hooks.sceneFilter ? hooks.sceneFilter(data) : QString();
     const QString extension = hooks.sceneExtension ? hooks.sceneExtension(data) : QString();
-    QString fileName
-        = Vqt::getSaveFileName(QString(), filter, this, nullptr, Vqt::translate("ACN_ExportScene:DlgTitle"));
+    QString fileName = Vqt::getSaveFileName(
+        QString(), filter, window_, nullptr, Vqt::translate("ACN_ExportScene:DlgTitle"));
     if (!fileName.isEmpty() && QFileInfo(fileName).suffix().isEmpty() && !extension.isEmpty())
         fileName += QLatin1Char('.') + extension;
     if (fileName.isEmpty() || !Vqt::confirmOverwrite(fileName)) {
-        statusBar()->showMessage(Vqt::translate("ACN_ExportScene:Abort_SBT"), statusTimeoutMs);
+        window_->statusBar()->showMessage(Vqt::translate("ACN_ExportScene:Abort_SBT"), statusTimeoutMs);
         return;
     }
     VykStream* stream = Vqt::openReplaceStream(fileName);
     if (!stream) {
-        criticalFor(this, "ACN_ExportScene:Failed_ERR", fileName);
+        criticalFor(window_, "ACN_ExportScene:Failed_ERR", fileName);
         return;
     }
     VfkDocument* scene = vfk_document_new();
@@ -572,16 +565,16 @@ void VMainWindow::exportGeneric3d(VExport3dData* data)
     ok = finishReplace(stream, ok);
     vfk_document_free(scene);
     if (!ok)
-        criticalFor(this, "ACN_ExportScene:Failed_ERR", fileName);
+        criticalFor(window_, "ACN_ExportScene:Failed_ERR", fileName);
 }
 
-void VMainWindow::exportGenericMovie(VExportMovieData* data)
+void VFileCommands::exportGenericMovie(VExportMovieData* data)
 {
     // The movie exports run their own flow.
     (void)data;
 }
 
-void VMainWindow::setupRecentFiles()
+void VFileCommands::setupRecentFiles()
 {
     QMenu* menu = d->recentFilesMenu;
     if (!menu)
@@ -599,25 +592,25 @@ void VMainWindow::setupRecentFiles()
     }
 }
 
-void VMainWindow::openRecentFile(int index)
+void VFileCommands::openRecentFile(int index)
 {
     if (index >= 0 && index < d->recentFiles.size())
         open(QString(d->recentFiles[index]));
 }
 
-bool VMainWindow::maybeSave()
+bool VFileCommands::maybeSave()
 {
     VDocument* doc = d->document;
     if (!doc->isModified() || !doc->hasImages())
         return true;
     const int answer = Vqt::warning(
-        this, appCaption(), Vqt::translate("ACN_Save:SaveChanges_MSG"), Vqt::Yes, Vqt::No, Vqt::Cancel);
+        window_, appCaption(), Vqt::translate("ACN_Save:SaveChanges_MSG"), Vqt::Yes, Vqt::No, Vqt::Cancel);
     if (answer == Vqt::Yes)
         return save();
     return answer == Vqt::No;
 }
 
-void VMainWindow::addRecentFile(const QString& fileName)
+void VFileCommands::addRecentFile(const QString& fileName)
 {
     d->recentFiles.removeAll(fileName);
     d->recentFiles.prepend(fileName);
@@ -626,22 +619,12 @@ void VMainWindow::addRecentFile(const QString& fileName)
     setupRecentFiles();
 }
 
-QString VMainWindow::projectFilter() const
+QString VFileCommands::projectFilter() const
 {
     return Vqt::dialogFilter(Vqt::translate("ACN_Open:Filter"));
 }
 
-QString VMainWindow::projectExtension() const
+QString VFileCommands::projectExtension() const
 {
     return Vqt::translate("ACN_Open:Extension");
-}
-
-void VMainWindow::closeEvent(QCloseEvent* event)
-{
-    if (!maybeSave()) {
-        event->ignore();
-        return;
-    }
-    saveSettings();
-    event->accept();
 }
