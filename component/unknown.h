@@ -22,7 +22,7 @@
 // Ref<T>; a function that returns a raw T* lends the pointer (no reference; valid while its owner
 // holds the object, the caller does not Release it). Interfaces that still return a raw pointer
 // with a reference say so in their comment ("a new reference"); callers adopt it at once:
-//     Vcom::Ref<IImageGroup> group = Vcom::Ref<IImageGroup>::adopt(scene->findGroup(name));
+//     Vcom::Ref<IIterator> children = Vcom::Ref<IIterator>::adopt(tree->createChildIterator());
 //
 // Threads: AddRef and Release may be called from any thread (the count changes under the
 // foundation library's global lock). Construction and destruction register and unregister the

@@ -293,8 +293,7 @@ void V3dWgt::Private::drawCameras(VDocument* doc)
         if (!image)
             continue;
         QColor colour(0, 255, 0);
-        // findGroup hands out a reference.
-        auto group = Vcom::Ref<Vyk3dApp::IImageGroup>::adopt(doc->scene()->findGroup(image->groupName()));
+        const auto group = doc->scene()->findGroup(image->groupName());
         if (group)
             colour = group->color();
         auto* transform = dynamic_cast<Vcom::ITransform*>(image);

@@ -170,7 +170,7 @@ void VImgGroupDlg::setGroup(const QString& groupName)
     bool active = false;
     if (d->scene) {
         // findGroup hands out a reference; activeGroup lends its pointer.
-        d->group = Vcom::Ref<Vyk3dApp::IImageGroup>::adopt(d->scene->findGroup(groupName));
+        d->group = d->scene->findGroup(groupName);
         active = d->group && d->scene->activeGroup() == d->group.get();
         const QSignalBlocker blocker(checkBoxActive);
         checkBoxActive->setChecked(active);

@@ -16,55 +16,48 @@
 VCmdAddImage::VCmdAddImage(VDocument* document, Vyk3dApp::IImage* image)
     : QtCommand(QCoreApplication::translate("VCmdAddImage", "Add image %1", "CMD_Image:AddDesc").arg(imageName(image)), true)
     , document_(document)
-    , image_(image)
+    , image_(Vcom::Ref<Vyk3dApp::IImage>::share(image))
 {
-    image_->AddRef();
     setIcon(vdoc_icon("libvyk3d", "action_open"));
 }
 
-VCmdAddImage::~VCmdAddImage()
-{
-    image_->Release();
-}
+VCmdAddImage::~VCmdAddImage() = default;
 
 void VCmdAddImage::redo()
 {
-    insertImage(document_, image_, index_);
+    insertImage(document_, image_.get(), index_);
 }
 
 void VCmdAddImage::undo()
 {
-    index_ = takeOutImage(document_, image_);
+    index_ = takeOutImage(document_, image_.get());
 }
 
 unsigned VCmdAddImage::cost() const
 {
-    return imageCost(image_);
+    return imageCost(image_.get());
 }
 
 void VCmdAddImage::insertImage(VDocument* document, Vyk3dApp::IImage* image, int index)
 {
-    document->beginChange(VChangeAll);
+    VChangeBracket change(document, VChangeAll);
     VScene* scene = document->scene();
     auto* node = dynamic_cast<Vcom::ITree*>(image);
-    if (Vyk3dApp::IImageGroup* group = scene->findGroup(image->groupName())) {
-        node->setParent(dynamic_cast<Vcom::ITree*>(group));
-        group->Release();
+    if (const auto group = scene->findGroup(image->groupName())) {
+        node->setParent(dynamic_cast<Vcom::ITree*>(group.get()));
     } else if (Vyk3dApp::IImageGroup* active = scene->activeGroup()) {
         node->setParent(dynamic_cast<Vcom::ITree*>(active));
     }
     document->imageList()->insert(image, index);
-    document->endChange();
 }
 
 int VCmdAddImage::takeOutImage(VDocument* document, Vyk3dApp::IImage* image)
 {
-    document->beginChange(VChangeAll);
+    VChangeBracket change(document, VChangeAll);
     VImageList* list = document->imageList();
     const int index = list->indexOf(image->id());
     list->remove(image);
     dynamic_cast<Vcom::ITree*>(image)->setParent(nullptr);
-    document->endChange();
     return index;
 }
 

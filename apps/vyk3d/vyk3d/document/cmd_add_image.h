@@ -8,6 +8,7 @@
 // thread only.
 #pragma once
 
+#include "component/unknown.h"
 #include "libvqt/vqtcore/undo_command.h"
 
 class VDocument;
@@ -39,6 +40,6 @@ public:
 
 private:
     VDocument* document_;
-    Vyk3dApp::IImage* image_;
+    Vcom::Ref<Vyk3dApp::IImage> image_;
     int index_ = -1;
 };

@@ -25,14 +25,14 @@ constexpr int kMaskShift = 24;
 struct VCmdImageAdaptor::Data {
     VDocument* document = nullptr;
     QPixmap icon;
-    Vyk3dApp::IImage* image = nullptr;
+    Vcom::Ref<Vyk3dApp::IImage> image;
     bool editing = false;
     VykRect changedRect{0, 0, 0, 0};
     unsigned changedBits = 0;
     VykImage* snapshot = nullptr;
 
-    Vyk3dApp::IImagePaint* painter() const { return dynamic_cast<Vyk3dApp::IImagePaint*>(image); }
-    Vyk3dApp::IImageData* data() const { return dynamic_cast<Vyk3dApp::IImageData*>(image); }
+    Vyk3dApp::IImagePaint* painter() const { return dynamic_cast<Vyk3dApp::IImagePaint*>(image.get()); }
+    Vyk3dApp::IImageData* data() const { return dynamic_cast<Vyk3dApp::IImageData*>(image.get()); }
     void dropSnapshot()
     {
         vyk_image_free(snapshot);
@@ -62,8 +62,6 @@ VCmdImageAdaptor::VCmdImageAdaptor()
 VCmdImageAdaptor::~VCmdImageAdaptor()
 {
     vyk_image_free(d_->snapshot);
-    if (d_->image)
-        d_->image->Release();
     delete d_;
 }
 
@@ -91,11 +89,7 @@ const GUID* VCmdImageAdaptor::classId()
 
 void VCmdImageAdaptor::setImage(Vyk3dApp::IImage* image)
 {
-    if (image)
-        image->AddRef();
-    if (d_->image)
-        d_->image->Release();
-    d_->image = image;
+    d_->image = Vcom::Ref<Vyk3dApp::IImage>::share(image);
 }
 
 void VCmdImageAdaptor::setDocument(VDocument* document)
@@ -161,7 +155,7 @@ void VCmdImageAdaptor::endPaint()
     if (d_->snapshot && d_->document && (d_->changedBits & ~maskBits) != 0) {
         if (data)
             data->releasePixels();
-        auto* command = new VCmdImageChanged(d_->document, d_->image, d_->snapshot, false, false);
+        auto* command = new VCmdImageChanged(d_->document, d_->image.get(), d_->snapshot, false, false);
         d_->snapshot = nullptr;
         if (!d_->icon.isNull())
             command->setIcon(d_->icon);
@@ -185,7 +179,7 @@ void VCmdImageAdaptor::endPaint()
             }
             VykImage* plane = vyk_image_extract_alpha(d_->snapshot);
             if (plane) {
-                auto* command = new VCmdPaint(d_->document, d_->image, bit, &rect, plane);
+                auto* command = new VCmdPaint(d_->document, d_->image.get(), bit, &rect, plane);
                 vyk_image_free(plane);
                 if (!d_->icon.isNull())
                     command->setIcon(d_->icon);

@@ -4,9 +4,10 @@
 
 struct VCmdImageAdaptorManager::Data {
     VDocument* document = nullptr;
-    VCmdImageAdaptor* adaptor = nullptr;
     Vcom::Signal<Vyk3dApp::IImageAdjust*> adjustChanged;
     Vcom::Signal<Vyk3dApp::IImagePaint*> paintChanged;
+    // Declared last: the adaptor goes before the signals.
+    Vcom::Ref<VCmdImageAdaptor> adaptor;
 };
 
 VCmdImageAdaptorManager::VCmdImageAdaptorManager(VDocument* document)
@@ -17,8 +18,6 @@ VCmdImageAdaptorManager::VCmdImageAdaptorManager(VDocument* document)
 
 VCmdImageAdaptorManager::~VCmdImageAdaptorManager()
 {
-    if (d_->adaptor)
-        d_->adaptor->Release();
     delete d_;
 }
 
@@ -34,14 +33,12 @@ Vcom::Signal<Vyk3dApp::IImagePaint*>* VCmdImageAdaptorManager::paintAdaptorChang
 
 void VCmdImageAdaptorManager::currentImageChanged(Vyk3dApp::IImage* image)
 {
-    if (d_->adaptor)
-        d_->adaptor->Release();
-    d_->adaptor = nullptr;
+    d_->adaptor.reset();
     if (image) {
-        d_->adaptor = new VCmdImageAdaptor;
+        d_->adaptor = Vcom::Ref<VCmdImageAdaptor>::adopt(new VCmdImageAdaptor);
         d_->adaptor->setImage(image);
         d_->adaptor->setDocument(d_->document);
     }
-    d_->adjustChanged.emitSignal(d_->adaptor);
-    d_->paintChanged.emitSignal(d_->adaptor);
+    d_->adjustChanged.emitSignal(d_->adaptor.get());
+    d_->paintChanged.emitSignal(d_->adaptor.get());
 }

@@ -49,10 +49,11 @@ void VCmdImageChanged::undo()
             current = vyk_image_clone(pixels);
         data->releasePixels();
     }
-    document_->beginChange(VChangePixels | VChangeMasks);
-    if (pixels_)
-        image_->setData(pixels_, maskChanged_);
-    document_->endChange();
+    {
+        VChangeBracket change(document_, VChangePixels | VChangeMasks);
+        if (pixels_)
+            image_->setData(pixels_, maskChanged_);
+    }
     vyk_image_free(pixels_);
     pixels_ = current;
 }

@@ -19,11 +19,8 @@ namespace {
 QString paintDescription(Vyk3dApp::IImage* image)
 {
     QString name;
-    Vcom::IName* named = nullptr;
-    if (image && image->QueryInterface(Vcom::IID_IName, reinterpret_cast<void**>(&named)) && named) {
+    if (const auto named = Vcom::query<Vcom::IName>(image, Vcom::IID_IName))
         name = VqtString(named->getName()).toQString();
-        named->Release();
-    }
     return QCoreApplication::translate("VCmdPaint", "Paint %1", "CMD_Image:PaintDesc").arg(name);
 }
 
@@ -65,13 +62,12 @@ void VCmdPaint::redo()
         return;
     }
     auto* painter = dynamic_cast<Vyk3dApp::IImagePaint*>(image_);
-    document_->beginChange(VChangeMasks);
+    VChangeBracket change(document_, VChangeMasks);
     if (painter)
         painter->beginPaint();
     after_ = image_->maskPlane(bit_, &rectangle_);
     if (painter)
         painter->endPaint();
-    document_->endChange();
 }
 
 void VCmdPaint::undo()
@@ -88,15 +84,16 @@ unsigned VCmdPaint::cost() const
 
 void VCmdPaint::restore(const VykImage* plane)
 {
-    document_->beginChange(VChangeMasks);
-    auto* painter = dynamic_cast<Vyk3dApp::IImagePaint*>(image_);
-    if (plane && painter) {
-        painter->beginPaint();
-        VMaskBlitOp op(plane, &rectangle_, bit_);
-        painter->paint(&op);
-        painter->endPaint();
+    {
+        VChangeBracket change(document_, VChangeMasks);
+        auto* painter = dynamic_cast<Vyk3dApp::IImagePaint*>(image_);
+        if (plane && painter) {
+            painter->beginPaint();
+            VMaskBlitOp op(plane, &rectangle_, bit_);
+            painter->paint(&op);
+            painter->endPaint();
+        }
     }
-    document_->endChange();
     VImageList* list = document_->imageList();
     list->setCurrent(list->indexOf(image_->id()));
     document_->paint()->setMaskIndex(bit_);

@@ -10,27 +10,23 @@ VCmdRemoveImage::VCmdRemoveImage(VDocument* document, Vyk3dApp::IImage* image)
                     .arg(VCmdAddImage::imageName(image)),
         true)
     , document_(document)
-    , image_(image)
+    , image_(Vcom::Ref<Vyk3dApp::IImage>::share(image))
 {
-    image_->AddRef();
 }
 
-VCmdRemoveImage::~VCmdRemoveImage()
-{
-    image_->Release();
-}
+VCmdRemoveImage::~VCmdRemoveImage() = default;
 
 void VCmdRemoveImage::redo()
 {
-    index_ = VCmdAddImage::takeOutImage(document_, image_);
+    index_ = VCmdAddImage::takeOutImage(document_, image_.get());
 }
 
 void VCmdRemoveImage::undo()
 {
-    VCmdAddImage::insertImage(document_, image_, index_);
+    VCmdAddImage::insertImage(document_, image_.get(), index_);
 }
 
 unsigned VCmdRemoveImage::cost() const
 {
-    return VCmdAddImage::imageCost(image_);
+    return VCmdAddImage::imageCost(image_.get());
 }

@@ -21,16 +21,19 @@
 #include "component/signal.h"
 #include "component/transform.h"
 #include "geometry/volume.h"
+#include "libvqt/vqtcore/undo_command.h"
 #include "libvqt/vqtcore/undo_manager.h"
 #include "libvqt/vqtcore/undo_stack.h"
 #include "libvyk/progress.h"
 
 #include <QCoreApplication>
-#include <QList>
 #include <QMutex>
 #include <QMutexLocker>
 
 #include <cmath>
+#include <deque>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -60,15 +63,16 @@ int iconIndexForStep(int step)
     return step == 1 || step == 2 ? step : 0;
 }
 
+struct ProgressFree {
+    void operator()(VykProgress* progress) const { vyk_progress_free(progress); }
+};
+
 } // namespace
 
 struct VDocument::Data : public Vcom::Slots<> {
     // Never taken twice by one thread; a plain QMutex, whose locking a ThreadSanitizer build sees.
     QMutex resultMutex;
     VDocument* document = nullptr;
-    VPaint* paint = nullptr;
-    VCmdImageAdaptorManager* adaptorManager = nullptr;
-    VWorkerThread* worker = nullptr;
     std::vector<unsigned> changeStack;
     unsigned changeBits = 0;
     // Open read brackets; results wait in the queue while there is one.
@@ -76,28 +80,37 @@ struct VDocument::Data : public Vcom::Slots<> {
     bool modified = false;
     mutable QMutex intrinsicsMutex;
     VykIntrinsics intrinsics;
-    VykProgress* progress = nullptr;
-    VProcessingSettings* settings = nullptr;
-    VPatterns* patterns = nullptr;
     int step = 0;
     float zoom = 1.0f;
     QPoint zoomPos;
     bool hasZoomPos = false;
-    VImageList* imageList = nullptr;
-    VScene* scene = nullptr;
     unsigned shading = kShadingInitial;
-    QtUndoStack* undoStack = nullptr;
-    VImageLoadQueue* loadQueue = nullptr;
-    VMesh* mesh = nullptr;
-    VVoxelManager* voxelManager = nullptr;
-    VTextureManager* textureManager = nullptr;
-    VLighting* lighting = nullptr;
-    QList<VWorkerResult*> results;
-    // Commands pushed while the stack undoes or redoes, pushed once it has finished.
+    // Undos and redos running now.
     int undoing = 0;
-    QList<QtCommand*> deferred;
     // The user cancelled the running load, save or image saving.
     bool progressCancelled = false;
+
+    // What the document owns. Members go in the reverse order of their declaration: each one is
+    // declared after what it uses, so that it goes first (the commands and the worker before the
+    // managers, lists and scene they point at).
+    std::unique_ptr<VProcessingSettings> settings;
+    std::unique_ptr<VPatterns> patterns;
+    std::unique_ptr<VPaint> paint;
+    Vcom::Ref<VScene> scene;
+    std::unique_ptr<VImageList> imageList;
+    std::unique_ptr<VCmdImageAdaptorManager> adaptorManager;
+    Vcom::Ref<VMesh> mesh;
+    std::unique_ptr<VLighting> lighting;
+    std::unique_ptr<VImageLoadQueue> loadQueue;
+    Vcom::Ref<VVoxelManager> voxelManager;
+    Vcom::Ref<VTextureManager> textureManager;
+    std::unique_ptr<VWorkerThread> worker;
+    // Under resultMutex.
+    std::deque<std::unique_ptr<VWorkerResult>> results;
+    std::unique_ptr<QtUndoStack> undoStack;
+    // Commands pushed while the stack undoes or redoes, pushed once it has finished.
+    std::deque<std::unique_ptr<QtCommand>> deferred;
+    std::unique_ptr<VykProgress, ProgressFree> progress;
 
     void onGroup(Vyk3dApp::IImageGroup* group)
     {
@@ -124,19 +137,14 @@ struct VDocument::Data : public Vcom::Slots<> {
     {
         if (!voxel)
             return;
-        auto* lock = dynamic_cast<Vcom::ILock*>(voxel);
-        if (lock)
-            lock->lock();
+        const auto locked = VLocked<Vcom::ILock>::acquire(dynamic_cast<Vcom::ILock*>(voxel));
         if (V3dVolume* volume = voxel->volume()) {
             VykVec3 centre;
             v3d_volume_centroid(volume, &centre);
-            mesh->lock();
-            mesh->setProgMeshCenter(centre);
-            mesh->setTexMeshCenter(centre);
-            mesh->unlock();
+            VLocked holder(document->lockMesh());
+            holder->setProgMeshCenter(centre);
+            holder->setTexMeshCenter(centre);
         }
-        if (lock)
-            lock->unlock();
     }
 };
 
@@ -145,11 +153,11 @@ VDocument::VDocument()
 {
     d_->document = this;
     vyk_intrinsics_init(&d_->intrinsics);
-    d_->paint = new VPaint;
-    d_->adaptorManager = new VCmdImageAdaptorManager(this);
-    d_->settings = new VProcessingSettings;
-    d_->patterns = new VPatterns;
-    d_->progress = vyk_progress_new(
+    d_->paint = std::make_unique<VPaint>();
+    d_->adaptorManager = std::make_unique<VCmdImageAdaptorManager>(this);
+    d_->settings = std::make_unique<VProcessingSettings>();
+    d_->patterns = std::make_unique<VPatterns>();
+    d_->progress.reset(vyk_progress_new(
         this, 0.01,
         [](void* u) {
             auto* doc = static_cast<VDocument*>(u);
@@ -160,28 +168,28 @@ VDocument::VDocument()
         [](void* u) { return static_cast<VDocument*>(u)->d_->progressCancelled ? 1 : 0; },
         [](void* u, const char* text) { emit static_cast<VDocument*>(u)->progressMsg(QString::fromUtf8(text)); },
         [](void* u, double f) { emit static_cast<VDocument*>(u)->progressPercent(f); },
-        [](void* u) { emit static_cast<VDocument*>(u)->progressLeave(); }, nullptr, 0);
-    d_->scene = new VScene;
-    d_->imageList = new VImageList;
+        [](void* u) { emit static_cast<VDocument*>(u)->progressLeave(); }, nullptr, 0));
+    d_->scene = Vcom::Ref<VScene>::adopt(new VScene);
+    d_->imageList = std::make_unique<VImageList>();
     d_->imageList->currentImageChangedSignal()->connect(
-        d_->adaptorManager, &VCmdImageAdaptorManager::currentImageChanged);
+        d_->adaptorManager.get(), &VCmdImageAdaptorManager::currentImageChanged);
     QtUndoStack::setLimits(kUndoCostLimit, kUndoCountLimit);
-    d_->undoStack = new QtUndoStack;
-    QtUndoManager::instance()->setCurrentStack(d_->undoStack);
-    d_->loadQueue = new VImageLoadQueue;
-    d_->mesh = new VMesh;
-    d_->lighting = new VLighting;
-    connect(d_->lighting, &VLighting::lightingChanged, this, &VDocument::lightingChanged);
-    d_->worker = new VWorkerThread(this);
+    d_->undoStack = std::make_unique<QtUndoStack>();
+    QtUndoManager::instance()->setCurrentStack(d_->undoStack.get());
+    d_->loadQueue = std::make_unique<VImageLoadQueue>();
+    d_->mesh = Vcom::Ref<VMesh>::adopt(new VMesh);
+    d_->lighting = std::make_unique<VLighting>();
+    connect(d_->lighting.get(), &VLighting::lightingChanged, this, &VDocument::lightingChanged);
+    d_->worker = std::make_unique<VWorkerThread>(this);
     connect(this, &VDocument::changed, this, &VDocument::hasChanged);
-    d_->voxelManager = new VVoxelManager;
-    d_->voxelManager->setScene(d_->scene);
+    d_->voxelManager = Vcom::Ref<VVoxelManager>::adopt(new VVoxelManager);
+    d_->voxelManager->setScene(d_->scene.get());
     d_->voxelManager->voxelImagesChangedSignal()->connect(d_, &Data::onVoxelImages);
     d_->voxelManager->voxelChangedSignal()->connect(d_, &Data::onVoxel);
-    d_->textureManager = new VTextureManager;
-    d_->textureManager->setScene(d_->scene);
+    d_->textureManager = Vcom::Ref<VTextureManager>::adopt(new VTextureManager);
+    d_->textureManager->setScene(d_->scene.get());
     d_->textureManager->textureImagesChangedSignal()->connect(d_, &Data::onTextureImages);
-    VScene* s = d_->scene;
+    VScene* s = d_->scene.get();
     s->groupAddedSignal()->connect(d_, &Data::onGroup);
     s->groupRemovedSignal()->connect(d_, &Data::onGroup);
     s->activeGroupChangedSignal()->connect(d_, &Data::onActiveGroup);
@@ -196,28 +204,15 @@ VDocument::VDocument()
 
 VDocument::~VDocument()
 {
+    // First the worker stops, nothing reaches the document's slots any more, the scene lets go of
+    // its groups, the undo manager forgets the stack and the queued results go; then the members
+    // go, in the reverse order of their declaration in Data.
     d_->worker->quit();
     d_->disconnectAll();
     d_->scene->clear();
-    vyk_progress_free(d_->progress);
-    delete d_->loadQueue;
-    d_->voxelManager->Release();
-    d_->textureManager->Release();
-    d_->mesh->Release();
-    delete d_->imageList;
-    delete d_->worker;
-    delete d_->lighting;
-    if (QtUndoManager::instance()->currentStack() == d_->undoStack)
+    if (QtUndoManager::instance()->currentStack() == d_->undoStack.get())
         QtUndoManager::instance()->setCurrentStack(nullptr);
-    d_->undoStack->clear();
-    delete d_->undoStack;
-    d_->scene->Release();
-    qDeleteAll(d_->results);
-    qDeleteAll(d_->deferred);
-    delete d_->paint;
-    delete d_->adaptorManager;
-    delete d_->settings;
-    delete d_->patterns;
+    d_->results.clear();
     delete d_;
 }
 
@@ -256,7 +251,7 @@ void VDocument::endRead()
     bool waiting = false;
     {
         QMutexLocker locker(&d_->resultMutex);
-        waiting = !d_->results.isEmpty();
+        waiting = !d_->results.empty();
     }
     if (waiting)
         QCoreApplication::postEvent(this, new VResultsWaitingEvent);
@@ -272,7 +267,7 @@ bool VDocument::addCommand(QtCommand* command)
     if (d_->undoing > 0) {
         // Pushing now would land the stack on top of a half-undone position; the command joins
         // the history once the undo or redo that caused it has finished.
-        d_->deferred.append(command);
+        d_->deferred.emplace_back(command);
         return true;
     }
     d_->undoStack->push(command);
@@ -313,12 +308,14 @@ void VDocument::redo()
 
 void VDocument::pushDeferred()
 {
-    if (d_->undoing > 0 || d_->deferred.isEmpty())
+    if (d_->undoing > 0 || d_->deferred.empty())
         return;
-    beginChange(VChangeAll);
-    while (!d_->deferred.isEmpty())
-        addCommand(d_->deferred.takeFirst());
-    endChange();
+    VChangeBracket change(this, VChangeAll);
+    while (!d_->deferred.empty()) {
+        std::unique_ptr<QtCommand> command = std::move(d_->deferred.front());
+        d_->deferred.pop_front();
+        addCommand(command.release()); // the undo stack takes it
+    }
 }
 
 void VDocument::setStep(int step)
@@ -426,7 +423,7 @@ const VProcessingSettings& VDocument::settings() const
 
 bool VDocument::clear()
 {
-    beginChange(VChangeAll);
+    VChangeBracket change(this, VChangeAll);
     d_->imageList->clear();
     clearVoxel();
     d_->scene->clear();
@@ -437,14 +434,13 @@ bool VDocument::clear()
     emit changed();
     // changed() marks the document modified; a cleared document is not.
     d_->modified = false;
-    endChange();
     return true;
 }
 
 void VDocument::postResult(VWorkerResult* result)
 {
     QMutexLocker locker(&d_->resultMutex);
-    d_->results.append(result);
+    d_->results.emplace_back(result);
 }
 
 void VDocument::processResults()
@@ -453,17 +449,17 @@ void VDocument::processResults()
         // A command reading the document sees it as it was when it began.
         if (d_->reading > 0)
             return;
-        VWorkerResult* result = nullptr;
+        std::unique_ptr<VWorkerResult> result;
         {
             QMutexLocker locker(&d_->resultMutex);
-            if (d_->results.isEmpty())
+            if (d_->results.empty())
                 return;
-            result = d_->results.takeFirst();
+            result = std::move(d_->results.front());
+            d_->results.pop_front();
         }
         // A result whose inputs changed after its step began is dropped; the step runs again.
-        if (!d_->worker->isStale(result))
+        if (!d_->worker->isStale(result.get()))
             result->apply(this);
-        delete result;
     }
 }
 
@@ -478,52 +474,52 @@ bool VDocument::event(QEvent* event)
 
 VImageList* VDocument::imageList() const
 {
-    return d_->imageList;
+    return d_->imageList.get();
 }
 
 VScene* VDocument::scene() const
 {
-    return d_->scene;
+    return d_->scene.get();
 }
 
 VVoxelManager* VDocument::voxelManager() const
 {
-    return d_->voxelManager;
+    return d_->voxelManager.get();
 }
 
 VTextureManager* VDocument::textureManager() const
 {
-    return d_->textureManager;
+    return d_->textureManager.get();
 }
 
 VPatterns* VDocument::patterns() const
 {
-    return d_->patterns;
+    return d_->patterns.get();
 }
 
 VPaint* VDocument::paint() const
 {
-    return d_->paint;
+    return d_->paint.get();
 }
 
 VykProgress* VDocument::progress() const
 {
-    return d_->progress;
+    return d_->progress.get();
 }
 
 QtUndoStack* VDocument::undoStack() const
 {
-    return d_->undoStack;
+    return d_->undoStack.get();
 }
 
 VWorkerThread* VDocument::workerThread() const
 {
-    return d_->worker;
+    return d_->worker.get();
 }
 
 VCmdImageAdaptorManager* VDocument::imageAdaptorManager() const
 {
-    return d_->adaptorManager;
+    return d_->adaptorManager.get();
 }
 
 bool VDocument::isModified() const
@@ -554,19 +550,19 @@ void VDocument::setDefaultIntrinsics(const VykIntrinsics& intrinsics)
 VMesh* VDocument::lockMesh()
 {
     d_->mesh->lock();
-    return d_->mesh;
+    return d_->mesh.get();
 }
 
 VLighting* VDocument::lockLighting()
 {
     d_->lighting->lock();
-    return d_->lighting;
+    return d_->lighting.get();
 }
 
 VImageLoadQueue* VDocument::lockLoadQueue()
 {
     d_->loadQueue->lock();
-    return d_->loadQueue;
+    return d_->loadQueue.get();
 }
 
 bool VDocument::hasImages() const
@@ -581,25 +577,25 @@ bool VDocument::hasVoxel() const
 
 bool VDocument::hasProgMesh() const
 {
-    Vcom::CLocker locker(d_->mesh);
+    Vcom::CLocker locker(d_->mesh.get());
     return d_->mesh->progMesh() != nullptr;
 }
 
 bool VDocument::hasTexMesh() const
 {
-    Vcom::CLocker locker(d_->mesh);
+    Vcom::CLocker locker(d_->mesh.get());
     return d_->mesh->texMesh() != nullptr;
 }
 
 bool VDocument::hasAtlas() const
 {
-    Vcom::CLocker locker(d_->mesh);
+    Vcom::CLocker locker(d_->mesh.get());
     return d_->mesh->atlas() != nullptr;
 }
 
 bool VDocument::hasTexture() const
 {
-    Vcom::CLocker locker(d_->mesh);
+    Vcom::CLocker locker(d_->mesh.get());
     return d_->mesh->texMesh() != nullptr && d_->mesh->texture() != nullptr;
 }
 
@@ -619,7 +615,7 @@ void VDocument::prevImage()
 
 void VDocument::stickyImage()
 {
-    VImageList* list = d_->imageList;
+    VImageList* list = d_->imageList.get();
     const int sticky = list->stickyIndex();
     Vyk3dApp::IImage* stickyImage = list->at(sticky);
     if (sticky < 0 || !stickyImage)
@@ -644,22 +640,21 @@ bool VDocument::progressCancelled() const
     return d_->progressCancelled;
 }
 
-void VDocument::adoptMesh(VMesh* holder)
+void VDocument::adoptMesh(Vcom::Ref<VMesh> holder)
 {
-    VMesh* old = d_->mesh;
-    old->lock();
+    // Declared before the lock: the old holder is given back once it is unlocked.
+    Vcom::Ref<VMesh> old;
+    const auto locked = VLocked<VMesh>::acquire(d_->mesh.get());
     // The centres come from the voxel model, not from the file.
     VykVec3 centre;
-    old->progMeshCenter(&centre);
+    locked->progMeshCenter(&centre);
     holder->setProgMeshCenter(centre);
-    old->texMeshCenter(&centre);
+    locked->texMeshCenter(&centre);
     holder->setTexMeshCenter(centre);
-    const bool autoClear = old->setAutoClear(true);
-    old->setAutoClear(autoClear);
+    const bool autoClear = locked->setAutoClear(true);
+    locked->setAutoClear(autoClear);
     holder->setAutoClear(autoClear);
-    d_->mesh = holder;
-    old->unlock();
-    old->Release();
+    old = std::exchange(d_->mesh, std::move(holder));
 }
 
 void VDocument::updatePatterns()
@@ -669,65 +664,60 @@ void VDocument::updatePatterns()
 
 void VDocument::setVertices(int count)
 {
-    beginChange(VChangeTexMesh);
-    d_->mesh->lock();
-    d_->mesh->setVertices(count);
-    d_->mesh->clearTexMesh();
-    d_->mesh->unlock();
-    endChange();
+    {
+        VChangeBracket change(this, VChangeTexMesh);
+        VLocked mesh(lockMesh());
+        mesh->setVertices(count);
+        mesh->clearTexMesh();
+    }
     emit verticesChanged(count);
     emit changed();
 }
 
 void VDocument::clearVoxel()
 {
-    beginChange(VChangeVoxel);
-    Vyk3dApp::IVoxel* model = d_->voxelManager->voxel();
-    if (model) {
-        addCommand(new VCmdRemoveVoxel(d_->voxelManager, dynamic_cast<VVoxel*>(model)));
-        model->Release();
+    {
+        VChangeBracket change(this, VChangeVoxel);
+        // voxel() hands out a reference.
+        if (const auto model = Vcom::Ref<Vyk3dApp::IVoxel>::adopt(d_->voxelManager->voxel()))
+            addCommand(new VCmdRemoveVoxel(d_->voxelManager.get(), dynamic_cast<VVoxel*>(model.get())));
     }
-    endChange();
     clearProgMesh();
 }
 
 void VDocument::clearProgMesh()
 {
-    beginChange(VChangeMesh);
-    d_->mesh->lock();
-    d_->mesh->clearProgMesh();
-    d_->mesh->unlock();
-    endChange();
+    {
+        VChangeBracket change(this, VChangeMesh);
+        VLocked(lockMesh())->clearProgMesh();
+    }
     emit meshChanged();
 }
 
 void VDocument::clearProgMap()
 {
-    beginChange(VChangeProgMap);
-    d_->mesh->lock();
-    d_->mesh->clearProgMap();
-    d_->mesh->unlock();
-    endChange();
+    {
+        VChangeBracket change(this, VChangeProgMap);
+        VLocked(lockMesh())->clearProgMap();
+    }
     emit meshChanged();
 }
 
 void VDocument::clearTexMesh()
 {
-    beginChange(VChangeTexMesh);
-    d_->mesh->lock();
-    d_->mesh->clearTexMesh();
-    d_->mesh->unlock();
-    endChange();
+    {
+        VChangeBracket change(this, VChangeTexMesh);
+        VLocked(lockMesh())->clearTexMesh();
+    }
     emit meshChanged();
 }
 
 void VDocument::clearTexture()
 {
-    beginChange(VChangeTexture);
-    d_->mesh->lock();
-    d_->mesh->clearTexture();
-    d_->mesh->unlock();
-    endChange();
+    {
+        VChangeBracket change(this, VChangeTexture);
+        VLocked(lockMesh())->clearTexture();
+    }
     emit meshChanged();
 }
 

@@ -44,6 +44,10 @@ class VWorkerThread;
 struct VykProgress;
 struct VykStream;
 
+namespace Vcom {
+template <class T> class Ref;
+}
+
 namespace Vyk3dApp {
 class IImage;
 class IImageGroup;
@@ -248,8 +252,8 @@ protected slots:
 
 private:
     void pushDeferred();
-    // The group of that name, created, coloured and made active when missing; a new reference.
-    Vyk3dApp::IImageGroup* findOrCreateGroup(const QString& name);
+    // The group of that name, created, coloured and made active when missing.
+    Vcom::Ref<Vyk3dApp::IImageGroup> findOrCreateGroup(const QString& name);
     void applyMaskOp(class VMaskOp* op);
     bool writeProject(VykStream* stream, VykProgress* progress);
     struct PendingProject;
@@ -260,8 +264,8 @@ private:
     bool loadProjectFile(const QString& fileName, VProjectLoadResult* result, bool replace);
     bool readProject(VykStream* stream, VykProgress* progress, PendingProject* pending, VProjectLoadResult* result);
     void applyProject(PendingProject* pending);
-    // Takes the holder read from a file (and its reference) in place of the document's own.
-    void adoptMesh(VMesh* holder);
+    // Takes the holder read from a file in place of the document's own.
+    void adoptMesh(Vcom::Ref<VMesh> holder);
 
     struct Data;
     Data* d_;

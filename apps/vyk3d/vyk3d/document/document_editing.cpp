@@ -34,68 +34,62 @@ constexpr int kFileTypeBmp = 1;
 
 } // namespace
 
-Vyk3dApp::IImageGroup* VDocument::findOrCreateGroup(const QString& name)
+Vcom::Ref<Vyk3dApp::IImageGroup> VDocument::findOrCreateGroup(const QString& name)
 {
     VScene* s = scene();
-    if (Vyk3dApp::IImageGroup* group = s->findGroup(name))
+    if (auto group = s->findGroup(name))
         return group;
-    Vyk3dApp::IImageGroup* group = nullptr;
-    Vcom::createInstance(CLSID_VImageGroup, Vyk3dApp::IID_IImageGroup, reinterpret_cast<void**>(&group),
-        __FILE__, __LINE__);
+    auto group = Vcom::create<Vyk3dApp::IImageGroup>(
+        CLSID_VImageGroup, Vyk3dApp::IID_IImageGroup, __FILE__, __LINE__);
     if (!group)
         return nullptr;
     VqtString text(name);
-    dynamic_cast<Vcom::IName*>(group)->setName(text.toVfcString());
+    dynamic_cast<Vcom::IName*>(group.get())->setName(text.toVfcString());
     group->setColor(s->nextGroupColor());
-    s->addGroup(group);
+    s->addGroup(group.get());
     s->setActiveGroup(text.handle());
     return group;
 }
 
 void VDocument::addImage(Vyk3dApp::IImage* image)
 {
-    beginChange(VChangePixels | VChangeMasks);
+    VChangeBracket change(this, VChangePixels | VChangeMasks);
     if (image->groupName().isEmpty())
         image->setGroupName(scene()->activeGroupName());
-    if (Vyk3dApp::IImageGroup* group = findOrCreateGroup(image->groupName()))
-        group->Release();
+    // Only made where missing: the scene keeps the group.
+    findOrCreateGroup(image->groupName());
     addCommand(new VCmdAddImage(this, image));
-    endChange();
 }
 
 void VDocument::addImage(const QImage& picture, const QString& name)
 {
-    Vyk3dApp::IImage* image = nullptr;
-    Vcom::createInstance(
-        CLSID_VImage, Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&image), __FILE__, __LINE__);
+    const auto image = Vcom::create<Vyk3dApp::IImage>(CLSID_VImage, Vyk3dApp::IID_IImage, __FILE__, __LINE__);
     if (!image)
         return;
-    dynamic_cast<Vcom::IName*>(image)->setName(VqtString(name).toVfcString());
+    dynamic_cast<Vcom::IName*>(image.get())->setName(VqtString(name).toVfcString());
     VqtImageBridge bridge(picture);
     if (bridge.image()) {
         image->setPixels(vyk_image_convert(bridge.image(), VYK_PIXEL_BGRA32), true);
-        addImage(image);
+        addImage(image.get());
     }
-    image->Release();
 }
 
 bool VDocument::loadImages(const QStringList& files, const QString& groupName)
 {
     setModified(true);
-    VImageLoadQueue* queue = lockLoadQueue();
-    queue->append(files, groupName);
-    // The scene's groups and planes are inputs of the steps: no step may walk them while they
-    // change.
-    beginChange(VChangePixels | VChangeMasks);
-    if (Vyk3dApp::IImageGroup* group = findOrCreateGroup(groupName)) {
-        VPlane ground;
-        ground.setPoint({0, 0, 0, 0});
-        ground.setNormal({0, 0, -1});
-        group->addPlane(ground);
-        group->Release();
+    {
+        VLocked queue(lockLoadQueue());
+        queue->append(files, groupName);
+        // The scene's groups and planes are inputs of the steps: no step may walk them while they
+        // change. The bracket ends before the queue is unlocked.
+        VChangeBracket change(this, VChangePixels | VChangeMasks);
+        if (const auto group = findOrCreateGroup(groupName)) {
+            VPlane ground;
+            ground.setPoint({ 0, 0, 0, 0 });
+            ground.setNormal({ 0, 0, -1 });
+            group->addPlane(ground);
+        }
     }
-    endChange();
-    queue->unlock();
     emit changed();
     return true;
 }
@@ -154,22 +148,20 @@ void VDocument::recalibrate()
     if (!image || image->calibFixed())
         return;
     setModified(true);
-    beginChange(VChangePixels | VChangeMasks | VChangeCalibration);
+    VChangeBracket change(this, VChangePixels | VChangeMasks | VChangeCalibration);
     image->setCalibration(nullptr);
-    endChange();
 }
 
 void VDocument::recalibrateAll()
 {
     setModified(true);
-    beginChange(VChangePixels | VChangeMasks | VChangeCalibration);
+    VChangeBracket change(this, VChangePixels | VChangeMasks | VChangeCalibration);
     VImageList* list = imageList();
     for (int i = 0; i < list->count(); ++i) {
         Vyk3dApp::IImage* image = list->at(i);
         if (!image->calibFixed())
             image->setCalibration(nullptr);
     }
-    endChange();
 }
 
 void VDocument::useForVoxel(bool on)
@@ -197,14 +189,15 @@ void VDocument::applyMaskOp(VMaskOp* op)
         return;
     }
     auto* command = new VCmdPaint(this, image, paint()->maskIndex());
-    beginChange(VChangeMasks);
-    painter->beginPaint();
-    painter->paint(op);
-    if (!op->icon().isNull())
-        command->setIcon(op->icon());
-    delete op;
-    painter->endPaint();
-    endChange();
+    {
+        VChangeBracket change(this, VChangeMasks);
+        painter->beginPaint();
+        painter->paint(op);
+        if (!op->icon().isNull())
+            command->setIcon(op->icon());
+        delete op;
+        painter->endPaint();
+    }
     addCommand(command);
 }
 

@@ -108,7 +108,7 @@ void VImageEditHandler::paste()
     if (picture.isNull())
         return;
     VDocument* document = d_->document;
-    document->beginChange(VChangePixels | VChangeMasks);
+    VChangeBracket change(document, VChangePixels | VChangeMasks);
     if (Vyk3dApp::IImage* image = document->imageList()->current()) {
         Vyk3dApp::IImageData* data = dataOf(image);
         VykImage* pixels = data ? data->acquirePixels() : nullptr;
@@ -131,7 +131,6 @@ void VImageEditHandler::paste()
                 QCoreApplication::translate("VImageEditHandler", "Pasted image", "ACN_Paste:Pasted"));
         }
     }
-    document->endChange();
 }
 
 bool VImageEditHandler::canPasteAsNew()

@@ -3,6 +3,7 @@
 #include "apps/vyk3d/vyk3d/document/calib.h"
 #include "apps/vyk3d/vyk3d/document/calibrate_all.h"
 #include "apps/vyk3d/vyk3d/document/component_ids.h"
+#include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/record_io.h"
 #include "calibration/marker_set.h"
 #include "libvyk/chunk.h"
@@ -228,12 +229,9 @@ bool VImageGroup::addChild(Vcom::IUnknown* child)
     Vcom::CLocker guard(static_cast<Vcom::ILock*>(this));
     if (!Vcom::CTree::addChild(child))
         return false;
-    void* pointer = nullptr;
-    if (child->QueryInterface(Vyk3dApp::IID_IImage, &pointer)) {
-        auto* image = static_cast<Vyk3dApp::IImage*>(pointer);
-        subscribe(image);
-        d_->imageAdded.emitSignal(image);
-        image->Release();
+    if (const auto image = Vcom::query<Vyk3dApp::IImage>(child, Vyk3dApp::IID_IImage)) {
+        subscribe(image.get());
+        d_->imageAdded.emitSignal(image.get());
     }
     return true;
 }
@@ -244,17 +242,12 @@ bool VImageGroup::removeChild(Vcom::IUnknown* child)
     if (!child)
         return false;
     // The query's reference keeps the image alive past the tree's release.
-    void* pointer = nullptr;
-    auto* image = child->QueryInterface(Vyk3dApp::IID_IImage, &pointer)
-        ? static_cast<Vyk3dApp::IImage*>(pointer)
-        : nullptr;
+    const auto image = Vcom::query<Vyk3dApp::IImage>(child, Vyk3dApp::IID_IImage);
     const bool removed = Vcom::CTree::removeChild(child);
     if (removed && image) {
-        unsubscribe(image);
-        d_->imageRemoved.emitSignal(image);
+        unsubscribe(image.get());
+        d_->imageRemoved.emitSignal(image.get());
     }
-    if (image)
-        image->Release();
     return removed;
 }
 
@@ -445,19 +438,15 @@ VykArray* VImageGroup::markerPositions()
 QList<Vyk3dApp::IImage*> VImageGroup::images()
 {
     QList<Vyk3dApp::IImage*> list;
-    Vcom::IIterator* children = createChildIterator();
+    // createChildIterator hands out a reference.
+    const auto children = Vcom::Ref<Vcom::IIterator>::adopt(createChildIterator());
     if (!children)
         return list;
     for (children->reset(); !children->atEnd(); children->next()) {
-        void* pointer = nullptr;
-        if (children->current()->QueryInterface(Vyk3dApp::IID_IImage, &pointer)) {
-            auto* image = static_cast<Vyk3dApp::IImage*>(pointer);
-            list.append(image);
-            // The tree holds the image; the list does not.
-            image->Release();
-        }
+        // The tree holds the image; the list does not.
+        if (const auto image = Vcom::query<Vyk3dApp::IImage>(children->current(), Vyk3dApp::IID_IImage))
+            list.append(image.get());
     }
-    children->Release();
     return list;
 }
 
@@ -501,9 +490,8 @@ void VImageGroup::clipBox(VykVec3* min, VykVec3*)
 void VImageGroup::computeFrustums(const VykVec3& target)
 {
     for (Vyk3dApp::IImage* image : images()) {
-        VCalib* calib = image->calib();
+        VLocked calib(image->calib());
         calib->computeFrustum(target);
-        calib->unlock();
     }
 }
 
@@ -514,17 +502,18 @@ bool VImageGroup::frustumBounds(VykVec3* min, VykVec3* max)
         return false;
     std::vector<VykVec3> corners;
     for (Vyk3dApp::IImage* image : list) {
-        Vcom::ITransform* transform = nullptr;
-        if (!image->QueryInterface(Vcom::IID_ITransform, reinterpret_cast<void**>(&transform)))
+        const auto transform = Vcom::query<Vcom::ITransform>(image, Vcom::IID_ITransform);
+        if (!transform)
             continue;
         const bool registered = transform->hasParentTransform();
-        transform->Release();
         if (!image->isCalibrated() || !image->useForVoxel() || !registered)
             continue;
         VykVec3 four[4];
-        VCalib* calib = image->calib();
-        const bool available = calib->frustumCorners(four);
-        calib->unlock();
+        bool available = false;
+        {
+            VLocked calib(image->calib());
+            available = calib->frustumCorners(four);
+        }
         if (available)
             corners.insert(corners.end(), four, four + 4);
     }

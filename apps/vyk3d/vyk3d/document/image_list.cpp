@@ -1,16 +1,19 @@
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 
 #include "apps/vyk3d/vyk3d/document/calib.h"
+#include "apps/vyk3d/vyk3d/document/document.h"
 #include "libvyk/view.h"
 
-#include <QList>
+#include <algorithm>
+#include <vector>
 
 struct VImageList::Data {
-    QList<Vyk3dApp::IImage*> items;
     int current = -1;
     int sticky = -1;
     Vcom::Signal<Vyk3dApp::IImage*> currentImageChanged;
     Vcom::Signal<Vyk3dApp::IndexChange> indexChanged;
+    // Declared last: the images are given back before the signals go.
+    std::vector<Vcom::Ref<Vyk3dApp::IImage>> items;
 };
 
 VImageList::VImageList()
@@ -21,8 +24,6 @@ VImageList::VImageList()
 VImageList::~VImageList()
 {
     disconnectAll();
-    for (Vyk3dApp::IImage* image : d_->items)
-        image->Release();
     delete d_;
 }
 
@@ -43,7 +44,7 @@ int VImageList::stickyIndex() const
 
 Vyk3dApp::IImage* VImageList::itemAt(int index) const
 {
-    return index >= 0 && index < count() ? d_->items[index] : nullptr;
+    return index >= 0 && index < count() ? d_->items[index].get() : nullptr;
 }
 
 Vyk3dApp::IImage* VImageList::current() const
@@ -99,7 +100,7 @@ bool VImageList::canDelete()
 int VImageList::indexOf(Vcom::IUnknown* object)
 {
     for (int i = 0; i < count(); ++i) {
-        if (static_cast<Vcom::IUnknown*>(d_->items[i]) == object)
+        if (static_cast<Vcom::IUnknown*>(d_->items[i].get()) == object)
             return i;
     }
     return -1;
@@ -116,9 +117,7 @@ void VImageList::announceCurrent()
     d_->currentImageChanged.emitSignal(image);
     emit currentChanged(d_->current);
     if (image && image->isCalibrated()) {
-        VCalib* calib = image->calib();
-        VykView* view = calib->view();
-        calib->unlock();
+        VykView* view = VLocked(image->calib())->view();
         emit currentViewChanged(view);
         vyk_view_free(view);
     }
@@ -127,7 +126,7 @@ void VImageList::announceCurrent()
 void VImageList::emitIndexesFrom(int index)
 {
     for (int i = std::max(index, 0); i < count(); ++i)
-        d_->indexChanged.emitSignal({ static_cast<Vcom::IUnknown*>(d_->items[i]), i });
+        d_->indexChanged.emitSignal({ static_cast<Vcom::IUnknown*>(d_->items[i].get()), i });
 }
 
 void VImageList::setCurrent(int index)
@@ -171,12 +170,11 @@ void VImageList::unsubscribe(Vyk3dApp::IImage* image)
 
 void VImageList::insert(Vyk3dApp::IImage* image, int index)
 {
-    if (!image || d_->items.contains(image))
+    if (!image || std::find(d_->items.begin(), d_->items.end(), image) != d_->items.end())
         return;
-    image->AddRef();
     if (index < 0 || index > count())
         index = count();
-    d_->items.insert(index, image);
+    d_->items.insert(d_->items.begin() + index, Vcom::Ref<Vyk3dApp::IImage>::share(image));
     subscribe(image);
     emit itemAdded(index);
     if (d_->current == -1)
@@ -193,10 +191,13 @@ void VImageList::insert(Vyk3dApp::IImage* image, int index)
 
 int VImageList::remove(Vyk3dApp::IImage* image)
 {
-    const int position = static_cast<int>(d_->items.indexOf(image));
-    if (position < 0)
+    const auto found = std::find(d_->items.begin(), d_->items.end(), image);
+    if (found == d_->items.end())
         return -1;
-    d_->items.removeAt(position);
+    const int position = static_cast<int>(found - d_->items.begin());
+    // The list's reference goes once everyone has heard of the removal.
+    const Vcom::Ref<Vyk3dApp::IImage> held = std::move(*found);
+    d_->items.erase(found);
     unsubscribe(image);
     if (position == d_->current)
         announceCurrent();
@@ -213,14 +214,13 @@ int VImageList::remove(Vyk3dApp::IImage* image)
         d_->sticky = -1;
     emitIndexesFrom(position);
     emit itemRemoved(position);
-    image->Release();
     return position;
 }
 
 void VImageList::clear()
 {
     while (count() > 0)
-        remove(d_->items.first());
+        remove(d_->items.front().get());
     setCurrent(-1);
     d_->sticky = -1;
     emit reseted();
@@ -231,14 +231,13 @@ void VImageList::move(int id, int newIndex)
     const int from = indexOf(id);
     if (from == -1 || from == newIndex || newIndex < 0 || newIndex > count())
         return;
-    Vyk3dApp::IImage* image = d_->items[from];
-    image->AddRef();
-    remove(image);
+    // Holds the image while it is out of the list.
+    const Vcom::Ref<Vyk3dApp::IImage> image = d_->items[from];
+    remove(image.get());
     if (from < newIndex)
         --newIndex;
-    insert(image, newIndex);
+    insert(image.get(), newIndex);
     setCurrent(newIndex);
-    image->Release();
 }
 
 void VImageList::onGroup(Vyk3dApp::ImageGroupChange change)

@@ -96,25 +96,28 @@ Vyk3dApp::IImageGroup* activeOf(const std::vector<ReadGroup>& read)
 
 bool VDocument::save(const QString& fileName)
 {
-    // Saving only reads: the running step goes on, and its results wait until the file is written.
-    beginRead();
     bool ok = false;
-    if (VykStream* stream = Vqt::openReplaceStream(fileName)) {
-        VykProgress* tracker = progress();
-        vyk_progress_push(tracker, 0, 1);
-        const QString text
-            = QCoreApplication::translate("VDocument", "Saving project %1", "ACN_Save:Progress_MSG").arg(fileName);
-        vyk_progress_set_text(tracker, text.toUtf8().constData());
-        ok = writeProject(stream, tracker);
-        vyk_progress_pop(tracker);
-        // The temporary file replaces the target only when the whole project reached it; a write
-        // that stopped early (cancelled, a record that failed) discards it.
-        if (ok)
-            ok = Vqt::commitStream(stream);
-        else
-            Vqt::closeStream(stream);
+    {
+        // Saving only reads: the running step goes on, and its results wait until the file is
+        // written.
+        VReadBracket reading(this);
+        if (VykStream* stream = Vqt::openReplaceStream(fileName)) {
+            VykProgress* tracker = progress();
+            vyk_progress_push(tracker, 0, 1);
+            const QString text
+                = QCoreApplication::translate("VDocument", "Saving project %1", "ACN_Save:Progress_MSG")
+                      .arg(fileName);
+            vyk_progress_set_text(tracker, text.toUtf8().constData());
+            ok = writeProject(stream, tracker);
+            vyk_progress_pop(tracker);
+            // The temporary file replaces the target only when the whole project reached it; a
+            // write that stopped early (cancelled, a record that failed) discards it.
+            if (ok)
+                ok = Vqt::commitStream(stream);
+            else
+                Vqt::closeStream(stream);
+        }
     }
-    endRead();
     // changed() marks the document modified; only a save that reached the file clears the mark.
     emit changed();
     if (ok)
@@ -156,18 +159,15 @@ bool VDocument::writeProject(VykStream* stream, VykProgress* progress)
 
     // A model or mesh that did not reach the file fails the save: the file would lose it.
     vyk_progress_push(progress, 0.8, 0.9);
-    if (Vyk3dApp::IVoxel* voxel = voxelManager()->voxel()) {
+    // voxel() hands out a reference.
+    if (const auto voxel = Vcom::Ref<Vyk3dApp::IVoxel>::adopt(voxelManager()->voxel()))
         ok = voxel->save(stream, progress);
-        voxel->Release();
-    }
     vyk_progress_pop(progress);
     if (!ok)
         return false;
 
     vyk_progress_push(progress, 0.9, 1.0);
-    VMesh* mesh = lockMesh();
-    ok = mesh->save(stream, progress);
-    mesh->unlock();
+    ok = VLocked(lockMesh())->save(stream, progress);
     vyk_progress_pop(progress);
     // A save cancelled after its images still ends without a file.
     return ok && !cancelled(progress) && vyk_chunk_end(&top, stream) && !vyk_stream_error(stream);
@@ -181,28 +181,15 @@ struct VDocument::PendingProject {
         int current = 0; // kTagCurrent
         VProcessingSettings settings; // kTagSettings
         VPattern pattern; // kTagPattern
-        Vyk3dApp::IImageGroup* group = nullptr; // VCHUNK_GROUP
-        Vyk3dApp::IImage* image = nullptr; // VCHUNK_IMAGE
-        VVoxel* voxel = nullptr; // kTagVoxel
-        VMesh* mesh = nullptr; // kTagMeshes
+        Vcom::Ref<Vyk3dApp::IImageGroup> group; // VCHUNK_GROUP
+        Vcom::Ref<Vyk3dApp::IImage> image; // VCHUNK_IMAGE
+        Vcom::Ref<VVoxel> voxel; // kTagVoxel
+        Vcom::Ref<VMesh> mesh; // kTagMeshes
     };
 
     PendingProject() = default;
     PendingProject(const PendingProject&) = delete;
     PendingProject& operator=(const PendingProject&) = delete;
-    ~PendingProject()
-    {
-        for (Record& record : records) {
-            if (record.group)
-                record.group->Release();
-            if (record.image)
-                record.image->Release();
-            if (record.voxel)
-                record.voxel->Release();
-            if (record.mesh)
-                record.mesh->Release();
-        }
-    }
 
     QString defaultGroupName;
     std::vector<Record> records;
@@ -240,10 +227,11 @@ bool VDocument::loadProjectFile(const QString& fileName, VProjectLoadResult* res
     VProjectLoadResult local;
     VProjectLoadResult* why = result ? result : &local;
     *why = VProjectLoadResult();
-    beginChange(VChangeAll);
-    // The progress processes events: results of the pipeline wait until the project is in.
-    beginRead();
+    // Declared before the brackets: what is left of the file goes after they end.
     PendingProject pending;
+    VChangeBracket change(this, VChangeAll);
+    // The progress processes events: results of the pipeline wait until the project is in.
+    VReadBracket reading(this);
     const bool ok = readProjectFile(fileName, &pending, why);
     // A file that did not read whole leaves the document as it was, modified flag included.
     if (ok) {
@@ -254,8 +242,6 @@ bool VDocument::loadProjectFile(const QString& fileName, VProjectLoadResult* res
         emit changed();
         setModified(false);
     }
-    endRead();
-    endChange();
     return ok;
 }
 
@@ -329,29 +315,30 @@ bool VDocument::readProject(
             ok = VPatterns::read(stream, progress, &record.pattern);
             break;
         case VCHUNK_GROUP:
-            Vcom::createInstance(CLSID_VImageGroup, Vyk3dApp::IID_IImageGroup,
-                reinterpret_cast<void**>(&record.group), __FILE__, __LINE__);
+            record.group = Vcom::create<Vyk3dApp::IImageGroup>(
+                CLSID_VImageGroup, Vyk3dApp::IID_IImageGroup, __FILE__, __LINE__);
             ok = record.group && record.group->load(stream, progress);
             break;
         case kTagCalibrateAll:
             // The calibrate-all job keeps nothing in the file; the chunk is skipped.
             break;
         case VCHUNK_IMAGE:
-            Vcom::createInstance(CLSID_VImage, Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&record.image),
-                __FILE__, __LINE__);
+            record.image
+                = Vcom::create<Vyk3dApp::IImage>(CLSID_VImage, Vyk3dApp::IID_IImage, __FILE__, __LINE__);
             ok = record.image && record.image->read(stream, progress);
             break;
         case kTagVoxel: {
-            record.voxel = new VVoxel;
+            record.voxel = Vcom::Ref<VVoxel>::adopt(new VVoxel);
             char name[40];
-            std::snprintf(name, sizeof name, "voxel %" PRIxPTR, reinterpret_cast<uintptr_t>(record.voxel));
+            std::snprintf(
+                name, sizeof name, "voxel %" PRIxPTR, reinterpret_cast<uintptr_t>(record.voxel.get()));
             record.voxel->setName(Vfc::String(name));
             record.voxel->setScene(static_cast<Vyk3dApp::IScene*>(scene()));
             ok = record.voxel->load(stream, progress);
             break;
         }
         case kTagMeshes:
-            record.mesh = new VMesh;
+            record.mesh = Vcom::Ref<VMesh>::adopt(new VMesh);
             ok = record.mesh->load(stream, progress);
             break;
         default:
@@ -361,7 +348,7 @@ bool VDocument::readProject(
         }
         // Kept before the check, so that what the record's reader made is released with the rest.
         if (record.tag != 0 && record.tag != kTagStep && record.tag != kTagZoom && record.tag != kTagCalibrateAll)
-            pending->records.push_back(record);
+            pending->records.push_back(std::move(record));
         if (!ok || vyk_stream_error(stream))
             return fail(records, at);
         vyk_progress_set(progress, double(vyk_stream_tell(stream) - start) / length);
@@ -414,14 +401,12 @@ void VDocument::applyProject(PendingProject* pending)
             if (!groupSeen) {
                 groupSeen = true;
                 for (int i = 0; i < scene()->groupCount(); ++i) {
-                    if (Vyk3dApp::IImageGroup* existing = scene()->groupAt(i)) {
+                    if (const auto existing = scene()->groupAt(i))
                         existing->setRegistered(false);
-                        existing->Release();
-                    }
                 }
             }
-            Vyk3dApp::IImageGroup* group = record.group;
-            record.group = nullptr;
+            const Vcom::Ref<Vyk3dApp::IImageGroup> held = std::move(record.group);
+            Vyk3dApp::IImageGroup* group = held.get();
             // The scene registers its first group and resets the others' matrices: the file's
             // placement is put back.
             const ReadGroup entry{ group, matrixOf(group), dynamic_cast<VImageGroup*>(group)->isRegistered() };
@@ -431,22 +416,18 @@ void VDocument::applyProject(PendingProject* pending)
                 group->setRegistered(entry.registered);
                 groups.push_back(entry);
             }
-            group->Release();
             break;
         }
         case VCHUNK_IMAGE:
-            addImage(record.image);
-            record.image->Release();
-            record.image = nullptr;
+            addImage(record.image.get());
+            record.image.reset();
             break;
         case kTagVoxel:
-            addCommand(new VCmdAddVoxel(voxelManager(), record.voxel));
-            record.voxel->Release();
-            record.voxel = nullptr;
+            addCommand(new VCmdAddVoxel(voxelManager(), record.voxel.get()));
+            record.voxel.reset();
             break;
         case kTagMeshes:
-            adoptMesh(record.mesh);
-            record.mesh = nullptr;
+            adoptMesh(std::move(record.mesh));
             break;
         default:
             break;

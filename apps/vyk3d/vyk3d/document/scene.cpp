@@ -2,6 +2,7 @@
 
 #include "apps/vyk3d/vyk3d/document/calib.h"
 #include "apps/vyk3d/vyk3d/document/component_ids.h"
+#include "apps/vyk3d/vyk3d/document/document.h"
 #include "calibration/focus_point.h"
 #include "libvqt/vqtcore/vqt_string.h"
 #include "libvyk/mat4.h"
@@ -18,40 +19,30 @@ QString defaultGroupName()
     return QCoreApplication::translate("VScene", "Default", "Default:Default");
 }
 
-Vcom::ITransform* transformOf(Vcom::IUnknown* object)
+Vcom::Ref<Vcom::ITransform> transformOf(Vcom::IUnknown* object)
 {
-    void* pointer = nullptr;
-    return object->QueryInterface(Vcom::IID_ITransform, &pointer) ? static_cast<Vcom::ITransform*>(pointer)
-                                                                   : nullptr;
+    return Vcom::query<Vcom::ITransform>(object, Vcom::IID_ITransform);
 }
 
 // A group's registered flag, or an image's inherited one.
 bool isRegistered(Vcom::IUnknown* object)
 {
-    Vcom::ITransform* transform = transformOf(object);
-    if (!transform)
-        return false;
-    const bool registered = transform->hasParentTransform();
-    transform->Release();
-    return registered;
+    const auto transform = transformOf(object);
+    return transform && transform->hasParentTransform();
 }
 
 void setLocal(Vcom::IUnknown* object, const VykMat4& matrix)
 {
-    if (Vcom::ITransform* transform = transformOf(object)) {
+    if (const auto transform = transformOf(object))
         transform->setMatrix(&matrix);
-        transform->Release();
-    }
 }
 
 VykMat4 localOf(Vcom::IUnknown* object)
 {
     VykMat4 matrix;
     vyk_mat4_identity(&matrix);
-    if (Vcom::ITransform* transform = transformOf(object)) {
+    if (const auto transform = transformOf(object))
         transform->getMatrix(&matrix);
-        transform->Release();
-    }
     return matrix;
 }
 
@@ -66,13 +57,8 @@ VykMat4 identity()
 
 QString vdoc_group_name(Vyk3dApp::IImageGroup* group)
 {
-    void* pointer = nullptr;
-    if (!group || !group->QueryInterface(Vcom::IID_IName, &pointer))
-        return QString();
-    auto* name = static_cast<Vcom::IName*>(pointer);
-    const QString text = VqtString(name->getName()).toQString();
-    name->Release();
-    return text;
+    const auto name = Vcom::query<Vcom::IName>(group, Vcom::IID_IName);
+    return name ? VqtString(name->getName()).toQString() : QString();
 }
 
 struct VScene::Data {
@@ -133,18 +119,16 @@ const GUID* VScene::classId()
 QList<Vyk3dApp::IImageGroup*> VScene::groups()
 {
     QList<Vyk3dApp::IImageGroup*> list;
-    Vcom::IIterator* children = createChildIterator();
+    // createChildIterator hands out a reference.
+    const auto children = Vcom::Ref<Vcom::IIterator>::adopt(createChildIterator());
     if (!children)
         return list;
     for (children->reset(); !children->atEnd(); children->next()) {
-        void* pointer = nullptr;
-        if (children->current()->QueryInterface(Vyk3dApp::IID_IImageGroup, &pointer)) {
-            auto* group = static_cast<Vyk3dApp::IImageGroup*>(pointer);
-            list.append(group);
-            group->Release(); // the tree holds it
-        }
+        // The list lends the groups: the tree holds them.
+        if (const auto group
+            = Vcom::query<Vyk3dApp::IImageGroup>(children->current(), Vyk3dApp::IID_IImageGroup))
+            list.append(group.get());
     }
-    children->Release();
     return list;
 }
 
@@ -157,14 +141,12 @@ void VScene::clipBox(VykVec3* min, VykVec3* max)
     }
 }
 
-Vyk3dApp::IImageGroup* VScene::findGroup(const QString& name)
+Vcom::Ref<Vyk3dApp::IImageGroup> VScene::findGroup(const QString& name)
 {
     Vcom::CLocker guard(static_cast<Vcom::ILock*>(this));
     for (Vyk3dApp::IImageGroup* group : groups()) {
-        if (vdoc_group_name(group) == name) {
-            group->AddRef();
-            return group;
-        }
+        if (vdoc_group_name(group) == name)
+            return Vcom::Ref<Vyk3dApp::IImageGroup>::share(group);
     }
     return nullptr;
 }
@@ -174,10 +156,8 @@ bool VScene::addGroup(Vyk3dApp::IImageGroup* group)
     if (!group)
         return false;
     Vcom::CLocker guard(static_cast<Vcom::ILock*>(this));
-    if (Vyk3dApp::IImageGroup* existing = findGroup(vdoc_group_name(group))) {
-        existing->Release();
+    if (findGroup(vdoc_group_name(group)))
         return false;
-    }
     if (!addChild(group))
         return false;
     d_->groupAdded.emitSignal(group);
@@ -206,7 +186,8 @@ void VScene::removeGroup(Vyk3dApp::IImageGroup* group)
     if (!group)
         return;
     Vcom::CLocker guard(static_cast<Vcom::ILock*>(this));
-    group->AddRef();
+    // Keeps the group alive past the tree's release, until the signals have run.
+    const auto held = Vcom::Ref<Vyk3dApp::IImageGroup>::share(group);
     if (removeChild(group)) {
         --d_->groupCount;
         d_->groupRemoved.emitSignal(group);
@@ -234,7 +215,6 @@ void VScene::removeGroup(Vyk3dApp::IImageGroup* group)
         d_->active = nullptr;
         d_->activeChanged.emitSignal(nullptr);
     }
-    group->Release();
 }
 
 Vyk3dApp::IImageGroup* VScene::activeGroup()
@@ -247,18 +227,14 @@ void VScene::setActiveGroup(const VykString* name)
     const QString groupName = VqtString(name).toQString();
     {
         Vcom::CLocker guard(static_cast<Vcom::ILock*>(this));
-        Vyk3dApp::IImageGroup* found = findGroup(groupName);
-        if (!found)
+        const auto found = findGroup(groupName);
+        if (!found || found.get() == d_->active)
             return;
-        if (found == d_->active) {
-            found->Release();
-            return;
-        }
-        if (isRegistered(found)) {
+        if (isRegistered(found.get())) {
             // The registered groups keep their placement relative to each other; the new active
             // group becomes the world frame. A group's matrix maps world to group coordinates
             // and composes as local x parent, so the change of frame multiplies from the right.
-            VykMat4 inverse = localOf(found);
+            VykMat4 inverse = localOf(found.get());
             vyk_mat4_invert(&inverse);
             for (Vyk3dApp::IImageGroup* group : groups()) {
                 if (!isRegistered(group))
@@ -268,15 +244,14 @@ void VScene::setActiveGroup(const VykString* name)
                 vyk_mat4_mul(&moved, &local, &inverse);
                 setLocal(group, moved);
             }
-            setLocal(found, identity());
+            setLocal(found.get(), identity());
         } else {
             for (Vyk3dApp::IImageGroup* group : groups())
                 group->setRegistered(false);
             found->setRegistered(true);
         }
-        d_->active = found;
-        d_->activeChanged.emitSignal(found);
-        found->Release();
+        d_->active = found.get();
+        d_->activeChanged.emitSignal(found.get());
     }
     updateSceneSize();
     emit activeGroupChanged(groupName);
@@ -305,14 +280,13 @@ int VScene::groupCount()
     return d_->groupCount;
 }
 
-Vyk3dApp::IImageGroup* VScene::groupAt(int index)
+Vcom::Ref<Vyk3dApp::IImageGroup> VScene::groupAt(int index)
 {
     Vcom::CLocker guard(static_cast<Vcom::ILock*>(this));
     const QList<Vyk3dApp::IImageGroup*> list = groups();
     if (index < 0 || index >= list.size())
         return nullptr;
-    list[index]->AddRef();
-    return list[index];
+    return Vcom::Ref<Vyk3dApp::IImageGroup>::share(list[index]);
 }
 
 VykVec3 VScene::center()
@@ -343,9 +317,10 @@ void VScene::updateSceneSize()
                     continue;
                 VykMat4 pose;
                 vyk_mat4_identity(&pose);
-                VCalib* calib = image->calib();
-                calib->pose(&pose);
-                calib->unlock();
+                {
+                    VLocked calib(image->calib());
+                    calib->pose(&pose);
+                }
                 if (focus)
                     vyk_focuspoint_add_camera(focus, &pose);
                 ++cameras;
@@ -511,8 +486,6 @@ void VScene::onGroupColorChanged(Vyk3dApp::IImageGroup* group)
 {
     Vcom::CLocker guard(static_cast<Vcom::ILock*>(this));
     const QString name = vdoc_group_name(group);
-    if (Vyk3dApp::IImageGroup* found = findGroup(name)) {
-        found->Release();
+    if (findGroup(name))
         emit colorChanged(name);
-    }
 }

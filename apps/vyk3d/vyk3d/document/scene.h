@@ -6,7 +6,7 @@
 // into scene signals for the document.
 //
 // Ownership: created by class ID (CLSID_VScene); it holds a reference on each group through the
-// tree. findGroup and groupAt hand out a reference; activeGroup does not.
+// tree. findGroup and groupAt hand out a reference (a Vcom::Ref); activeGroup lends its pointer.
 // Threads: every operation on the children or the record runs under the component lock; relayed
 // signals arrive and are emitted on the thread that changed the image.
 #pragma once
@@ -28,7 +28,8 @@ class IScene : public virtual Vcom::IUnknown
 public:
     // Every registered group's clipBox, in child order.
     virtual void clipBox(VykVec3* min, VykVec3* max) = 0;
-    virtual IImageGroup* findGroup(const QString& name) = 0;
+    // The group of that name, or empty.
+    virtual Vcom::Ref<IImageGroup> findGroup(const QString& name) = 0;
     // False, and nothing changed, when a group of that name is in the scene.
     virtual bool addGroup(IImageGroup* group) = 0;
     virtual void removeGroup(IImageGroup* group) = 0;
@@ -58,7 +59,7 @@ public:
     const GUID* classId() override;
 
     void clipBox(VykVec3* min, VykVec3* max) override;
-    Vyk3dApp::IImageGroup* findGroup(const QString& name) override;
+    Vcom::Ref<Vyk3dApp::IImageGroup> findGroup(const QString& name) override;
     bool addGroup(Vyk3dApp::IImageGroup* group) override;
     void removeGroup(Vyk3dApp::IImageGroup* group) override;
     Vyk3dApp::IImageGroup* activeGroup() override;
@@ -67,7 +68,8 @@ public:
     QString activeGroupName() override;
 
     int groupCount();
-    Vyk3dApp::IImageGroup* groupAt(int index);
+    // The group at that place in child order, or empty.
+    Vcom::Ref<Vyk3dApp::IImageGroup> groupAt(int index);
     VykVec3 center();
     VykVec3 size();
     // The length of the size vector.

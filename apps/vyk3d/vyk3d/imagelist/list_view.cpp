@@ -99,12 +99,8 @@ struct VListView::Private : public Vcom::Slots<> {
     {
         if (!scene)
             return QColor();
-        Vyk3dApp::IImageGroup* group = scene->findGroup(groupName);
-        if (!group)
-            return QColor();
-        const QColor color = group->color();
-        group->Release();
-        return color;
+        const auto group = scene->findGroup(groupName);
+        return group ? group->color() : QColor();
     }
 
     void onGroupChanged(Vyk3dApp::ImageGroupChange change)

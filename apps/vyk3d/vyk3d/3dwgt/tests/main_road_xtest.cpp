@@ -128,10 +128,12 @@ TEST(MainRoad, PhotographsBecomeTheTexturedModelOfTheThreeDTab)
     // Cameras in the group's colour, drawn at half its intensity. The view first steps back along
     // its axis: from a photograph's own camera the others lie outside the picture, and its own
     // frustum runs along the picture's border, where a slightly different calibration loses it.
-    Vyk3dApp::IImageGroup* group = document->scene()->findGroup(first->groupName());
-    ASSERT_TRUE(group);
-    const QColor colour = group->color();
-    group->Release();
+    QColor colour;
+    {
+        const auto group = document->scene()->findGroup(first->groupName());
+        ASSERT_TRUE(group);
+        colour = group->color();
+    }
     const QColor shown(colour.red() / 2, colour.green() / 2, colour.blue() / 2);
     VykView back = *widget->view();
     const VykVec3& t = back.translation;

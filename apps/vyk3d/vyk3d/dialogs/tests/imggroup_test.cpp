@@ -59,14 +59,12 @@ protected:
     }
     QColor color(const char* name, const QColor& set = QColor())
     {
-        Vyk3dApp::IImageGroup* group = scene()->findGroup(QString::fromLatin1(name));
+        const auto group = scene()->findGroup(QString::fromLatin1(name));
         if (!group)
             return QColor();
         if (set.isValid())
             group->setColor(set);
-        const QColor result = group->color();
-        group->Release();
-        return result;
+        return group->color();
     }
 
     std::unique_ptr<VDocument> document;
@@ -166,11 +164,11 @@ TEST_F(ImgGroupDlg, GroupListsWalkOnlyTheGroupsInOrder)
         Vcom::CLSID_CTree, Vcom::IID_ITree, reinterpret_cast<void**>(&node), __FILE__, __LINE__);
     ASSERT_NE(node, nullptr);
     Vyk3dApp::IImage* loose = dialogs_test::newPhoto("loose", 8, 8);
-    Vyk3dApp::IImageGroup* a = scene()->findGroup("A");
-    Vyk3dApp::IImageGroup* b = scene()->findGroup("B");
+    auto a = scene()->findGroup("A");
+    auto b = scene()->findGroup("B");
     node->addChild(loose);
-    node->addChild(b);
-    node->addChild(a);
+    node->addChild(b.get());
+    node->addChild(a.get());
     Vcom::IIterator* children = node->createChildIterator();
     {
         VImageGroupIterator groups(children);
@@ -179,7 +177,7 @@ TEST_F(ImgGroupDlg, GroupListsWalkOnlyTheGroupsInOrder)
             names << vdoc_group_name(group);
         EXPECT_EQ(names, QStringList({ "B", "A" }));
         EXPECT_EQ(groups.next(), nullptr);
-        EXPECT_EQ(groups.first(), b);
+        EXPECT_EQ(groups.first(), b.get());
     }
     VImageGroupIterator none(nullptr);
     EXPECT_EQ(none.first(), nullptr);
@@ -187,8 +185,8 @@ TEST_F(ImgGroupDlg, GroupListsWalkOnlyTheGroupsInOrder)
     children->Release();
     node->removeAllChildren();
     node->Release();
-    a->Release();
-    b->Release();
+    a.reset();
+    b.reset();
     loose->Release();
 }
 

@@ -81,9 +81,8 @@ Vyk3dApp::IImage* addView(VDocument& doc, const QString& group, double angle, co
 
 Vyk3dApp::IImageGroup* group(VDocument& doc, const QString& name)
 {
-    Vyk3dApp::IImageGroup* g = doc.scene()->findGroup(name);
-    g->Release(); // the scene holds it
-    return g;
+    // Lent: the scene holds the group.
+    return doc.scene()->findGroup(name).get();
 }
 
 VykMat4 matrixOf(Vyk3dApp::IImageGroup* g)

@@ -50,12 +50,8 @@ struct CalibLog : Vcom::Slots<> {
 
 bool inGroup(VDocument& doc, const QString& name, Vyk3dApp::IImage* image)
 {
-    Vyk3dApp::IImageGroup* group = doc.scene()->findGroup(name);
-    if (!group)
-        return false;
-    const bool found = group->images().contains(image);
-    group->Release();
-    return found;
+    const auto group = doc.scene()->findGroup(name);
+    return group && group->images().contains(image);
 }
 
 TEST(DocumentEditing, AddedImagesJoinOrCreateTheirGroups)
@@ -116,10 +112,11 @@ TEST(DocumentEditing, QueuedFilesBringTheirGroupWithTheGroundPlane)
     EXPECT_EQ(queue->total(), 3);
     EXPECT_EQ(queue->take(), (QStringList{"a.jpg", "Scan"}));
     queue->unlock();
-    Vyk3dApp::IImageGroup* group = doc.scene()->findGroup("Scan");
-    ASSERT_NE(group, nullptr);
-    EXPECT_NE(group->findPlane({0, 0, 0}, 0), nullptr);
-    group->Release();
+    {
+        const auto group = doc.scene()->findGroup("Scan");
+        ASSERT_TRUE(group);
+        EXPECT_NE(group->findPlane({0, 0, 0}, 0), nullptr);
+    }
     EXPECT_EQ(doc.scene()->activeGroupName(), "Scan");
     EXPECT_TRUE(doc.isModified());
 }

@@ -27,18 +27,12 @@ using namespace project_test;
 
 QString groupName(VScene* scene, int index)
 {
-    Vyk3dApp::IImageGroup* group = scene->groupAt(index);
-    const QString name = vdoc_group_name(group);
-    group->Release();
-    return name;
+    return vdoc_group_name(scene->groupAt(index).get());
 }
 
 bool registered(VScene* scene, int index)
 {
-    Vyk3dApp::IImageGroup* group = scene->groupAt(index);
-    const bool on = dynamic_cast<VImageGroup*>(group)->isRegistered();
-    group->Release();
-    return on;
+    return dynamic_cast<VImageGroup*>(scene->groupAt(index).get())->isRegistered();
 }
 
 class ProjectFile : public ::testing::Test

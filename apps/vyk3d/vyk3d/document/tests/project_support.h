@@ -213,14 +213,13 @@ inline void fillDocument(VDocument& doc, int imagesPerGroup, const std::vector<Q
     }
     // Every group has the ground plane, as the load step gives it.
     for (int i = 0; i < doc.scene()->groupCount(); ++i) {
-        Vyk3dApp::IImageGroup* group = doc.scene()->groupAt(i);
+        const auto group = doc.scene()->groupAt(i);
         if (!group->findPlane({ 0, 0, 0 }, 0)) {
             VPlane ground;
             ground.setPoint({ 0, 0, 0, 0 });
             ground.setNormal({ 0, 0, -1 });
             group->addPlane(ground);
         }
-        group->Release();
     }
     doc.imageList()->setCurrent(1);
 

@@ -147,10 +147,8 @@ TEST_F(Scene, GroupsByNameTheFirstActiveLaterOnesIdentity)
     EXPECT_FALSE(registered(loose));
     EXPECT_EQ(scene->activeGroupName(), QStringLiteral("one"));
 
-    Vyk3dApp::IImageGroup* found = scene->findGroup(QStringLiteral("two"));
-    EXPECT_EQ(found, loose);
-    found->Release();
-    EXPECT_EQ(scene->findGroup(QStringLiteral("three")), nullptr);
+    EXPECT_EQ(scene->findGroup(QStringLiteral("two")).get(), loose);
+    EXPECT_FALSE(scene->findGroup(QStringLiteral("three")));
 
     // Removing the active group hands the role to group 0, registered and at the identity.
     f.add("three");
@@ -285,7 +283,7 @@ TEST_F(Scene, RemoveEmptyGroupsAndClear)
     EXPECT_EQ(f.scene->groupCount(), 0);
     EXPECT_EQ(static_cast<Vyk3dApp::IScene*>(f.scene)->activeGroup(), nullptr);
     EXPECT_EQ(static_cast<Vyk3dApp::IScene*>(f.scene)->activeGroupName(), QStringLiteral("Default"));
-    EXPECT_EQ(f.scene->groupAt(0), nullptr);
+    EXPECT_FALSE(f.scene->groupAt(0));
 }
 
 } // namespace

@@ -148,13 +148,9 @@ protected:
 
     QColor groupColor(Vyk3dApp::IImage* image) const
     {
-        Vyk3dApp::IImageGroup* group = document->scene()->findGroup(image->groupName());
-        EXPECT_NE(group, nullptr);
-        if (!group)
-            return QColor();
-        const QColor color = group->color();
-        group->Release();
-        return color;
+        const auto group = document->scene()->findGroup(image->groupName());
+        EXPECT_TRUE(group);
+        return group ? group->color() : QColor();
     }
 
     std::unique_ptr<VDocument> document;
@@ -281,10 +277,11 @@ TEST_F(ListView, GroupColourFillsTheFrameAndFollowsTheGroup)
     EXPECT_EQ(rgbOf(item, 96, 72), rgbOf(QColor(200, 30, 30)));
 
     // The group's colour changes.
-    Vyk3dApp::IImageGroup* group = document->scene()->findGroup(photos[0]->groupName());
-    ASSERT_NE(group, nullptr);
-    group->setColor(QColor(10, 200, 20));
-    group->Release();
+    {
+        const auto group = document->scene()->findGroup(photos[0]->groupName());
+        ASSERT_TRUE(group);
+        group->setColor(QColor(10, 200, 20));
+    }
     EXPECT_TRUE(frame(shot(0), qRgb(10, 200, 20)));
 
     // The image moves to another group.
