@@ -1,5 +1,6 @@
 // The processing steps of VWorker, in pipeline order. Each is entered with the control and work
-// mutexes held, releases the control mutex while it computes and takes it back before returning.
+// mutexes held, releases the control mutex while it computes (ControlReleased) and takes it back
+// before returning.
 #include "worker.h"
 #include "worker_result.h"
 
@@ -53,6 +54,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -166,6 +168,30 @@ void awaitApplied(QMutex& control, std::condition_variable_any& wake, const std:
         wake.wait_for(control, std::chrono::milliseconds(100));
 }
 
+// Releases the worker's control mutex while a step computes and takes it back when the step
+// returns, or earlier with relock() where the step's end needs it.
+class ControlReleased
+{
+public:
+    explicit ControlReleased(QMutex& mutex)
+        : mutex_(&mutex)
+    {
+        mutex_->unlock();
+    }
+    ~ControlReleased() { relock(); }
+    ControlReleased(const ControlReleased&) = delete;
+    ControlReleased& operator=(const ControlReleased&) = delete;
+
+    void relock()
+    {
+        if (mutex_)
+            std::exchange(mutex_, nullptr)->lock();
+    }
+
+private:
+    QMutex* mutex_;
+};
+
 // One queued file: decoded, reduced and masked by the image's load on a pool thread. The image is
 // made, named and handed on by the worker thread.
 struct LoadJob : OrderedJob {
@@ -189,11 +215,9 @@ int loadJob(void* argument)
 
 void VWorker::loadImages()
 {
-    controlMutex.unlock();
-    if (VLocked(document->lockLoadQueue())->isEmpty()) {
-        controlMutex.lock();
+    ControlReleased released(controlMutex);
+    if (VLocked(document->lockLoadQueue())->isEmpty())
         return;
-    }
     vyk_progress_push(progress, 0, 1);
     double fraction = 0;
     QStringList entry;
@@ -267,7 +291,7 @@ void VWorker::loadImages()
     }
     VLocked(document->lockLoadQueue())->clear();
     vyk_progress_pop(progress);
-    controlMutex.lock();
+    released.relock();
     awaitApplied(controlMutex, wake, tracker_->pending, cancel, targetStep);
 }
 
@@ -333,7 +357,7 @@ int calibJob(void* argument)
 void VWorker::calibrate()
 {
     const double tolerance = vyk_calib_tolerance_from_sensitivity(settings.calibrationThreshold);
-    controlMutex.unlock();
+    ControlReleased released(controlMutex);
     VImageList* list = document->imageList();
     // Only images without any record count: a record that failed stays until recalibration, so
     // such an image does not start an empty progress range in every pass.
@@ -346,10 +370,8 @@ void VWorker::calibrate()
         if (!hasRecord)
             todo.push_back(image);
     }
-    if (todo.empty()) {
-        controlMutex.lock();
+    if (todo.empty())
         return;
-    }
     const int k = static_cast<int>(todo.size());
     vyk_progress_push(progress, 0, 1);
 
@@ -417,18 +439,16 @@ void VWorker::calibrate()
         pending.front()->waitUntilDone();
     }
     vyk_progress_pop(progress);
-    controlMutex.lock();
+    released.relock();
     awaitApplied(controlMutex, wake, tracker_->pending, cancel, targetStep);
 }
 
 void VWorker::buildVoxel()
 {
     const int n = settings.voxelResolution;
-    controlMutex.unlock();
-    if (document->voxelManager()->hasVoxel()) {
-        controlMutex.lock();
+    ControlReleased released(controlMutex);
+    if (document->voxelManager()->hasVoxel())
         return;
-    }
     QElapsedTimer timer;
     timer.start();
     vyk_progress_push(progress, 0, 1);
@@ -452,7 +472,7 @@ void VWorker::buildVoxel()
         post(new VVoxelResult(volume));
     vyk_trace("building voxel took: %.3lf seconds\n", timer.nsecsElapsed() * 1e-9);
     vyk_progress_pop(progress);
-    controlMutex.lock();
+    released.relock();
     if (!volume)
         failUnlessCancelled();
 }
@@ -492,12 +512,9 @@ V3dMesh* VWorker::meshFromVolume(V3dVolume* volume, int iterations)
 void VWorker::buildMesh()
 {
     const int iterations = settings.smoothingIterations;
-    controlMutex.unlock();
-    const bool has = VLocked(document->lockMesh())->progMesh() != nullptr;
-    if (has) {
-        controlMutex.lock();
+    ControlReleased released(controlMutex);
+    if (VLocked(document->lockMesh())->progMesh())
         return;
-    }
     // The model stays as it is: the border is cleared on a copy. Without a model (its result may
     // still wait in the queue) there is no work: no progress.
     V3dVolume* copy = nullptr;
@@ -508,10 +525,8 @@ void VWorker::buildMesh()
             copy = v3d_volume_convert(volume, volume->storage);
         }
     }
-    if (!hadVolume) {
-        controlMutex.lock();
+    if (!hadVolume)
         return;
-    }
     QElapsedTimer timer;
     timer.start();
     vyk_progress_push(progress, 0, 1);
@@ -522,8 +537,8 @@ void VWorker::buildMesh()
         post(new VMeshResult(mesh, nullptr));
     vyk_trace("building mesh took: %.3lf seconds\n", timer.nsecsElapsed() * 1e-9);
     vyk_progress_pop(progress);
-    controlMutex.lock();
-    if (hadVolume && !mesh)
+    released.relock();
+    if (!mesh)
         failUnlessCancelled();
 }
 
@@ -663,7 +678,7 @@ V3dVertexMap* VWorker::progMapWithDetail(V3dMesh* mesh)
 
 void VWorker::buildProgMesh()
 {
-    controlMutex.unlock();
+    ControlReleased released(controlMutex);
     // Without a mesh (its result may still wait in the queue) there is no work: no progress.
     bool has = false;
     bool hasMesh = false;
@@ -675,10 +690,8 @@ void VWorker::buildProgMesh()
         hasMesh = mesh != nullptr;
         copy = !has && mesh ? v3d_mesh_duplicate(mesh) : nullptr;
     }
-    if (has || !hasMesh) {
-        controlMutex.lock();
+    if (has || !hasMesh)
         return;
-    }
     QElapsedTimer timer;
     timer.start();
     vyk_progress_push(progress, 0, 1);
@@ -690,7 +703,7 @@ void VWorker::buildProgMesh()
         v3d_mesh_free(copy);
     vyk_trace("building progressive map took: %.3lf seconds\n", timer.nsecsElapsed() * 1e-9);
     vyk_progress_pop(progress);
-    controlMutex.lock();
+    released.relock();
     if (!map)
         failUnlessCancelled();
 }
@@ -701,22 +714,19 @@ void VWorker::buildAtlas()
         return;
     const int w = settings.textureWidth, h = settings.textureHeight;
     const double stretch = settings.stretchLimit / 100.0, compactness = settings.compactnessLimit / 100.0;
-    controlMutex.unlock();
+    ControlReleased released(controlMutex);
     V3dMesh* texMesh = nullptr;
     {
         VLocked holder(document->lockMesh());
         const bool has = holder->texMesh() && holder->atlas();
         const V3dMesh* mesh = holder->progMesh();
         const V3dVertexMap* map = holder->progMap();
-        if (has || !mesh || !map) {
-            holder.unlock();
-            controlMutex.lock();
-            return;
-        }
+        if (has || !mesh || !map)
+            return; // the mesh first, then the control mutex
         texMesh = v3d_pm_extract_mesh(mesh, map, holder->vertices());
     }
     if (!texMesh) {
-        controlMutex.lock();
+        released.relock();
         failUnlessCancelled();
         return;
     }
@@ -736,7 +746,7 @@ void VWorker::buildAtlas()
         post(new VAtlasResult(texMesh, atlas));
     else
         v3d_mesh_free(texMesh);
-    controlMutex.lock();
+    released.relock();
     if (!built)
         failUnlessCancelled();
 }
@@ -876,7 +886,7 @@ void VWorker::buildTexture()
         return;
     const int w = settings.textureWidth, h = settings.textureHeight;
     const int supersampling = settings.textureSupersampling;
-    controlMutex.unlock();
+    ControlReleased released(controlMutex);
     bool has = false;
     bool ready = false;
     // The texture mesh is read unlocked while the texture is made: a bracket that changes it
@@ -888,10 +898,8 @@ void VWorker::buildTexture()
         mesh = holder->texMesh();
         ready = mesh && holder->atlas() && mesh->texcoords;
     }
-    if (has || !ready) {
-        controlMutex.lock();
+    if (has || !ready)
         return;
-    }
     QElapsedTimer timer;
     timer.start();
     vyk_progress_push(progress, 0, 1);
@@ -904,7 +912,7 @@ void VWorker::buildTexture()
         message(7, QString());
     vyk_trace("generating texture took: %.3lf seconds\n", timer.nsecsElapsed() * 1e-9);
     vyk_progress_pop(progress);
-    controlMutex.lock();
+    released.relock();
     if (!texture)
         failUnlessCancelled();
 }
