@@ -54,7 +54,6 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -174,9 +173,9 @@ class ControlReleased
 {
 public:
     explicit ControlReleased(QMutex& mutex)
-        : mutex_(&mutex)
+        : mutex_(mutex)
     {
-        mutex_->unlock();
+        mutex_.unlock();
     }
     ~ControlReleased() { relock(); }
     ControlReleased(const ControlReleased&) = delete;
@@ -184,12 +183,14 @@ public:
 
     void relock()
     {
-        if (mutex_)
-            std::exchange(mutex_, nullptr)->lock();
+        if (!held_)
+            mutex_.lock();
+        held_ = true;
     }
 
 private:
-    QMutex* mutex_;
+    QMutex& mutex_;
+    bool held_ = false;
 };
 
 // One queued file: decoded, reduced and masked by the image's load on a pool thread. The image is
