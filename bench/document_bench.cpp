@@ -35,8 +35,7 @@ void BM_SetPixels12MP(benchmark::State& state)
     VykImage* photo = bench_support::photograph(VYK_PIXEL_RGBA32, 4000, 3000);
     for (size_t i = 3; i < size_t(4000) * 3000 * 4; i += 4)
         photo->pixels[i] = 0;
-    Vyk3dApp::IImage* image = nullptr;
-    Vcom::createInstance(CLSID_VImage, Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&image), __FILE__, __LINE__);
+    auto image = Vcom::create<Vyk3dApp::IImage>(CLSID_VImage, Vyk3dApp::IID_IImage, __FILE__, __LINE__);
     for (auto _ : state) {
         state.PauseTiming();
         VykImage* copy = vyk_image_clone(photo);
@@ -44,7 +43,6 @@ void BM_SetPixels12MP(benchmark::State& state)
         image->setPixels(copy, true);
         benchmark::DoNotOptimize(image->width());
     }
-    image->Release();
     vyk_image_free(photo);
 }
 BENCHMARK(BM_SetPixels12MP)->Unit(benchmark::kMillisecond);

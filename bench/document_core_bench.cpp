@@ -34,25 +34,25 @@ QApplication* application()
 // A document holding one 1024 x 768 image, current, and an edit adaptor on it as the tools get.
 struct StrokeScene {
     VDocument doc;
-    Vyk3dApp::IImage* image = nullptr;
-    VCmdImageAdaptor* adaptor = new VCmdImageAdaptor;
+    Vcom::Ref<Vyk3dApp::IImage> image
+        = Vcom::create<Vyk3dApp::IImage>(CLSID_VImage, Vyk3dApp::IID_IImage, __FILE__, __LINE__);
+    Vcom::Ref<VCmdImageAdaptor> adaptor = Vcom::Ref<VCmdImageAdaptor>::adopt(new VCmdImageAdaptor);
 
     StrokeScene()
     {
-        Vcom::createInstance(CLSID_VImage, Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&image), __FILE__, __LINE__);
         VykImage* pixels = vyk_image_new(VYK_PIXEL_BGRA32, 1024, 768);
         auto* p = reinterpret_cast<uint32_t*>(pixels->pixels);
         std::fill(p, p + 1024 * 768, 0x01808080u);
         image->setPixels(pixels, true);
-        doc.imageList()->insert(image, -1);
-        adaptor->setImage(image);
+        doc.imageList()->insert(image.get(), -1);
+        adaptor->setImage(image.get());
         adaptor->setDocument(&doc);
     }
     ~StrokeScene()
     {
-        adaptor->Release();
+        // The adaptor goes before the document is emptied; the image after.
+        adaptor.reset();
         doc.clear();
-        image->Release();
     }
     // A 64-pixel pen dab at one of eight places, painting the object bit on the first visit and
     // erasing it on the next, so every stroke changes something.

@@ -154,9 +154,11 @@ void BM_StrokeBlockingDuringSteps(benchmark::State& state)
             waitFor([&] { return inside.elapsed() > 30 || !clock.runs(step); });
             QElapsedTimer timer;
             timer.start();
-            doc->beginChange(VChangeMasks);
-            const double ms = timer.nsecsElapsed() * 1e-6;
-            doc->endChange();
+            double ms = 0;
+            {
+                VChangeBracket change(doc.get(), VChangeMasks);
+                ms = timer.nsecsElapsed() * 1e-6;
+            }
             blocked[step] = std::max(blocked[step], ms);
             worst = std::max(worst, ms);
         }
@@ -219,9 +221,7 @@ bool allHaveRecords(VDocument& doc)
 {
     VImageList* list = doc.imageList();
     for (int i = 0; i < list->count(); ++i) {
-        VCalib* calib = list->at(i)->calib();
-        const bool has = calib->camera() != nullptr;
-        calib->unlock();
+        const bool has = VLocked(list->at(i)->calib())->camera() != nullptr;
         if (!has)
             return false;
     }
@@ -330,9 +330,8 @@ void BM_Figure24Road(benchmark::State& state)
         QElapsedTimer masking;
         masking.start();
         for (int i = 0; i < doc->imageList()->count(); ++i) {
-            doc->beginChange(VChangeMasks);
+            VChangeBracket change(doc.get(), VChangeMasks);
             doc->imageList()->at(i)->autoMask();
-            doc->endChange();
         }
         total["s_masks"] += masking.nsecsElapsed() * 1e-9;
         doc->setStep(3);

@@ -138,10 +138,11 @@ void BM_ZoomAndPan(benchmark::State& state)
 {
     application();
     const int w = int(state.range(0)), h = w == 6000 ? 4000 : w * 3 / 4;
-    Source* source = new Source(photograph(w, h, state.range(1) ? VYK_PIXEL_RGB24 : VYK_PIXEL_BGRA32));
+    auto source = Vcom::Ref<Source>::adopt(
+        new Source(photograph(w, h, state.range(1) ? VYK_PIXEL_RGB24 : VYK_PIXEL_BGRA32)));
     {
         View view;
-        view.canvas.setImageSource(source);
+        view.canvas.setImageSource(source.get());
         const QSize v = view.widget.viewportSize();
         const double fit = std::min(double(v.width()) / w, double(v.height()) / h);
         const double zooms[] = { fit, fit * 1.1, fit * 1.5, 1.0, 1.7, 3.0, 0.5 * fit + 0.5, 2.2 };
@@ -163,7 +164,6 @@ void BM_ZoomAndPan(benchmark::State& state)
         view.widget.setCanvas(nullptr);
         view.canvas.setImageSource(nullptr);
     }
-    source->Release();
 }
 BENCHMARK(BM_ZoomAndPan)
     ->Args({ 1024, 0 })
@@ -176,13 +176,13 @@ BENCHMARK(BM_ZoomAndPan)
 void BM_RegionChange24MP(benchmark::State& state)
 {
     application();
-    Source* source = new Source(photograph(6000, 4000, VYK_PIXEL_BGRA32));
+    auto source = Vcom::Ref<Source>::adopt(new Source(photograph(6000, 4000, VYK_PIXEL_BGRA32)));
     {
         View view;
         VqtImageCanvas inner;
-        inner.setImageSource(source);
+        inner.setImageSource(source.get());
         source->drawCanvas = &inner;
-        view.canvas.setDrawingSource(source);
+        view.canvas.setDrawingSource(source.get());
         view.widget.updateWgt();
         view.widget.setZoom(1.0, QPoint(960, 540));
         QApplication::processEvents();
@@ -205,7 +205,6 @@ void BM_RegionChange24MP(benchmark::State& state)
         view.canvas.setDrawingSource(nullptr);
         inner.setImageSource(nullptr);
     }
-    source->Release();
 }
 BENCHMARK(BM_RegionChange24MP)->Unit(benchmark::kMillisecond);
 
@@ -214,10 +213,11 @@ BENCHMARK(BM_RegionChange24MP)->Unit(benchmark::kMillisecond);
 void BM_WholeChange24MP(benchmark::State& state)
 {
     application();
-    Source* source = new Source(photograph(6000, 4000, state.range(0) ? VYK_PIXEL_RGB24 : VYK_PIXEL_BGRA32));
+    auto source = Vcom::Ref<Source>::adopt(
+        new Source(photograph(6000, 4000, state.range(0) ? VYK_PIXEL_RGB24 : VYK_PIXEL_BGRA32)));
     {
         View view;
-        view.canvas.setImageSource(source);
+        view.canvas.setImageSource(source.get());
         QApplication::processEvents();
         std::vector<double> frames;
         view.widget.paints.clear();
@@ -232,7 +232,6 @@ void BM_WholeChange24MP(benchmark::State& state)
         view.widget.setCanvas(nullptr);
         view.canvas.setImageSource(nullptr);
     }
-    source->Release();
 }
 BENCHMARK(BM_WholeChange24MP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -128,7 +128,7 @@ void BM_VoxelColours(benchmark::State& state)
         state.SkipWithError("the build failed");
         return;
     }
-    auto* model = new VVoxel;
+    auto model = Vcom::Ref<VVoxel>::adopt(new VVoxel);
     model->setScene(s.root());
     unsigned surface = 0;
     for (auto _ : state) {
@@ -140,7 +140,6 @@ void BM_VoxelColours(benchmark::State& state)
     state.counters["surface_voxels"] = double(surface);
     state.counters["voxels/s"]
         = benchmark::Counter(double(surface), benchmark::Counter::kIsIterationInvariantRate);
-    model->Release();
     v3d_volume_free(built);
 }
 

@@ -69,12 +69,11 @@ struct Scene {
     VDocument doc;
     TimedView view{&doc};
     VPaintCanvas canvas{&view, "paintCanvas"};
-    Vyk3dApp::IImage* image = nullptr;
+    Vcom::Ref<Vyk3dApp::IImage> image
+        = Vcom::create<Vyk3dApp::IImage>(CLSID_VImage, Vyk3dApp::IID_IImage, __FILE__, __LINE__);
 
     Scene()
     {
-        Vcom::createInstance(CLSID_VImage, Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&image), __FILE__,
-            __LINE__);
         const int w = 1024, h = 768;
         VykImage* pixels = vyk_image_new(VYK_PIXEL_BGRA32, w, h);
         for (int y = 0; y < h; ++y) {
@@ -87,7 +86,7 @@ struct Scene {
             }
         }
         image->setPixels(pixels, false);
-        canvas.setImage(image);
+        canvas.setImage(image.get());
         doc.paint()->addObserver(canvas.paintObserver());
         doc.paint()->addObserver(&view);
         view.setCanvas(&canvas);
@@ -100,7 +99,6 @@ struct Scene {
     {
         view.setCanvas(nullptr);
         canvas.setImage(nullptr);
-        image->Release();
     }
 };
 

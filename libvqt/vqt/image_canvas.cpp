@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -69,7 +70,7 @@ void blitInside(VykImage* target, int x, int y, int w, int h, const VykImage* so
 
 struct VqtImageCanvas::Holder : public Vcom::Slots<> {
     VqtImageCanvas* canvas;
-    Vyk3dApp::IImageData* imageSource = nullptr;
+    Vcom::Ref<Vyk3dApp::IImageData> imageSource;
     VqtDrawingSource* drawingSource = nullptr;
     VykImage* copy = nullptr;
 
@@ -83,8 +84,6 @@ struct VqtImageCanvas::Holder : public Vcom::Slots<> {
         // Leave every signal before the source may go with the last reference.
         disconnectAll();
         vyk_image_free(copy);
-        if (imageSource)
-            imageSource->Release();
     }
 
     // Renews the BGRA32 copy and reports the size of the pixels now held (-1 x -1 without).
@@ -137,7 +136,7 @@ VqtImageCanvas::~VqtImageCanvas()
 
 Vyk3dApp::IImageData* VqtImageCanvas::imageSource() const
 {
-    return d->imageSource;
+    return d->imageSource.get();
 }
 
 VqtDrawingSource* VqtImageCanvas::drawingSource() const
@@ -173,10 +172,9 @@ void VqtImageCanvas::drawImage(
 
 void VqtImageCanvas::setImageSource(Vyk3dApp::IImageData* source)
 {
-    Vyk3dApp::IImageData* old = d->imageSource;
+    Vcom::Ref<Vyk3dApp::IImageData> old;
     if (source) {
-        d->imageSource = source;
-        source->AddRef();
+        old = std::exchange(d->imageSource, Vcom::Ref<Vyk3dApp::IImageData>::share(source));
         if (VykImage* pixels = source->acquirePixels()) {
             setSize(QSize(pixels->width, pixels->height));
             source->releasePixels();
@@ -187,12 +185,12 @@ void VqtImageCanvas::setImageSource(Vyk3dApp::IImageData* source)
     }
     d->refreshCopy();
     if (!source) {
-        d->imageSource = nullptr;
+        old = std::move(d->imageSource);
         setSize(QSize(0, 0));
     }
     if (old) {
         old->pixelsChangedSignal()->disconnect(d);
-        old->Release();
+        old.reset();
     }
     emit qsignalUpdate();
 }

@@ -11,6 +11,7 @@
 
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 // Receives the tree signals of every shown object. Each object is watched once, so one removal
@@ -53,14 +54,12 @@ public:
     {
         if (!child)
             return;
-        if (Vcom::ITree* tree = Vcom::detail::query<Vcom::ITree>(child, Vcom::IID_ITree)) {
-            if (Vcom::IIterator* children = tree->createChildIterator()) {
+        if (auto tree = Vcom::query<Vcom::ITree>(child, Vcom::IID_ITree)) {
+            if (auto children = Vcom::Ref<Vcom::IIterator>::adopt(tree->createChildIterator())) {
                 for (children->reset(); !children->atEnd(); children->next())
                     onChildRemoved(children->current());
-                children->Release();
             }
-            unwatch(tree);
-            tree->Release();
+            unwatch(tree.get());
         }
         for (auto it = rows.begin(); it != rows.end(); ++it) {
             if (it->second == child) {
@@ -74,7 +73,7 @@ public:
 
     std::map<QListWidgetItem*, Vcom::IUnknown*> rows; // no references held
     std::set<Vcom::ITree*> watched;
-    Vcom::IUnknown* collection = nullptr; // one reference
+    Vcom::Ref<Vcom::IUnknown> collection;
     QListWidget* listBox = nullptr;
     VqtListBoxAdapter* adapter = nullptr;
 };
@@ -95,8 +94,6 @@ VqtListBoxAdapter::VqtListBoxAdapter(QListWidget* listBox)
 VqtListBoxAdapter::~VqtListBoxAdapter()
 {
     d->forgetAll();
-    if (d->collection)
-        d->collection->Release();
     delete d;
 }
 
@@ -105,16 +102,13 @@ void VqtListBoxAdapter::setCollection(Vcom::IUnknown* collection)
     if (d->listBox)
         d->listBox->setUpdatesEnabled(false);
     d->forgetAll();
-    if (collection)
-        collection->AddRef();
-    if (d->collection)
-        d->collection->Release();
-    d->collection = nullptr;
+    auto next = Vcom::Ref<Vcom::IUnknown>::share(collection);
+    d->collection.reset();
     d->rows.clear();
     if (d->listBox)
         d->listBox->clear();
-    if (collection) {
-        d->collection = collection;
+    if (next) {
+        d->collection = std::move(next);
         addObject(collection);
     }
     if (d->listBox)
@@ -127,24 +121,20 @@ void VqtListBoxAdapter::addObject(Vcom::IUnknown* object)
         return;
     if (QListWidgetItem* row = createItem(object))
         d->rows[row] = object;
-    Vcom::ITree* tree = Vcom::detail::query<Vcom::ITree>(object, Vcom::IID_ITree);
+    auto tree = Vcom::query<Vcom::ITree>(object, Vcom::IID_ITree);
     if (!tree)
         return;
-    d->watch(tree);
-    if (Vcom::IIterator* children = tree->createChildIterator()) {
+    d->watch(tree.get());
+    if (auto children = Vcom::Ref<Vcom::IIterator>::adopt(tree->createChildIterator())) {
         for (children->reset(); !children->atEnd(); children->next())
             addObject(children->current());
-        children->Release();
     }
-    tree->Release();
 }
 
 QListWidgetItem* VqtListBoxAdapter::createItem(Vcom::IUnknown* object)
 {
-    Vcom::IName* name = Vcom::detail::query<Vcom::IName>(object, Vcom::IID_IName);
-    if (!name || !d->listBox)
+    if (!Vcom::query<Vcom::IName>(object, Vcom::IID_IName) || !d->listBox)
         return nullptr;
-    name->Release();
     return new VqtListBoxAdapterItem(object, d->listBox, nullptr);
 }
 

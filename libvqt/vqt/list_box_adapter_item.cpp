@@ -12,24 +12,16 @@ class VqtListBoxAdapterItemObserver : public Vcom::Slots<>
 public:
     VqtListBoxAdapterItemObserver(VqtListBoxAdapterItem* item, Vcom::IUnknown* object)
         : item(item)
-        , object(object)
+        , object(Vcom::Ref<Vcom::IUnknown>::share(object))
     {
-        if (!object)
-            return;
-        object->AddRef();
-        if (Vcom::IName* name = Vcom::detail::query<Vcom::IName>(object, Vcom::IID_IName)) {
+        if (auto name = Vcom::query<Vcom::IName>(object, Vcom::IID_IName)) {
             name->nameChangedSignal()->connect(this, &VqtListBoxAdapterItemObserver::onNameChanged);
-            onNameChanged(name);
-            name->Release();
+            onNameChanged(name.get());
         }
     }
 
-    ~VqtListBoxAdapterItemObserver() override
-    {
-        disconnectAll();
-        if (object)
-            object->Release();
-    }
+    // Disconnected before the object may go with the last reference (members end after the body).
+    ~VqtListBoxAdapterItemObserver() override { disconnectAll(); }
 
     void onNameChanged(Vcom::IName* name)
     {
@@ -38,7 +30,7 @@ public:
     }
 
     VqtListBoxAdapterItem* item;
-    Vcom::IUnknown* object;
+    Vcom::Ref<Vcom::IUnknown> object;
     QPixmap pixmap;
 };
 
@@ -59,7 +51,7 @@ VqtListBoxAdapterItem::~VqtListBoxAdapterItem()
 
 Vcom::IUnknown* VqtListBoxAdapterItem::object() const
 {
-    return observer_->object;
+    return observer_->object.get();
 }
 
 QPixmap VqtListBoxAdapterItem::pixmap() const

@@ -16,35 +16,30 @@ public:
     VqtListViewAdapterItemObserver(
         VqtListViewAdapterItem* item, VqtListViewAdapterItemFactory* factory, Vcom::IUnknown* object)
         : item(item)
-        , object(object)
+        , object(Vcom::Ref<Vcom::IUnknown>::share(object))
         , factory(factory)
     {
-        if (object)
-            object->AddRef();
     }
 
     ~VqtListViewAdapterItemObserver() override
     {
-        // Connections first: the last reference may take the object's signals with it.
+        // Connections first: the last reference may take the object's signals with it (members
+        // end after the body).
         disconnectAll();
-        if (object)
-            object->Release();
     }
 
     // Subscribes to the object's tree and makes the rows of its children in child order.
     void buildChildren()
     {
-        Vcom::ITree* tree = Vcom::detail::query<Vcom::ITree>(object, Vcom::IID_ITree);
+        auto tree = object.query<Vcom::ITree>(Vcom::IID_ITree);
         if (!tree)
             return;
         tree->childAddedSignal()->connect(this, &VqtListViewAdapterItemObserver::onChildAdded);
         tree->childRemovedSignal()->connect(this, &VqtListViewAdapterItemObserver::onChildRemoved);
-        if (Vcom::IIterator* children = tree->createChildIterator()) {
+        if (auto children = Vcom::Ref<Vcom::IIterator>::adopt(tree->createChildIterator())) {
             for (children->reset(); !children->atEnd(); children->next())
                 factory->createChildItem(item, children->current(), lastChild());
-            children->Release();
         }
-        tree->Release();
     }
 
     QTreeWidgetItem* lastChild() const
@@ -83,7 +78,7 @@ public:
     }
 
     VqtListViewAdapterItem* item;
-    Vcom::IUnknown* object;
+    Vcom::Ref<Vcom::IUnknown> object;
     VqtListViewAdapterItemFactory* factory;
     VqtListViewDropHandler* dropHandler = nullptr;
 };
@@ -142,7 +137,7 @@ VqtListViewAdapterItem::~VqtListViewAdapterItem()
 
 Vcom::IUnknown* VqtListViewAdapterItem::object() const
 {
-    return observer_->object;
+    return observer_->object.get();
 }
 
 void VqtListViewAdapterItem::setDropHandler(VqtListViewDropHandler* handler)
@@ -160,28 +155,25 @@ QVariant VqtListViewAdapterItem::data(int column, int role) const
 {
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return QTreeWidgetItem::data(column, role);
-    Vcom::IUnknown* object = observer_->object;
+    Vcom::IUnknown* object = observer_->object.get();
     if (!object)
         return QString();
     if (column == 0) {
-        if (Vcom::IName* name = Vcom::detail::query<Vcom::IName>(object, Vcom::IID_IName)) {
-            const QString text = VqtString(name->getName()).toQString();
-            name->Release();
-            return text;
-        }
+        if (auto name = Vcom::query<Vcom::IName>(object, Vcom::IID_IName))
+            return VqtString(name->getName()).toQString();
     }
     return QCoreApplication::translate("", object->className());
 }
 
 bool VqtListViewAdapterItem::acceptDrop(const QMimeData* mime) const
 {
-    return observer_->dropHandler && observer_->dropHandler->acceptDrop(mime, observer_->object);
+    return observer_->dropHandler && observer_->dropHandler->acceptDrop(mime, observer_->object.get());
 }
 
 void VqtListViewAdapterItem::dropped(QDropEvent* event)
 {
     if (observer_->dropHandler)
-        observer_->dropHandler->drop(event, observer_->object);
+        observer_->dropHandler->drop(event, observer_->object.get());
     else
         event->ignore();
 }

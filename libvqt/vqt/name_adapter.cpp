@@ -3,12 +3,13 @@
 #include "libvqt/vqtcore/vqt_string.h"
 
 #include "component/name.h"
+#include "component/unknown.h"
 
 #include <QLineEdit>
 #include <QListWidgetItem>
 
 struct VqtNameAdapter::Private {
-    Vcom::IName* name = nullptr; // one reference
+    Vcom::Ref<Vcom::IName> name;
     QLineEdit* lineEdit = nullptr;
     QListWidgetItem* row = nullptr;
 };
@@ -25,10 +26,8 @@ QString nameText(Vcom::IName* name)
 VqtNameAdapter::VqtNameAdapter(QLineEdit* lineEdit, Vcom::IName* name)
     : d(new Private)
 {
-    d->name = name;
+    d->name = Vcom::Ref<Vcom::IName>::share(name);
     d->lineEdit = lineEdit;
-    if (name)
-        name->AddRef();
     if (!lineEdit)
         return;
     // Only a different text is set, so showing the name writes nothing back.
@@ -41,10 +40,8 @@ VqtNameAdapter::VqtNameAdapter(QLineEdit* lineEdit, Vcom::IName* name)
 VqtNameAdapter::VqtNameAdapter(QListWidgetItem* row, Vcom::IName* name)
     : d(new Private)
 {
-    d->name = name;
+    d->name = Vcom::Ref<Vcom::IName>::share(name);
     d->row = row;
-    if (name)
-        name->AddRef();
     if (!row || !row->listWidget() || row->listWidget()->row(row) < 0)
         return;
     const QString text = nameText(name);
@@ -55,13 +52,11 @@ VqtNameAdapter::VqtNameAdapter(QListWidgetItem* row, Vcom::IName* name)
 VqtNameAdapter::~VqtNameAdapter()
 {
     disconnectAll();
-    if (d->name)
-        d->name->Release();
     delete d;
 }
 
 void VqtNameAdapter::qslotTextChanged(const QString& text)
 {
-    if (d->name && text != nameText(d->name))
+    if (d->name && text != nameText(d->name.get()))
         d->name->setName(VqtString(text).toVfcString());
 }

@@ -1,33 +1,20 @@
 #include "libvqt/vqt/object_vector_iterator.h"
 
 VqtObjectVectorIterator::VqtObjectVectorIterator(const std::vector<Vcom::IUnknown*>& objects)
-    : objects_(objects)
-    , position_(objects.size())
+    : position_(objects.size())
 {
-    for (Vcom::IUnknown* object : objects_)
-        object->AddRef();
+    objects_.reserve(objects.size());
+    for (Vcom::IUnknown* object : objects)
+        objects_.push_back(Vcom::Ref<Vcom::IUnknown>::share(object));
 }
 
-VqtObjectVectorIterator::~VqtObjectVectorIterator()
-{
-    hold(nullptr);
-    for (Vcom::IUnknown* object : objects_)
-        object->Release();
-}
-
-void VqtObjectVectorIterator::hold(Vcom::IUnknown* object)
-{
-    if (object)
-        object->AddRef();
-    if (current_)
-        current_->Release();
-    current_ = object;
-}
+// The current object goes before the list (members end in reverse order).
+VqtObjectVectorIterator::~VqtObjectVectorIterator() = default;
 
 void VqtObjectVectorIterator::reset()
 {
     position_ = 0;
-    hold(objects_.empty() ? nullptr : objects_.front());
+    current_ = objects_.empty() ? nullptr : objects_.front();
 }
 
 bool VqtObjectVectorIterator::atEnd()
@@ -39,10 +26,10 @@ void VqtObjectVectorIterator::next()
 {
     if (position_ < objects_.size())
         ++position_;
-    hold(position_ < objects_.size() ? objects_[position_] : nullptr);
+    current_ = position_ < objects_.size() ? objects_[position_] : nullptr;
 }
 
 Vcom::IUnknown* VqtObjectVectorIterator::current()
 {
-    return current_;
+    return current_.get();
 }

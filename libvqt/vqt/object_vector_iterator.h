@@ -4,6 +4,7 @@
 #pragma once
 
 #include "component/iterator.h"
+#include "component/unknown.h"
 
 #include <vector>
 
@@ -19,9 +20,7 @@ public:
     Vcom::IUnknown* current() override;
 
 private:
-    void hold(Vcom::IUnknown* object);
-
-    std::vector<Vcom::IUnknown*> objects_;
+    std::vector<Vcom::Ref<Vcom::IUnknown>> objects_;
     size_t position_;
-    Vcom::IUnknown* current_ = nullptr;
+    Vcom::Ref<Vcom::IUnknown> current_;
 };

@@ -60,6 +60,19 @@ TEST(ListBoxAdapter, RowsStandInReverseOrderOfCreation)
     EXPECT_EQ(family.grandchild->refCount(), 1);
 }
 
+// Without a list box no row is made, and no reference is kept for one.
+TEST(ListBoxAdapter, WithoutListBoxOnlyTheCollectionIsHeld)
+{
+    Family family;
+    {
+        VqtListBoxAdapter adapter(nullptr);
+        adapter.setCollection(family.collection);
+        EXPECT_EQ(family.collection->refCount(), 2); // ours and the adapter's
+        EXPECT_EQ(family.grandchild->refCount(), 1); // its parent's
+    }
+    EXPECT_EQ(family.collection->refCount(), 1);
+}
+
 TEST(ListBoxAdapter, RemovalTakesTheDescendantsRowsFirstAndEndsTheirSubscriptions)
 {
     Family family;

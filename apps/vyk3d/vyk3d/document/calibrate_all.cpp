@@ -23,25 +23,21 @@
 #include <QMutexLocker>
 #include <QObject>
 
+#include <utility>
+
 namespace {
 
-// The calibrated record of an image that takes part in the group calibration, with its
-// calibration locked; null (and nothing locked) for an image that stays out.
-VykCalib* lockedRecord(Vyk3dApp::IImage* image, VCalib** calibOut)
+// The calibration of an image that takes part in the group calibration, locked; its camera() is
+// a calibrated record. Empty (nothing locked) for an image that stays out.
+VLocked<VCalib> lockTakingPart(Vyk3dApp::IImage* image)
 {
-    *calibOut = nullptr;
     if (!image->isCalibrated() || image->calibFixed())
-        return nullptr;
-    VCalib* calib = image->calib();
-    if (!calib)
-        return nullptr;
-    VykCalib* record = calib->camera();
-    if (!record || !record->calibrated) {
-        calib->unlock();
-        return nullptr;
-    }
-    *calibOut = calib;
-    return record;
+        return {};
+    VLocked calib(image->calib());
+    const VykCalib* record = calib ? calib->camera() : nullptr;
+    if (!record || !record->calibrated)
+        return {};
+    return calib;
 }
 
 void freeArrays(VykPtrArray* arrays, void (*release)(VykArray*))
@@ -51,21 +47,17 @@ void freeArrays(VykPtrArray* arrays, void (*release)(VykArray*))
     vyk_ptrarray_free(arrays);
 }
 
-QList<Vyk3dApp::IImageGroup*> groupsOf(Vyk3dApp::IScene* scene)
+QList<Vcom::Ref<Vyk3dApp::IImageGroup>> groupsOf(Vyk3dApp::IScene* scene)
 {
-    QList<Vyk3dApp::IImageGroup*> groups;
+    QList<Vcom::Ref<Vyk3dApp::IImageGroup>> groups;
     auto* tree = dynamic_cast<Vcom::ITree*>(scene);
-    Vcom::IIterator* children = tree ? tree->createChildIterator() : nullptr;
+    auto children = Vcom::Ref<Vcom::IIterator>::adopt(tree ? tree->createChildIterator() : nullptr);
     if (!children)
         return groups;
     for (children->reset(); !children->atEnd(); children->next()) {
-        void* pointer = nullptr;
-        if (children->current()->QueryInterface(Vyk3dApp::IID_IImageGroup, &pointer)) {
-            groups.append(static_cast<Vyk3dApp::IImageGroup*>(pointer));
-            groups.last()->Release(); // the tree holds it
-        }
+        if (auto group = Vcom::query<Vyk3dApp::IImageGroup>(children->current(), Vyk3dApp::IID_IImageGroup))
+            groups.append(std::move(group));
     }
-    children->Release();
     return groups;
 }
 
@@ -82,8 +74,8 @@ bool vdoc_calibrate_images(const QList<Vyk3dApp::IImage*>& images, VykMarkerSet*
 
     vyk_progress_push(progress, 0, 0.3);
     for (int i = 0; i < n; ++i) {
-        VCalib* calib = nullptr;
-        if (VykCalib* record = lockedRecord(images[i], &calib)) {
+        if (VLocked calib = lockTakingPart(images[i])) {
+            VykCalib* record = calib->camera();
             VykMat3 A, R;
             VykVec3 t;
             vyk_calib_get_camera(record, &A, &R, &t);
@@ -100,7 +92,6 @@ bool vdoc_calibrate_images(const QList<Vyk3dApp::IImage*>& images, VykMarkerSet*
             }
             vyk_ptrarray_append(imagePoints, vyk_calib_image_points(record));
             vyk_ptrarray_append(modelPoints, vyk_calib_model_points(record));
-            calib->unlock();
             ++used;
         }
         vyk_progress_set(progress, double(i + 1) / n);
@@ -130,11 +121,10 @@ bool vdoc_calibrate_images(const QList<Vyk3dApp::IImage*>& images, VykMarkerSet*
 
             int k = 0;
             for (Vyk3dApp::IImage* image : images) {
-                VCalib* calib = nullptr;
-                VykCalib* record = lockedRecord(image, &calib);
-                if (!record)
+                VLocked calib = lockTakingPart(image);
+                if (!calib)
                     continue;
-                VykCalib* refined = vyk_calib_duplicate(record);
+                VykCalib* refined = vyk_calib_duplicate(calib->camera());
                 auto* camera = static_cast<VykCamera*>(vyk_ptrarray_get(cameras, k));
                 vyk_ptrarray_set(cameras, k, nullptr);
                 ++k;
@@ -148,7 +138,6 @@ bool vdoc_calibrate_images(const QList<Vyk3dApp::IImage*>& images, VykMarkerSet*
                     vyk_calib_free(refined);
                 }
                 vyk_camera_free(camera);
-                calib->unlock();
             }
             vyk_progress_set(progress, 1);
         }
@@ -182,7 +171,7 @@ bool VCalibrateAllJob::run(Vyk3dApp::IScene* scene, VykProgress* progress)
 {
     QMutexLocker guard(&d_->mutex);
     d_->result = Succeeded;
-    const QList<Vyk3dApp::IImageGroup*> groups = groupsOf(scene);
+    const QList<Vcom::Ref<Vyk3dApp::IImageGroup>> groups = groupsOf(scene);
     const int n = int(groups.size());
 
     bool ok = true;
@@ -201,11 +190,11 @@ bool VCalibrateAllJob::run(Vyk3dApp::IScene* scene, VykProgress* progress)
 
     Vyk3dApp::IImageGroup* reference = scene->activeGroup();
     bool allAligned = true;
-    for (Vyk3dApp::IImageGroup* group : groups) {
+    for (const Vcom::Ref<Vyk3dApp::IImageGroup>& group : groups) {
         VykMat4 transform;
         vyk_mat4_identity(&transform);
         bool aligned = true;
-        if (group != reference) {
+        if (group.get() != reference) {
             VykMarkerSet* mine = group->markerSet();
             VykMarkerSet* theirs = reference ? reference->markerSet() : nullptr;
             aligned = false;
@@ -216,7 +205,7 @@ bool VCalibrateAllJob::run(Vyk3dApp::IScene* scene, VykProgress* progress)
             }
         }
         // A group that cannot be aligned keeps the identity and is no longer registered.
-        if (auto* placed = dynamic_cast<Vcom::ITransform*>(group))
+        if (auto* placed = dynamic_cast<Vcom::ITransform*>(group.get()))
             placed->setMatrix(&transform);
         group->setRegistered(aligned);
         allAligned = allAligned && aligned;
@@ -240,10 +229,8 @@ bool VCalibrateAllRunner::run(Vyk3dApp::IScene* scene, VykProgress* progress)
 {
     if (!document_ || !job_)
         return false;
-    document_->beginChange(0x14);
-    const bool ok = job_->run(scene, progress);
-    document_->endChange();
-    return ok;
+    VChangeBracket change(document_, 0x14);
+    return job_->run(scene, progress);
 }
 
 int VCalibrateAllRunner::result()

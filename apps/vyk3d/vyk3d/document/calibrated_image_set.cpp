@@ -1,6 +1,7 @@
 #include "apps/vyk3d/vyk3d/document/calibrated_image_set.h"
 
 #include "apps/vyk3d/vyk3d/document/calib.h"
+#include "apps/vyk3d/vyk3d/document/document.h"
 #include "component/transform.h"
 #include "component/tree.h"
 #include "libvqt/vqtcore/image_interfaces.h"
@@ -8,23 +9,14 @@
 #include "libvyk/mat4.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
-template <class I> I* queryAs(Vcom::IUnknown* object, const GUID& id)
-{
-    void* pointer = nullptr;
-    return object && object->QueryInterface(id, &pointer) ? static_cast<I*>(pointer) : nullptr;
-}
-
 bool inRegisteredGroup(Vcom::IUnknown* object)
 {
-    auto* transform = queryAs<Vcom::ITransform>(object, Vcom::IID_ITransform);
-    if (!transform)
-        return false;
-    const bool registered = transform->hasParentTransform();
-    transform->Release();
-    return registered;
+    auto transform = Vcom::query<Vcom::ITransform>(object, Vcom::IID_ITransform);
+    return transform && transform->hasParentTransform();
 }
 
 // The 4-wide carving kernel reads the nearest border pixel for a voxel that projects beyond the
@@ -46,29 +38,22 @@ void clearBorder(VykImage* mask)
 } // namespace
 
 VCalibratedImageSet::VCalibratedImageSet(Vcom::IUnknown* root, Selection selection, int maskBit)
-    : root_(root)
+    : root_(Vcom::Ref<Vcom::IUnknown>::share(root))
 {
-    if (!root_)
-        return;
-    root_->AddRef();
-    auto* tree = queryAs<Vcom::ITree>(root_, Vcom::IID_ITree);
-    if (!tree)
-        return;
-    Vcom::IIterator* it = Vcom::createTreeIterator(tree, 0);
-    tree->Release();
+    Vcom::Ref<Vcom::IIterator> it;
+    if (auto tree = Vcom::query<Vcom::ITree>(root_.get(), Vcom::IID_ITree))
+        it = Vcom::Ref<Vcom::IIterator>::adopt(Vcom::createTreeIterator(tree.get(), 0));
     if (!it)
         return;
     for (it->reset(); !it->atEnd(); it->next()) {
-        auto* image = queryAs<Vyk3dApp::IImage>(it->current(), Vyk3dApp::IID_IImage);
+        auto image = Vcom::query<Vyk3dApp::IImage>(it->current(), Vyk3dApp::IID_IImage);
         if (!image)
             continue;
         const bool chosen = selection == Voxel ? image->useForVoxel() : image->useForTexture();
-        if (image->isCalibrated() && inRegisteredGroup(image) && chosen)
-            images_.push_back(image);
-        else
-            image->Release();
+        if (image->isCalibrated() && inRegisteredGroup(image.get()) && chosen)
+            images_.push_back(std::move(image));
     }
-    it->Release();
+    it.reset();
 
     const size_t n = images_.size();
     masks_.assign(n, nullptr);
@@ -77,25 +62,19 @@ VCalibratedImageSet::VCalibratedImageSet(Vcom::IUnknown* root, Selection selecti
     worlds_.resize(n);
     rotations_.resize(n);
     for (size_t i = 0; i < n; ++i) {
-        Vyk3dApp::IImage* image = images_[i];
+        Vyk3dApp::IImage* image = images_[i].get();
         if (maskBit >= 0) {
             masks_[i] = image->maskPlane(maskBit);
             clearBorder(masks_[i]);
         }
-        if (auto* data = queryAs<Vyk3dApp::IImageData>(image, Vyk3dApp::IID_IImageData)) {
+        if (auto data = Vcom::query<Vyk3dApp::IImageData>(image, Vyk3dApp::IID_IImageData))
             pixels_[i] = data->acquirePixels();
-            data->Release();
-        }
         VykMat4& world = worlds_[i];
         vyk_mat4_identity(&world);
-        if (auto* transform = queryAs<Vcom::ITransform>(image, Vcom::IID_ITransform)) {
+        if (auto transform = Vcom::query<Vcom::ITransform>(image, Vcom::IID_ITransform))
             transform->worldMatrix(&world);
-            transform->Release();
-        }
         VykMat4 intrinsic;
-        VCalib* calib = image->calib();
-        calib->intrinsicMatrix(&intrinsic);
-        calib->unlock();
+        VLocked(image->calib())->intrinsicMatrix(&intrinsic);
         vyk_mat4_mul(&matrices_[i], &intrinsic, &world);
         for (int c = 0; c < 3; ++c) {
             for (int r = 0; r < 3; ++r)
@@ -107,14 +86,11 @@ VCalibratedImageSet::VCalibratedImageSet(Vcom::IUnknown* root, Selection selecti
 VCalibratedImageSet::~VCalibratedImageSet()
 {
     for (size_t i = 0; i < images_.size(); ++i) {
-        if (auto* data = queryAs<Vyk3dApp::IImageData>(images_[i], Vyk3dApp::IID_IImageData)) {
+        if (auto data = Vcom::query<Vyk3dApp::IImageData>(images_[i].get(), Vyk3dApp::IID_IImageData)) {
             if (pixels_[i])
                 data->releasePixels();
-            data->Release();
         }
         vyk_image_free(masks_[i]);
-        images_[i]->Release();
+        images_[i].reset();
     }
-    if (root_)
-        root_->Release();
 }

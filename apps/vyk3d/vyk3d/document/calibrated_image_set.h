@@ -13,15 +13,13 @@
 // is read.
 #pragma once
 
+#include "component/unknown.h"
 #include "libvyk/math_types.h"
 
 #include <vector>
 
 struct VykImage;
 
-namespace Vcom {
-class IUnknown;
-}
 namespace Vyk3dApp {
 class IImage;
 }
@@ -38,7 +36,7 @@ public:
     VCalibratedImageSet& operator=(const VCalibratedImageSet&) = delete;
 
     int count() const { return static_cast<int>(images_.size()); }
-    Vyk3dApp::IImage* image(int i) const { return images_[i]; }
+    Vyk3dApp::IImage* image(int i) const { return images_[i].get(); }
     // 8-bit planes, 255 where the bit is set; null entries without masks.
     const VykImage* const* masks() const { return masks_.data(); }
     // BGRA32 pixels (null when an image has none).
@@ -48,8 +46,8 @@ public:
     const VykMat3& rotation(int i) const { return rotations_[i]; }
 
 private:
-    Vcom::IUnknown* root_ = nullptr;
-    std::vector<Vyk3dApp::IImage*> images_;
+    Vcom::Ref<Vcom::IUnknown> root_;
+    std::vector<Vcom::Ref<Vyk3dApp::IImage>> images_;
     std::vector<VykImage*> masks_;
     std::vector<VykImage*> pixels_;
     std::vector<VykMat4> matrices_;

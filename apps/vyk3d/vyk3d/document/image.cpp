@@ -2,6 +2,7 @@
 
 #include "apps/vyk3d/vyk3d/document/background_removal.h"
 #include "apps/vyk3d/vyk3d/document/calib.h"
+#include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/image_private.h"
 #include "apps/vyk3d/vyk3d/document/mask_op.h"
 #include "component/property.h"
@@ -38,8 +39,8 @@ VImage::VImage()
     : d_(new Data)
 {
     d_->id = nextImageId++;
-    d_->calib = new VCalib;
-    addChild(static_cast<Vcom::ITree*>(d_->calib));
+    d_->calib = Vcom::Ref<VCalib>::adopt(new VCalib);
+    addChild(static_cast<Vcom::ITree*>(d_->calib.get()));
     d_->calib->changedSignal()->connect(this, &VImage::onCalibChanged);
 
     add(new VIntProperty("int", "width", "image", [this] { return width(); }));
@@ -76,7 +77,7 @@ VImage::~VImage()
     for (QPixmap* pixmap : d_->pixmaps)
         delete pixmap;
     // The tree keeps its own reference to the calibration and lets go of it with the tree.
-    d_->calib->Release();
+    d_->calib.reset();
     delete d_;
 }
 
@@ -121,10 +122,11 @@ void VImage::worldMatrix(VykMat4* matrix)
     VykMat4 pose;
     vyk_mat4_identity(&pose);
     VykMat4 placement;
-    d_->calib->lock();
-    d_->calib->pose(&pose);
-    Vcom::CTransform::worldMatrix(&placement);
-    d_->calib->unlock();
+    {
+        auto calib = VLocked<VCalib>::acquire(d_->calib.get());
+        calib->pose(&pose);
+        Vcom::CTransform::worldMatrix(&placement);
+    }
     vyk_mat4_mul(matrix, &pose, &placement);
 }
 
@@ -219,22 +221,19 @@ void VImage::scale(double factor)
     }
     rebuildThumbnail();
     Vcom::Slots<>::unlock();
-    d_->calib->lock();
-    d_->calib->scale(factor);
-    d_->calib->unlock();
+    VLocked<VCalib>::acquire(d_->calib.get())->scale(factor);
 }
 
 VCalib* VImage::calib()
 {
+    // The caller unlocks it.
     d_->calib->lock();
-    return d_->calib;
+    return d_->calib.get();
 }
 
 void VImage::setCalibration(VykCalib* record)
 {
-    d_->calib->lock();
-    d_->calib->setCamera(record);
-    d_->calib->unlock();
+    VLocked<VCalib>::acquire(d_->calib.get())->setCamera(record);
 }
 
 void VImage::setCalibQuality(double quality)
@@ -322,11 +321,13 @@ void VImage::emitMaskSignals(unsigned maskBits)
 
 void VImage::setManualCalib(bool on)
 {
-    d_->calib->lock();
-    const bool switched = d_->calib->isManual() != on;
-    if (switched)
-        d_->calib->enableManual(on);
-    d_->calib->unlock();
+    bool switched = false;
+    {
+        auto calib = VLocked<VCalib>::acquire(d_->calib.get());
+        switched = calib->isManual() != on;
+        if (switched)
+            calib->enableManual(on);
+    }
     if (!switched)
         return;
     rebuildCalibOverlay();
@@ -402,10 +403,7 @@ VykImage* VImage::maskPlane(int bit, const VykRect* rect)
 
 bool VImage::isCalibrated()
 {
-    d_->calib->lock();
-    const bool calibrated = d_->calib->isCalibrated();
-    d_->calib->unlock();
-    return calibrated;
+    return VLocked<VCalib>::acquire(d_->calib.get())->isCalibrated();
 }
 
 void VImage::setCalibFixed(bool on)

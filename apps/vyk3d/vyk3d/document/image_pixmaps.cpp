@@ -1,5 +1,6 @@
 // The display pictures of an image: thumbnail, calibration overlay and mask overlay.
 #include "apps/vyk3d/vyk3d/document/calib.h"
+#include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/image_private.h"
 #include "calibration/calib_record.h"
 #include "calibration/calibrate.h"
@@ -91,8 +92,7 @@ void VImage::rebuildCalibOverlay()
         return;
     const int tw = d_->thumbWidth;
     const int th = d_->thumbHeight;
-    VCalib* calib = d_->calib;
-    calib->lock();
+    auto calib = VLocked<VCalib>::acquire(d_->calib.get());
     const VykCalib* camera = calib->camera();
     const bool calibrated = calib->isCalibrated();
 
@@ -127,10 +127,8 @@ void VImage::rebuildCalibOverlay()
         }
         base = base.copy();
     }
-    if (base.isNull()) {
-        calib->unlock();
+    if (base.isNull())
         return;
-    }
 
     const double sx = static_cast<double>(tw) / pixels->width;
     const double sy = static_cast<double>(th) / pixels->height;
@@ -166,7 +164,7 @@ void VImage::rebuildCalibOverlay()
             painter.drawLine(0, th, tw, 0);
         }
     }
-    calib->unlock();
+    calib.unlock();
     storePicture(1, base);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "apps/vyk3d/vyk3d/document/image.h"
+#include "component/unknown.h"
 #include "component/vfc_mutex.h"
 
 #include <QImage>
@@ -33,7 +34,8 @@ struct VImage::Data {
     QImage pictures[3];
     bool pictureNew[3] = { false, false, false };
     QPixmap* pixmaps[3] = { nullptr, nullptr, nullptr };
-    VCalib* calib = nullptr;
+    // A child of the image's tree too, which holds a reference of its own.
+    Vcom::Ref<VCalib> calib;
     double quality = 0.0;
     bool exportCamera = true;
     Vfc::String cameraName;

@@ -1,5 +1,6 @@
 // The record of an image in the project file: writing and reading VImage.
 #include "apps/vyk3d/vyk3d/document/calib.h"
+#include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/image_private.h"
 #include "apps/vyk3d/vyk3d/document/record_io.h"
 #include "calibration/calib_record.h"
@@ -228,9 +229,7 @@ bool VImage::read(VykStream* stream, VykProgress* progress)
             break;
         }
         case VCHUNK_CALIB_MANUAL:
-            d_->calib->lock();
-            d_->calib->enableManual(true);
-            d_->calib->unlock();
+            VLocked<VCalib>::acquire(d_->calib.get())->enableManual(true);
             break;
         case VYK_CHUNK_CALIB: {
             VykCalib* camera = vyk_calib_new();
@@ -256,8 +255,6 @@ bool VImage::read(VykStream* stream, VykProgress* progress)
     // A child that ran past the record, or a stream that failed, ends the iteration early.
     if (vyk_stream_error(stream) || record.cursor != record.end)
         return false;
-    d_->calib->lock();
-    d_->calib->scale(pendingScale);
-    d_->calib->unlock();
+    VLocked<VCalib>::acquire(d_->calib.get())->scale(pendingScale);
     return vyk_chunk_skip(&record, stream) != 0;
 }

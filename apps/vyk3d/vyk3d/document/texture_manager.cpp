@@ -6,13 +6,8 @@ namespace {
 
 bool inGroup(Vyk3dApp::IImage* image)
 {
-    void* pointer = nullptr;
-    if (!image->QueryInterface(Vcom::IID_ITransform, &pointer))
-        return false;
-    auto* transform = static_cast<Vcom::ITransform*>(pointer);
-    const bool registered = transform->hasParentTransform();
-    transform->Release();
-    return registered;
+    auto transform = Vcom::query<Vcom::ITransform>(image, Vcom::IID_ITransform);
+    return transform && transform->hasParentTransform();
 }
 
 } // namespace
@@ -20,24 +15,19 @@ bool inGroup(Vyk3dApp::IImage* image)
 // Replaced on every setScene: destroying it disconnects it from the old scene's groups and images.
 struct VTextureManager::Data : Vcom::Slots<> {
     VTextureManager* owner = nullptr;
-    VScene* scene = nullptr;
+    Vcom::Ref<VScene> scene;
     Vcom::Signal<VTextureManager*> textureImagesChanged;
 
     Data(VTextureManager* manager, VScene* newScene)
         : owner(manager)
-        , scene(newScene)
+        , scene(Vcom::Ref<VScene>::share(newScene))
     {
         if (!scene)
             return;
-        scene->AddRef();
         scene->groupAddedSignal()->connect(this, &Data::onGroupAdded);
     }
-    ~Data() override
-    {
-        disconnectAll();
-        if (scene)
-            scene->Release();
-    }
+    // Disconnected before the scene goes (members end after the body).
+    ~Data() override { disconnectAll(); }
 
     void onGroupAdded(Vyk3dApp::IImageGroup* group)
     {

@@ -113,7 +113,7 @@ uint32_t keyOf(const V3dVolume* volume, int x, int y, int z)
 } // namespace
 
 struct VVoxel::Data {
-    Vcom::IUnknown* scene = nullptr;
+    Vcom::Ref<Vcom::IUnknown> scene;
     V3dVolume* volume = nullptr;
     V3dVolume* crop = nullptr;
     VykVec3 cropCentre = { 0, 0, 0 };
@@ -154,8 +154,6 @@ VVoxel::VVoxel()
 
 VVoxel::~VVoxel()
 {
-    if (d_->scene)
-        d_->scene->Release();
     discard();
     delete d_;
 }
@@ -213,11 +211,7 @@ V3dVolume* VVoxel::cropVolume()
 void VVoxel::setScene(Vcom::IUnknown* scene)
 {
     Vcom::CLocker guard(static_cast<Vcom::ILock*>(this));
-    if (scene)
-        scene->AddRef();
-    if (d_->scene)
-        d_->scene->Release();
-    d_->scene = scene;
+    d_->scene = Vcom::Ref<Vcom::IUnknown>::share(scene);
 }
 
 void VVoxel::setVolume(V3dVolume* volume)
@@ -274,7 +268,7 @@ void VVoxel::updateColours(int x0, int y0, int z0, int sx, int sy, int sz, bool 
     if (!d_->pool || !d_->cache)
         return;
 
-    VCalibratedImageSet set(d_->scene, VCalibratedImageSet::Texture, -1);
+    VCalibratedImageSet set(d_->scene.get(), VCalibratedImageSet::Texture, -1);
     std::vector<SampleImage> images(set.count());
     for (int i = 0; i < set.count(); ++i) {
         const VykImage* pixels = set.pixels(i);

@@ -27,38 +27,27 @@ QString addDescription(int bytes)
 
 } // namespace
 
-// What both commands hold: a reference on the manager and on the model.
+// What both commands hold: a reference on the manager and on the model (the model goes first).
 struct VoxelCommandData {
-    VVoxelManager* manager;
-    VVoxel* voxel;
+    Vcom::Ref<VVoxelManager> manager;
+    Vcom::Ref<VVoxel> voxel;
     int size;
 
     VoxelCommandData(VVoxelManager* m, VVoxel* v)
-        : manager(m)
-        , voxel(v)
+        : manager(Vcom::Ref<VVoxelManager>::share(m))
+        , voxel(Vcom::Ref<VVoxel>::share(v))
         , size(storageSize(v))
     {
-        if (manager)
-            manager->AddRef();
-        if (voxel)
-            voxel->AddRef();
-    }
-    ~VoxelCommandData()
-    {
-        if (voxel)
-            voxel->Release();
-        if (manager)
-            manager->Release();
     }
     void add()
     {
         if (manager)
-            manager->setVoxel(voxel);
+            manager->setVoxel(voxel.get());
     }
     void remove()
     {
         if (manager)
-            manager->removeVoxel(voxel);
+            manager->removeVoxel(voxel.get());
     }
 };
 

@@ -196,12 +196,8 @@ int VVoxelHullBuilder::build(Vcom::IUnknown* scene, V3dVolume** result, VykProgr
     const VykVec3 half = span(lo, hi, 0.55);
     lo = { centre.x - half.x, centre.y - half.y, centre.z - half.z };
     hi = { centre.x + half.x, centre.y + half.y, centre.z + half.z };
-    void* pointer = nullptr;
-    if (scene && scene->QueryInterface(Vyk3dApp::IID_IScene, &pointer)) {
-        auto* sceneInterface = static_cast<Vyk3dApp::IScene*>(pointer);
+    if (auto sceneInterface = Vcom::query<Vyk3dApp::IScene>(scene, Vyk3dApp::IID_IScene))
         sceneInterface->clipBox(&lo, &hi);
-        sceneInterface->Release();
-    }
     const double dx = hi.x - lo.x, dy = hi.y - lo.y, dz = hi.z - lo.z;
     if (!(std::sqrt(dx * dx + dy * dy + dz * dz) > 1e-8))
         return VHULL_EMPTY;
@@ -222,11 +218,9 @@ int VVoxelHullBuilder::build(Vcom::IUnknown* scene, V3dVolume** result, VykProgr
     return 0;
 }
 
-Vyk3dApp::IImage* VVoxelHullBuilder::image(int index)
+Vcom::Ref<Vyk3dApp::IImage> VVoxelHullBuilder::image(int index)
 {
     if (!d_->images || index < 0 || index >= d_->images->count())
         return nullptr;
-    Vyk3dApp::IImage* image = d_->images->image(index);
-    image->AddRef();
-    return image;
+    return Vcom::Ref<Vyk3dApp::IImage>::share(d_->images->image(index));
 }

@@ -16,6 +16,7 @@
 // thread's pool.
 #pragma once
 
+#include "component/unknown.h"
 #include "libvyk/math_types.h"
 
 #include <memory>
@@ -50,8 +51,8 @@ public:
     void setSize(const VykVec3& size);
 
     int build(Vcom::IUnknown* scene, V3dVolume** result, VykProgress* progress);
-    // The index-th image of the last build with a reference, or null.
-    Vyk3dApp::IImage* image(int index);
+    // The index-th image of the last build, or empty.
+    Vcom::Ref<Vyk3dApp::IImage> image(int index);
 
 private:
     struct Data;

@@ -7,13 +7,8 @@ namespace {
 
 bool inGroup(Vyk3dApp::IImage* image)
 {
-    void* pointer = nullptr;
-    if (!image->QueryInterface(Vcom::IID_ITransform, &pointer))
-        return false;
-    auto* transform = static_cast<Vcom::ITransform*>(pointer);
-    const bool registered = transform->hasParentTransform();
-    transform->Release();
-    return registered;
+    auto transform = Vcom::query<Vcom::ITransform>(image, Vcom::IID_ITransform);
+    return transform && transform->hasParentTransform();
 }
 
 } // namespace
@@ -21,26 +16,21 @@ bool inGroup(Vyk3dApp::IImage* image)
 // Replaced on every setScene: destroying it disconnects it from the old scene's groups and images.
 struct VVoxelManager::Data : Vcom::Slots<> {
     VVoxelManager* owner = nullptr;
-    VScene* scene = nullptr;
+    Vcom::Ref<VScene> scene;
     bool hasVoxel = false;
     Vcom::Signal<Vyk3dApp::IVoxel*> voxelChanged;
     Vcom::Signal<VVoxelManager*> voxelImagesChanged;
 
     Data(VVoxelManager* manager, VScene* newScene)
         : owner(manager)
-        , scene(newScene)
+        , scene(Vcom::Ref<VScene>::share(newScene))
     {
         if (!scene)
             return;
-        scene->AddRef();
         scene->groupAddedSignal()->connect(this, &Data::onGroupAdded);
     }
-    ~Data() override
-    {
-        disconnectAll();
-        if (scene)
-            scene->Release();
-    }
+    // Disconnected before the scene goes (members end after the body).
+    ~Data() override { disconnectAll(); }
 
     void onGroupAdded(Vyk3dApp::IImageGroup* group)
     {
@@ -109,17 +99,16 @@ Vyk3dApp::IVoxel* VVoxelManager::voxel()
     Vcom::CLocker guard(static_cast<Vcom::ILock*>(this));
     if (!d_->scene)
         return nullptr;
-    Vcom::IIterator* it = Vcom::createTreeIterator(static_cast<Vcom::ITree*>(d_->scene), 0);
+    auto it = Vcom::Ref<Vcom::IIterator>::adopt(
+        Vcom::createTreeIterator(static_cast<Vcom::ITree*>(d_->scene.get()), 0));
     if (!it)
         return nullptr;
-    Vyk3dApp::IVoxel* found = nullptr;
-    for (it->reset(); !found && !it->atEnd(); it->next()) {
-        void* pointer = nullptr;
-        if (it->current()->QueryInterface(Vyk3dApp::IID_IVoxel, &pointer))
-            found = static_cast<Vyk3dApp::IVoxel*>(pointer);
-    }
-    it->Release();
-    return found;
+    Vcom::Ref<Vyk3dApp::IVoxel> found;
+    for (it->reset(); !found && !it->atEnd(); it->next())
+        found = Vcom::query<Vyk3dApp::IVoxel>(it->current(), Vyk3dApp::IID_IVoxel);
+    it.reset();
+    // The caller takes the reference.
+    return found.release();
 }
 
 void VVoxelManager::setVoxel(Vyk3dApp::IVoxel* voxel)
@@ -127,7 +116,7 @@ void VVoxelManager::setVoxel(Vyk3dApp::IVoxel* voxel)
     Vcom::CLocker guard(static_cast<Vcom::ILock*>(this));
     if (!d_->scene || !voxel)
         return;
-    static_cast<Vcom::ITree*>(d_->scene)->addChild(voxel);
+    static_cast<Vcom::ITree*>(d_->scene.get())->addChild(voxel);
     d_->hasVoxel = true;
     d_->voxelChanged.emitSignal(voxel);
 }
@@ -135,16 +124,9 @@ void VVoxelManager::setVoxel(Vyk3dApp::IVoxel* voxel)
 void VVoxelManager::removeVoxel(Vyk3dApp::IVoxel* voxel)
 {
     Vcom::CLocker guard(static_cast<Vcom::ILock*>(this));
-    if (voxel) {
-        void* pointer = nullptr;
-        if (voxel->QueryInterface(Vcom::IID_ITree, &pointer)) {
-            auto* node = static_cast<Vcom::ITree*>(pointer);
-            if (Vcom::ITree* parent = node->getParent()) {
-                parent->removeChild(voxel);
-                parent->Release();
-            }
-            node->Release();
-        }
+    if (auto node = Vcom::query<Vcom::ITree>(voxel, Vcom::IID_ITree)) {
+        if (auto parent = Vcom::Ref<Vcom::ITree>::adopt(node->getParent()))
+            parent->removeChild(voxel);
     }
     d_->hasVoxel = false;
     d_->voxelChanged.emitSignal(nullptr);

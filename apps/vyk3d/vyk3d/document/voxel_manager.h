@@ -34,7 +34,7 @@ public:
     // Forgets the old scene and its connections; groups already in the new scene are not watched.
     void setScene(VScene* scene);
     bool hasVoxel();
-    // The first voxel model in the scene's tree with a reference, or null.
+    // The first voxel model in the scene's tree, or null; a new reference.
     Vyk3dApp::IVoxel* voxel();
     // Nothing without a scene.
     void setVoxel(Vyk3dApp::IVoxel* voxel);

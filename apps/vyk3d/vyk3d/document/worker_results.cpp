@@ -21,17 +21,12 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <utility>
 
-VLoadImageResult::VLoadImageResult(const QString& fileName, Vyk3dApp::IImage* image)
+VLoadImageResult::VLoadImageResult(const QString& fileName, Vcom::Ref<Vyk3dApp::IImage> image)
     : fileName(fileName)
-    , image(image)
+    , image(std::move(image))
 {
-}
-
-VLoadImageResult::~VLoadImageResult()
-{
-    if (image)
-        image->Release();
 }
 
 void VLoadImageResult::apply(VDocument* document)
@@ -43,9 +38,8 @@ void VLoadImageResult::apply(VDocument* document)
         document->workerThread()->postEvent(new VMessageEvent(2, text, 0, 2));
         return;
     }
-    document->addImage(image);
-    image->Release();
-    image = nullptr;
+    document->addImage(image.get());
+    image.reset();
 }
 
 VCalibResult::VCalibResult(int imageId, VykCalib* record)
@@ -63,12 +57,11 @@ void VCalibResult::apply(VDocument* document)
 {
     if (!record)
         return;
-    document->beginChange(VChangeCalibration);
+    VChangeBracket change(document, VChangeCalibration);
     if (Vyk3dApp::IImage* image = document->imageList()->find(imageId)) {
         image->setCalibration(record);
         record = nullptr;
     }
-    document->endChange();
 }
 
 VVoxelResult::VVoxelResult(V3dVolume* volume)
@@ -85,18 +78,20 @@ void VVoxelResult::apply(VDocument* document)
 {
     if (!volume)
         return;
-    auto* voxel = new VVoxel;
-    char name[40];
-    std::snprintf(name, sizeof name, "voxel %" PRIxPTR, reinterpret_cast<uintptr_t>(voxel));
-    voxel->setName(Vfc::String(name));
-    voxel->setScene(static_cast<Vyk3dApp::IScene*>(document->scene()));
-    voxel->setVolume(volume);
-    volume = nullptr;
-    auto* command = new VCmdAddVoxel(document->voxelManager(), voxel);
-    voxel->Release();
-    document->beginChange(VChangeVoxel);
+    VCmdAddVoxel* command = nullptr;
+    {
+        // The command holds the model from here on.
+        auto voxel = Vcom::Ref<VVoxel>::adopt(new VVoxel);
+        char name[40];
+        std::snprintf(name, sizeof name, "voxel %" PRIxPTR, reinterpret_cast<uintptr_t>(voxel.get()));
+        voxel->setName(Vfc::String(name));
+        voxel->setScene(static_cast<Vyk3dApp::IScene*>(document->scene()));
+        voxel->setVolume(volume);
+        volume = nullptr;
+        command = new VCmdAddVoxel(document->voxelManager(), voxel.get());
+    }
+    VChangeBracket change(document, VChangeVoxel);
     document->addCommand(command);
-    document->endChange();
 }
 
 VMeshResult::VMeshResult(V3dMesh* mesh, V3dVertexMap* map)
@@ -115,13 +110,13 @@ void VMeshResult::apply(VDocument* document)
 {
     if (!mesh)
         return;
-    document->beginChange(VChangeMesh);
-    VMesh* holder = document->lockMesh();
-    holder->setProgMesh(mesh, map);
-    holder->unlock();
-    mesh = nullptr;
-    map = nullptr;
-    document->endChange();
+    {
+        VChangeBracket change(document, VChangeMesh);
+        VLocked holder(document->lockMesh());
+        holder->setProgMesh(mesh, map);
+        mesh = nullptr;
+        map = nullptr;
+    }
     emit document->meshChanged();
     emit document->changed();
 }
@@ -145,13 +140,13 @@ void VAtlasResult::apply(VDocument* document)
 {
     if (!mesh || !atlas)
         return;
-    document->beginChange(VChangeTexMesh);
-    VMesh* holder = document->lockMesh();
-    holder->setTexMesh(mesh, atlas);
-    holder->unlock();
-    mesh = nullptr;
-    atlas = nullptr;
-    document->endChange();
+    {
+        VChangeBracket change(document, VChangeTexMesh);
+        VLocked holder(document->lockMesh());
+        holder->setTexMesh(mesh, atlas);
+        mesh = nullptr;
+        atlas = nullptr;
+    }
     emit document->meshChanged();
     emit document->changed();
 }
@@ -170,12 +165,12 @@ void VTextureResult::apply(VDocument* document)
 {
     if (!texture)
         return;
-    document->beginChange(VChangeTexture);
-    VMesh* holder = document->lockMesh();
-    holder->setTexture(texture);
-    holder->unlock();
-    texture = nullptr;
-    document->endChange();
+    {
+        VChangeBracket change(document, VChangeTexture);
+        VLocked holder(document->lockMesh());
+        holder->setTexture(texture);
+        texture = nullptr;
+    }
     emit document->meshChanged();
     emit document->changed();
 }

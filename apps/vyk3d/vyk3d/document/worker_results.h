@@ -8,6 +8,8 @@
 
 #include "worker_result.h"
 
+#include "component/unknown.h"
+
 #include <QString>
 
 struct V3dChartList;
@@ -25,13 +27,12 @@ class IImage;
 class VLoadImageResult : public VWorkerResult
 {
 public:
-    // Takes the reference of image (null when the file could not be read).
-    VLoadImageResult(const QString& fileName, Vyk3dApp::IImage* image);
-    ~VLoadImageResult() override;
+    // image is empty when the file could not be read.
+    VLoadImageResult(const QString& fileName, Vcom::Ref<Vyk3dApp::IImage> image);
     void apply(VDocument* document) override;
 
     QString fileName;
-    Vyk3dApp::IImage* image;
+    Vcom::Ref<Vyk3dApp::IImage> image;
 };
 
 class VCalibResult : public VWorkerResult

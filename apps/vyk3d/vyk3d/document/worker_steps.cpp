@@ -1,5 +1,6 @@
 // The processing steps of VWorker, in pipeline order. Each is entered with the control and work
-// mutexes held, releases the control mutex while it computes and takes it back before returning.
+// mutexes held, releases the control mutex while it computes (ControlReleased) and takes it back
+// before returning.
 #include "worker.h"
 #include "worker_result.h"
 
@@ -75,12 +76,6 @@ QString stepText(const char* key, const char* text)
 void setText(VykProgress* progress, const QString& text)
 {
     vyk_progress_set_text(progress, text.toUtf8().constData());
-}
-
-template <class T> T* queryAs(Vcom::IUnknown* object, const GUID& id)
-{
-    void* out = nullptr;
-    return object && object->QueryInterface(id, &out) ? static_cast<T*>(out) : nullptr;
 }
 
 QString imageName(Vyk3dApp::IImage* image)
@@ -172,20 +167,40 @@ void awaitApplied(QMutex& control, std::condition_variable_any& wake, const std:
         wake.wait_for(control, std::chrono::milliseconds(100));
 }
 
+// Releases the worker's control mutex while a step computes and takes it back when the step
+// returns, or earlier with relock() where the step's end needs it.
+class ControlReleased
+{
+public:
+    explicit ControlReleased(QMutex& mutex)
+        : mutex_(mutex)
+    {
+        mutex_.unlock();
+    }
+    ~ControlReleased() { relock(); }
+    ControlReleased(const ControlReleased&) = delete;
+    ControlReleased& operator=(const ControlReleased&) = delete;
+
+    void relock()
+    {
+        if (!held_)
+            mutex_.lock();
+        held_ = true;
+    }
+
+private:
+    QMutex& mutex_;
+    bool held_ = false;
+};
+
 // One queued file: decoded, reduced and masked by the image's load on a pool thread. The image is
 // made, named and handed on by the worker thread.
 struct LoadJob : OrderedJob {
     enum Outcome { Loaded, Unreadable, Cancelled };
     QString path;
     int type = 0;
-    Vyk3dApp::IImage* image = nullptr; // the job's reference; null when it could not be made
+    Vcom::Ref<Vyk3dApp::IImage> image; // empty when it could not be made
     Outcome outcome = Cancelled;
-
-    ~LoadJob() override
-    {
-        if (image)
-            image->Release();
-    }
 };
 
 int loadJob(void* argument)
@@ -201,19 +216,19 @@ int loadJob(void* argument)
 
 void VWorker::loadImages()
 {
-    controlMutex.unlock();
-    VImageLoadQueue* queue = document->lockLoadQueue();
-    const bool empty = queue->isEmpty();
-    queue->unlock();
-    if (empty) {
-        controlMutex.lock();
+    ControlReleased released(controlMutex);
+    if (VLocked(document->lockLoadQueue())->isEmpty())
         return;
-    }
     vyk_progress_push(progress, 0, 1);
-    queue = document->lockLoadQueue();
-    double fraction = queue->fraction();
-    QStringList entry = queue->take();
-    queue->unlock();
+    double fraction = 0;
+    QStringList entry;
+    // The next file of the queue, with the queue's progress before it.
+    auto takeEntry = [&] {
+        VLocked queue(document->lockLoadQueue());
+        fraction = queue->fraction();
+        entry = queue->take();
+    };
+    takeEntry();
     vyk_progress_set(progress, fraction);
 
     // The files load as jobs on the pool; their results reach the document in queue order. Once
@@ -232,19 +247,16 @@ void VWorker::loadImages()
             dropping = dropping || job->outcome == LoadJob::Cancelled;
             if (dropping)
                 continue;
-            Vyk3dApp::IImage* image = nullptr;
+            Vcom::Ref<Vyk3dApp::IImage> image;
             if (job->outcome == LoadJob::Loaded) {
-                image = job->image;
-                job->image = nullptr;
+                image = std::move(job->image);
                 // Made here, used on the GUI thread: its objects live there from now on.
-                if (auto* object = dynamic_cast<QObject*>(image))
+                if (auto* object = dynamic_cast<QObject*>(image.get()))
                     object->moveToThread(gui);
-                VCalib* calib = image->calib();
-                calib->moveToThread(gui);
-                calib->unlock();
+                VLocked(image->calib())->moveToThread(gui);
             }
             // A file that could not be read is reported through a result without an image.
-            post(new VLoadImageResult(job->path, image));
+            post(new VLoadImageResult(job->path, std::move(image)));
         }
         if (!stopped && !entry.isEmpty() && pending.size() < window) {
             if (isCancelled()) {
@@ -258,10 +270,10 @@ void VWorker::loadImages()
             const QString name = job->path.mid(std::max(job->path.lastIndexOf('/'), job->path.lastIndexOf('\\')) + 1);
             setText(progress, stepText("GUI_Workerthread:LoadImg_MSG", "Loading %1").arg(name));
             job->type = Vqt::imageFormatOf(job->path);
-            Vcom::createInstance(
-                CLSID_VImage, Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&job->image), __FILE__, __LINE__);
+            job->image
+                = Vcom::create<Vyk3dApp::IImage>(CLSID_VImage, Vyk3dApp::IID_IImage, __FILE__, __LINE__);
             if (job->image) {
-                if (auto* named = dynamic_cast<Vcom::IName*>(job->image))
+                if (auto* named = dynamic_cast<Vcom::IName*>(job->image.get()))
                     named->setName(Vfc::String(name.toUtf8().constData()));
                 job->image->setGroupName(group);
             }
@@ -270,10 +282,7 @@ void VWorker::loadImages()
             LoadJob* running = job.get();
             pending.push_back(std::move(job));
             submitJob(pool_, loadJob, running);
-            queue = document->lockLoadQueue();
-            fraction = queue->fraction();
-            entry = queue->take();
-            queue->unlock();
+            takeEntry();
             vyk_progress_set(progress, fraction);
             continue;
         }
@@ -281,11 +290,9 @@ void VWorker::loadImages()
             break;
         pending.front()->waitUntilDone();
     }
-    queue = document->lockLoadQueue();
-    queue->clear();
-    queue->unlock();
+    VLocked(document->lockLoadQueue())->clear();
     vyk_progress_pop(progress);
-    controlMutex.lock();
+    released.relock();
     awaitApplied(controlMutex, wake, tracker_->pending, cancel, targetStep);
 }
 
@@ -351,7 +358,7 @@ int calibJob(void* argument)
 void VWorker::calibrate()
 {
     const double tolerance = vyk_calib_tolerance_from_sensitivity(settings.calibrationThreshold);
-    controlMutex.unlock();
+    ControlReleased released(controlMutex);
     VImageList* list = document->imageList();
     // Only images without any record count: a record that failed stays until recalibration, so
     // such an image does not start an empty progress range in every pass.
@@ -360,16 +367,12 @@ void VWorker::calibrate()
         Vyk3dApp::IImage* image = list->at(i);
         if (!image)
             continue;
-        VCalib* calib = image->calib();
-        const bool hasRecord = calib->camera() != nullptr;
-        calib->unlock();
+        const bool hasRecord = VLocked(image->calib())->camera() != nullptr;
         if (!hasRecord)
             todo.push_back(image);
     }
-    if (todo.empty()) {
-        controlMutex.lock();
+    if (todo.empty())
         return;
-    }
     const int k = static_cast<int>(todo.size());
     vyk_progress_push(progress, 0, 1);
 
@@ -408,16 +411,18 @@ void VWorker::calibrate()
             auto job = std::make_unique<CalibJob>();
             job->batch = &batch;
             job->image = todo[next++];
-            VCalib* calib = job->image->calib();
-            job->manual = calib->isManual();
-            if (job->manual) {
-                if (VykArray* a = calib->points())
-                    job->points.assign(static_cast<VykVec2*>(a->data), static_cast<VykVec2*>(a->data) + a->count);
-                if (VykArray* a = calib->correspondences())
-                    job->features.assign(
-                        static_cast<VykEllipse*>(a->data), static_cast<VykEllipse*>(a->data) + a->count);
+            {
+                VLocked calib(job->image->calib());
+                job->manual = calib->isManual();
+                if (job->manual) {
+                    if (VykArray* a = calib->points())
+                        job->points.assign(
+                            static_cast<VykVec2*>(a->data), static_cast<VykVec2*>(a->data) + a->count);
+                    if (VykArray* a = calib->correspondences())
+                        job->features.assign(
+                            static_cast<VykEllipse*>(a->data), static_cast<VykEllipse*>(a->data) + a->count);
+                }
             }
-            calib->unlock();
             job->width = job->image->width();
             job->height = job->image->height();
             job->intrinsics = document->defaultIntrinsics();
@@ -435,18 +440,16 @@ void VWorker::calibrate()
         pending.front()->waitUntilDone();
     }
     vyk_progress_pop(progress);
-    controlMutex.lock();
+    released.relock();
     awaitApplied(controlMutex, wake, tracker_->pending, cancel, targetStep);
 }
 
 void VWorker::buildVoxel()
 {
     const int n = settings.voxelResolution;
-    controlMutex.unlock();
-    if (document->voxelManager()->hasVoxel()) {
-        controlMutex.lock();
+    ControlReleased released(controlMutex);
+    if (document->voxelManager()->hasVoxel())
         return;
-    }
     QElapsedTimer timer;
     timer.start();
     vyk_progress_push(progress, 0, 1);
@@ -461,10 +464,8 @@ void VWorker::buildVoxel()
         const int code = builder.build(static_cast<Vyk3dApp::IScene*>(scene), &volume, progress);
         if ((code >> 16) == 1) {
             QString name;
-            if (Vyk3dApp::IImage* image = builder.image(code & 0xffff)) {
-                name = imageName(image);
-                image->Release();
-            }
+            if (Vcom::Ref<Vyk3dApp::IImage> image = builder.image(code & 0xffff))
+                name = imageName(image.get());
             message(2, name);
         }
     }
@@ -472,7 +473,7 @@ void VWorker::buildVoxel()
         post(new VVoxelResult(volume));
     vyk_trace("building voxel took: %.3lf seconds\n", timer.nsecsElapsed() * 1e-9);
     vyk_progress_pop(progress);
-    controlMutex.lock();
+    released.relock();
     if (!volume)
         failUnlessCancelled();
 }
@@ -512,29 +513,21 @@ V3dMesh* VWorker::meshFromVolume(V3dVolume* volume, int iterations)
 void VWorker::buildMesh()
 {
     const int iterations = settings.smoothingIterations;
-    controlMutex.unlock();
-    VMesh* holder = document->lockMesh();
-    const bool has = holder->progMesh() != nullptr;
-    holder->unlock();
-    if (has) {
-        controlMutex.lock();
+    ControlReleased released(controlMutex);
+    if (VLocked(document->lockMesh())->progMesh())
         return;
-    }
     // The model stays as it is: the border is cleared on a copy. Without a model (its result may
     // still wait in the queue) there is no work: no progress.
     V3dVolume* copy = nullptr;
     bool hadVolume = false;
-    if (Vyk3dApp::IVoxel* model = document->voxelManager()->voxel()) {
+    if (auto model = Vcom::Ref<Vyk3dApp::IVoxel>::adopt(document->voxelManager()->voxel())) {
         if (const V3dVolume* volume = model->volume()) {
             hadVolume = true;
             copy = v3d_volume_convert(volume, volume->storage);
         }
-        model->Release();
     }
-    if (!hadVolume) {
-        controlMutex.lock();
+    if (!hadVolume)
         return;
-    }
     QElapsedTimer timer;
     timer.start();
     vyk_progress_push(progress, 0, 1);
@@ -545,8 +538,8 @@ void VWorker::buildMesh()
         post(new VMeshResult(mesh, nullptr));
     vyk_trace("building mesh took: %.3lf seconds\n", timer.nsecsElapsed() * 1e-9);
     vyk_progress_pop(progress);
-    controlMutex.lock();
-    if (hadVolume && !mesh)
+    released.relock();
+    if (!mesh)
         failUnlessCancelled();
 }
 
@@ -640,9 +633,7 @@ V3dVertexMap* VWorker::progMapWithDetail(V3dMesh* mesh)
         VykMat4 world, intrinsic;
         vyk_mat4_identity(&world);
         dynamic_cast<Vcom::ITransform*>(image)->worldMatrix(&world);
-        VCalib* calib = image->calib();
-        calib->intrinsicMatrix(&intrinsic);
-        calib->unlock();
+        VLocked(image->calib())->intrinsicMatrix(&intrinsic);
         vyk_mat4_mul(&detail.projection, &intrinsic, &world);
         details.push_back(detail);
     }
@@ -688,17 +679,20 @@ V3dVertexMap* VWorker::progMapWithDetail(V3dMesh* mesh)
 
 void VWorker::buildProgMesh()
 {
-    controlMutex.unlock();
+    ControlReleased released(controlMutex);
     // Without a mesh (its result may still wait in the queue) there is no work: no progress.
-    VMesh* holder = document->lockMesh();
-    const bool has = holder->progMap() != nullptr;
-    const V3dMesh* mesh = holder->progMesh();
-    V3dMesh* copy = !has && mesh ? v3d_mesh_duplicate(mesh) : nullptr;
-    holder->unlock();
-    if (has || !mesh) {
-        controlMutex.lock();
-        return;
+    bool has = false;
+    bool hasMesh = false;
+    V3dMesh* copy = nullptr;
+    {
+        VLocked holder(document->lockMesh());
+        has = holder->progMap() != nullptr;
+        const V3dMesh* mesh = holder->progMesh();
+        hasMesh = mesh != nullptr;
+        copy = !has && mesh ? v3d_mesh_duplicate(mesh) : nullptr;
     }
+    if (has || !hasMesh)
+        return;
     QElapsedTimer timer;
     timer.start();
     vyk_progress_push(progress, 0, 1);
@@ -710,7 +704,7 @@ void VWorker::buildProgMesh()
         v3d_mesh_free(copy);
     vyk_trace("building progressive map took: %.3lf seconds\n", timer.nsecsElapsed() * 1e-9);
     vyk_progress_pop(progress);
-    controlMutex.lock();
+    released.relock();
     if (!map)
         failUnlessCancelled();
 }
@@ -721,20 +715,19 @@ void VWorker::buildAtlas()
         return;
     const int w = settings.textureWidth, h = settings.textureHeight;
     const double stretch = settings.stretchLimit / 100.0, compactness = settings.compactnessLimit / 100.0;
-    controlMutex.unlock();
-    VMesh* holder = document->lockMesh();
-    const bool has = holder->texMesh() && holder->atlas();
-    const V3dMesh* mesh = holder->progMesh();
-    const V3dVertexMap* map = holder->progMap();
-    if (has || !mesh || !map) {
-        holder->unlock();
-        controlMutex.lock();
-        return;
+    ControlReleased released(controlMutex);
+    V3dMesh* texMesh = nullptr;
+    {
+        VLocked holder(document->lockMesh());
+        const bool has = holder->texMesh() && holder->atlas();
+        const V3dMesh* mesh = holder->progMesh();
+        const V3dVertexMap* map = holder->progMap();
+        if (has || !mesh || !map)
+            return; // the mesh first, then the control mutex
+        texMesh = v3d_pm_extract_mesh(mesh, map, holder->vertices());
     }
-    V3dMesh* texMesh = v3d_pm_extract_mesh(mesh, map, holder->vertices());
-    holder->unlock();
     if (!texMesh) {
-        controlMutex.lock();
+        released.relock();
         failUnlessCancelled();
         return;
     }
@@ -754,7 +747,7 @@ void VWorker::buildAtlas()
         post(new VAtlasResult(texMesh, atlas));
     else
         v3d_mesh_free(texMesh);
-    controlMutex.lock();
+    released.relock();
     if (!built)
         failUnlessCancelled();
 }
@@ -894,16 +887,20 @@ void VWorker::buildTexture()
         return;
     const int w = settings.textureWidth, h = settings.textureHeight;
     const int supersampling = settings.textureSupersampling;
-    controlMutex.unlock();
-    VMesh* holder = document->lockMesh();
-    const bool has = holder->texture() != nullptr;
-    const V3dMesh* mesh = holder->texMesh();
-    const bool ready = mesh && holder->atlas() && mesh->texcoords;
-    holder->unlock();
-    if (has || !ready) {
-        controlMutex.lock();
-        return;
+    ControlReleased released(controlMutex);
+    bool has = false;
+    bool ready = false;
+    // The texture mesh is read unlocked while the texture is made: a bracket that changes it
+    // cancels this step and waits for its pass to end.
+    const V3dMesh* mesh = nullptr;
+    {
+        VLocked holder(document->lockMesh());
+        has = holder->texture() != nullptr;
+        mesh = holder->texMesh();
+        ready = mesh && holder->atlas() && mesh->texcoords;
     }
+    if (has || !ready)
+        return;
     QElapsedTimer timer;
     timer.start();
     vyk_progress_push(progress, 0, 1);
@@ -916,7 +913,7 @@ void VWorker::buildTexture()
         message(7, QString());
     vyk_trace("generating texture took: %.3lf seconds\n", timer.nsecsElapsed() * 1e-9);
     vyk_progress_pop(progress);
-    controlMutex.lock();
+    released.relock();
     if (!texture)
         failUnlessCancelled();
 }

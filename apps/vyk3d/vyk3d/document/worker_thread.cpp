@@ -26,7 +26,6 @@ VWorkerThread::VWorkerThread(VDocument* document)
 VWorkerThread::~VWorkerThread()
 {
     quit();
-    delete worker_;
 }
 
 void VWorkerThread::setTarget(int step)

@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class QEvent;
@@ -71,7 +72,7 @@ public:
     const std::vector<int>& targetLog() const;
 
 private:
-    VWorker* worker_;
+    std::unique_ptr<VWorker> worker_;
     std::vector<unsigned> changeBitsLog_;
     std::vector<int> targetLog_;
 };

@@ -39,7 +39,7 @@ void fitInto(int pw, int ph, int w, int h, int* tw, int* th)
 } // namespace
 
 struct VImageIcon::Data {
-    Vyk3dApp::IImage* image = nullptr;
+    Vcom::Ref<Vyk3dApp::IImage> image;
     int maskIndex = 0;
     int iconIndex = 0;
     QPixmap* cached = nullptr;
@@ -54,9 +54,8 @@ VImageIcon::VImageIcon()
 
 VImageIcon::~VImageIcon()
 {
+    // Disconnected before the image may go with the last reference.
     disconnectAll();
-    if (d_->image)
-        d_->image->Release();
     delete d_->cached;
     delete d_;
 }
@@ -127,13 +126,10 @@ const QPixmap* VImageIcon::thumbnail(int w, int h)
 
 void VImageIcon::setImage(Vyk3dApp::IImage* image)
 {
-    if (d_->image) {
+    if (d_->image)
         disconnectAll();
-        d_->image->Release();
-    }
-    d_->image = image;
+    d_->image = Vcom::Ref<Vyk3dApp::IImage>::share(image);
     if (image) {
-        image->AddRef();
         image->dataChangedSignal()->connect(this, &VImageIcon::onImageChanged);
         image->objectMaskChangedSignal()->connect(this, &VImageIcon::onImageChanged);
         image->calibChangedSignal()->connect(this, &VImageIcon::onImageChanged);
@@ -146,7 +142,7 @@ void VImageIcon::setImage(Vyk3dApp::IImage* image)
 
 Vyk3dApp::IImage* VImageIcon::image() const
 {
-    return d_->image;
+    return d_->image.get();
 }
 
 void VImageIcon::setIconIndex(int index)

@@ -88,7 +88,7 @@ struct VListView::Private : public Vcom::Slots<> {
     VListView* view = nullptr;
     VWindowPointer window;
     QPointer<VImageList> list;
-    VScene* scene = nullptr;
+    Vcom::Ref<VScene> scene;
     int busy = 0;
     int iconIndex = 0;
     int maskIndex = 0;
@@ -131,9 +131,7 @@ VListView::VListView(VWindowIfce* window, VImageList* list, VScene* scene, QWidg
     d->view = this;
     d->window = window;
     d->list = list;
-    d->scene = scene;
-    if (scene)
-        scene->AddRef();
+    d->scene = Vcom::Ref<VScene>::share(scene);
     for (int i = 0; i < FlagCount; ++i) {
         const QImage picture = Vqt::pixmap("libvyk3d", flagNames[i]).toImage();
         d->flags[i]
@@ -186,8 +184,6 @@ VListView::~VListView()
         disconnect(d->list, nullptr, this, nullptr);
     disconnect(this, nullptr, this, nullptr);
     clear();
-    if (d->scene)
-        d->scene->Release();
     delete d;
 }
 
@@ -413,12 +409,10 @@ void VListView::itemDropped(QDropEvent* event)
         const int id = text.toInt(&ok);
         if (ok) {
             // The list changes under the pipeline's feet: no step may walk it meanwhile.
-            VDocument* document = d->window ? d->window->document() : nullptr;
-            if (document)
-                document->beginChange(VChangeAll);
-            d->list->move(id, insertionIndex(event->position().toPoint()));
-            if (document)
-                document->endChange();
+            {
+                VChangeBracket change(d->window ? d->window->document() : nullptr, VChangeAll);
+                d->list->move(id, insertionIndex(event->position().toPoint()));
+            }
             event->setDropAction(Qt::MoveAction);
             event->accept();
             return;

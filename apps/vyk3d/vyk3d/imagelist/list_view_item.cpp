@@ -56,13 +56,8 @@ QColor rampColor(double q)
 
 QString nameOf(Vyk3dApp::IImage* image)
 {
-    void* pointer = nullptr;
-    if (!image->QueryInterface(Vcom::IID_IName, &pointer))
-        return QString();
-    auto* name = static_cast<Vcom::IName*>(pointer);
-    const QString text = VqtString(name->getName()).toQString();
-    name->Release();
-    return text;
+    auto name = Vcom::query<Vcom::IName>(image, Vcom::IID_IName);
+    return name ? VqtString(name->getName()).toQString() : QString();
 }
 
 } // namespace
@@ -70,14 +65,14 @@ QString nameOf(Vyk3dApp::IImage* image)
 struct VListViewItem::Private : public Vcom::Slots<> {
     VListView* view = nullptr;
     VListViewItem* item = nullptr;
-    Vyk3dApp::IImage* image = nullptr;
+    Vcom::Ref<Vyk3dApp::IImage> image;
     Vyk3dApp::IObjectEnumerator* enumerator = nullptr;
     int position = -1;
     QColor groupColor;
     bool inActiveGroup = false;
     bool sticky = false;
     Vcom::Signal<Vyk3dApp::IImage*> stickyRequest;
-    VImageIcon* icon = nullptr;
+    Vcom::Ref<VImageIcon> icon; // given back before the image (members end in reverse order)
     QPixmap pixmap;
 
     // Component signals may come from a thread that is not the view's; the pixmaps belong to the
@@ -105,7 +100,7 @@ struct VListViewItem::Private : public Vcom::Slots<> {
     }
     void onIndexChanged(Vyk3dApp::IndexChange change)
     {
-        if (change.object != static_cast<Vcom::IUnknown*>(image) || change.index == position)
+        if (change.object != static_cast<Vcom::IUnknown*>(image.get()) || change.index == position)
             return;
         position = change.index;
         if (elsewhere())
@@ -153,13 +148,12 @@ VListViewItem::VListViewItem(
 {
     d->view = view;
     d->item = this;
-    d->image = image;
+    d->image = Vcom::Ref<Vyk3dApp::IImage>::share(image);
     d->enumerator = enumerator;
-    image->AddRef();
     setSizeHint(QSize(Width, Height));
     view->insertItem(qBound(0, row, view->count()), this);
 
-    d->icon = new VImageIcon;
+    d->icon = Vcom::Ref<VImageIcon>::adopt(new VImageIcon);
     d->icon->setImage(image);
     d->icon->changedSignal()->connect(d, &Private::onIconChanged);
     image->calibChangedSignal()->connect(d, &Private::onImageChanged);
@@ -177,8 +171,6 @@ VListViewItem::VListViewItem(
 VListViewItem::~VListViewItem()
 {
     d->disconnectAll();
-    d->icon->Release();
-    d->image->Release();
     delete d;
 }
 
@@ -189,12 +181,12 @@ VListView* VListViewItem::view() const
 
 Vyk3dApp::IImage* VListViewItem::image() const
 {
-    return d->image;
+    return d->image.get();
 }
 
 VImageIcon* VListViewItem::icon() const
 {
-    return d->icon;
+    return d->icon.get();
 }
 
 int VListViewItem::position() const
@@ -204,7 +196,7 @@ int VListViewItem::position() const
 
 QString VListViewItem::itemText() const
 {
-    const QString name = nameOf(d->image);
+    const QString name = nameOf(d->image.get());
     if (d->position < 0)
         return name;
     return name + QStringLiteral(" (") + QString::number(d->position + 1) + QLatin1Char(')');
@@ -361,5 +353,5 @@ void VListViewItem::released(const QPoint& itemPos)
     if (zoneRect(ZoneUseForTexture).contains(itemPos))
         d->image->setUseForTexture(!d->image->useForTexture());
     if (zoneRect(ZoneSticky).contains(itemPos) && !d->sticky)
-        d->stickyRequest.emitSignal(d->image);
+        d->stickyRequest.emitSignal(d->image.get());
 }

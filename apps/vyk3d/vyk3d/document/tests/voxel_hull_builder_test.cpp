@@ -143,13 +143,10 @@ TEST_F(HullScenes, VisualHullOfSpheresAndBoxesWhereverTheFirstBoxLies)
         EXPECT_GE(hi.x, objectHi.x - s.x);
         EXPECT_GE(hi.y, objectHi.y - s.y);
         EXPECT_GE(hi.z, objectHi.z - s.z);
-        for (int i = 0; i < c.cameras; ++i) {
-            Vyk3dApp::IImage* image = builder.image(i);
-            ASSERT_NE(image, nullptr);
-            image->Release();
-        }
-        EXPECT_EQ(builder.image(c.cameras), nullptr);
-        EXPECT_EQ(builder.image(-1), nullptr);
+        for (int i = 0; i < c.cameras; ++i)
+            ASSERT_TRUE(builder.image(i));
+        EXPECT_FALSE(builder.image(c.cameras));
+        EXPECT_FALSE(builder.image(-1));
     }
 }
 
@@ -166,7 +163,7 @@ TEST_F(HullScenes, NoQualifyingImageGivesSuccessWithoutVolume)
     V3dVolume* volume = reinterpret_cast<V3dVolume*>(&builder);
     EXPECT_EQ(builder.build(scene.root(), &volume, nullptr), 0);
     EXPECT_EQ(volume, nullptr);
-    EXPECT_EQ(builder.image(0), nullptr);
+    EXPECT_FALSE(builder.image(0));
     EXPECT_EQ(builder.build(scene.root(), nullptr, nullptr), -1);
 
     // Images of a group that is not in the scene's world frame do not count either.
@@ -217,10 +214,7 @@ TEST_F(HullScenes, TheImageThatEmptiesTheFinalModelIsNamed)
     const int code = builder.build(scene.root(), &volume, nullptr);
     EXPECT_EQ(volume, nullptr);
     ASSERT_EQ(code & ~0xFFFF, VHULL_EMPTY) << std::hex << code;
-    Vyk3dApp::IImage* named = builder.image(code & 0xFFFF);
-    EXPECT_EQ(named, speck);
-    if (named)
-        named->Release();
+    EXPECT_EQ(builder.image(code & 0xFFFF).get(), speck);
 }
 
 // A progress tracker whose cancel query answers true from its limit-th call on.

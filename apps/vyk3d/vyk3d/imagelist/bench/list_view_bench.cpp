@@ -34,13 +34,11 @@ QApplication* application()
     return app;
 }
 
-// A photograph with a gradient and a mask disc; the caller holds the reference.
-Vyk3dApp::IImage* newPhoto(int w, int h)
+// A photograph with a gradient and a mask disc.
+Vcom::Ref<Vyk3dApp::IImage> newPhoto(int w, int h)
 {
-    Vyk3dApp::IImage* image = nullptr;
-    Vcom::createInstance(
-        CLSID_VImage, Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&image), __FILE__, __LINE__);
-    dynamic_cast<Vcom::IName*>(image)->setName(Vfc::String("photo"));
+    auto image = Vcom::create<Vyk3dApp::IImage>(CLSID_VImage, Vyk3dApp::IID_IImage, __FILE__, __LINE__);
+    dynamic_cast<Vcom::IName*>(image.get())->setName(Vfc::String("photo"));
     VykImage* pixels = vyk_image_new(VYK_PIXEL_BGRA32, w, h);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
@@ -60,31 +58,27 @@ Vyk3dApp::IImage* newPhoto(int w, int h)
 void BM_ThumbnailAfterMaskChange(benchmark::State& state)
 {
     application();
-    Vyk3dApp::IImage* image = newPhoto(1024, 768);
-    auto* icon = new VImageIcon;
-    icon->setImage(image);
+    Vcom::Ref<Vyk3dApp::IImage> image = newPhoto(1024, 768);
+    auto icon = Vcom::Ref<VImageIcon>::adopt(new VImageIcon);
+    icon->setImage(image.get());
     icon->setIconIndex(2);
     for (auto _ : state) {
         // What the end of a stroke does: the overlay of the painted bit, then its signal.
         image->makeOverlay(0);
-        image->objectMaskChangedSignal()->emitSignal(image);
+        image->objectMaskChangedSignal()->emitSignal(image.get());
         benchmark::DoNotOptimize(icon->thumbnail(192, 144));
     }
-    icon->Release();
-    image->Release();
 }
 BENCHMARK(BM_ThumbnailAfterMaskChange)->Unit(benchmark::kMicrosecond);
 
 void BM_PortraitThumbnailRequest(benchmark::State& state)
 {
     application();
-    Vyk3dApp::IImage* image = newPhoto(768, 1024);
-    auto* icon = new VImageIcon;
-    icon->setImage(image);
+    Vcom::Ref<Vyk3dApp::IImage> image = newPhoto(768, 1024);
+    auto icon = Vcom::Ref<VImageIcon>::adopt(new VImageIcon);
+    icon->setImage(image.get());
     for (auto _ : state)
         benchmark::DoNotOptimize(icon->thumbnail(192, 144));
-    icon->Release();
-    image->Release();
 }
 BENCHMARK(BM_PortraitThumbnailRequest)->Unit(benchmark::kMicrosecond);
 
@@ -92,11 +86,11 @@ void BM_PaintItem(benchmark::State& state)
 {
     application();
     VImageList list;
-    Vyk3dApp::IImage* image = newPhoto(1024, 768);
+    Vcom::Ref<Vyk3dApp::IImage> image = newPhoto(1024, 768);
     image->setCalibQuality(0.55);
     {
         VListView view(nullptr, &list, nullptr);
-        list.insert(image, 0);
+        list.insert(image.get(), 0);
         VListViewItem* item = view.listItem(0);
         QImage target(192, 184, QImage::Format_RGB32);
         for (auto _ : state) {
@@ -105,7 +99,6 @@ void BM_PaintItem(benchmark::State& state)
         }
         list.clear();
     }
-    image->Release();
 }
 BENCHMARK(BM_PaintItem)->Unit(benchmark::kMicrosecond);
 

@@ -230,6 +230,22 @@ TEST_F(Icon, ImageIsHeldWithOneReferenceAndItsSignalsAreLeftWithIt)
     image->Release();
 }
 
+// The icon's own image set again while the icon holds its only reference: it stays and is still
+// followed.
+TEST_F(Icon, ItsOwnImageSetAgainStaysWhenOnlyTheIconHoldsIt)
+{
+    auto* only = new PreviewImage;
+    icon->setImage(only);
+    only->Release();
+    ASSERT_EQ(only->refCount(), 1);
+    icon->setImage(icon->image());
+    ASSERT_EQ(icon->image(), only);
+    EXPECT_EQ(only->refCount(), 1);
+    const int count = changes.count;
+    only->dataChangedSignal()->emitSignal(only);
+    EXPECT_EQ(changes.count, count + 1);
+}
+
 TEST_F(Icon, ThumbnailInterfaceHandsTheCallerItsOwnCopy)
 {
     icon->setImage(image);
