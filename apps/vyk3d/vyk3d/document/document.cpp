@@ -679,7 +679,7 @@ void VDocument::clearVoxel()
     {
         VChangeBracket change(this, VChangeVoxel);
         // voxel() hands out a reference.
-        if (const auto model = Vcom::Ref<Vyk3dApp::IVoxel>::adopt(d_->voxelManager->voxel()))
+        if (const auto model = d_->voxelManager->voxel())
             addCommand(new VCmdRemoveVoxel(d_->voxelManager.get(), dynamic_cast<VVoxel*>(model.get())));
     }
     clearProgMesh();

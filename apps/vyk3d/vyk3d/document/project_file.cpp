@@ -160,7 +160,7 @@ bool VDocument::writeProject(VykStream* stream, VykProgress* progress)
     // A model or mesh that did not reach the file fails the save: the file would lose it.
     vyk_progress_push(progress, 0.8, 0.9);
     // voxel() hands out a reference.
-    if (const auto voxel = Vcom::Ref<Vyk3dApp::IVoxel>::adopt(voxelManager()->voxel()))
+    if (const auto voxel = voxelManager()->voxel())
         ok = voxel->save(stream, progress);
     vyk_progress_pop(progress);
     if (!ok)

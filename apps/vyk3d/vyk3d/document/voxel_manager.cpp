@@ -94,7 +94,7 @@ bool VVoxelManager::hasVoxel()
     return d_->hasVoxel;
 }
 
-Vyk3dApp::IVoxel* VVoxelManager::voxel()
+Vcom::Ref<Vyk3dApp::IVoxel> VVoxelManager::voxel()
 {
     Vcom::CLocker guard(static_cast<Vcom::ILock*>(this));
     if (!d_->scene)
@@ -107,8 +107,7 @@ Vyk3dApp::IVoxel* VVoxelManager::voxel()
     for (it->reset(); !found && !it->atEnd(); it->next())
         found = Vcom::query<Vyk3dApp::IVoxel>(it->current(), Vyk3dApp::IID_IVoxel);
     it.reset();
-    // The caller takes the reference.
-    return found.release();
+    return found;
 }
 
 void VVoxelManager::setVoxel(Vyk3dApp::IVoxel* voxel)

@@ -5,7 +5,7 @@
 // those groups. A changed use-for-voxel flag of a calibrated image of a group has the scene
 // measure its box again; every change emits voxelImagesChanged.
 //
-// Ownership: the manager holds a reference on the scene; voxel() hands out a reference. Created
+// Ownership: the manager holds a reference on the scene; voxel() hands out a Vcom::Ref. Created
 // directly or by class ID (CLSID_VVoxelManager).
 // Threads: hasVoxel, voxel, setVoxel and removeVoxel take the component lock (the worker thread
 // asks hasVoxel and voxel); image signals arrive on the thread that changed the image.
@@ -14,6 +14,7 @@
 #include "apps/vyk3d/vyk3d/document/component_ids.h"
 #include "component/lock.h"
 #include "component/signal.h"
+#include "component/unknown.h"
 
 class VScene;
 
@@ -34,8 +35,8 @@ public:
     // Forgets the old scene and its connections; groups already in the new scene are not watched.
     void setScene(VScene* scene);
     bool hasVoxel();
-    // The first voxel model in the scene's tree, or null; a new reference.
-    Vyk3dApp::IVoxel* voxel();
+    // The first voxel model in the scene's tree, or empty.
+    Vcom::Ref<Vyk3dApp::IVoxel> voxel();
     // Nothing without a scene.
     void setVoxel(Vyk3dApp::IVoxel* voxel);
     void removeVoxel(Vyk3dApp::IVoxel* voxel);

@@ -520,7 +520,7 @@ void VWorker::buildMesh()
     // still wait in the queue) there is no work: no progress.
     V3dVolume* copy = nullptr;
     bool hadVolume = false;
-    if (auto model = Vcom::Ref<Vyk3dApp::IVoxel>::adopt(document->voxelManager()->voxel())) {
+    if (auto model = document->voxelManager()->voxel()) {
         if (const V3dVolume* volume = model->volume()) {
             hadVolume = true;
             copy = v3d_volume_convert(volume, volume->storage);

@@ -27,10 +27,7 @@ VVoxel* modelOf(int bytes)
 
 Vyk3dApp::IVoxel* current(VVoxelManager* manager)
 {
-    Vyk3dApp::IVoxel* voxel = manager->voxel();
-    if (voxel)
-        voxel->Release(); // the scene's tree still holds it
-    return voxel;
+    return manager->voxel().get(); // the scene's tree still holds it
 }
 
 struct Fixture {

@@ -41,22 +41,19 @@ TEST_F(VoxelManager, ModelHangsBelowTheSceneWhileSet)
         ManagerLog log(*manager);
         manager->setVoxel(model);
         EXPECT_FALSE(manager->hasVoxel());
-        EXPECT_EQ(manager->voxel(), nullptr);
+        EXPECT_FALSE(manager->voxel());
         EXPECT_TRUE(log.changes.empty());
     }
     manager->setScene(scene.scene);
     ManagerLog log(*manager);
-    EXPECT_EQ(manager->voxel(), nullptr);
+    EXPECT_FALSE(manager->voxel());
     manager->setVoxel(model);
     EXPECT_TRUE(manager->hasVoxel());
-    Vyk3dApp::IVoxel* found = manager->voxel();
-    EXPECT_EQ(found, static_cast<Vyk3dApp::IVoxel*>(model));
-    if (found)
-        found->Release();
+    EXPECT_EQ(manager->voxel().get(), static_cast<Vyk3dApp::IVoxel*>(model));
     EXPECT_EQ(model->refCount(), 2); // ours and the tree's
     manager->removeVoxel(model);
     EXPECT_FALSE(manager->hasVoxel());
-    EXPECT_EQ(manager->voxel(), nullptr);
+    EXPECT_FALSE(manager->voxel());
     EXPECT_EQ(model->refCount(), 1);
     EXPECT_EQ(static_cast<Vcom::ITree*>(model)->getParent(), nullptr);
     ASSERT_EQ(log.changes.size(), 2u);
