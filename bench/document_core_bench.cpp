@@ -7,6 +7,7 @@
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/mask_op.h"
+#include "bench/qt_bench_support.h"
 #include "component/registry.h"
 #include "libvqt/vqtcore/undo_stack.h"
 #include "libvyk/image.h"
@@ -18,18 +19,6 @@
 #include <algorithm>
 
 namespace {
-
-QApplication* application()
-{
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "document_core_bench";
-        static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    return app;
-}
 
 // A document holding one 1024 x 768 image, current, and an edit adaptor on it as the tools get.
 struct StrokeScene {
@@ -65,7 +54,7 @@ struct StrokeScene {
 
 void BM_StrokeBegin(benchmark::State& state)
 {
-    application();
+    bench_support::application();
     StrokeScene scene;
     int i = 0;
     for (auto _ : state) {
@@ -80,7 +69,7 @@ BENCHMARK(BM_StrokeBegin)->Unit(benchmark::kMillisecond);
 
 void BM_StrokeEnd(benchmark::State& state)
 {
-    application();
+    bench_support::application();
     StrokeScene scene;
     int i = 0;
     for (auto _ : state) {

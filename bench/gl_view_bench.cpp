@@ -10,6 +10,7 @@
 // (one: a move repaints once) and the page faults per frame (0: the renderer's scratch memory stays
 // in the process between frames). Needs an X display with OpenGL; run under xvfb-run (Mesa
 // llvmpipe) like the widget tests.
+#include "bench/qt_bench_support.h"
 #include "libvqt/vqt/3d_nav_tool.h"
 #include "libvqt/vqt/3d_wgt.h"
 #include "libvyk/quat.h"
@@ -28,21 +29,6 @@
 #include <vector>
 
 namespace {
-
-QApplication* application()
-{
-    static int argc = 1;
-    static char name[] = "gl_view_bench";
-    static char* argv[] = { name, nullptr };
-    // Kept to the end of the process: the platform plug-in cannot be torn down after main returns.
-    static QApplication* app = nullptr;
-    if (!app) {
-        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            return nullptr;
-        app = new QApplication(argc, argv);
-    }
-    return app;
-}
 
 long minorFaults()
 {
@@ -144,7 +130,7 @@ void setCounters(benchmark::State& state, int n, int paints, long faults)
 
 void drawMesh(benchmark::State& state)
 {
-    if (!application()) {
+    if (!bench_support::application(bench_support::Platform::DisplayOrChosen)) {
         state.SkipWithError("needs an X display with OpenGL (run under xvfb-run)");
         return;
     }
@@ -176,7 +162,7 @@ void drawMesh(benchmark::State& state)
 
 void rotationDrag(benchmark::State& state)
 {
-    if (!application()) {
+    if (!bench_support::application(bench_support::Platform::DisplayOrChosen)) {
         state.SkipWithError("needs an X display with OpenGL (run under xvfb-run)");
         return;
     }

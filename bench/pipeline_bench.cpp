@@ -8,13 +8,14 @@
 // copies made at run time, the calibrate step, and the whole road from the files to the textured
 // model (loading, automatic masks, every step), each with the worker's pool on one processor
 // (threads:1) and on all (threads:0).
-#include "apps/vyk3d/vyk3d/document/tests/processor_limit.h"
 #include "apps/vyk3d/vyk3d/document/calib.h"
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/progress_event.h"
 #include "apps/vyk3d/vyk3d/document/tests/figure_fixture.h"
+#include "apps/vyk3d/vyk3d/document/tests/processor_limit.h"
 #include "apps/vyk3d/vyk3d/document/worker_thread.h"
+#include "bench/qt_bench_support.h"
 #include "libvqt/vqtcore/image_interfaces.h"
 #include "libvyk/image_ops.h"
 #include "libvyk/jpeg_codec.h"
@@ -35,18 +36,6 @@
 #include <string>
 
 namespace {
-
-QApplication* application()
-{
-    static QApplication* app = [] {
-        static int argc = 1;
-        static char name[] = "pipeline_bench";
-        static char* argv[] = { name, nullptr };
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return app;
-}
 
 // The step of a status text (the English ones).
 std::string stepName(const QString& text)
@@ -113,7 +102,7 @@ std::unique_ptr<VDocument> loadedDocument(StepClock* clock)
 
 void BM_PipelineFromLoadedImages(benchmark::State& state)
 {
-    application();
+    bench_support::application();
     std::map<std::string, double> total;
     for (auto _ : state) {
         state.PauseTiming();
@@ -139,7 +128,7 @@ BENCHMARK(BM_PipelineFromLoadedImages)->Unit(benchmark::kMillisecond)->UseRealTi
 // beginChange(4) takes to return (the step it meets stops first).
 void BM_StrokeBlockingDuringSteps(benchmark::State& state)
 {
-    application();
+    bench_support::application();
     double worst = 0;
     std::map<std::string, double> blocked;
     for (auto _ : state) {
@@ -239,7 +228,7 @@ void reportSteps(benchmark::State& state, const std::map<std::string, double>& t
 // from queueing the files to the last image in the document; s_load is the step's own time.
 void BM_LoadStep(benchmark::State& state)
 {
-    application();
+    bench_support::application();
     const QStringList& files = state.range(1) ? figure24Large() : figure24();
     if (files.isEmpty()) {
         state.SkipWithError("no figure24 photographs (VYK_FIGURE24_DIR)");
@@ -277,7 +266,7 @@ BENCHMARK(BM_LoadStep)
 // The calibrate step on the 24 loaded figure24 photographs.
 void BM_CalibrateStep(benchmark::State& state)
 {
-    application();
+    bench_support::application();
     if (figure24().isEmpty()) {
         state.SkipWithError("no figure24 photographs (VYK_FIGURE24_DIR)");
         return;
@@ -310,7 +299,7 @@ BENCHMARK(BM_CalibrateStep)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark:
 // s_steps is the sum of the steps' own times and s_masks the automatic masks.
 void BM_Figure24Road(benchmark::State& state)
 {
-    application();
+    bench_support::application();
     const QStringList& files = figure24();
     if (files.isEmpty()) {
         state.SkipWithError("no figure24 photographs (VYK_FIGURE24_DIR)");

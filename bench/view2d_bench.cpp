@@ -3,6 +3,7 @@
 // on the offscreen platform unless QT_QPA_PLATFORM names another; and the cost of a changed region and of a
 // whole change of the large photograph. Every case reports the median frame in ms (the budget of a frame is
 // 16 ms).
+#include "bench/qt_bench_support.h"
 #include "libvqt/vqt/2d_wgt.h"
 #include "libvqt/vqt/drawing_source.h"
 #include "libvqt/vqt/image_canvas.h"
@@ -21,20 +22,6 @@
 #include <vector>
 
 namespace {
-
-QApplication* application()
-{
-    static QApplication* app = [] {
-        // The offscreen platform unless one was chosen (xcb under xvfb-run for the real window path).
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "view2d_bench";
-        static char* argv[] = { name, nullptr };
-        return new QApplication(argc, argv);
-    }();
-    return app;
-}
 
 VykImage* photograph(int w, int h, VykPixelFormat format)
 {
@@ -136,7 +123,7 @@ void reportMedian(benchmark::State& state, std::vector<double>& frames, View& vi
 // (drawn from the converted copy), 0 for BGRA32 (drawn straight).
 void BM_ZoomAndPan(benchmark::State& state)
 {
-    application();
+    bench_support::application();
     const int w = int(state.range(0)), h = w == 6000 ? 4000 : w * 3 / 4;
     auto source = Vcom::Ref<Source>::adopt(
         new Source(photograph(w, h, state.range(1) ? VYK_PIXEL_RGB24 : VYK_PIXEL_BGRA32)));
@@ -175,7 +162,7 @@ BENCHMARK(BM_ZoomAndPan)
 // the repaint of that region and its blit.
 void BM_RegionChange24MP(benchmark::State& state)
 {
-    application();
+    bench_support::application();
     auto source = Vcom::Ref<Source>::adopt(new Source(photograph(6000, 4000, VYK_PIXEL_BGRA32)));
     {
         View view;
@@ -212,7 +199,7 @@ BENCHMARK(BM_RegionChange24MP)->Unit(benchmark::kMillisecond);
 // again first.
 void BM_WholeChange24MP(benchmark::State& state)
 {
-    application();
+    bench_support::application();
     auto source = Vcom::Ref<Source>::adopt(
         new Source(photograph(6000, 4000, state.range(0) ? VYK_PIXEL_RGB24 : VYK_PIXEL_BGRA32)));
     {

@@ -8,6 +8,7 @@
 #include "apps/vyk3d/vyk3d/document/paint.h"
 #include "apps/vyk3d/vyk3d/workview/paint_canvas.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
+#include "bench/qt_bench_support.h"
 #include "component/registry.h"
 #include "libvqt/vqtcore/image_interfaces.h"
 #include "libvyk/image.h"
@@ -22,19 +23,6 @@
 #include <vector>
 
 namespace {
-
-QApplication* application()
-{
-    static QApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "work_view_bench";
-        static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    return app;
-}
 
 class TimedView : public VWorkView
 {
@@ -111,7 +99,7 @@ void report(benchmark::State& state, std::vector<double>& frames, Scene& scene)
 // Range 0: zoom times 10.
 void BM_MaskViewFullRepaint(benchmark::State& state)
 {
-    application();
+    bench_support::application();
     Scene scene;
     scene.doc.setZoom(float(state.range(0)) / 10.0f);
     const QSize contents = scene.view.contentsSize();
@@ -133,7 +121,7 @@ BENCHMARK(BM_MaskViewFullRepaint)->Arg(5)->Arg(10)->Arg(37)->Arg(100)->Unit(benc
 // uncovered strips painted), back and forth across the photograph.
 void BM_MaskViewPan(benchmark::State& state)
 {
-    application();
+    bench_support::application();
     Scene scene;
     scene.doc.setZoom(3.7f);
     scene.view.setContentsPos(0, 0);
