@@ -11,6 +11,7 @@
 #include "processing_settings.h"
 #include "scene.h"
 #include "texture_manager.h"
+#include "view_state.h"
 #include "voxel.h"
 #include "voxel_commands.h"
 #include "voxel_manager.h"
@@ -30,19 +31,14 @@
 #include <QMutex>
 #include <QMutexLocker>
 
-#include <cmath>
 #include <vector>
 
 namespace {
 
 constexpr unsigned kUndoCostLimit = 64u << 20;
 constexpr unsigned kUndoCountLimit = 128;
-constexpr float kMinZoom = 0.1f;
-constexpr float kMaxZoom = 10.0f;
-constexpr unsigned kShadingInitial = 0x6;
-constexpr unsigned kShadingCameras = 0x20;
 
-// Pipeline target and image-list picture per work step.
+// Pipeline target per work step.
 int targetForStep(int step)
 {
     switch (step) {
@@ -53,11 +49,6 @@ int targetForStep(int step)
     case 4: return 8;
     default: return -100; // leaves the target alone
     }
-}
-
-int iconIndexForStep(int step)
-{
-    return step == 1 || step == 2 ? step : 0;
 }
 
 } // namespace
@@ -79,13 +70,10 @@ struct VDocument::Data : public Vcom::Slots<> {
     VykProgress* progress = nullptr;
     VProcessingSettings* settings = nullptr;
     VPatterns* patterns = nullptr;
-    int step = 0;
-    float zoom = 1.0f;
-    QPoint zoomPos;
-    bool hasZoomPos = false;
+    // A child of the document.
+    VViewState* viewState = nullptr;
     VImageList* imageList = nullptr;
     VScene* scene = nullptr;
-    unsigned shading = kShadingInitial;
     QtUndoStack* undoStack = nullptr;
     VImageLoadQueue* loadQueue = nullptr;
     VMesh* mesh = nullptr;
@@ -174,6 +162,12 @@ VDocument::VDocument()
     connect(d_->lighting, &VLighting::lightingChanged, this, &VDocument::lightingChanged);
     d_->worker = new VWorkerThread(this);
     connect(this, &VDocument::changed, this, &VDocument::hasChanged);
+    d_->viewState = new VViewState(this);
+    connect(d_->viewState, &VViewState::stepChanged, this, &VDocument::stepChanged);
+    connect(d_->viewState, &VViewState::iconIndexChanged, this, &VDocument::iconIndexChanged);
+    connect(d_->viewState, &VViewState::zoomChanged, this, &VDocument::zoomChanged);
+    connect(d_->viewState, &VViewState::shadingChanged, this, &VDocument::shadingChanged);
+    connect(d_->viewState, &VViewState::changed, this, &VDocument::changed);
     d_->voxelManager = new VVoxelManager;
     d_->voxelManager->setScene(d_->scene);
     d_->voxelManager->voxelImagesChangedSignal()->connect(d_, &Data::onVoxelImages);
@@ -321,72 +315,54 @@ void VDocument::pushDeferred()
     endChange();
 }
 
+VViewState* VDocument::viewState() const
+{
+    return d_->viewState;
+}
+
 void VDocument::setStep(int step)
 {
-    if (step == d_->step)
-        return;
-    d_->step = step;
-    emit stepChanged(step);
-    emit iconIndexChanged(iconIndexForStep(step));
-    emit changed();
+    d_->viewState->setStep(step);
 }
 
 int VDocument::step() const
 {
-    return d_->step;
+    return d_->viewState->step();
 }
 
 void VDocument::setZoom(float zoom)
 {
-    d_->hasZoomPos = false;
-    const float c = zoom > kMaxZoom ? kMaxZoom : zoom < kMinZoom ? kMinZoom : zoom;
-    if (std::fabs(zoom - d_->zoom) < 1e-8 && std::fabs(c - d_->zoom) < 1e-8)
-        return;
-    d_->zoom = c;
-    emit zoomChanged(c);
-    emit changed();
+    d_->viewState->setZoom(zoom);
 }
 
 void VDocument::setZoom(float zoom, const QPoint& position)
 {
-    d_->hasZoomPos = true;
-    const float c = zoom > kMaxZoom ? kMaxZoom : zoom < kMinZoom ? kMinZoom : zoom;
-    if (std::fabs(zoom - d_->zoom) < 1e-8 && std::fabs(c - d_->zoom) < 1e-8)
-        return;
-    d_->zoom = c;
-    d_->zoomPos = position;
-    emit zoomChanged(c);
-    emit changed();
+    d_->viewState->setZoom(zoom, position);
 }
 
 float VDocument::zoom() const
 {
-    return d_->zoom;
+    return d_->viewState->zoom();
 }
 
 QPoint VDocument::zoomPos() const
 {
-    return d_->zoomPos;
+    return d_->viewState->zoomPos();
 }
 
 bool VDocument::hasZoomPos() const
 {
-    return d_->hasZoomPos;
+    return d_->viewState->hasZoomPos();
 }
 
 void VDocument::setShading(unsigned shading)
 {
-    const unsigned value = (d_->shading & ~kShadingCameras) | (shading & kShadingCameras);
-    if (value == d_->shading)
-        return;
-    d_->shading = value;
-    emit shadingChanged(value);
-    emit changed();
+    d_->viewState->setShading(shading);
 }
 
 unsigned VDocument::shading() const
 {
-    return d_->shading;
+    return d_->viewState->shading();
 }
 
 void VDocument::setSettings(const VProcessingSettings& requested)
@@ -739,7 +715,7 @@ void VDocument::paintToggle()
 void VDocument::hasChanged()
 {
     d_->modified = true;
-    const int target = targetForStep(d_->step);
+    const int target = targetForStep(d_->viewState->step());
     if (target != -100)
         d_->worker->setTarget(target);
 }
