@@ -165,11 +165,13 @@ void submitJob(VykThreadPool* pool, VykJobFunc fn, OrderedJob* job)
 // ends, and the next step of the pass would otherwise not find them in the document (images left
 // uncalibrated, a voxel step without calibrated images). Applying a result needs no lock of the
 // worker's but the control mutex, which the wait releases.
-void awaitApplied(QMutex& control, std::condition_variable_any& wake, const std::atomic<int>& pending, const bool& cancel,
-    const int& targetStep)
+void awaitApplied(QMutex& control, std::condition_variable_any& wake, const std::atomic<int>& pending,
+    const bool& cancel, const int& targetStep, uint64_t& waits)
 {
-    while (pending > 0 && !cancel && targetStep > 0)
+    while (pending > 0 && !cancel && targetStep > 0) {
+        ++waits;
         wake.wait_for(control, std::chrono::milliseconds(100));
+    }
 }
 
 // One queued file: decoded, reduced and masked by the image's load on a pool thread. The image is
@@ -286,7 +288,7 @@ void VWorker::loadImages()
     queue->unlock();
     vyk_progress_pop(progress);
     controlMutex.lock();
-    awaitApplied(controlMutex, wake, tracker_->pending, cancel, targetStep);
+    awaitApplied(controlMutex, wake, tracker_->pending, cancel, targetStep, waitCount);
 }
 
 namespace {
@@ -436,7 +438,7 @@ void VWorker::calibrate()
     }
     vyk_progress_pop(progress);
     controlMutex.lock();
-    awaitApplied(controlMutex, wake, tracker_->pending, cancel, targetStep);
+    awaitApplied(controlMutex, wake, tracker_->pending, cancel, targetStep, waitCount);
 }
 
 void VWorker::buildVoxel()
