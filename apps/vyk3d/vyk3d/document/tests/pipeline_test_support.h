@@ -11,6 +11,7 @@
 #include "apps/vyk3d/vyk3d/document/tests/voxel_scene_support.h"
 #include "apps/vyk3d/vyk3d/document/worker_thread.h"
 #include "libvqt/vqt/tests/support/vqt_test_support.h"
+#include "libvqt/vqtcore/app_services.h"
 #include "libvqt/vqtcore/image_interfaces.h"
 
 #include <QCoreApplication>
@@ -140,7 +141,8 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             mark = ++marksPosted_;
         }
-        QCoreApplication::postEvent(this, new QEvent(kMarkType));
+        // The handover that a ThreadSanitizer build sees, as the worker's own events take.
+        Vqt::postEvent(this, new QEvent(kMarkType));
         std::unique_lock<std::mutex> lock(mutex_);
         return arrived_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return marksSeen_ >= mark; });
     }

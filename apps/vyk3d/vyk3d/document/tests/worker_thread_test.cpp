@@ -541,7 +541,8 @@ TEST(WorkerThread, AResultWhoseInputsChangedIsDroppedAndComputedAgain)
     QCoreApplication::sendPostedEvents(p.doc.get(), 0);
     EXPECT_FALSE(p.doc->hasVoxel());
     EXPECT_TRUE(waitFor([&] { return p.doc->hasVoxel(); }));
-    EXPECT_GE(log.count(VProgressEvent::End), 2);
+    // Its end reaches the log's thread in its own time.
+    EXPECT_TRUE(log.waitFor(VProgressEvent::End, 2));
 }
 
 } // namespace
