@@ -72,14 +72,18 @@ public:
     }
 };
 
-// Runs the event loop until done() or the time is up; returns done().
+// Runs the event loop until done() or the time is up; returns whether done() was seen true (a
+// state that holds only for a moment, such as no step running, is not asked twice).
 inline bool waitFor(const std::function<bool()>& done, int ms = 60000)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < ms)
+    bool met = done();
+    while (!met && timer.elapsed() < ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+        met = done();
+    }
+    return met;
 }
 
 // Runs the event loop until the worker has run two more passes to their end, so that a whole pass
