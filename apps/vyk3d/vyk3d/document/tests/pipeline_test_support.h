@@ -124,6 +124,9 @@ public:
     {
         thread_.quit();
         thread_.wait();
+        // The log's thread made its last writes under the mutex: taking it orders them before the
+        // members go also where the join is not seen (a ThreadSanitizer build).
+        std::lock_guard<std::mutex> lock(mutex_);
     }
 
     int count(int kind) const
