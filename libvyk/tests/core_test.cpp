@@ -8,6 +8,7 @@
 #include <atomic>
 #include <bit>
 #include <chrono>
+#include <future>
 #include <latch>
 #include <thread>
 #include <vector>
@@ -68,18 +69,16 @@ TEST(CoreTest, CountersChangeAtomically)
 TEST(CoreTest, CountersDoNotWaitForTheGlobalLock)
 {
     int value = 5;
-    std::atomic<bool> done { false };
+    std::promise<void> done;
     vyk_lock();
     std::thread other([&] {
         vyk_atomic_inc(&value);
         vyk_atomic_dec(&value);
         vyk_atomic_inc(&value);
-        done = true;
+        done.set_value();
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_TRUE(done.load());
+    // The deadline only ends a test whose counters wait for the lock, which is released after it.
+    EXPECT_EQ(done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
     vyk_unlock();
     other.join();
     EXPECT_EQ(value, 6);

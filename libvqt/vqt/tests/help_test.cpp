@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolBar>
@@ -214,6 +215,27 @@ private:
     QByteArray saved_;
 };
 
+// Sees the launcher's process object go, which the program lets go once it has handled the
+// launcher's exit.
+class LauncherEndWatch : public QObject
+{
+public:
+    LauncherEndWatch() { QCoreApplication::instance()->installEventFilter(this); }
+    ~LauncherEndWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool ended() const { return ended_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::DeferredDelete && qobject_cast<QProcess*>(watched))
+            ended_ = true;
+        return false;
+    }
+
+private:
+    bool ended_ = false;
+};
+
 TEST(Help, TheProgramsWindowShowsThePageWhereTheLauncherFindsNoBrowser)
 {
     VqtHtmlHelp help;
@@ -223,9 +245,10 @@ TEST(Help, TheProgramsWindowShowsThePageWhereTheLauncherFindsNoBrowser)
     {
         // A launcher that opened a browser: the program shows nothing of its own.
         ScopedLauncher launcher(0);
+        LauncherEndWatch watch;
         EXPECT_TRUE(help.showTopic("hhp://index.html", 2));
-        vqt_test::settle();
-        QTest::qWait(300); // the launcher's exit, which is what the program waits for
+        // The launcher's exit, which is what the program waits for.
+        EXPECT_TRUE(vqt_test::waitFor([&] { return watch.ended(); }));
         vqt_test::settle();
         EXPECT_EQ(VqtHelpWindow::instance(), nullptr);
     }

@@ -155,9 +155,10 @@ TEST_F(ScrollWgt, ButtonHeldNearTheEdgeScrollsTenPixelsEvery30Ms)
     // Back inside the 20-pixel band: the next tick stops.
     ASSERT_NO_FATAL_FAILURE(pointerTo(v->mapToGlobal(QPoint(100, 50))));
     EXPECT_TRUE(vqt_test::waitFor([&] { return !w.isAutoScrolling(); }));
-    // A stopped timer shows only by nothing happening: two of its intervals pass without a step.
+    // The stopped timer fires no more: what is left to deliver brings no step.
     const QPoint stopped = w.contentsPos();
-    QTest::qWait(60);
+    vqt_test::settle();
+    EXPECT_FALSE(w.isAutoScrolling());
     EXPECT_EQ(w.contentsPos(), stopped);
 }
 

@@ -11,6 +11,7 @@
 #include "processing_settings.h"
 #include "scene.h"
 #include "texture_manager.h"
+#include "view_state.h"
 #include "voxel.h"
 #include "voxel_commands.h"
 #include "voxel_manager.h"
@@ -30,7 +31,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 
-#include <cmath>
 #include <deque>
 #include <memory>
 #include <utility>
@@ -40,12 +40,8 @@ namespace {
 
 constexpr unsigned kUndoCostLimit = 64u << 20;
 constexpr unsigned kUndoCountLimit = 128;
-constexpr float kMinZoom = 0.1f;
-constexpr float kMaxZoom = 10.0f;
-constexpr unsigned kShadingInitial = 0x6;
-constexpr unsigned kShadingCameras = 0x20;
 
-// Pipeline target and image-list picture per work step.
+// Pipeline target per work step.
 int targetForStep(int step)
 {
     switch (step) {
@@ -56,11 +52,6 @@ int targetForStep(int step)
     case 4: return 8;
     default: return -100; // leaves the target alone
     }
-}
-
-int iconIndexForStep(int step)
-{
-    return step == 1 || step == 2 ? step : 0;
 }
 
 struct ProgressFree {
@@ -80,11 +71,8 @@ struct VDocument::Data : public Vcom::Slots<> {
     bool modified = false;
     mutable QMutex intrinsicsMutex;
     VykIntrinsics intrinsics;
-    int step = 0;
-    float zoom = 1.0f;
-    QPoint zoomPos;
-    bool hasZoomPos = false;
-    unsigned shading = kShadingInitial;
+    // A child of the document.
+    VViewState* viewState = nullptr;
     // Undos and redos running now.
     int undoing = 0;
     // The user cancelled the running load, save or image saving.
@@ -182,6 +170,12 @@ VDocument::VDocument()
     connect(d_->lighting.get(), &VLighting::lightingChanged, this, &VDocument::lightingChanged);
     d_->worker = std::make_unique<VWorkerThread>(this);
     connect(this, &VDocument::changed, this, &VDocument::hasChanged);
+    d_->viewState = new VViewState(this);
+    connect(d_->viewState, &VViewState::stepChanged, this, &VDocument::stepChanged);
+    connect(d_->viewState, &VViewState::iconIndexChanged, this, &VDocument::iconIndexChanged);
+    connect(d_->viewState, &VViewState::zoomChanged, this, &VDocument::zoomChanged);
+    connect(d_->viewState, &VViewState::shadingChanged, this, &VDocument::shadingChanged);
+    connect(d_->viewState, &VViewState::changed, this, &VDocument::changed);
     d_->voxelManager = Vcom::Ref<VVoxelManager>::adopt(new VVoxelManager);
     d_->voxelManager->setScene(d_->scene.get());
     d_->voxelManager->voxelImagesChangedSignal()->connect(d_, &Data::onVoxelImages);
@@ -318,72 +312,54 @@ void VDocument::pushDeferred()
     }
 }
 
+VViewState* VDocument::viewState() const
+{
+    return d_->viewState;
+}
+
 void VDocument::setStep(int step)
 {
-    if (step == d_->step)
-        return;
-    d_->step = step;
-    emit stepChanged(step);
-    emit iconIndexChanged(iconIndexForStep(step));
-    emit changed();
+    d_->viewState->setStep(step);
 }
 
 int VDocument::step() const
 {
-    return d_->step;
+    return d_->viewState->step();
 }
 
 void VDocument::setZoom(float zoom)
 {
-    d_->hasZoomPos = false;
-    const float c = zoom > kMaxZoom ? kMaxZoom : zoom < kMinZoom ? kMinZoom : zoom;
-    if (std::fabs(zoom - d_->zoom) < 1e-8 && std::fabs(c - d_->zoom) < 1e-8)
-        return;
-    d_->zoom = c;
-    emit zoomChanged(c);
-    emit changed();
+    d_->viewState->setZoom(zoom);
 }
 
 void VDocument::setZoom(float zoom, const QPoint& position)
 {
-    d_->hasZoomPos = true;
-    const float c = zoom > kMaxZoom ? kMaxZoom : zoom < kMinZoom ? kMinZoom : zoom;
-    if (std::fabs(zoom - d_->zoom) < 1e-8 && std::fabs(c - d_->zoom) < 1e-8)
-        return;
-    d_->zoom = c;
-    d_->zoomPos = position;
-    emit zoomChanged(c);
-    emit changed();
+    d_->viewState->setZoom(zoom, position);
 }
 
 float VDocument::zoom() const
 {
-    return d_->zoom;
+    return d_->viewState->zoom();
 }
 
 QPoint VDocument::zoomPos() const
 {
-    return d_->zoomPos;
+    return d_->viewState->zoomPos();
 }
 
 bool VDocument::hasZoomPos() const
 {
-    return d_->hasZoomPos;
+    return d_->viewState->hasZoomPos();
 }
 
 void VDocument::setShading(unsigned shading)
 {
-    const unsigned value = (d_->shading & ~kShadingCameras) | (shading & kShadingCameras);
-    if (value == d_->shading)
-        return;
-    d_->shading = value;
-    emit shadingChanged(value);
-    emit changed();
+    d_->viewState->setShading(shading);
 }
 
 unsigned VDocument::shading() const
 {
-    return d_->shading;
+    return d_->viewState->shading();
 }
 
 void VDocument::setSettings(const VProcessingSettings& requested)
@@ -729,7 +705,7 @@ void VDocument::paintToggle()
 void VDocument::hasChanged()
 {
     d_->modified = true;
-    const int target = targetForStep(d_->step);
+    const int target = targetForStep(d_->viewState->step());
     if (target != -100)
         d_->worker->setTarget(target);
 }

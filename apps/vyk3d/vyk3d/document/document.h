@@ -38,6 +38,7 @@ class VPatterns;
 class VProcessingSettings;
 class VScene;
 class VTextureManager;
+class VViewState;
 class VVoxelManager;
 class VWorkerResult;
 class VWorkerThread;
@@ -108,6 +109,9 @@ public:
     bool canUndo() const;
     bool canRedo() const;
 
+    // The view state (VViewState): step, zoom and shading. The document emits its signals as its
+    // own and raises the pipeline's target for a new step; the methods below forward to it.
+    VViewState* viewState() const;
     // 0 adjust, 1 calibrate, 2 mask, 3 3-D, 4 texture.
     void setStep(int step);
     int step() const;

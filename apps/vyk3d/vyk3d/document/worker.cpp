@@ -106,8 +106,14 @@ void VWorker::run()
     pool_ = vyk_threadpool_new(0, 0);
     controlMutex.lock();
     while (!quit) {
-        if (!wakePending || tracker_->pending > 0)
-            wake.wait_for(controlMutex, std::chrono::milliseconds(kPassWaitMs));
+        if (!wakePending || tracker_->pending > 0) {
+            ++waitCount;
+            const std::cv_status ended = wake.wait_for(controlMutex, std::chrono::milliseconds(kPassWaitMs));
+            if (ended == std::cv_status::no_timeout && wakePending)
+                ++wakeCount;
+        } else {
+            ++wakeCount;
+        }
         if (quit)
             break;
         // No pass while results of the last one wait to be applied: its steps would find their
@@ -131,6 +137,7 @@ void VWorker::run()
             }
         }
         workMutex.unlock();
+        ++passCount;
     }
     // The thread's last writes come before its last unlock, which quit() takes after its wait:
     // the join through the toolkit's own wait is invisible to a ThreadSanitizer build.

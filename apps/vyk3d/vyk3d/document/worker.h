@@ -59,6 +59,12 @@ public:
     VProcessingSettings settings;
     uint64_t generations[32] = {};
     QObject* receiver = nullptr;
+    // Under the control mutex, for the tests (VWorkerThread::activity): passes run to their end,
+    // waits begun (between passes, or inside a step for its results to be applied), and passes
+    // begun on a wake rather than at the end of the pass wait.
+    uint64_t passCount = 0;
+    uint64_t waitCount = 0;
+    uint64_t wakeCount = 0;
 
     // Under the control mutex.
     uint64_t generationLocked(unsigned mask) const;

@@ -160,11 +160,13 @@ void submitJob(VykThreadPool* pool, VykJobFunc fn, OrderedJob* job)
 // ends, and the next step of the pass would otherwise not find them in the document (images left
 // uncalibrated, a voxel step without calibrated images). Applying a result needs no lock of the
 // worker's but the control mutex, which the wait releases.
-void awaitApplied(QMutex& control, std::condition_variable_any& wake, const std::atomic<int>& pending, const bool& cancel,
-    const int& targetStep)
+void awaitApplied(QMutex& control, std::condition_variable_any& wake, const std::atomic<int>& pending,
+    const bool& cancel, const int& targetStep, uint64_t& waits)
 {
-    while (pending > 0 && !cancel && targetStep > 0)
+    while (pending > 0 && !cancel && targetStep > 0) {
+        ++waits;
         wake.wait_for(control, std::chrono::milliseconds(100));
+    }
 }
 
 // Releases the worker's control mutex while a step computes and takes it back when the step
@@ -293,7 +295,7 @@ void VWorker::loadImages()
     VLocked(document->lockLoadQueue())->clear();
     vyk_progress_pop(progress);
     released.relock();
-    awaitApplied(controlMutex, wake, tracker_->pending, cancel, targetStep);
+    awaitApplied(controlMutex, wake, tracker_->pending, cancel, targetStep, waitCount);
 }
 
 namespace {
@@ -441,7 +443,7 @@ void VWorker::calibrate()
     }
     vyk_progress_pop(progress);
     released.relock();
-    awaitApplied(controlMutex, wake, tracker_->pending, cancel, targetStep);
+    awaitApplied(controlMutex, wake, tracker_->pending, cancel, targetStep, waitCount);
 }
 
 void VWorker::buildVoxel()

@@ -123,6 +123,12 @@ unsigned VWorkerThread::runningMask() const
     return worker_->runningMask;
 }
 
+VWorkerThread::Activity VWorkerThread::activity() const
+{
+    QMutexLocker locker(&worker_->controlMutex);
+    return { worker_->passCount, worker_->waitCount, worker_->wakeCount };
+}
+
 uint64_t VWorkerThread::generation(unsigned mask) const
 {
     QMutexLocker locker(&worker_->controlMutex);

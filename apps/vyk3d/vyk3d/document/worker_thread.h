@@ -53,6 +53,17 @@ public:
     bool isCancelled() const;
     // The input mask of the step running now; 0 while none runs (between steps and passes).
     unsigned runningMask() const;
+    // What the worker thread has done so far, for the tests: they wait for it to have looked at
+    // the state again rather than for some time. Once waits has grown by two, the worker has acted
+    // on the state of the moment it was read; once passes has grown by two, a whole pass began
+    // after that moment and ended. wakes counts the passes that a rising target or an ended
+    // bracket started before the pass wait was over.
+    struct Activity {
+        uint64_t passes = 0;
+        uint64_t waits = 0;
+        uint64_t wakes = 0;
+    };
+    Activity activity() const;
 
     // The sum of the change generations of the bits in mask.
     uint64_t generation(unsigned mask) const;

@@ -49,6 +49,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -107,6 +108,17 @@ Handler escapeBox()
 bool waitFor(const std::function<bool()>& condition, int ms = frame_test::waitTimeoutMs)
 {
     return frame_test::waitFor(condition, ms);
+}
+
+// Sets the file's modification time a minute back and returns it: a write from now on shows.
+QDateTime backdate(const QString& name)
+{
+    QFile file(name);
+    const QDateTime past = QFileInfo(name).lastModified().addSecs(-60);
+    EXPECT_TRUE(file.open(QIODevice::ReadWrite)) << name.toStdString();
+    EXPECT_TRUE(file.setFileTime(past, QFileDevice::FileModificationTime)) << name.toStdString();
+    file.close();
+    return QFileInfo(name).lastModified();
 }
 
 QString msgOf(const char* key, const QString& file = QString())
@@ -837,9 +849,8 @@ TEST_F(FileCommands, NumberedSeriesTakesTheTypeOfTheChosenFilter)
     // The JPEG files read back at their size; writing them again asks once, and No keeps them.
     const QString first = path("shot001.jpg");
     EXPECT_EQ(QImageReader(first).size(), QSize(64, 48));
-    const QDateTime written = QFileInfo(first).lastModified();
-    // The clock moves on, so that a file written again would show it.
-    QTest::qWait(20);
+    // Dated back, so that a file written again would show it.
+    const QDateTime written = backdate(first);
     DialogScript script({ typeFile(path("shot"), filters[1]), answerBox(QMessageBox::No) });
     window->saveImages();
     EXPECT_EQ(script.shown(), 2);
@@ -1015,10 +1026,9 @@ TEST_F(FileCommands, ExportedImagesCarryTheObjectAsAlpha)
     }
     EXPECT_GT(progress, 0);
 
-    // Overwriting asks; No writes nothing and reports the cancel.
-    const QDateTime before = QFileInfo(path("out.png")).lastModified();
-    // The clock moves on, so that a file written again would show it.
-    QTest::qWait(20);
+    // Overwriting asks; No writes nothing and reports the cancel. The file is dated back, so that
+    // a file written again would show it.
+    const QDateTime before = backdate(path("out.png"));
     DialogScript script({ typeFile(path("out.png"), filters[2]), answerBox(QMessageBox::No) });
     window->fileCommands()->exportImage();
     EXPECT_EQ(script.shown(), 2);
@@ -1116,9 +1126,12 @@ TEST_F(FileCommands, CancelledDialogsSayItInTheStatusBarForTwoSeconds)
     }
     EXPECT_EQ(doc->workerThread()->changeBitsLog().size(), told);
     EXPECT_EQ(doc->imageList()->count(), 1);
-    // The last message stays its two seconds (the lifetime is the behaviour), then goes.
-    QTest::qWait(1700);
+    // The last message stays its two seconds (the lifetime is the behaviour): the status bar's
+    // timer that clears it runs with that interval. Then it goes.
     EXPECT_FALSE(window->statusBar()->currentMessage().isEmpty());
+    const QList<QTimer*> timers = window->statusBar()->findChildren<QTimer*>();
+    EXPECT_TRUE(std::any_of(
+        timers.begin(), timers.end(), [](QTimer* t) { return t->isActive() && t->interval() == 2000; }));
     EXPECT_TRUE(waitFor([&] { return window->statusBar()->currentMessage().isEmpty(); }));
 }
 

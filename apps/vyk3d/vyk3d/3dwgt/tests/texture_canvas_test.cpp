@@ -173,7 +173,9 @@ TEST_F(TextureCanvas, DamagedCoordinatesAreSkippedAndFarEdgesClipped)
     QElapsedTimer timer;
     timer.start();
     canvas->drawImage(image.get(), 0, 0, 512, 512, 0.0f, 0.0f, 512.0f, 512.0f);
-    EXPECT_LT(timer.elapsed(), 2000);
+    // Clipped, the far edge costs one row of the image; walked to its ends it is some 10^9 pixels
+    // long. The bound leaves ten times the room a loaded machine needs.
+    EXPECT_LT(timer.elapsed(), 20000);
     // The edges between the intact corners remain: (0.2, 0.1)-(0.1, 0.2) of the first triangle.
     EXPECT_TRUE(red(image.get(), 102, 51));
     EXPECT_FALSE(red(image.get(), 52, 51));

@@ -112,7 +112,9 @@ TEST(Document, StepSignalsAndRaisesTheTarget)
         QObject::disconnect(b);
         QObject::disconnect(d);
         EXPECT_EQ(order, (std::vector<QString>{QString("step %1").arg(c.step), QString("icon %1").arg(c.icon), "changed"}));
-        EXPECT_EQ(doc.workerThread()->target(), c.target) << c.step;
+        // What the document asked of the pipeline (a pass running meanwhile may end in failure
+        // and set the target itself).
+        EXPECT_EQ(doc.workerThread()->targetLog().back(), c.target) << c.step;
         EXPECT_TRUE(doc.isModified());
     }
     doc.cancel();

@@ -1,5 +1,6 @@
-// Helpers of the pipeline tests: a receiver that records the worker's progress and message events,
-// waiting on the event loop, and a document holding calibrated photographs of analytic shapes.
+// Helpers of the pipeline tests: a receiver that records the worker's progress and message events
+// (and one that records progress on a thread of its own), waiting on the event loop or on what the
+// worker has done, and a document holding calibrated photographs of analytic shapes.
 #pragma once
 
 #include "apps/vyk3d/vyk3d/document/component_ids.h"
@@ -9,13 +10,20 @@
 #include "apps/vyk3d/vyk3d/document/progress_event.h"
 #include "apps/vyk3d/vyk3d/document/tests/voxel_scene_support.h"
 #include "apps/vyk3d/vyk3d/document/worker_thread.h"
+#include "libvqt/vqt/tests/support/vqt_test_support.h"
+#include "libvqt/vqtcore/app_services.h"
 #include "libvqt/vqtcore/image_interfaces.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QThread>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace pipeline_test {
@@ -64,20 +72,119 @@ public:
     }
 };
 
-// Runs the event loop until done() or the time is up; returns done().
+// Runs the event loop until done() or the time is up; returns whether done() was seen true (a
+// state that holds only for a moment, such as no step running, is not asked twice).
 inline bool waitFor(const std::function<bool()>& done, int ms = 60000)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < ms)
+    bool met = done();
+    while (!met && timer.elapsed() < ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        met = done();
+    }
+    return met;
+}
+
+// Runs the event loop until the worker has run two more passes to their end, so that a whole pass
+// began after the call, then delivers what they posted; false if that takes longer than ms. What a
+// pass would do in the present state has been done then: a check that nothing happens follows
+// this, not a wait of some length.
+inline bool awaitPasses(VDocument& doc, int ms = 60000)
+{
+    VWorkerThread* worker = doc.workerThread();
+    const uint64_t start = worker->activity().passes;
+    const bool done = waitFor([&] { return worker->activity().passes >= start + 2; }, ms);
+    vqt_test::settle();
+    return done;
+}
+
+// Waits for done() without delivering any event of this thread (the document's queued results
+// stay unapplied), looking again every millisecond; returns done().
+inline bool waitWithoutEvents(const std::function<bool()>& done, int ms = 60000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return done();
 }
 
-inline void spin(int ms)
+// Records the kinds of the worker's progress events on a thread of its own, so that a test can wait
+// for them while its own thread delivers nothing. Install it as the worker's event receiver and
+// let it outlive the document.
+class ThreadedLog : public QObject
 {
-    waitFor([] { return false; }, ms);
-}
+public:
+    ThreadedLog()
+    {
+        moveToThread(&thread_);
+        thread_.start();
+    }
+    ~ThreadedLog() override
+    {
+        thread_.quit();
+        thread_.wait();
+        // The log's thread made its last writes under the mutex: taking it orders them before the
+        // members go also where the join is not seen (a ThreadSanitizer build).
+        std::lock_guard<std::mutex> lock(mutex_);
+    }
+
+    int count(int kind) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return countLocked(kind);
+    }
+    // Blocks until n events of the kind have arrived; false if they have not after ms.
+    bool waitFor(int kind, int n, int ms = 60000)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return arrived_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return countLocked(kind) >= n; });
+    }
+    // Returns once every event posted to the log before the call has arrived.
+    bool sync(int ms = 60000)
+    {
+        int mark = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            mark = ++marksPosted_;
+        }
+        // The handover that a ThreadSanitizer build sees, as the worker's own events take.
+        Vqt::postEvent(this, new QEvent(kMarkType));
+        std::unique_lock<std::mutex> lock(mutex_);
+        return arrived_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return marksSeen_ >= mark; });
+    }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != VProgressEventType && e->type() != kMarkType)
+            return QObject::event(e);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (e->type() == kMarkType)
+            ++marksSeen_;
+        else
+            kinds_.push_back(static_cast<VProgressEvent*>(e)->kind);
+        arrived_.notify_all();
+        return true;
+    }
+
+private:
+    static constexpr QEvent::Type kMarkType = static_cast<QEvent::Type>(QEvent::User + 917);
+    int countLocked(int kind) const
+    {
+        int n = 0;
+        for (int k : kinds_)
+            n += k == kind;
+        return n;
+    }
+
+    QThread thread_;
+    mutable std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::vector<int> kinds_;
+    int marksPosted_ = 0;
+    int marksSeen_ = 0;
+};
 
 // Calibrated photographs (masks = exact silhouettes) of a ball on the ground, added to the
 // document in the group "objects"; touch, when given, may then change each photograph's pixels

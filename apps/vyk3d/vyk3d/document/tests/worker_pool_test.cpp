@@ -199,8 +199,8 @@ Snapshot loadAndCalibrate(int threads)
         return true;
     };
     EXPECT_TRUE(pipeline_test::waitFor(finished, 600000)) << threads << " threads";
-    // One more pass: nothing is loaded or calibrated twice.
-    pipeline_test::spin(1200);
+    // A whole pass more: nothing is loaded or calibrated twice.
+    EXPECT_TRUE(pipeline_test::awaitPasses(*doc));
     return snapshotOf(*doc, log);
 }
 
@@ -286,7 +286,8 @@ TEST(WorkerPool, CancelLeavesALeadingPartOfTheWork)
     ASSERT_TRUE(pipeline_test::waitFor([&] { return doc->imageList()->count() > 0; }, 120000));
     doc->cancel();
     ASSERT_TRUE(pipeline_test::waitFor([&] { return log.count(VProgressEvent::End) == 1; }));
-    pipeline_test::spin(300);
+    // The step posted its results before its end: what is left to deliver is delivered.
+    vqt_test::settle();
 
     const int cut = doc->imageList()->count();
     for (int i = 0; i < cut; ++i) {
@@ -312,7 +313,7 @@ TEST(WorkerPool, CancelLeavesALeadingPartOfTheWork)
     ASSERT_TRUE(pipeline_test::waitFor([&] { return hasRecord(doc->imageList()->at(0)); }, 120000));
     doc->cancel();
     ASSERT_TRUE(pipeline_test::waitFor([&] { return log.count(VProgressEvent::End) == ends + 1; }, 120000));
-    pipeline_test::spin(300);
+    vqt_test::settle();
     int calibrated = 0;
     while (calibrated < loaded && hasRecord(doc->imageList()->at(calibrated)))
         ++calibrated;

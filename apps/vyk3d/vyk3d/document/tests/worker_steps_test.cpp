@@ -18,7 +18,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QThread>
 
 #include <cstdlib>
 #include <memory>
@@ -122,7 +121,7 @@ public:
 
 TEST(WorkerSteps, LoadsQueuedMeanwhileApplyOnTheFirstWaitingEvent)
 {
-    EventLog log;
+    pipeline_test::ThreadedLog log;
     auto doc = std::make_unique<VDocument>();
     doc->workerThread()->setEventReceiver(&log);
     WaitingEventWatch watch;
@@ -130,10 +129,11 @@ TEST(WorkerSteps, LoadsQueuedMeanwhileApplyOnTheFirstWaitingEvent)
     doc->installEventFilter(&watch);
     doc->loadImages({ writePhoto("w1.png", 1), writePhoto("w2.png", 2), writePhoto("w3.png", 3) },
         QStringLiteral("objects"));
-    // The GUI thread delivers nothing while the worker loads the three small files.
-    QThread::msleep(1500);
+    // The GUI thread delivers nothing while the worker loads the three small files: the step's end
+    // comes after it has posted all three.
+    ASSERT_TRUE(log.waitFor(VProgressEvent::End, 1));
     ASSERT_TRUE(pipeline_test::waitFor([&] { return doc->imageList()->count() == 3; }));
-    pipeline_test::spin(100);
+    vqt_test::settle();
     ASSERT_FALSE(watch.countsSeen.empty());
     // The first waiting event found none applied and applied all three; later ones find them.
     EXPECT_EQ(watch.countsSeen.front(), 0);
@@ -161,7 +161,8 @@ TEST(WorkerSteps, CancellingABatchEmptiesTheQueue)
     ASSERT_TRUE(pipeline_test::waitFor([&] { return log.count(VProgressEvent::Begin) == 1; }));
     doc->cancel();
     ASSERT_TRUE(pipeline_test::waitFor([&] { return log.count(VProgressEvent::End) == 1; }));
-    pipeline_test::spin(300);
+    // The step posted its results before its end: what is left to deliver is delivered.
+    vqt_test::settle();
     EXPECT_LT(doc->imageList()->count(), 40);
     VImageLoadQueue* queue = doc->lockLoadQueue();
     const bool empty = queue->isEmpty();
@@ -222,7 +223,8 @@ TEST(WorkerSteps, ManualPointsCalibrateWithoutThePixels)
         calib->unlock();
         EXPECT_NEAR(intrinsic.m[0], cam.focal, 0.01 * cam.focal);
     }
-    pipeline_test::spin(1500);
+    // A whole pass after the records arrived calibrates nothing again.
+    ASSERT_TRUE(pipeline_test::awaitPasses(doc));
     EXPECT_EQ(log.count(VProgressEvent::Begin), 1);
     EXPECT_EQ(log.count(VProgressEvent::End), 1);
 }

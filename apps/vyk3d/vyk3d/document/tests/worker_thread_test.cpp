@@ -15,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -87,7 +86,7 @@ TEST(WorkerThread, MainRoadOnCalibratedPhotographsAndIdleAfterwards)
     EXPECT_EQ(p.doc->workerThread()->target(), 8);
 
     // Voxel, mesh, progressive mesh, atlas and texture: one begin/end pair each, each with its text.
-    waitFor([&] { return p.log.count(VProgressEvent::End) >= 5; }, 3000);
+    ASSERT_TRUE(waitFor([&] { return p.log.count(VProgressEvent::End) >= 5; }));
     EXPECT_EQ(p.log.count(VProgressEvent::Begin), 5);
     EXPECT_EQ(p.log.count(VProgressEvent::End), 5);
     int texts = 0;
@@ -108,7 +107,7 @@ TEST(WorkerThread, MainRoadOnCalibratedPhotographsAndIdleAfterwards)
 
     // Every result present: passes run and post nothing.
     const size_t seen = p.log.events.size();
-    pipeline_test::spin(2500);
+    ASSERT_TRUE(pipeline_test::awaitPasses(*p.doc));
     EXPECT_EQ(p.log.events.size(), seen);
 }
 
@@ -170,8 +169,8 @@ TEST(WorkerThread, APhotographThatFailsToCalibrateIsTriedOnce)
     p.doc->addImage(image);
     image->Release();
     p.doc->workerThread()->setTarget(3);
-    ASSERT_TRUE(waitFor([&] { return p.log.count(VProgressEvent::End) >= 1; }, 30000));
-    pipeline_test::spin(2500);
+    ASSERT_TRUE(waitFor([&] { return p.log.count(VProgressEvent::End) >= 1; }));
+    ASSERT_TRUE(pipeline_test::awaitPasses(*p.doc));
     EXPECT_EQ(p.log.count(VProgressEvent::Begin), 1);
     EXPECT_EQ(p.log.count(VProgressEvent::End), 1);
     EXPECT_FALSE(p.doc->imageList()->at(0)->isCalibrated());
@@ -221,22 +220,19 @@ void addUncalibrated(VDocument& doc, int count)
 // calibrating them again.
 TEST(WorkerThread, NoPassStartsWhileResultsWaitToBeApplied)
 {
+    pipeline_test::ThreadedLog log; // progress arrives while this thread delivers nothing
     Pipeline p(fastSettings());
+    VWorkerThread* worker = p.doc->workerThread();
+    worker->setEventReceiver(&log);
     addUncalibrated(*p.doc, 3);
-    p.doc->workerThread()->setTarget(3);
-    const auto deliverProgressOnly = [&](const std::function<bool()>& done, int ms) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < ms) {
-            QCoreApplication::sendPostedEvents(&p.log, 0);
-            QThread::msleep(10);
-        }
-    };
-    deliverProgressOnly([&] { return p.log.count(VProgressEvent::End) >= 1; }, 30000);
-    ASSERT_EQ(p.log.count(VProgressEvent::End), 1);
-    // Long enough for two more passes if the worker did not wait.
-    deliverProgressOnly([] { return false; }, 2500);
-    EXPECT_EQ(p.log.count(VProgressEvent::Begin), 1);
+    worker->setTarget(3);
+    ASSERT_TRUE(log.waitFor(VProgressEvent::End, 1));
+    // The worker looks at its state twice more; had it not waited for the results, it would have
+    // begun another pass (and posted its begin) before its second look.
+    const uint64_t waits = worker->activity().waits;
+    ASSERT_TRUE(pipeline_test::waitWithoutEvents([&] { return worker->activity().waits >= waits + 2; }));
+    ASSERT_TRUE(log.sync());
+    EXPECT_EQ(log.count(VProgressEvent::Begin), 1);
 
     QCoreApplication::sendPostedEvents(p.doc.get(), 0);
     for (int i = 0; i < 3; ++i) {
@@ -244,9 +240,10 @@ TEST(WorkerThread, NoPassStartsWhileResultsWaitToBeApplied)
         EXPECT_NE(calib->camera(), nullptr) << "photograph " << i;
         calib->unlock();
     }
-    pipeline_test::spin(2500);
-    EXPECT_EQ(p.log.count(VProgressEvent::Begin), 1);
-    EXPECT_EQ(p.log.count(VProgressEvent::End), 1);
+    ASSERT_TRUE(pipeline_test::awaitPasses(*p.doc));
+    ASSERT_TRUE(log.sync());
+    EXPECT_EQ(log.count(VProgressEvent::Begin), 1);
+    EXPECT_EQ(log.count(VProgressEvent::End), 1);
 }
 
 // Between passes the worker sleeps a second at most, but a rising target or the end of a bracket
@@ -268,16 +265,20 @@ TEST(WorkerThread, ARisingTargetOrAnEndedBracketWakesTheWorkerAtOnce)
             p.doc->workerThread()->setTarget(4);
         }
         // Idle passes; the voxel step waits for the target or for the bracket.
-        pipeline_test::spin(1500);
+        VWorkerThread* worker = p.doc->workerThread();
+        ASSERT_TRUE(pipeline_test::awaitPasses(*p.doc));
         ASSERT_EQ(p.log.count(VProgressEvent::Begin), 0);
-        QElapsedTimer timer;
-        timer.start();
+        // Right after the worker has begun its wait between passes, so that the pass with the
+        // voxel step can begin before the wait is over only if the worker is woken.
+        const uint64_t waits = worker->activity().waits;
+        ASSERT_TRUE(waitFor([&] { return worker->activity().waits > waits; }));
+        const uint64_t wakes = worker->activity().wakes;
         if (c.bracket)
             p.doc->endChange();
         else
-            p.doc->workerThread()->setTarget(4);
-        ASSERT_TRUE(waitFor([&] { return p.log.count(VProgressEvent::Begin) >= 1; }, 5000));
-        EXPECT_LT(timer.elapsed(), 250);
+            worker->setTarget(4);
+        ASSERT_TRUE(waitFor([&] { return p.log.count(VProgressEvent::Begin) >= 1; }));
+        EXPECT_GT(worker->activity().wakes, wakes) << "the pass began only when the wait was over";
         EXPECT_TRUE(waitFor([&] { return p.doc->hasVoxel(); }));
     }
 }
@@ -321,28 +322,35 @@ TEST(WorkerThread, BracketsCancelOnlyTheStepsThatReadTheirBits)
         pipeline_test::addPhotographs(*p.doc, 6, pipeline_test::ball());
         p.doc->setStep(3);
         ASSERT_TRUE(waitFor([&] { return p.runs(c.step); }));
-        pipeline_test::spin(200);
         const int ends = p.log.count(VProgressEvent::End);
+        const unsigned mask = p.doc->workerThread()->runningMask();
+        ASSERT_NE(mask, 0u);
 
         QElapsedTimer timer;
         timer.start();
         p.doc->beginChange(c.bits);
-        const qint64 blocked = timer.elapsed();
-        EXPECT_LT(blocked, 2000);
-        pipeline_test::spin(1500);
+        // A cancelled step stops at its next cancel query; left alone, the slowed step would run
+        // for minutes. The bound only catches a bracket that waits for the step's end.
+        EXPECT_LT(timer.elapsed(), 20000);
         if (c.cancels) {
-            // The step ended without a result and does not start again while the bracket is open.
+            // The step ended without a result (the bracket returned after its pass) and does not
+            // start again while the bracket is open.
+            ASSERT_TRUE(pipeline_test::awaitPasses(*p.doc));
             EXPECT_EQ(p.log.count(VProgressEvent::End), ends + 1);
             EXPECT_FALSE(p.runs(c.step));
             EXPECT_FALSE(p.doc->hasProgMesh());
             EXPECT_EQ(p.doc->workerThread()->target(), 8);
         } else {
+            // Not cancelled: a cancel would have ended the step before the bracket returned.
+            vqt_test::settle();
             EXPECT_TRUE(p.runs(c.step));
             EXPECT_EQ(p.log.count(VProgressEvent::End), ends);
+            EXPECT_EQ(p.doc->workerThread()->runningMask(), mask);
+            EXPECT_FALSE(p.doc->workerThread()->isCancelled());
         }
         p.doc->endChange();
         if (c.cancels) {
-            EXPECT_TRUE(waitFor([&] { return p.runs(c.step); }, 5000)) << "computed again";
+            EXPECT_TRUE(waitFor([&] { return p.runs(c.step); })) << "computed again";
         }
     }
 }
@@ -384,7 +392,7 @@ TEST(WorkerThread, SavingWhileAStepRunsLeavesItAlone)
 
     ASSERT_TRUE(waitFor([&] { return p.doc->hasTexture(); }));
     EXPECT_TRUE(p.doc->isModified()) << "the texture came after the save";
-    pipeline_test::spin(1500);
+    ASSERT_TRUE(pipeline_test::awaitPasses(*p.doc));
     // Voxel, mesh, progressive mesh, atlas and texture, each once.
     EXPECT_EQ(p.log.count(VProgressEvent::Begin), 5);
     EXPECT_EQ(p.log.count(VProgressEvent::End), 5);
@@ -416,20 +424,21 @@ TEST(WorkerThread, TheRunningMaskIsClearedWhenAStepEnds)
     ASSERT_TRUE(waitFor([&] { return p.runs("mesh"); }));
     EXPECT_EQ(p.doc->workerThread()->runningMask(), VWorker::stepMask(5));
     p.doc->cancel();
-    ASSERT_TRUE(waitFor([&] { return !p.runs("mesh"); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !p.runs("mesh"); }));
     // The passes after the cancel run no step at all.
-    EXPECT_TRUE(waitFor([&] { return p.doc->workerThread()->runningMask() == 0; }, 3000));
+    ASSERT_TRUE(pipeline_test::awaitPasses(*p.doc));
+    EXPECT_EQ(p.doc->workerThread()->runningMask(), 0u);
 
     VProcessingSettings settings = slowSettings("mesh");
     settings.smoothingIterations = 4;
     p.doc->setSettings(settings); // clears the mesh results and raises the target again
     ASSERT_TRUE(waitFor([&] { return p.doc->hasTexture(); }));
     // Idle: every pass finds each result in place and leaves at once.
-    EXPECT_TRUE(waitFor([&] { return p.doc->workerThread()->runningMask() == 0; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return p.doc->workerThread()->runningMask() == 0; }));
     const int begins = p.log.count(VProgressEvent::Begin);
     p.doc->clearTexMesh();
     ASSERT_TRUE(waitFor([&] { return p.doc->hasTexture(); }));
-    pipeline_test::spin(1500);
+    ASSERT_TRUE(pipeline_test::awaitPasses(*p.doc));
     // Atlas and texture again, neither cancelled.
     EXPECT_EQ(p.log.count(VProgressEvent::Begin), begins + 2);
     EXPECT_EQ(p.log.count(VProgressEvent::End), begins + 2);
@@ -443,8 +452,8 @@ TEST(WorkerThread, CancelStopsTheRunningStepWithoutFailure)
     p.doc->setStep(3);
     ASSERT_TRUE(waitFor([&] { return p.runs("mesh"); }));
     p.doc->cancel();
-    ASSERT_TRUE(waitFor([&] { return !p.runs("mesh"); }, 5000));
-    pipeline_test::spin(1500);
+    ASSERT_TRUE(waitFor([&] { return !p.runs("mesh"); }));
+    ASSERT_TRUE(pipeline_test::awaitPasses(*p.doc));
     EXPECT_EQ(p.doc->workerThread()->target(), 0);
     EXPECT_FALSE(p.doc->hasProgMesh());
     EXPECT_FALSE(p.runs("mesh"));
@@ -459,7 +468,9 @@ TEST(WorkerThread, DestroyingTheDocumentMidStepJoinsAtOnce)
     QElapsedTimer timer;
     timer.start();
     p.doc.reset();
-    EXPECT_LT(timer.elapsed(), 1000);
+    // Left alone, the slowed mesh step would run for minutes; the quit cancels it at its next
+    // cancel query and wakes the thread. The bound only catches a join that waits for the step.
+    EXPECT_LT(timer.elapsed(), 10000);
 }
 
 TEST(WorkerThread, CarvingEverythingAwayFailsWithTheImagesName)
@@ -482,16 +493,16 @@ TEST(WorkerThread, CarvingEverythingAwayFailsWithTheImagesName)
     p.doc->setStep(3);
     ASSERT_TRUE(waitFor([&] { return p.doc->workerThread()->target() == -1; }));
     // The message was posted before the target fell.
-    waitFor([&] { return !p.log.messages().empty(); }, 2000);
+    vqt_test::settle();
     const std::vector<Recorded> messages = p.log.messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].number, 2);
     EXPECT_EQ(messages[0].kind, 1);
     // The failed step ends after its message: its last events are in once no step runs.
     ASSERT_TRUE(waitFor([&] { return p.doc->workerThread()->runningMask() == 0; }));
-    pipeline_test::spin(200);
+    vqt_test::settle();
     const size_t seen = p.log.events.size();
-    pipeline_test::spin(2500);
+    ASSERT_TRUE(pipeline_test::awaitPasses(*p.doc));
     EXPECT_EQ(p.log.events.size(), seen) << "nothing runs until the next changed()";
     EXPECT_FALSE(p.doc->hasVoxel());
 }
@@ -504,7 +515,7 @@ TEST(WorkerThread, TexturingOffLeavesAtlasAndTextureIdle)
     pipeline_test::addPhotographs(*p.doc, 6, pipeline_test::ball());
     p.doc->setStep(3);
     ASSERT_TRUE(waitFor([&] { return hasProgMap(*p.doc); }));
-    pipeline_test::spin(2500);
+    ASSERT_TRUE(pipeline_test::awaitPasses(*p.doc));
     EXPECT_FALSE(p.doc->hasTexMesh());
     EXPECT_FALSE(p.doc->hasTexture());
     EXPECT_EQ(p.doc->workerThread()->target(), 8);
@@ -517,23 +528,21 @@ TEST(WorkerThread, TexturingOffLeavesAtlasAndTextureIdle)
 
 TEST(WorkerThread, AResultWhoseInputsChangedIsDroppedAndComputedAgain)
 {
+    pipeline_test::ThreadedLog log; // progress arrives while this thread delivers nothing
     Pipeline p(fastSettings());
+    p.doc->workerThread()->setEventReceiver(&log);
     pipeline_test::addPhotographs(*p.doc, 6, pipeline_test::ball());
     p.doc->setStep(3);
-    // Deliver only the progress events until the voxel step has ended: its result waits unapplied.
-    QElapsedTimer timer;
-    timer.start();
-    while (p.log.count(VProgressEvent::End) < 1 && timer.elapsed() < 60000) {
-        QCoreApplication::sendPostedEvents(&p.log, 0);
-        QThread::msleep(10);
-    }
-    ASSERT_EQ(p.log.count(VProgressEvent::End), 1);
+    // No event of this thread is delivered until the voxel step has ended: its result waits
+    // unapplied.
+    ASSERT_TRUE(log.waitFor(VProgressEvent::End, 1));
     p.doc->beginChange(VChangeMasks);
     p.doc->endChange();
     QCoreApplication::sendPostedEvents(p.doc.get(), 0);
     EXPECT_FALSE(p.doc->hasVoxel());
     EXPECT_TRUE(waitFor([&] { return p.doc->hasVoxel(); }));
-    EXPECT_GE(p.log.count(VProgressEvent::End), 2);
+    // Its end reaches the log's thread in its own time.
+    EXPECT_TRUE(log.waitFor(VProgressEvent::End, 2));
 }
 
 } // namespace
