@@ -7,7 +7,9 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace {
@@ -46,6 +48,16 @@ TEST(FileNames, FiltersSplitAtDoubleSemicolonsOrLineFeeds)
     EXPECT_EQ(Vqt::dialogFilter("X (*.x)"), "X (*.x)");
 }
 
+// Types the file's name into the dialog's name field, in the file's folder. (selectFile leaves the
+// field alone once it has the focus, which the dialog may give it before the test answers.)
+void typeName(QFileDialog* dialog, const QString& file)
+{
+    dialog->setDirectory(QFileInfo(file).absolutePath());
+    auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QFileInfo(file).fileName());
+}
+
 // Answers the next save dialog with a file name and a filter, or cancels it.
 class SaveAnswer
 {
@@ -61,7 +73,7 @@ public:
                 return;
             }
             dialog->selectNameFilter(filter);
-            dialog->selectFile(file);
+            typeName(dialog, file);
             static_cast<QDialog*>(dialog)->accept();
         })
     {
@@ -131,7 +143,7 @@ TEST(OpenFileName, ReturnsTheChosenFileAndFilter)
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
         EXPECT_EQ(dialog->selectedNameFilter(), "PNG (*.png)");
-        dialog->selectFile(dir + "/picture.png");
+        typeName(dialog, dir + "/picture.png");
         static_cast<QDialog*>(dialog)->accept();
     });
     QString selected = "PNG (*.png)";

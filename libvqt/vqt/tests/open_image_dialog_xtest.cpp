@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QTest>
 
@@ -46,6 +47,15 @@ QStringList runDialog(QString* folder, int* index, const std::function<void(VqtO
         = Vqt::getOpenImageFileNames(kFilter, folder, nullptr, "openImages", QString(), index);
     EXPECT_EQ(shown, 1);
     return files;
+}
+
+// Types the names (one, or several in quotes) into the dialog's name field. (selectFile leaves the
+// field alone once it has the focus, which the dialog may give it before the test answers.)
+void typeNames(VqtOpenImageDialog* dialog, const QString& names)
+{
+    auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(edit, nullptr);
+    edit->setText(names);
 }
 
 // Makes the file the current row of the dialog's file list, as a click does. A name the list
@@ -104,7 +114,7 @@ TEST(OpenImageDialog, ChosenFilesComeBackAbsoluteAndSetTheWorkingFolder)
         EXPECT_EQ(QDir(dialog->directory()).absolutePath(), photos);
         EXPECT_EQ(dialog->windowTitle(), "Open Images");
         EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
-        dialog->selectFile("photo.jpg");
+        typeNames(dialog, "photo.jpg");
         static_cast<QDialog*>(dialog)->accept(); // the Open button
     });
     EXPECT_EQ(files, QStringList { photos + "/photo.jpg" });
@@ -116,7 +126,7 @@ TEST(OpenImageDialog, ChosenFilesComeBackAbsoluteAndSetTheWorkingFolder)
     QDir::setCurrent(photos);
     files = runDialog(&folder, nullptr, [&](VqtOpenImageDialog* dialog) {
         EXPECT_EQ(QDir(dialog->directory()).absolutePath(), photos);
-        dialog->selectFile("\"photo.jpg\" \"second.jpg\" \"third.jpg\"");
+        typeNames(dialog, "\"photo.jpg\" \"second.jpg\" \"third.jpg\"");
         static_cast<QDialog*>(dialog)->accept(); // the Open button
     });
     QDir::setCurrent(previous);
@@ -140,7 +150,7 @@ TEST(OpenImageDialog, CancelChangesNothingAndTheFilterIndexCountsFromOne)
     folder = photos;
     const QStringList png = runDialog(&folder, &index, [&](VqtOpenImageDialog* dialog) {
         dialog->selectNameFilter("PNG (*.png)");
-        dialog->selectFile("small.png");
+        typeNames(dialog, "small.png");
         static_cast<QDialog*>(dialog)->accept(); // the Open button
     });
     EXPECT_EQ(png, QStringList { photos + "/small.png" });
