@@ -39,4 +39,17 @@ if [[ $(wc -l <"$scratch/display") -lt 1 ]]; then
   exit 1
 fi
 export DISPLAY=":$(head -n 1 "$scratch/display")"
-"$@"
+# Now and then the leak checker's tracer itself crashes at the end of a case that passed, while the
+# OpenGL driver's threads wind down ("Tracer caught signal 11"): no leak was reported, the check
+# just did not run. Such a case runs once more; a leak report or a failed case never does.
+set +e
+"$@" 2>&1 | tee "$scratch/out.log"
+status=${PIPESTATUS[0]}
+if ((status != 0)) && grep -q '^\[  PASSED  \]' "$scratch/out.log" \
+    && grep -q 'LeakSanitizer has encountered a fatal error' "$scratch/out.log" \
+    && ! grep -q 'ERROR: LeakSanitizer: detected memory leaks' "$scratch/out.log"; then
+  echo "the leak checker's tracer failed after the case passed; running the case once more" >&2
+  "$@"
+  status=$?
+fi
+exit $status
