@@ -38,10 +38,7 @@ pattern_photo::Camera camera_for(int width)
     return { width, height, 1000.0 * width / 1024.0, 650.0, 30.0, 50.0, 5.0, { 0, 0 } };
 }
 
-struct ImageDeleter {
-    void operator()(VykImage* image) const { vyk_image_free(image); }
-};
-using ImageHolder = std::unique_ptr<VykImage, ImageDeleter>;
+using ImageHolder = VykImagePtr;
 
 VykImage* photo(int width)
 {

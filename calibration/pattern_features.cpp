@@ -31,16 +31,13 @@ constexpr double kThresholdFactor = 1.1;
 constexpr double kLastThreshold = 0.99;
 constexpr int kFinderIterations = 4000;
 
-struct ImageDeleter {
-    void operator()(VykImage* image) const { vyk_image_free(image); }
-};
 struct MatrixDeleter {
     void operator()(VykByteMatrix* matrix) const { vyk_bytemat_free(matrix); }
 };
 struct RegionsDeleter {
     void operator()(VykRegions* set) const { vyk_regions_free(set); }
 };
-using ImagePtr = std::unique_ptr<VykImage, ImageDeleter>;
+using ImagePtr = VykImagePtr;
 using MatrixPtr = std::unique_ptr<VykByteMatrix, MatrixDeleter>;
 using RegionsPtr = std::unique_ptr<VykRegions, RegionsDeleter>;
 

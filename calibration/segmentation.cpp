@@ -27,10 +27,7 @@ struct UniverseDeleter {
 };
 using UniversePtr = std::unique_ptr<VykUniverse, UniverseDeleter>;
 
-struct ImageDeleter {
-    void operator()(VykImage* image) const { vyk_image_free(image); }
-};
-using ImagePtr = std::unique_ptr<VykImage, ImageDeleter>;
+using ImagePtr = VykImagePtr;
 
 struct EdgesDeleter {
     void operator()(VykSegEdge* edges) const { vyk_mem_free(edges); }

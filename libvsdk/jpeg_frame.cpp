@@ -12,9 +12,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct ImageDeleter {
-    void operator()(VykImage* image) const { vyk_image_free(image); }
-};
 
 struct StreamDeleter {
     void operator()(VykStream* stream) const { vyk_stream_free(stream); }
@@ -53,7 +50,7 @@ int vsdk_encode_jpeg_frame(const VykImage* image, int quality, std::vector<uint8
     out.clear();
     if (!image || !image->pixels || image->width <= 0 || image->height <= 0)
         return 0;
-    std::unique_ptr<VykImage, ImageDeleter> colour;
+    VykImagePtr colour;
     if (image->format == VYK_PIXEL_GRAY8) {
         colour.reset(vyk_image_convert(image, VYK_PIXEL_RGB24));
         if (!colour)

@@ -20,11 +20,8 @@ namespace {
 struct MatrixFree {
     void operator()(VykByteMatrix* m) const { vyk_bytemat_free(m); }
 };
-struct ImageFree {
-    void operator()(VykImage* i) const { vyk_image_free(i); }
-};
 using MatrixPtr = std::unique_ptr<VykByteMatrix, MatrixFree>;
-using ImagePtr = std::unique_ptr<VykImage, ImageFree>;
+using ImagePtr = VykImagePtr;
 
 int pixel_bytes(VykPixelFormat format)
 {

@@ -12,10 +12,7 @@
 
 namespace vyk_codec {
 
-struct ImageDeleter {
-    void operator()(VykImage* image) const { vyk_image_free(image); }
-};
-using ImagePtr = std::unique_ptr<VykImage, ImageDeleter>;
+using ImagePtr = VykImagePtr;
 
 class ByteOrderScope
 {

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 // The pixel format word: eight nibbles, from the most significant: bytes per pixel, then the byte
 // positions of red, green, blue, alpha (or palette index), Y, Cb and Cr; 0xf marks an absent
@@ -71,6 +72,11 @@ int vyk_image_init(
     VykImage* image, VykPixelFormat format, int width, int height, void* pixels, void* palette, int borrowed);
 void vyk_image_release(VykImage* image);
 void vyk_image_free(VykImage* image);
+// Owns an image made by vyk_image_new and frees it at scope end.
+struct VykImageFree {
+    void operator()(VykImage* image) const { vyk_image_free(image); }
+};
+using VykImagePtr = std::unique_ptr<VykImage, VykImageFree>;
 
 // Raw transfer of width * height * bytes per pixel bytes; format must equal the image's (else
 // error 6 and 0).

@@ -41,11 +41,8 @@ namespace {
 struct CalibDeleter {
     void operator()(VykCalib* c) const { vyk_calib_free(c); }
 };
-struct ImageDeleter {
-    void operator()(VykImage* i) const { vyk_image_free(i); }
-};
 using CalibPtr = std::unique_ptr<VykCalib, CalibDeleter>;
-using ImagePtr = std::unique_ptr<VykImage, ImageDeleter>;
+using ImagePtr = VykImagePtr;
 
 struct View {
     std::string file;

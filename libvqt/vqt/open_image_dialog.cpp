@@ -25,10 +25,7 @@ namespace {
 // Whether the preview is on: the user's last choice, for the whole process.
 bool gPreviewOn = true;
 
-struct ImageFree {
-    void operator()(VykImage* image) const { vyk_image_free(image); }
-};
-using ImagePtr = std::unique_ptr<VykImage, ImageFree>;
+using ImagePtr = VykImagePtr;
 
 // The file's picture as the preview reads it, or null.
 ImagePtr readPreviewSource(const QString& path)

@@ -53,10 +53,7 @@ const char* const kPlaceholderXpm[] = {
     "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
 };
 
-struct ImageDeleter {
-    void operator()(VykImage* image) const { vyk_image_free(image); }
-};
-using ImagePtr = std::unique_ptr<VykImage, ImageDeleter>;
+using ImagePtr = VykImagePtr;
 
 // The one registry. Pixmaps must go before the application object, so the registry is a heap
 // object that the application's exit tears down (see registry()).

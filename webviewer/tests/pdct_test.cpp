@@ -16,10 +16,7 @@ using namespace vfk_test;
 
 namespace {
 
-struct ImageDeleter {
-    void operator()(VykImage* i) const { vyk_image_free(i); }
-};
-using ImagePtr = std::unique_ptr<VykImage, ImageDeleter>;
+using ImagePtr = VykImagePtr;
 
 std::vector<std::vector<double>> read_rows(const std::string& name)
 {

@@ -28,10 +28,7 @@ namespace {
 using test3d::RecordingTool;
 using test3d::SceneWgt;
 
-struct ImageDeleter {
-    void operator()(VykImage* image) const { vyk_image_free(image); }
-};
-using ImagePtr = std::unique_ptr<VykImage, ImageDeleter>;
+using ImagePtr = VykImagePtr;
 
 const uint8_t* pixel(const VykImage* image, int x, int y)
 {

@@ -16,9 +16,6 @@
 
 namespace {
 
-struct ImageDeleter {
-    void operator()(VykImage* image) const { vyk_image_free(image); }
-};
 
 // A BGRA32 picture as the toolkit sees it: the fourth byte is the mask, not an opacity.
 QImage viewOf(const VykImage* pixels)
@@ -107,7 +104,7 @@ void VImage::rebuildCalibOverlay()
 
     QImage base;
     if (d_->calibFixed && calibrated) {
-        std::unique_ptr<VykImage, ImageDeleter> small(vyk_image_resize(pixels, tw, th));
+        VykImagePtr small(vyk_image_resize(pixels, tw, th));
         if (small) {
             VykMat4 world;
             calib->worldMatrix(&world);

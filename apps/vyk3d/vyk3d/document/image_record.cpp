@@ -22,10 +22,7 @@
 
 namespace {
 
-struct ImageDeleter {
-    void operator()(VykImage* image) const { vyk_image_free(image); }
-};
-using ImagePtr = std::unique_ptr<VykImage, ImageDeleter>;
+using ImagePtr = VykImagePtr;
 
 struct StreamDeleter {
     void operator()(VykStream* stream) const { vyk_memstream_free(stream); }

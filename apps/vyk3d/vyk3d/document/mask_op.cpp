@@ -40,9 +40,6 @@ struct BytematDeleter {
     void operator()(VykByteMatrix* m) const { vyk_bytemat_free(m); }
 };
 
-struct ImageDeleter {
-    void operator()(VykImage* image) const { vyk_image_free(image); }
-};
 
 VykImage* copyGray(const VykImage* source)
 {

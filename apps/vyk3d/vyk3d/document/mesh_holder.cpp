@@ -26,13 +26,10 @@ struct ChartsDeleter {
         v3d_chartlist_free(list);
     }
 };
-struct ImageDeleter {
-    void operator()(VykImage* image) const { vyk_image_free(image); }
-};
 using MeshPtr = std::unique_ptr<V3dMesh, MeshDeleter>;
 using MapPtr = std::unique_ptr<V3dVertexMap, MapDeleter>;
 using ChartsPtr = std::unique_ptr<V3dChartList, ChartsDeleter>;
-using ImagePtr = std::unique_ptr<VykImage, ImageDeleter>;
+using ImagePtr = VykImagePtr;
 
 // A nested reader must stop inside the child chunk that holds it.
 bool within(VykStream* stream, int64_t end)

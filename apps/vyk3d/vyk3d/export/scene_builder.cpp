@@ -26,9 +26,6 @@ namespace {
 constexpr int embeddedFormatBase = int(0x80000000u);
 constexpr double radiansToDegrees = 180.0 / M_PI;
 
-struct ImageDeleter {
-    void operator()(VykImage* image) const { vyk_image_free(image); }
-};
 
 void setName(VykString* name, const QString& text)
 {
@@ -49,7 +46,7 @@ int embeddedKind(const VExport3dData* data)
 // The texture record of the image in the kind; null when it cannot be made.
 VfkTexture* makeTexture(const VykImage* image, int kind, int quality)
 {
-    std::unique_ptr<VykImage, ImageDeleter> rgba(vyk_image_convert(image, VYK_PIXEL_RGBA32));
+    VykImagePtr rgba(vyk_image_convert(image, VYK_PIXEL_RGBA32));
     if (!rgba)
         return nullptr;
     VfkTexture* texture = vfk_texture_new(1);

@@ -396,18 +396,17 @@ void VFileCommands::importImage()
         window_->statusBar()->showMessage(Vqt::translate("ACN_ImportImage:Abort_SBT"), statusTimeoutMs);
         return;
     }
-    VykImage* file = readImageFile(fileName, type, 0);
+    const VykImagePtr file(readImageFile(fileName, type, 0));
     if (!file) {
         criticalFor(window_, "ACN_ImportImage:Failed_ERR", fileName);
         return;
     }
     if (file->width != image->width() || file->height != image->height()) {
-        vyk_image_free(file);
         criticalFor(window_, "ACN_ImportImage:BadSize_ERR", fileName);
         return;
     }
-    VykImage* pixels = importedPixels(file, image);
-    vyk_image_free(file);
+    // The command takes the pixels over.
+    VykImage* pixels = importedPixels(file.get(), image);
     if (!pixels) {
         criticalFor(window_, "ACN_ImportImage:Failed_ERR", fileName);
         return;
@@ -445,15 +444,11 @@ void VFileCommands::exportImage()
     if (type == 0)
         return;
     // Alpha 255 on the object and 0 elsewhere; BMP carries no alpha.
-    VykImage* copy = image->pixelsWithAlpha(VYK_PIXEL_RGBA32);
-    if (copy && type == VYK_IMAGE_FILE_BMP) {
-        VykImage* rgb = vyk_image_convert(copy, VYK_PIXEL_RGB24);
-        vyk_image_free(copy);
-        copy = rgb;
-    }
+    VykImagePtr copy(image->pixelsWithAlpha(VYK_PIXEL_RGBA32));
+    if (copy && type == VYK_IMAGE_FILE_BMP)
+        copy.reset(vyk_image_convert(copy.get(), VYK_PIXEL_RGB24));
     exportImageFile(
-        window_, doc, copy, fileName, type, "ACN_ExportImage:Abort_SBT", "ACN_ExportImage:Failed_ERR");
-    vyk_image_free(copy);
+        window_, doc, copy.get(), fileName, type, "ACN_ExportImage:Abort_SBT", "ACN_ExportImage:Failed_ERR");
 }
 
 void VFileCommands::importMask()
@@ -466,7 +461,7 @@ void VFileCommands::importMask()
         window_->statusBar()->showMessage(Vqt::translate("ACN_ImportMask:Abort_SBT"), statusTimeoutMs);
         return;
     }
-    VykImage* gray = readImageFile(fileName, type, VYK_PIXEL_GRAY8);
+    const VykImagePtr gray(readImageFile(fileName, type, VYK_PIXEL_GRAY8));
     if (!gray) {
         criticalFor(window_, "ACN_ImportMask:Failed_ERR", fileName);
         return;
@@ -474,7 +469,6 @@ void VFileCommands::importMask()
     Vyk3dApp::IImage* image = doc->imageList()->current();
     auto* painter = dynamic_cast<Vyk3dApp::IImagePaint*>(image);
     if (!image || !painter || gray->width != image->width() || gray->height != image->height()) {
-        vyk_image_free(gray);
         criticalFor(window_, "ACN_ImportMask:BadSize_ERR", fileName);
         return;
     }
@@ -486,10 +480,9 @@ void VFileCommands::importMask()
     const int bit = doc->paint()->maskIndex();
     auto* command = new VCmdPaint(doc, image, bit);
     painter->beginPaint();
-    VMaskImportOp op(gray, bit);
+    VMaskImportOp op(gray.get(), bit);
     painter->paint(&op);
     painter->endPaint();
-    vyk_image_free(gray);
     doc->addCommand(command);
 }
 
@@ -505,10 +498,9 @@ void VFileCommands::exportMask()
         = askExportImageName(window_, "ACN_ExportMask:DlgTitle", "ACN_ExportMask:Abort_SBT", fileName);
     if (type == 0)
         return;
-    VykImage* mask = image->maskPlane(doc->paint()->maskIndex());
+    const VykImagePtr mask(image->maskPlane(doc->paint()->maskIndex()));
     exportImageFile(
-        window_, doc, mask, fileName, type, "ACN_ExportMask:Abort_SBT", "ACN_ExportMask:Failed_ERR");
-    vyk_image_free(mask);
+        window_, doc, mask.get(), fileName, type, "ACN_ExportMask:Abort_SBT", "ACN_ExportMask:Failed_ERR");
 }
 
 void VFileCommands::printPattern()

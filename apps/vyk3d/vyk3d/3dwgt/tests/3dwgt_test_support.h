@@ -19,10 +19,7 @@
 
 namespace test3dwgt {
 
-struct ImageDeleter {
-    void operator()(VykImage* image) const { vyk_image_free(image); }
-};
-using ImagePtr = std::unique_ptr<VykImage, ImageDeleter>;
+using ImagePtr = VykImagePtr;
 
 // The same once-only loading as the window's tests, so that both can share one executable.
 using frame_test::loadApplication;

@@ -18,10 +18,7 @@
 
 namespace doc_test {
 
-struct ImageDeleter {
-    void operator()(VykImage* image) const { vyk_image_free(image); }
-};
-using ImagePtr = std::unique_ptr<VykImage, ImageDeleter>;
+using ImagePtr = VykImagePtr;
 
 inline std::string dataPath(const std::string& name)
 {

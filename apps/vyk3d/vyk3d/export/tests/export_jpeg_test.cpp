@@ -21,9 +21,6 @@
 
 namespace {
 
-struct ImageDeleter {
-    void operator()(VykImage* image) const { vyk_image_free(image); }
-};
 
 // The 8-bit DQT tables of a JPEG file, in file order, by table index.
 std::vector<std::vector<int>> dqtTables(const QByteArray& data)
@@ -77,7 +74,7 @@ TEST(JpegSeries, FramesAreWrittenAtQualityNinetyFiveAndAFailedFrameLeavesNoFile)
     ASSERT_TRUE(dir.isValid());
     VExportJpeg jpeg(nullptr);
     jpeg.setFileName(dir.filePath("shot"));
-    std::unique_ptr<VykImage, ImageDeleter> image(vyk_image_new(VYK_PIXEL_RGBA32, 32, 16));
+    VykImagePtr image(vyk_image_new(VYK_PIXEL_RGBA32, 32, 16));
     for (int i = 0; i < 32 * 16 * 4; ++i)
         image->pixels[i] = uint8_t(i * 7);
     ASSERT_TRUE(jpeg.addFrame(image.get(), 3, nullptr));
