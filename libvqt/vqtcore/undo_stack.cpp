@@ -297,11 +297,13 @@ void QtUndoStack::undo()
         return;
     }
     const bool wasClean = d->isClean();
+    emit undoRedoStarted();
     // Silent steps before the undone one go with it.
     do {
         if (d->undoStep())
             emit commandExecuted();
     } while (d->canUndo() && d->at(d->current)->description().isEmpty());
+    emit undoRedoFinished();
     QtUndoManager::instance()->updateActions();
     if (d->isClean() != wasClean)
         emit cleanChanged(!wasClean);
@@ -314,6 +316,7 @@ void QtUndoStack::redo()
         return;
     }
     const bool wasClean = d->isClean();
+    emit undoRedoStarted();
     // A silent step is redone together with the next described one.
     bool silent = true;
     while (silent && d->canRedo()) {
@@ -321,6 +324,7 @@ void QtUndoStack::redo()
             emit commandExecuted();
         silent = d->at(d->current)->description().isEmpty();
     }
+    emit undoRedoFinished();
     QtUndoManager::instance()->updateActions();
     if (d->isClean() != wasClean)
         emit cleanChanged(!wasClean);

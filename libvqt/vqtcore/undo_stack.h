@@ -58,6 +58,10 @@ public slots:
 
 signals:
     void cleanChanged(bool clean);
+    // Around every undo and redo that has a step to take, whoever asked for it (the undo
+    // manager's actions, the stack's owner): commands pushed in between land in the middle of it.
+    void undoRedoStarted();
+    void undoRedoFinished();
     // After a command or a whole macro was executed, undone or redone.
     void commandExecuted();
 

@@ -173,10 +173,14 @@ void VImgDlg::buttonHelpClicked()
 void VImgDlg::buttonOkClicked()
 {
     if (image_) {
-        if (checkBoxUseForVoxel->isChecked() != image_->useForVoxel())
-            image_->setUseForVoxel(checkBoxUseForVoxel->isChecked());
-        if (checkBoxUseForTexture->isChecked() != image_->useForTexture())
-            image_->setUseForTexture(checkBoxUseForTexture->isChecked());
+        {
+            // The steps that read the flags stop before they change.
+            VChangeBracket change(document_, VChangeImageFlags);
+            if (checkBoxUseForVoxel->isChecked() != image_->useForVoxel())
+                image_->setUseForVoxel(checkBoxUseForVoxel->isChecked());
+            if (checkBoxUseForTexture->isChecked() != image_->useForTexture())
+                image_->setUseForTexture(checkBoxUseForTexture->isChecked());
+        }
         if (checkBoxExportCamera->isChecked() != image_->exportCamera())
             image_->setExportCamera(checkBoxExportCamera->isChecked());
         const QString camera = lineEditCameraName->text();

@@ -77,6 +77,8 @@ struct VDocument::Data : public Vcom::Slots<> {
     int undoing = 0;
     // The user cancelled the running load, save or image saving.
     bool progressCancelled = false;
+    // Foreground operations open now (beginForeground).
+    int foreground = 0;
 
     // What the document owns. Members go in the reverse order of their declaration: each one is
     // declared after what it uses, so that it goes first (the commands and the worker before the
@@ -147,22 +149,24 @@ VDocument::VDocument()
     d_->patterns = std::make_unique<VPatterns>();
     d_->progress.reset(vyk_progress_new(
         this, 0.01,
-        [](void* u) {
-            auto* doc = static_cast<VDocument*>(u);
-            // A cancel belongs to the operation it was given in.
-            doc->d_->progressCancelled = false;
-            emit doc->progressEnter();
-        },
+        // The progress is part of an operation: outside one it is an operation of its own.
+        [](void* u) { static_cast<VDocument*>(u)->beginForeground(); },
         [](void* u) { return static_cast<VDocument*>(u)->d_->progressCancelled ? 1 : 0; },
-        [](void* u, const char* text) { emit static_cast<VDocument*>(u)->progressMsg(QString::fromUtf8(text)); },
+        [](void* u, const char* text) {
+            emit static_cast<VDocument*>(u)->progressMsg(QString::fromUtf8(text));
+        },
         [](void* u, double f) { emit static_cast<VDocument*>(u)->progressPercent(f); },
-        [](void* u) { emit static_cast<VDocument*>(u)->progressLeave(); }, nullptr, 0));
+        [](void* u) { static_cast<VDocument*>(u)->endForeground(); }, nullptr, 0));
     d_->scene = Vcom::Ref<VScene>::adopt(new VScene);
     d_->imageList = std::make_unique<VImageList>();
     d_->imageList->currentImageChangedSignal()->connect(
         d_->adaptorManager.get(), &VCmdImageAdaptorManager::currentImageChanged);
     QtUndoStack::setLimits(kUndoCostLimit, kUndoCountLimit);
     d_->undoStack = std::make_unique<QtUndoStack>();
+    // Undo and redo mark the project and follow the pipeline whoever asks for them: the window's
+    // Undo and Redo are the undo manager's, which goes to the stack directly.
+    connect(d_->undoStack.get(), &QtUndoStack::undoRedoStarted, this, &VDocument::undoRedoStarted);
+    connect(d_->undoStack.get(), &QtUndoStack::undoRedoFinished, this, &VDocument::undoRedoFinished);
     QtUndoManager::instance()->setCurrentStack(d_->undoStack.get());
     d_->loadQueue = std::make_unique<VImageLoadQueue>();
     d_->mesh = Vcom::Ref<VMesh>::adopt(new VMesh);
@@ -282,18 +286,21 @@ bool VDocument::canRedo() const
 
 void VDocument::undo()
 {
-    ++d_->undoing;
     d_->undoStack->undo();
-    --d_->undoing;
-    d_->modified = true;
-    emit changed();
-    pushDeferred();
 }
 
 void VDocument::redo()
 {
-    ++d_->undoing;
     d_->undoStack->redo();
+}
+
+void VDocument::undoRedoStarted()
+{
+    ++d_->undoing;
+}
+
+void VDocument::undoRedoFinished()
+{
     --d_->undoing;
     d_->modified = true;
     emit changed();
@@ -367,27 +374,19 @@ void VDocument::setSettings(const VProcessingSettings& requested)
     // Settings from the preferences enter the same ranges as those read from a file.
     VProcessingSettings s = requested;
     s.clampToRanges();
-    const VProcessingSettings& old = *d_->settings;
-    if (s == old)
+    if (s == *d_->settings)
         return;
-    const bool voxels = s.voxelResolution != old.voxelResolution;
-    const bool smoothing = s.smoothingIterations != old.smoothingIterations;
-    const bool texture = s.texturingOn != old.texturingOn || s.integerB != old.integerB
-        || s.integerC != old.integerC || s.integerD != old.integerD || s.stretchLimit != old.stretchLimit
-        || s.compactnessLimit != old.compactnessLimit || s.textureWidth != old.textureWidth
-        || s.textureHeight != old.textureHeight;
-    const bool supersampling = s.textureSupersampling != old.textureSupersampling;
-    d_->worker->setSettings(s);
-    *d_->settings = s;
-    d_->modified = true;
-    if (voxels)
-        clearVoxel();
-    if (smoothing)
-        clearProgMesh();
-    else if (texture)
-        clearTexMesh();
-    else if (supersampling)
-        clearTexture();
+    const VSettingsChange change = vSettingsChange(*d_->settings, s);
+    {
+        // A step reading a changed value stops, and its results on the way are dropped, before
+        // the new values count: no result made with the old ones lands.
+        VChangeBracket bracket(this, change.bits);
+        d_->worker->setSettings(s);
+        *d_->settings = s;
+        d_->modified = true;
+        if (const VPipelineStep* step = vPipelineStep(change.firstCleared))
+            (this->*step->clearResult)();
+    }
     emit preferencesChanged();
     emit changed();
 }
@@ -399,7 +398,10 @@ const VProcessingSettings& VDocument::settings() const
 
 bool VDocument::clear()
 {
-    VChangeBracket change(this, VChangeAll);
+    // Photographs still loading and results on their way belong to the contents that go: the
+    // project bit stops the step making them and makes them stale.
+    VChangeBracket change(this, VChangeAll | VChangeProject);
+    VLocked(lockLoadQueue())->reset();
     d_->imageList->clear();
     clearVoxel();
     d_->scene->clear();
@@ -546,6 +548,31 @@ bool VDocument::hasImages() const
     return d_->imageList->count() != 0;
 }
 
+bool VDocument::isLoadingImages() const
+{
+    {
+        VImageLoadQueue* queue = d_->loadQueue.get();
+        const auto locked = VLocked<VImageLoadQueue>::acquire(queue);
+        if (!queue->isEmpty() || queue->inFlight() > 0)
+            return true;
+    }
+    // Loaded photographs waiting in the queue count unless they belong to contents that went. The
+    // queue's mutex is let go before the worker's lock is asked.
+    std::vector<std::pair<unsigned, uint64_t>> stamps;
+    {
+        QMutexLocker locker(&d_->resultMutex);
+        for (const auto& result : d_->results) {
+            if (result->step == kFirstPipelineStep)
+                stamps.emplace_back(result->inputMask, result->stamp);
+        }
+    }
+    for (const auto& [mask, stamp] : stamps) {
+        if (d_->worker->generation(mask) == stamp)
+            return true;
+    }
+    return false;
+}
+
 bool VDocument::hasVoxel() const
 {
     return d_->voxelManager->hasVoxel();
@@ -611,6 +638,27 @@ void VDocument::cancelProgress()
     d_->progressCancelled = true;
 }
 
+void VDocument::beginForeground()
+{
+    if (d_->foreground++ > 0)
+        return;
+    // A cancel belongs to the operation it was given in.
+    d_->progressCancelled = false;
+    emit progressEnter();
+}
+
+void VDocument::endForeground()
+{
+    if (d_->foreground <= 0 || --d_->foreground > 0)
+        return;
+    emit progressLeave();
+}
+
+bool VDocument::isInForeground() const
+{
+    return d_->foreground > 0;
+}
+
 bool VDocument::progressCancelled() const
 {
     return d_->progressCancelled;
@@ -641,7 +689,7 @@ void VDocument::updatePatterns()
 void VDocument::setVertices(int count)
 {
     {
-        VChangeBracket change(this, VChangeTexMesh);
+        VChangeBracket change(this, vStepMakes(7));
         VLocked mesh(lockMesh());
         mesh->setVertices(count);
         mesh->clearTexMesh();
@@ -653,7 +701,7 @@ void VDocument::setVertices(int count)
 void VDocument::clearVoxel()
 {
     {
-        VChangeBracket change(this, VChangeVoxel);
+        VChangeBracket change(this, vStepMakes(4));
         // voxel() hands out a reference.
         if (const auto model = d_->voxelManager->voxel())
             addCommand(new VCmdRemoveVoxel(d_->voxelManager.get(), dynamic_cast<VVoxel*>(model.get())));
@@ -664,7 +712,7 @@ void VDocument::clearVoxel()
 void VDocument::clearProgMesh()
 {
     {
-        VChangeBracket change(this, VChangeMesh);
+        VChangeBracket change(this, vStepMakes(5));
         VLocked(lockMesh())->clearProgMesh();
     }
     emit meshChanged();
@@ -673,7 +721,7 @@ void VDocument::clearProgMesh()
 void VDocument::clearProgMap()
 {
     {
-        VChangeBracket change(this, VChangeProgMap);
+        VChangeBracket change(this, vStepMakes(6));
         VLocked(lockMesh())->clearProgMap();
     }
     emit meshChanged();
@@ -682,7 +730,7 @@ void VDocument::clearProgMap()
 void VDocument::clearTexMesh()
 {
     {
-        VChangeBracket change(this, VChangeTexMesh);
+        VChangeBracket change(this, vStepMakes(7));
         VLocked(lockMesh())->clearTexMesh();
     }
     emit meshChanged();
@@ -691,7 +739,7 @@ void VDocument::clearTexMesh()
 void VDocument::clearTexture()
 {
     {
-        VChangeBracket change(this, VChangeTexture);
+        VChangeBracket change(this, vStepMakes(8));
         VLocked(lockMesh())->clearTexture();
     }
     emit meshChanged();

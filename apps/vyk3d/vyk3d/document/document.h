@@ -17,6 +17,8 @@
 // scene, which the pipeline's steps call.
 #pragma once
 
+#include "pipeline_steps.h"
+
 #include "calibration/intrinsics.h"
 
 #include <QObject>
@@ -69,19 +71,6 @@ struct VProjectLoadResult {
     qint64 offset = 0;
 };
 
-// Change bits: what a bracket changes.
-enum : unsigned {
-    VChangeAll = 0xffff,
-    VChangePixels = 0x2,
-    VChangeMasks = 0x4,
-    VChangeCalibration = 0x8,
-    VChangeVoxel = 0x80,
-    VChangeMesh = 0x100,
-    VChangeProgMap = 0x200,
-    VChangeTexMesh = 0x400,
-    VChangeTexture = 0x800,
-};
-
 class VDocument : public QObject
 {
     Q_OBJECT
@@ -125,12 +114,15 @@ public:
     void setShading(unsigned shading);
     unsigned shading() const;
 
-    // Clears the results the changed fields feed, then emits preferencesChanged() and changed().
+    // Stops the steps that read a changed field (their results on the way are dropped), clears
+    // the result of the first of them that has one to clear and every result after it, then
+    // emits preferencesChanged() and changed(). Which step reads which field: pipeline_steps.h.
     void setSettings(const VProcessingSettings& settings);
     const VProcessingSettings& settings() const;
 
     // Empties images, voxel model, groups and undo history; step 0, zoom 1, not modified. The
-    // settings and patterns stay.
+    // settings and patterns stay. Photographs still queued or loading are dropped, and every
+    // result made for the old contents is stale (the project bit, pipeline_steps.h).
     bool clear();
 
     // Worker thread: queues a result (the document owns it from now on).
@@ -161,6 +153,9 @@ public:
     VImageLoadQueue* lockLoadQueue();
 
     bool hasImages() const;
+    // Photographs queued for the load step, loading, or loaded and waiting to join the document:
+    // content the user would lose as much as the images in the list.
+    bool isLoadingImages() const;
     bool hasVoxel() const;
     bool hasProgMesh() const;
     bool hasTexMesh() const;
@@ -197,6 +192,15 @@ public:
     // nothing); progressCancelled() tells whether the last of them was cancelled. While one of
     // them runs, the worker's results wait in the queue.
     bool progressCancelled() const;
+    // A foreground operation: a load, save or image saving on the GUI thread from its first step
+    // to its last, the closing ones (committing the file, clearing the modified mark) included.
+    // They nest; the outermost begin emits progressEnter() and its end progressLeave(), so the
+    // window holds its input back for as long as the operation runs, and processes no events
+    // once the operation said goodbye. Progress reported outside an operation is one of its own.
+    // VForegroundOperation holds one for a scope.
+    void beginForeground();
+    void endForeground();
+    bool isInForeground() const;
     // The runner of the calibrate-all job, owned by the document (calibrate_all.cpp).
     class VCalibrateAllRunner* calibrateAllRunner();
     // The Cut, Copy, Paste and Delete actions on the current image (image_edit_handler.cpp).
@@ -255,6 +259,8 @@ protected slots:
     void hasChanged();
 
 private:
+    void undoRedoStarted();
+    void undoRedoFinished();
     void pushDeferred();
     // The group of that name, created, coloured and made active when missing.
     Vcom::Ref<Vyk3dApp::IImageGroup> findOrCreateGroup(const QString& name);
@@ -293,6 +299,29 @@ public:
     }
     VReadBracket(const VReadBracket&) = delete;
     VReadBracket& operator=(const VReadBracket&) = delete;
+
+private:
+    VDocument* document_;
+};
+
+// A foreground operation for the lifetime of the object (VDocument::beginForeground /
+// endForeground); nothing without a document.
+class VForegroundOperation
+{
+public:
+    explicit VForegroundOperation(VDocument* document)
+        : document_(document)
+    {
+        if (document_)
+            document_->beginForeground();
+    }
+    ~VForegroundOperation()
+    {
+        if (document_)
+            document_->endForeground();
+    }
+    VForegroundOperation(const VForegroundOperation&) = delete;
+    VForegroundOperation& operator=(const VForegroundOperation&) = delete;
 
 private:
     VDocument* document_;

@@ -96,6 +96,7 @@ bool VDocument::loadImages(const QStringList& files, const QString& groupName)
 
 bool VDocument::saveImages(const QStringList& names, int fileType)
 {
+    VForegroundOperation operation(this);
     // Writing the images only reads them: the pipeline goes on, its results wait for the end.
     VReadBracket bracket(this);
     VImageList* list = imageList();
@@ -168,16 +169,20 @@ void VDocument::useForVoxel(bool on)
 {
     setModified(true);
     Vyk3dApp::IImage* image = imageList()->current();
-    if (image && image->useForVoxel() != on)
+    if (image && image->useForVoxel() != on) {
+        VChangeBracket change(this, VChangeImageFlags);
         image->setUseForVoxel(on);
+    }
 }
 
 void VDocument::useForTexture(bool on)
 {
     setModified(true);
     Vyk3dApp::IImage* image = imageList()->current();
-    if (image && image->useForTexture() != on)
+    if (image && image->useForTexture() != on) {
+        VChangeBracket change(this, VChangeImageFlags);
         image->setUseForTexture(on);
+    }
 }
 
 void VDocument::applyMaskOp(VMaskOp* op)

@@ -6,8 +6,8 @@ void VImageLoadQueue::append(const QStringList& files, const QString& groupName)
 {
     for (const QString& file : files)
         entries_.append(QStringList{file, groupName});
-    if (done_ == total_)
-        done_ = total_ = 0;
+    if (done_ == total_ && settled_ == done_)
+        done_ = total_ = settled_ = 0;
     total_ += static_cast<int>(files.size());
 }
 
@@ -31,7 +31,19 @@ QStringList VImageLoadQueue::take()
     return entries_.takeFirst();
 }
 
+void VImageLoadQueue::settle()
+{
+    if (settled_ < done_)
+        ++settled_;
+}
+
 void VImageLoadQueue::clear()
 {
     entries_.clear();
+}
+
+void VImageLoadQueue::reset()
+{
+    entries_.clear();
+    total_ = done_ = settled_ = 0;
 }

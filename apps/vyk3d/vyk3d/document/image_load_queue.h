@@ -25,8 +25,14 @@ public:
     double fraction() const;
     // The first entry (file, group name), counted as done; an empty list when none is left.
     QStringList take();
+    // The load step has handed the image of a taken entry to the document, or dropped it.
+    void settle();
+    // Taken entries whose images have not been handed on or dropped yet.
+    int inFlight() const { return done_ - settled_; }
     // Drops the entries; the batch counters stay.
     void clear();
+    // Drops the entries and the batch: the files belong to a project that is left.
+    void reset();
     int total() const { return total_; }
     int done() const { return done_; }
 
@@ -36,4 +42,5 @@ private:
     QList<QStringList> entries_;
     int total_ = 0;
     int done_ = 0;
+    int settled_ = 0;
 };

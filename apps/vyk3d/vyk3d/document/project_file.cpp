@@ -96,6 +96,9 @@ Vyk3dApp::IImageGroup* activeOf(const std::vector<ReadGroup>& read)
 
 bool VDocument::save(const QString& fileName)
 {
+    // One operation up to the modified mark: no input of the user's runs before the file and
+    // the mark agree.
+    VForegroundOperation operation(this);
     bool ok = false;
     {
         // Saving only reads: the running step goes on, and its results wait until the file is
@@ -227,14 +230,16 @@ bool VDocument::loadProjectFile(const QString& fileName, VProjectLoadResult* res
     VProjectLoadResult local;
     VProjectLoadResult* why = result ? result : &local;
     *why = VProjectLoadResult();
+    VForegroundOperation operation(this);
     // Declared before the brackets: what is left of the file goes after they end.
     PendingProject pending;
-    VChangeBracket change(this, VChangeAll);
     // The progress processes events: results of the pipeline wait until the project is in.
     VReadBracket reading(this);
     const bool ok = readProjectFile(fileName, &pending, why);
-    // A file that did not read whole leaves the document as it was, modified flag included.
+    // A file that did not read whole leaves the document as it was, modified flag included, and
+    // the pipeline too: the running step goes on and the results on their way stay.
     if (ok) {
+        VChangeBracket change(this, replace ? VChangeAll | VChangeProject : VChangeAll);
         if (replace)
             clear();
         applyProject(&pending);

@@ -2,6 +2,7 @@
 
 #include "document.h"
 #include "message_event.h"
+#include "pipeline_steps.h"
 #include "progress_event.h"
 #include "worker_result.h"
 
@@ -15,9 +16,6 @@
 
 namespace {
 
-// Each step reads the image data (0x7f) and the results before it: voxel model 0x80, mesh 0x100,
-// progressive map 0x200, texture mesh and atlas 0x400. The texture (0x800) is read by no step.
-constexpr unsigned kStepMasks[9] = { 0, 0, 0, 0x002, 0x07f, 0x0ff, 0x1ff, 0x3ff, 0x7ff };
 constexpr unsigned long kPassWaitMs = 1000;
 
 VWorker* workerOf(void* user)
@@ -68,7 +66,7 @@ VWorker::~VWorker()
 
 unsigned VWorker::stepMask(int step)
 {
-    return step >= 0 && step <= 8 ? kStepMasks[step] : 0;
+    return vStepInputMask(step);
 }
 
 uint64_t VWorker::generationLocked(unsigned mask) const
@@ -123,13 +121,14 @@ void VWorker::run()
             continue;
         wakePending = false;
         workMutex.lock();
-        for (int k = 2; k <= 8; ++k) {
+        for (int k = kFirstPipelineStep; k <= kLastPipelineStep; ++k) {
             if (cancel)
                 break;
-            if (targetStep >= k && (k == 2 || (changeBits & kStepMasks[k]) == 0)) {
-                runningMask = kStepMasks[k];
-                stampMask_ = kStepMasks[k];
-                stamp_ = generationLocked(stampMask_);
+            const unsigned mask = vStepInputMask(k);
+            if (targetStep >= k && (changeBits & mask) == 0) {
+                runningMask = mask;
+                runningStep_ = k;
+                stamp_ = generationLocked(mask);
                 runStep(k);
                 // Between steps and passes no step reads anything: a bracket then has nothing
                 // to cancel and nothing to wait for.
@@ -162,7 +161,7 @@ void VWorker::runStep(int step)
 
 void VWorker::post(VWorkerResult* result)
 {
-    result->inputMask = stampMask_;
+    result->inputMask = vStepInputMask(runningStep_);
     result->stamp = stamp_;
     result->tracker = tracker_;
     ++tracker_->pending;

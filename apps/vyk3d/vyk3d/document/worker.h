@@ -3,7 +3,8 @@
 // skips itself when its result exists, so a cleared result is what makes a pass recompute it.
 // No pass starts while results of the previous one still wait in the document's queue.
 //
-// A step runs when the target reaches it and the change bits miss its input mask. It is entered
+// A step runs when the target reaches it and the change bits miss its input mask (pipeline_steps.h,
+// the load step included: replacing the project stops it). It is entered
 // holding the control mutex and the work mutex, releases the control mutex while it computes and
 // takes it back before it returns; a step from voxel on that had work and made nothing sets the
 // target to -1 unless it was cancelled.
@@ -39,7 +40,7 @@ public:
     explicit VWorker(VDocument* document);
     ~VWorker() override;
 
-    // The input mask of a step; 0 for load and for numbers outside 2..8.
+    // The input mask of a step (vStepInputMask); 0 for numbers outside 2..8.
     static unsigned stepMask(int step);
 
     VDocument* document;
@@ -97,7 +98,8 @@ private:
     VykImage* textureFromImages(const V3dMesh* mesh, int w, int h, int supersampling, bool* outOfMemory);
 
     std::shared_ptr<VResultTracker> tracker_;
-    unsigned stampMask_ = 0;
+    // The step running now and the generations of its inputs when it began.
+    int runningStep_ = 0;
     uint64_t stamp_ = 0;
     // Per-photograph work of the texture step.
     VykThreadPool* pool_ = nullptr;

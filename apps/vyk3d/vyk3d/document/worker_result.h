@@ -36,8 +36,9 @@ public:
     // GUI thread; the document's result queue is not locked while this runs.
     virtual void apply(VDocument* document) = 0;
 
-    // The input mask of the step that made the result and the sum of its inputs' generations
-    // when the step began (VWorkerThread::generation).
+    // The step that makes such a result (its class knows), the input mask of the step that made
+    // it and the sum of its inputs' generations when the step began (VWorkerThread::generation).
+    int step = 0;
     unsigned inputMask = 0;
     uint64_t stamp = 0;
     // Set by the worker when it posts the result.

@@ -27,6 +27,7 @@ VLoadImageResult::VLoadImageResult(const QString& fileName, Vcom::Ref<Vyk3dApp::
     : fileName(fileName)
     , image(std::move(image))
 {
+    step = 2;
 }
 
 void VLoadImageResult::apply(VDocument* document)
@@ -46,6 +47,7 @@ VCalibResult::VCalibResult(int imageId, VykCalib* record)
     : imageId(imageId)
     , record(record)
 {
+    step = 3;
 }
 
 VCalibResult::~VCalibResult()
@@ -57,7 +59,7 @@ void VCalibResult::apply(VDocument* document)
 {
     if (!record)
         return;
-    VChangeBracket change(document, VChangeCalibration);
+    VChangeBracket change(document, vStepMakes(step));
     if (Vyk3dApp::IImage* image = document->imageList()->find(imageId)) {
         image->setCalibration(record);
         record = nullptr;
@@ -67,6 +69,7 @@ void VCalibResult::apply(VDocument* document)
 VVoxelResult::VVoxelResult(V3dVolume* volume)
     : volume(volume)
 {
+    step = 4;
 }
 
 VVoxelResult::~VVoxelResult()
@@ -90,7 +93,7 @@ void VVoxelResult::apply(VDocument* document)
         volume = nullptr;
         command = new VCmdAddVoxel(document->voxelManager(), voxel.get());
     }
-    VChangeBracket change(document, VChangeVoxel);
+    VChangeBracket change(document, vStepMakes(step));
     document->addCommand(command);
 }
 
@@ -98,6 +101,7 @@ VMeshResult::VMeshResult(V3dMesh* mesh, V3dVertexMap* map)
     : mesh(mesh)
     , map(map)
 {
+    step = map ? 6 : 5;
 }
 
 VMeshResult::~VMeshResult()
@@ -111,7 +115,7 @@ void VMeshResult::apply(VDocument* document)
     if (!mesh)
         return;
     {
-        VChangeBracket change(document, VChangeMesh);
+        VChangeBracket change(document, vStepMakes(step));
         VLocked holder(document->lockMesh());
         holder->setProgMesh(mesh, map);
         mesh = nullptr;
@@ -125,6 +129,7 @@ VAtlasResult::VAtlasResult(V3dMesh* mesh, V3dChartList* atlas)
     : mesh(mesh)
     , atlas(atlas)
 {
+    step = 7;
 }
 
 VAtlasResult::~VAtlasResult()
@@ -141,7 +146,7 @@ void VAtlasResult::apply(VDocument* document)
     if (!mesh || !atlas)
         return;
     {
-        VChangeBracket change(document, VChangeTexMesh);
+        VChangeBracket change(document, vStepMakes(step));
         VLocked holder(document->lockMesh());
         holder->setTexMesh(mesh, atlas);
         mesh = nullptr;
@@ -154,6 +159,7 @@ void VAtlasResult::apply(VDocument* document)
 VTextureResult::VTextureResult(VykImage* texture)
     : texture(texture)
 {
+    step = 8;
 }
 
 VTextureResult::~VTextureResult()
@@ -166,7 +172,7 @@ void VTextureResult::apply(VDocument* document)
     if (!texture)
         return;
     {
-        VChangeBracket change(document, VChangeTexture);
+        VChangeBracket change(document, vStepMakes(step));
         VLocked holder(document->lockMesh());
         holder->setTexture(texture);
         texture = nullptr;

@@ -247,8 +247,10 @@ void VWorker::loadImages()
             std::unique_ptr<LoadJob> job = std::move(pending.front());
             pending.pop_front();
             dropping = dropping || job->outcome == LoadJob::Cancelled;
-            if (dropping)
+            if (dropping) {
+                VLocked(document->lockLoadQueue())->settle();
                 continue;
+            }
             Vcom::Ref<Vyk3dApp::IImage> image;
             if (job->outcome == LoadJob::Loaded) {
                 image = std::move(job->image);
@@ -257,8 +259,10 @@ void VWorker::loadImages()
                     object->moveToThread(gui);
                 VLocked(image->calib())->moveToThread(gui);
             }
-            // A file that could not be read is reported through a result without an image.
+            // A file that could not be read is reported through a result without an image. Once
+            // the result is queued, the document counts it as loading.
             post(new VLoadImageResult(job->path, std::move(image)));
+            VLocked(document->lockLoadQueue())->settle();
         }
         if (!stopped && !entry.isEmpty() && pending.size() < window) {
             if (isCancelled()) {
@@ -292,7 +296,15 @@ void VWorker::loadImages()
             break;
         pending.front()->waitUntilDone();
     }
-    VLocked(document->lockLoadQueue())->clear();
+    {
+        // A cancel drops the files not taken yet, the one taken last among them; files queued
+        // while the last ones loaded wait for the next pass.
+        VLocked queue(document->lockLoadQueue());
+        if (!entry.isEmpty())
+            queue->settle();
+        if (stopped)
+            queue->clear();
+    }
     vyk_progress_pop(progress);
     released.relock();
     awaitApplied(controlMutex, wake, tracker_->pending, cancel, targetStep, waitCount);

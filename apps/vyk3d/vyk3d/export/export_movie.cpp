@@ -589,11 +589,16 @@ void VExportMovieData::doExport()
     // The document stays as it is until releaseScene, so these are the photographs runFrames
     // leaves out.
     const QString leftOutText = leftOutMessage();
-    bool ok = begin();
-    if (ok) {
-        // end() runs after a refused frame too: the writers release their files there.
-        ok = runFrames();
-        ok = end() && ok;
+    bool ok = false;
+    {
+        // One operation up to the closed files: the window takes no input in between.
+        VForegroundOperation operation(document());
+        ok = begin();
+        if (ok) {
+            // end() runs after a refused frame too: the writers release their files there.
+            ok = runFrames();
+            ok = end() && ok;
+        }
     }
     releaseScene();
     if (!ok)

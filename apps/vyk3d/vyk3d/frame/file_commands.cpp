@@ -133,7 +133,12 @@ void exportImageFile(QMainWindow* window, VDocument* document, const VykImage* i
     int type, const char* abortKey, const char* failedKey)
 {
     bool cancelled = false;
-    if (writeImageFile(image, fileName, type, document->progress(), cancelled))
+    bool written = false;
+    {
+        VForegroundOperation operation(document);
+        written = writeImageFile(image, fileName, type, document->progress(), cancelled);
+    }
+    if (written)
         return;
     if (cancelled)
         window->statusBar()->showMessage(Vqt::translate(abortKey), statusTimeoutMs);
@@ -262,9 +267,8 @@ void VFileCommands::open(const QString& fileName)
         running->reject();
     if (!maybeSave())
         return;
-    VChangeBracket bracket(d->document, VChangeAll);
     // The document reads the whole file before it lets go of the open project: a file that does
-    // not load leaves that project as it was.
+    // not load leaves that project as it was, and the pipeline working on it.
     VProjectLoadResult result;
     if (d->document->open(fileName, &result)) {
         d->projectFile = fileName;
@@ -593,7 +597,8 @@ void VFileCommands::openRecentFile(int index)
 bool VFileCommands::maybeSave()
 {
     VDocument* doc = d->document;
-    if (!doc->isModified() || !doc->hasImages())
+    // Photographs still loading are the user's work as much as those in the list.
+    if (!doc->isModified() || (!doc->hasImages() && !doc->isLoadingImages()))
         return true;
     const int answer = Vqt::warning(
         window_, appCaption(), Vqt::translate("ACN_Save:SaveChanges_MSG"), Vqt::Yes, Vqt::No, Vqt::Cancel);

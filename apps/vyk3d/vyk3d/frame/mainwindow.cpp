@@ -94,7 +94,8 @@ const char* const mainEditEntries[] = { "Undo", "Redo", sep, "Cut", "Copy", "Pas
 // Holds the user's input back from the window while the document loads or saves on the GUI
 // thread: the progress slots process events, and a click or key must not start another command in
 // the middle of the operation. Only the progress dialog (its Cancel) and a modal box the operation
-// itself opens take input. Lives as long as the progress dialog, its parent.
+// itself opens take input. Lives as long as the progress dialog, its parent, which lives from the
+// document's progressEnter to its progressLeave: the whole foreground operation.
 class ForegroundInputGuard : public QObject
 {
 public:
@@ -821,8 +822,10 @@ void VMainWindow::progressEnter(bool withCancel)
 
 void VMainWindow::progressMsg(const QString& text)
 {
-    if (d->progressDialog)
-        d->progressDialog->setLabelText(text);
+    // Events run only under the dialog's input guard.
+    if (!d->progressDialog)
+        return;
+    d->progressDialog->setLabelText(text);
     if (!d->progressEvents.isValid() || d->progressEvents.elapsed() >= progressEventsIntervalMs) {
         d->progressEvents.start();
         QCoreApplication::processEvents();
@@ -831,8 +834,10 @@ void VMainWindow::progressMsg(const QString& text)
 
 void VMainWindow::progressPercent(double fraction)
 {
-    if (d->progressDialog)
-        d->progressDialog->setValue(int(fraction * 100.0 + 0.5));
+    // Events run only under the dialog's input guard.
+    if (!d->progressDialog)
+        return;
+    d->progressDialog->setValue(int(fraction * 100.0 + 0.5));
     if (!d->progressEvents.isValid() || d->progressEvents.elapsed() >= progressEventsIntervalMs) {
         d->progressEvents.start();
         QCoreApplication::processEvents();
@@ -841,9 +846,10 @@ void VMainWindow::progressPercent(double fraction)
 
 void VMainWindow::progressLeave()
 {
+    // No events here: the operation may still be on the stack below this slot, and whatever the
+    // user did meanwhile runs once it has returned to the event loop.
     delete d->progressDialog;
     d->progressDialog = nullptr;
-    QCoreApplication::processEvents();
 }
 
 void VMainWindow::dragEnterEvent(QDragEnterEvent* event)

@@ -476,7 +476,7 @@ void VListView::mouseReleaseEvent(QMouseEvent* event)
     const QPoint pos = event->position().toPoint();
     if (QListWidgetItem* under = itemAt(pos)) {
         auto* entry = static_cast<VListViewItem*>(under);
-        entry->released(pos - visualItemRect(under).topLeft());
+        entry->released(pos - visualItemRect(under).topLeft(), d->window ? d->window->document() : nullptr);
     }
 }
 

@@ -22,6 +22,7 @@
 class QPainter;
 class QPalette;
 class QPixmap;
+class VDocument;
 class VImageIcon;
 class VListView;
 
@@ -82,7 +83,8 @@ public:
         const QFont& font, bool wrapText) const;
 
     // A button release at the item-relative point: every zone containing it acts.
-    void released(const QPoint& itemPos);
+    // The flags change inside a bracket of the document (none without one).
+    void released(const QPoint& itemPos, VDocument* document);
 
 private:
     struct Private;

@@ -4,6 +4,7 @@
 // printing and scene export through their hooks.
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
+#include "apps/vyk3d/vyk3d/document/image_load_queue.h"
 #include "apps/vyk3d/vyk3d/document/mask_op.h"
 #include "apps/vyk3d/vyk3d/document/paint.h"
 #include "apps/vyk3d/vyk3d/document/worker_thread.h"
@@ -20,10 +21,10 @@
 #include "libvqt/vqtcore/settings.h"
 #include "libvqt/vqtcore/undo_stack.h"
 #include "libvqt/vqtcore/vqt_string.h"
-#include "main_window_fixture.h"
 #include "libvyk/image.h"
 #include "libvyk/image_file.h"
 #include "libvyk/stream.h"
+#include "main_window_fixture.h"
 #include "vqt_test_support.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
@@ -769,6 +771,128 @@ TEST_F(FileCommands, InputIsHeldBackDuringLoadAndSave)
     // Afterwards the window takes input again.
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(zooms, 1);
+}
+
+// The tool button of an action on the window's tool bars.
+QToolButton* toolButtonOf(VMainWindow* window, QAction* action)
+{
+    for (QToolBar* bar : window->findChildren<QToolBar*>()) {
+        if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)))
+            return button;
+    }
+    return nullptr;
+}
+
+// A click as the window system delivers it: posted, handled when the event loop gets to it.
+void postClick(QWidget* widget)
+{
+    const QPointF at = QRectF(widget->rect()).center();
+    const QPointF global = widget->mapToGlobal(at);
+    for (QEvent::Type type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease }) {
+        QCoreApplication::postEvent(widget,
+            new QMouseEvent(type, at, global, Qt::LeftButton,
+                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
+    }
+}
+
+// Runs the event loop until the worker has run two more passes and delivers what they posted.
+void awaitPasses(VDocument* doc)
+{
+    const uint64_t start = doc->workerThread()->activity().passes;
+    EXPECT_TRUE(waitFor([&] { return doc->workerThread()->activity().passes >= start + 2; }));
+    frame_test::settle();
+}
+
+// Photographs still loading when the user opens a project are work the question about unsaved
+// changes asks for; answered No, they stay out of the project that opens, also once they have
+// loaded and wait (behind the Open dialog) to join the document.
+TEST_F(FileCommands, OpeningAProjectWhilePhotographsLoadAsksAndKeepsThemOut)
+{
+    const QString two = project("two.v3d", 2);
+    QStringList photos;
+    for (int i = 0; i < 3; ++i) {
+        photos << path(QString("loading%1.png").arg(i));
+        ASSERT_TRUE(photo(i).save(photos.back()));
+    }
+    auto window = start();
+    VDocument* doc = window->document();
+    QAction* open = nullptr;
+    for (QAction* a : window->menuBar()->actions().first()->menu()->actions()) {
+        if (a->text() == Vqt::translate("ACN_Open:MIT"))
+            open = a;
+    }
+    ASSERT_TRUE(open);
+    window->openImages(photos);
+    ASSERT_TRUE(doc->isLoadingImages());
+    const auto allLoaded = [doc] {
+        VLocked queue(doc->lockLoadQueue());
+        return queue->isEmpty() && queue->inFlight() == 0;
+    };
+    const Handler chooseOnceLoaded = [&](QWidget* dialog) {
+        ASSERT_TRUE(waitFor(allLoaded));
+        EXPECT_EQ(doc->imageList()->count(), 0);
+        EXPECT_TRUE(doc->isLoadingImages());
+        typeFile(two)(dialog);
+    };
+    {
+        DialogScript script({ chooseOnceLoaded, answerBox(QMessageBox::No) });
+        open->trigger();
+        EXPECT_EQ(script.shown(), 2);
+        EXPECT_EQ(script.texts(), QStringList({ msgOf("ACN_Save:SaveChanges_MSG") }));
+    }
+    EXPECT_EQ(window->projectFile(), two);
+    awaitPasses(doc);
+    EXPECT_EQ(doc->imageList()->count(), 2);
+    EXPECT_FALSE(doc->isLoadingImages());
+    EXPECT_FALSE(doc->isModified());
+}
+
+// A click that arrives as a save ends runs after the save, never inside it: the file holds what
+// the document held when saving began, and the edit leaves the project marked modified.
+TEST_F(FileCommands, AClickArrivingAsASaveEndsRunsAfterTheSave)
+{
+    const QString file = project("three.v3d", 3);
+    auto window = start();
+    VDocument* doc = window->document();
+    window->open(file);
+    window->raise();
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), frame_test::windowTimeoutMs));
+    doc->addImage(photo(7), "fourth");
+    frame_test::settle();
+    ASSERT_EQ(doc->imageList()->count(), 4);
+    QAction* undo = window->action(Undo);
+    ASSERT_TRUE(undo && undo->isEnabled());
+    QToolButton* button = toolButtonOf(window.get(), undo);
+    ASSERT_TRUE(button);
+    // A click posted at each of the save's reports, after the window has run the events of that
+    // report, in place of the one posted before: the click of the last report is still queued
+    // when the save's progress ends.
+    int posted = 0;
+    const QMetaObject::Connection late = QObject::connect(doc, &VDocument::progressPercent, [&] {
+        QCoreApplication::removePostedEvents(button, QEvent::MouseButtonPress);
+        QCoreApplication::removePostedEvents(button, QEvent::MouseButtonRelease);
+        postClick(button);
+        ++posted;
+    });
+    bool saved = false;
+    int undosDuringSave = 0;
+    QObject::connect(undo, &QAction::triggered, [&] { undosDuringSave += saved ? 0 : 1; });
+    EXPECT_TRUE(window->save());
+    saved = true;
+    QObject::disconnect(late);
+    ASSERT_GT(posted, 0);
+    EXPECT_EQ(undosDuringSave, 0);
+    EXPECT_FALSE(doc->isModified());
+    frame_test::settle();
+
+    VDocument written;
+    ASSERT_TRUE(written.load(file));
+    EXPECT_EQ(written.imageList()->count(), 4);
+    // The click came after the save: it took the image out again, and the project says so.
+    EXPECT_EQ(doc->imageList()->count(), 3);
+    EXPECT_TRUE(doc->isModified());
 }
 
 TEST_F(FileCommands, RecentFilesNewestFirstAtMostFiveWithShortcuts)

@@ -402,7 +402,7 @@ TEST(DocumentEditing, StrokesClearTheResultsTheirMaskFeeds)
         int bit;
         unsigned clearBracket; // the bracket of the clearing slot
         bool clearsModel;
-    } cases[] = {{0, 0x80, true}, {1, 0x800, false}, {2, 0x800, false}, {3, 0x200, false}};
+    } cases[] = { { 0, 0x80, true }, { 1, 0x800, false }, { 2, 0x800, false }, { 3, 0x300, false } };
     for (const auto& c : cases) {
         VDocument doc;
         ImageRef image;

@@ -13,6 +13,7 @@
 #include "apps/vyk3d/vyk3d/document/worker_thread.h"
 #include "libvqt/vqt/tests/support/vqt_test_support.h"
 #include "libvqt/vqtcore/undo_command.h"
+#include "libvqt/vqtcore/undo_manager.h"
 #include "libvqt/vqtcore/undo_stack.h"
 
 #include <gtest/gtest.h>
@@ -135,21 +136,36 @@ TEST(Document, ShadingTakesOnlyTheCameraBit)
     EXPECT_EQ(spy.count(), 2);
 }
 
+// New settings bracket the settings bits of the steps reading the changed fields, and inside that
+// bracket clear the first of their results (the clearing slots' own brackets nest in it).
 TEST(Document, SettingsClearTheResultsTheirFieldsFeed)
 {
+    constexpr unsigned texture = VChangeAtlasSettings | VChangeTextureSettings;
     const struct {
         const char* what;
         std::function<void(VProcessingSettings&)> change;
+        unsigned settings; // the bits of the outer bracket
         Bits clears; // the brackets of the clearing slots
     } cases[] = {
-        {"voxels", [](VProcessingSettings& s) { s.voxelResolution = 50; }, {0x80, 0, 0x100, 0}},
-        {"smoothing", [](VProcessingSettings& s) { s.smoothingIterations = 5; }, {0x100, 0}},
-        {"smoothing and width", [](VProcessingSettings& s) { s.smoothingIterations = 5; s.textureWidth = 64; }, {0x100, 0}},
-        {"width", [](VProcessingSettings& s) { s.textureWidth = 64; }, {0x400, 0}},
-        {"texturing", [](VProcessingSettings& s) { s.texturingOn = false; }, {0x400, 0}},
-        {"supersampling", [](VProcessingSettings& s) { s.textureSupersampling = 2; }, {0x800, 0}},
-        {"threshold", [](VProcessingSettings& s) { s.calibrationThreshold = 1; }, {}},
-        {"flag A", [](VProcessingSettings& s) { s.flagA = true; }, {}},
+        { "voxels", [](VProcessingSettings& s) { s.voxelResolution = 50; }, VChangeVoxelSettings,
+            { 0x80, 0, 0x100, 0 } },
+        { "smoothing", [](VProcessingSettings& s) { s.smoothingIterations = 5; }, VChangeMeshSettings,
+            { 0x100, 0 } },
+        { "smoothing and width",
+            [](VProcessingSettings& s) {
+                s.smoothingIterations = 5;
+                s.textureWidth = 64;
+            },
+            VChangeMeshSettings | texture, { 0x100, 0 } },
+        { "width", [](VProcessingSettings& s) { s.textureWidth = 64; }, texture, { 0x400, 0 } },
+        { "texturing", [](VProcessingSettings& s) { s.texturingOn = false; }, texture, { 0x400, 0 } },
+        { "stretch", [](VProcessingSettings& s) { s.stretchLimit = 200; }, VChangeAtlasSettings,
+            { 0x400, 0 } },
+        { "supersampling", [](VProcessingSettings& s) { s.textureSupersampling = 2; }, VChangeTextureSettings,
+            { 0x800, 0 } },
+        { "threshold", [](VProcessingSettings& s) { s.calibrationThreshold = 1; }, VChangeCalibrationSettings,
+            {} },
+        { "flag A", [](VProcessingSettings& s) { s.flagA = true; }, 0, {} },
     };
     for (const auto& c : cases) {
         VDocument doc;
@@ -158,7 +174,11 @@ TEST(Document, SettingsClearTheResultsTheirFieldsFeed)
         VProcessingSettings s;
         c.change(s);
         doc.setSettings(s);
-        EXPECT_EQ(log.since(), c.clears) << c.what;
+        Bits expected { c.settings };
+        for (unsigned b : c.clears)
+            expected.push_back(c.settings | b);
+        expected.push_back(0);
+        EXPECT_EQ(log.since(), expected) << c.what;
         EXPECT_EQ(doc.settings(), s) << c.what;
         EXPECT_EQ(doc.workerThread()->settings(), s) << c.what;
         EXPECT_EQ(prefs.count(), 1) << c.what;
@@ -196,12 +216,14 @@ TEST(Document, SceneSignalsClearWhatTheyFeed)
         std::function<void()> emitIt;
         Bits clears;
     } cases[] = {
-        {"voxel mask", [&] { scene->voxelMaskChangedSignal()->emitSignal(scene); }, {0x80, 0, 0x100, 0}},
-        {"calibration", [&] { scene->calibrationChangedSignal()->emitSignal(scene); }, {0x80, 0, 0x100, 0}},
-        {"texture mask", [&] { scene->textureMaskChangedSignal()->emitSignal(scene); }, {0x800, 0}},
-        {"texture data", [&] { scene->textureDataChangedSignal()->emitSignal(scene); }, {0x800, 0}},
-        {"detail", [&] { scene->detailMaskChangedSignal()->emitSignal(scene); }, {0x200, 0}},
-        {"no active group", [&] { scene->activeGroupChangedSignal()->emitSignal(nullptr); }, {}},
+        { "voxel mask", [&] { scene->voxelMaskChangedSignal()->emitSignal(scene); }, { 0x80, 0, 0x100, 0 } },
+        { "calibration", [&] { scene->calibrationChangedSignal()->emitSignal(scene); },
+            { 0x80, 0, 0x100, 0 } },
+        { "texture mask", [&] { scene->textureMaskChangedSignal()->emitSignal(scene); }, { 0x800, 0 } },
+        { "texture data", [&] { scene->textureDataChangedSignal()->emitSignal(scene); }, { 0x800, 0 } },
+        // The map's result replaces the mesh with the copy it was made from.
+        { "detail", [&] { scene->detailMaskChangedSignal()->emitSignal(scene); }, { 0x300, 0 } },
+        { "no active group", [&] { scene->activeGroupChangedSignal()->emitSignal(nullptr); }, {} },
     };
     for (const auto& c : cases) {
         BitsLog log(doc);
@@ -249,7 +271,7 @@ TEST(Document, ClearEmptiesTheDocument)
     doc.setSettings(s);
     BitsLog log(doc);
     EXPECT_TRUE(doc.clear());
-    EXPECT_EQ(log.since().front(), 0xffffu);
+    EXPECT_EQ(log.since().front(), VChangeAll | VChangeProject);
     EXPECT_EQ(log.since().back(), 0u);
     EXPECT_FALSE(doc.hasImages());
     EXPECT_FALSE(doc.hasVoxel());
@@ -349,25 +371,45 @@ private:
     int* state_;
 };
 
+// Whoever undoes (the document's slot, or the undo manager as the window's Undo action does), a
+// command pushed during the undo waits for it, and the project is marked modified.
 TEST(Document, CommandPushedDuringUndoWaitsForIt)
 {
-    VDocument doc;
-    int state[2] = {0, 0}; // the command's value, its undo count
-    doc.addCommand(new Reacting(&doc, state));
-    EXPECT_EQ(state[0], 1);
-    doc.undo();
-    EXPECT_EQ(state[0], 0);
-    EXPECT_EQ(state[1], 1);
-    // The reaction joined the history after the undo and replaced the undone branch: the stack
-    // does not stand on the undone command, and undoing again never undoes it twice.
-    EXPECT_FALSE(doc.canRedo());
-    doc.addCommand(new QtCommand("Next"));
-    ASSERT_EQ(doc.undoStack()->undoCommands().size(), 1);
-    doc.undo();
-    doc.redo();
-    EXPECT_EQ(state[0], 0);
-    EXPECT_EQ(state[1], 1);
-    EXPECT_TRUE(doc.canUndo());
+    const struct {
+        const char* who;
+        std::function<void(VDocument&)> undo, redo;
+    } cases[] = {
+        { "document", [](VDocument& doc) { doc.undo(); }, [](VDocument& doc) { doc.redo(); } },
+        { "undo manager", [](VDocument&) { QtUndoManager::instance()->undo(); },
+            [](VDocument&) { QtUndoManager::instance()->redo(); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.who);
+        VDocument doc;
+        ASSERT_EQ(QtUndoManager::instance()->currentStack(), doc.undoStack());
+        int state[2] = { 0, 0 }; // the command's value, its undo count
+        doc.addCommand(new Reacting(&doc, state));
+        EXPECT_EQ(state[0], 1);
+        doc.setModified(false);
+        QSignalSpy changed(&doc, &VDocument::changed);
+        c.undo(doc);
+        EXPECT_EQ(state[0], 0);
+        EXPECT_EQ(state[1], 1);
+        EXPECT_TRUE(doc.isModified());
+        EXPECT_GE(changed.count(), 1);
+        // The reaction joined the history after the undo and replaced the undone branch: the stack
+        // does not stand on the undone command, and undoing again never undoes it twice.
+        EXPECT_FALSE(doc.canRedo());
+        doc.addCommand(new QtCommand("Next"));
+        ASSERT_EQ(doc.undoStack()->undoCommands().size(), 1);
+        c.undo(doc);
+        doc.setModified(false);
+        c.redo(doc);
+        EXPECT_TRUE(doc.isModified());
+        EXPECT_EQ(state[0], 0);
+        EXPECT_EQ(state[1], 1);
+        EXPECT_TRUE(doc.canUndo());
+    }
 }
 
 } // namespace

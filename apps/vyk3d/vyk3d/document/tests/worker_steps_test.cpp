@@ -18,8 +18,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -168,6 +170,57 @@ TEST(WorkerSteps, CancellingABatchEmptiesTheQueue)
     const bool empty = queue->isEmpty();
     queue->unlock();
     EXPECT_TRUE(empty);
+}
+
+// Photographs still loading belong to the project they were queued for: emptying the document or
+// opening another project drops them, also once loaded and waiting (here held back by a read
+// bracket, as the Open dialog holds them) to join the document. Until then they count as content.
+TEST(WorkerSteps, PhotographsStillLoadingStayWithTheProjectTheyWereQueuedFor)
+{
+    const QString project = tempDir() + "/two.prj";
+    {
+        VDocument source;
+        for (int i = 0; i < 2; ++i)
+            source.addImage(QImage(24, 16, QImage::Format_ARGB32), QStringLiteral("p%1").arg(i));
+        ASSERT_TRUE(source.save(project));
+    }
+    const QStringList files = { writePhoto("l1.png", 1), writePhoto("l2.png", 2), writePhoto("l3.png", 3) };
+    const struct {
+        const char* what;
+        std::function<bool(VDocument&)> replace;
+        int images;
+    } cases[] = {
+        { "cleared", [](VDocument& doc) { return doc.clear(); }, 0 },
+        { "another project opened", [&](VDocument& doc) { return doc.open(project); }, 2 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EventLog log;
+        auto doc = std::make_unique<VDocument>();
+        doc->workerThread()->setEventReceiver(&log);
+        {
+            VReadBracket held(doc.get());
+            doc->loadImages(files, QStringLiteral("objects"));
+            EXPECT_TRUE(doc->isLoadingImages());
+            EXPECT_TRUE(doc->isModified());
+            // The step has loaded and posted all three: they wait in the queue.
+            ASSERT_TRUE(pipeline_test::waitFor([&] { return log.count(VProgressEvent::End) == 1; }));
+            EXPECT_FALSE(doc->hasImages());
+            EXPECT_TRUE(doc->isLoadingImages());
+            ASSERT_TRUE(c.replace(*doc));
+            EXPECT_FALSE(doc->isLoadingImages());
+        }
+        ASSERT_TRUE(pipeline_test::awaitPasses(*doc));
+        EXPECT_EQ(doc->imageList()->count(), c.images);
+        EXPECT_FALSE(doc->isModified());
+        EXPECT_FALSE(doc->isLoadingImages());
+        // The queue starts a batch of its own for the next photographs.
+        doc->loadImages({ files[0] }, QStringLiteral("objects"));
+        ASSERT_TRUE(pipeline_test::waitFor([&] { return doc->imageList()->count() == c.images + 1; }));
+        EXPECT_FALSE(doc->isLoadingImages());
+        VLocked queue(doc->lockLoadQueue());
+        EXPECT_EQ(queue->total(), 1);
+    }
 }
 
 // Manual mode: the calibrate step calibrates from the points placed by hand, not from the pixels

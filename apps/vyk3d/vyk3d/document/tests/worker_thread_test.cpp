@@ -6,17 +6,23 @@
 #include "apps/vyk3d/vyk3d/document/calib.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/mesh_holder.h"
+#include "apps/vyk3d/vyk3d/document/voxel.h"
+#include "apps/vyk3d/vyk3d/document/voxel_manager.h"
 #include "apps/vyk3d/vyk3d/document/worker.h"
 
 #include "geometry/mesh.h"
+#include "geometry/volume.h"
+#include "libvyk/image.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSize>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -315,6 +321,10 @@ TEST(WorkerThread, BracketsCancelOnlyTheStepsThatReadTheirBits)
         { "mask stroke during the mesh step", "mesh", VChangeMasks, true },
         { "texture replaced during the mesh step", "mesh", VChangeTexture, false },
         { "texture replaced during the texture step", "generat", VChangeTexture, false },
+        // The settings a step reads are among its inputs; those of another step are not.
+        { "smoothing changed during the mesh step", "mesh", VChangeMeshSettings, true },
+        { "texture size changed during the texture step", "generat", VChangeTextureSettings, true },
+        { "voxel resolution changed during the mesh step", "mesh", VChangeVoxelSettings, false },
     };
     for (const SteeringCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -338,7 +348,7 @@ TEST(WorkerThread, BracketsCancelOnlyTheStepsThatReadTheirBits)
             ASSERT_TRUE(pipeline_test::awaitPasses(*p.doc));
             EXPECT_EQ(p.log.count(VProgressEvent::End), ends + 1);
             EXPECT_FALSE(p.runs(c.step));
-            EXPECT_FALSE(p.doc->hasProgMesh());
+            EXPECT_FALSE(std::string(c.step) == "mesh" ? p.doc->hasProgMesh() : p.doc->hasTexture());
             EXPECT_EQ(p.doc->workerThread()->target(), 8);
         } else {
             // Not cancelled: a cancel would have ended the step before the bracket returned.
@@ -412,6 +422,45 @@ TEST(WorkerThread, SavingWhileAStepRunsLeavesItAlone)
         EXPECT_TRUE(loaded.hasAtlas());
         EXPECT_EQ(loaded.hasTexture(), saved.texture);
     }
+}
+
+// A project that does not open or load (missing, not a project, cancelled while it was read)
+// changes nothing, the pipeline included: no bracket, the running step goes on.
+TEST(WorkerThread, AProjectThatDoesNotOpenLeavesThePipelineAlone)
+{
+    QTemporaryDir dir;
+    const QString valid = dir.filePath("valid.prj"), noise = dir.filePath("noise.prj");
+    {
+        VDocument source;
+        pipeline_test::addPhotographs(source, 2, pipeline_test::ball());
+        ASSERT_TRUE(source.save(valid));
+        QFile file(noise);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(500, 'x'));
+    }
+    Pipeline p(slowSettings("mesh"));
+    pipeline_test::addPhotographs(*p.doc, 6, pipeline_test::ball());
+    p.doc->setStep(3);
+    ASSERT_TRUE(waitFor([&] { return p.runs("mesh"); }));
+    const int ends = p.log.count(VProgressEvent::End);
+    const size_t told = p.doc->workerThread()->changeBitsLog().size();
+    VProjectLoadResult why;
+    EXPECT_FALSE(p.doc->open(dir.filePath("missing.prj"), &why));
+    EXPECT_EQ(why.outcome, VProjectLoadResult::Unreadable);
+    EXPECT_FALSE(p.doc->load(noise, &why));
+    EXPECT_EQ(why.outcome, VProjectLoadResult::NotProject);
+    const QMetaObject::Connection cancel
+        = QObject::connect(p.doc.get(), &VDocument::progressPercent, p.doc.get(), &VDocument::cancelProgress);
+    EXPECT_FALSE(p.doc->open(valid, &why));
+    QObject::disconnect(cancel);
+    EXPECT_EQ(why.outcome, VProjectLoadResult::Cancelled);
+
+    EXPECT_EQ(p.doc->workerThread()->changeBitsLog().size(), told) << "an input marked changing";
+    vqt_test::settle();
+    EXPECT_TRUE(p.runs("mesh")) << "the mesh step was cancelled";
+    EXPECT_EQ(p.log.count(VProgressEvent::End), ends);
+    EXPECT_FALSE(p.doc->workerThread()->isCancelled());
+    EXPECT_EQ(p.doc->imageList()->count(), 6);
 }
 
 // A step's input mask counts only while the step runs: between passes a bracket has nothing to
@@ -524,6 +573,132 @@ TEST(WorkerThread, TexturingOffLeavesAtlasAndTextureIdle)
     for (const Recorded& r : p.log.messages())
         small = small || r.number == 5;
     EXPECT_TRUE(small);
+}
+
+uint64_t hashed(const void* data, size_t bytes, uint64_t h = 1469598103934665603ull)
+{
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < bytes; ++i)
+        h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+// What the pipeline made, as far as it does not depend on the order in which earlier builds drew
+// their tie breaks: the voxel grid, the mesh's vertices as a set, the texture's size and bytes.
+struct Made {
+    int grid = 0;
+    int triangles = 0;
+    uint64_t vertices = 0;
+    QSize textureSize;
+    uint64_t texture = 0;
+    // The texture's bytes count only where the step that reads the setting makes the texture: the
+    // atlas of a rebuilt progressive mesh differs from a first one's.
+    bool sameAs(const Made& other, bool textureBytes) const
+    {
+        return grid == other.grid && triangles == other.triangles && vertices == other.vertices
+            && textureSize == other.textureSize && (!textureBytes || texture == other.texture);
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Made& m)
+{
+    return out << "grid " << m.grid << ", " << m.triangles << " triangles, vertices " << m.vertices
+               << ", texture " << m.textureSize.width() << " x " << m.textureSize.height() << " "
+               << m.texture;
+}
+
+Made madeBy(VDocument& doc)
+{
+    Made made;
+    if (const auto model = doc.voxelManager()->voxel()) {
+        if (const V3dVolume* volume = model->volume())
+            made.grid = volume->nx;
+    }
+    VMesh* holder = doc.lockMesh();
+    if (const V3dMesh* mesh = holder->progMesh()) {
+        std::vector<std::array<double, 3>> points;
+        for (int i = 0; i < mesh->vertex_count; ++i)
+            points.push_back({ mesh->vertices[i].x, mesh->vertices[i].y, mesh->vertices[i].z });
+        std::sort(points.begin(), points.end());
+        made.vertices = hashed(points.data(), sizeof(points[0]) * points.size());
+        made.triangles = mesh->triangle_count;
+    }
+    if (const VykImage* texture = holder->texture()) {
+        made.textureSize = QSize(texture->width, texture->height);
+        made.texture = hashed(texture->pixels, size_t(texture->width) * texture->height * 4);
+    }
+    holder->unlock();
+    return made;
+}
+
+// Everything made from the calibrated photographs on the settings.
+Made madeFromScratch(const VProcessingSettings& settings)
+{
+    Pipeline p(settings);
+    pipeline_test::addPhotographs(*p.doc, 6, pipeline_test::ball());
+    p.doc->setStep(3);
+    EXPECT_TRUE(waitFor([&] { return p.doc->hasTexture(); }));
+    EXPECT_TRUE(pipeline_test::awaitPasses(*p.doc));
+    return madeBy(*p.doc);
+}
+
+// New settings while the step reading them computes, or while its result waits to be applied (held
+// back here by a read bracket): what lands is what the new settings make, as a run on them from
+// the start makes it, never the result of the old ones.
+TEST(WorkerThread, ASettingChangedWhileItsStepWorksGivesTheResultOfTheNewValue)
+{
+    const struct {
+        const char* what;
+        int step;
+        std::function<void(VProcessingSettings&)> change;
+    } cases[] = {
+        { "voxel resolution", 4, [](VProcessingSettings& s) { s.voxelResolution = 40; } },
+        { "smoothing", 5, [](VProcessingSettings& s) { s.smoothingIterations = 1; } },
+        { "texture width", 7, [](VProcessingSettings& s) { s.textureWidth = 96; } },
+        { "supersampling", 8, [](VProcessingSettings& s) { s.textureSupersampling = 1; } },
+    };
+    const VProcessingSettings first = fastSettings();
+    const Made fromFirst = madeFromScratch(first);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VProcessingSettings second = first;
+        c.change(second);
+        const Made fromSecond = madeFromScratch(second);
+        const bool textureBytes = c.step == kLastPipelineStep;
+        ASSERT_FALSE(fromSecond.sameAs(fromFirst, textureBytes)) << "the setting changes nothing";
+
+        Pipeline p(first);
+        pipeline_test::addPhotographs(*p.doc, 6, pipeline_test::ball());
+        p.doc->setStep(3);
+        ASSERT_TRUE(waitFor([&] { return p.doc->hasTexture(); }));
+        ASSERT_TRUE(pipeline_test::awaitPasses(*p.doc));
+        ASSERT_TRUE(madeBy(*p.doc).sameAs(fromFirst, true)) << madeBy(*p.doc) << "\n" << fromFirst;
+        // The step computes its result again; the settings change once it has posted it, then
+        // back as soon as it has begun the next time.
+        const struct {
+            const VProcessingSettings* to;
+            const Made* expected;
+            bool waiting;
+        } turns[] = { { &second, &fromSecond, true }, { &first, &fromFirst, false } };
+        for (const auto& turn : turns) {
+            SCOPED_TRACE(turn.waiting ? "result waiting" : "step working");
+            {
+                VReadBracket held(p.doc.get());
+                const int begins = p.log.count(VProgressEvent::Begin);
+                const int ends = p.log.count(VProgressEvent::End);
+                (p.doc.get()->*vPipelineStep(c.step)->clearResult)();
+                if (turn.waiting)
+                    ASSERT_TRUE(waitFor([&] { return p.log.count(VProgressEvent::End) > ends; }));
+                else
+                    ASSERT_TRUE(waitFor([&] { return p.log.count(VProgressEvent::Begin) > begins; }));
+                p.doc->setSettings(*turn.to);
+            }
+            ASSERT_TRUE(waitFor([&] { return p.doc->hasTexture(); }));
+            ASSERT_TRUE(pipeline_test::awaitPasses(*p.doc));
+            const Made made = madeBy(*p.doc);
+            EXPECT_TRUE(made.sameAs(*turn.expected, textureBytes)) << made << "\n" << *turn.expected;
+        }
+    }
 }
 
 TEST(WorkerThread, AResultWhoseInputsChangedIsDroppedAndComputedAgain)
