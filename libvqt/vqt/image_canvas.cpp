@@ -94,11 +94,10 @@ struct VqtImageCanvas::Holder : public Vcom::Slots<> {
         QSize size(-1, -1);
         if (!imageSource)
             return size;
-        if (VykImage* pixels = imageSource->acquirePixels()) {
+        if (const Vyk3dApp::PixelLoan pixels(imageSource.get()); pixels) {
             size = QSize(pixels->width, pixels->height);
             if (pixels->format != VYK_PIXEL_BGRA32)
-                copy = vyk_image_convert(pixels, VYK_PIXEL_BGRA32);
-            imageSource->releasePixels();
+                copy = vyk_image_convert(pixels.get(), VYK_PIXEL_BGRA32);
         }
         return size;
     }
@@ -164,10 +163,8 @@ void VqtImageCanvas::drawImage(
     }
     if (!d->imageSource)
         return;
-    if (VykImage* pixels = d->imageSource->acquirePixels()) {
-        blitInside(target, x, y, w, h, pixels, sx, sy, sw, sh);
-        d->imageSource->releasePixels();
-    }
+    if (const Vyk3dApp::PixelLoan pixels(d->imageSource.get()); pixels)
+        blitInside(target, x, y, w, h, pixels.get(), sx, sy, sw, sh);
 }
 
 void VqtImageCanvas::setImageSource(Vyk3dApp::IImageData* source)
@@ -175,10 +172,8 @@ void VqtImageCanvas::setImageSource(Vyk3dApp::IImageData* source)
     Vcom::Ref<Vyk3dApp::IImageData> old;
     if (source) {
         old = std::exchange(d->imageSource, Vcom::Ref<Vyk3dApp::IImageData>::share(source));
-        if (VykImage* pixels = source->acquirePixels()) {
+        if (const Vyk3dApp::PixelLoan pixels(source); pixels)
             setSize(QSize(pixels->width, pixels->height));
-            source->releasePixels();
-        }
         // The same source set again is first connected a second time and then loses its oldest
         // connection below, so it stays connected once.
         source->pixelsChangedSignal()->connect(d, &Holder::imageChanged);

@@ -9,6 +9,8 @@
 //
 // The application's document implements them all (one component per photograph); the canvases of
 // this library only show them. Ownership and threads: as the implementing component documents.
+// Vyk3dApp::PixelLoan holds one acquirePixels until its end; callers read pixels through it, never
+// pairing acquirePixels and releasePixels by hand.
 #pragma once
 
 #include "component/guid.h"
@@ -17,6 +19,8 @@
 #include "component/vfc_string.h"
 
 #include <QString>
+
+#include <utility>
 
 class QPixmap;
 class VCalib;
@@ -107,12 +111,67 @@ public:
 class IImageData : public virtual Vcom::IUnknown
 {
 public:
-    // The pixel store (null without), counted until releasePixels.
+    // The pixel store (null without), counted when there is one until releasePixels; a release
+    // without an outstanding loan does nothing. Callers hold a PixelLoan instead of pairing these.
     virtual VykImage* acquirePixels() = 0;
     virtual void releasePixels() = 0;
     // Nothing is emitted on these.
     virtual Vcom::Signal<IImageData*>* pixelsChangedSignal() = 0;
     virtual Vcom::Signal<IImageData*>* pixelsReleasedSignal() = 0;
+};
+
+// One loan of an image's pixel store: acquirePixels when it is made, releasePixels when it ends,
+// and only when acquirePixels lent a store (a source without pixels counts nothing and is given
+// nothing back). Movable, so the loan can be kept in a container or handed on; the source of a
+// move holds nothing. The data source is borrowed: it must outlive the loan.
+//     Vyk3dApp::PixelLoan pixels(data);
+//     if (pixels)
+//         read(pixels.get());
+class PixelLoan
+{
+public:
+    PixelLoan() = default;
+    explicit PixelLoan(IImageData* data)
+        : pixels_(data ? data->acquirePixels() : nullptr)
+        , data_(pixels_ ? data : nullptr)
+    {
+    }
+    PixelLoan(PixelLoan&& other) noexcept
+        : pixels_(std::exchange(other.pixels_, nullptr))
+        , data_(std::exchange(other.data_, nullptr))
+    {
+    }
+    PixelLoan& operator=(PixelLoan&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            pixels_ = std::exchange(other.pixels_, nullptr);
+            data_ = std::exchange(other.data_, nullptr);
+        }
+        return *this;
+    }
+    ~PixelLoan() { reset(); }
+    PixelLoan(const PixelLoan&) = delete;
+    PixelLoan& operator=(const PixelLoan&) = delete;
+
+    // The lent store; null without pixels.
+    VykImage* get() const { return pixels_; }
+    VykImage* operator->() const { return pixels_; }
+    explicit operator bool() const { return pixels_ != nullptr; }
+
+    // Gives the loan back before the end of its scope (the image is about to change its pixels);
+    // afterwards holds nothing.
+    void reset()
+    {
+        if (IImageData* data = std::exchange(data_, nullptr)) {
+            pixels_ = nullptr;
+            data->releasePixels();
+        }
+    }
+
+private:
+    VykImage* pixels_ = nullptr;
+    IImageData* data_ = nullptr;
 };
 
 class IImagePaint : public virtual Vcom::IUnknown

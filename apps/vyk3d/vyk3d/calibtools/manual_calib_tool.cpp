@@ -64,18 +64,16 @@ bool findEllipse(Vyk3dApp::IImage* image, double x, double y, VykEllipse& out)
     auto data = Vcom::query<Vyk3dApp::IImageData>(image, Vyk3dApp::IID_IImageData);
     if (!data)
         return false;
-    bool found = false;
-    if (VykImage* pixels = data->acquirePixels()) {
-        const double w = image->width();
-        const double h = image->height();
-        const int x0 = int(x - w / 16);
-        const int y0 = int(y - h / 16);
-        const VykRect window { x0, y0, x0 + int(w / 8), y0 + int(h / 8) };
-        const VykVec2 point { x, y };
-        found = vyk_calib_find_ellipse(&out, pixels, &point, &window) != 0;
-        data->releasePixels();
-    }
-    return found;
+    const Vyk3dApp::PixelLoan pixels(data.get());
+    if (!pixels)
+        return false;
+    const double w = image->width();
+    const double h = image->height();
+    const int x0 = int(x - w / 16);
+    const int y0 = int(y - h / 16);
+    const VykRect window { x0, y0, x0 + int(w / 8), y0 + int(h / 8) };
+    const VykVec2 point { x, y };
+    return vyk_calib_find_ellipse(&out, pixels.get(), &point, &window) != 0;
 }
 
 } // namespace

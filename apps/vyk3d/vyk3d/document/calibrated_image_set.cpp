@@ -57,7 +57,7 @@ VCalibratedImageSet::VCalibratedImageSet(Vcom::IUnknown* root, Selection selecti
 
     const size_t n = images_.size();
     masks_.assign(n, nullptr);
-    pixels_.assign(n, nullptr);
+    pixels_.resize(n);
     matrices_.resize(n);
     worlds_.resize(n);
     rotations_.resize(n);
@@ -68,7 +68,7 @@ VCalibratedImageSet::VCalibratedImageSet(Vcom::IUnknown* root, Selection selecti
             clearBorder(masks_[i]);
         }
         if (auto data = Vcom::query<Vyk3dApp::IImageData>(image, Vyk3dApp::IID_IImageData))
-            pixels_[i] = data->acquirePixels();
+            pixels_[i] = Vyk3dApp::PixelLoan(data.get());
         VykMat4& world = worlds_[i];
         vyk_mat4_identity(&world);
         if (auto transform = Vcom::query<Vcom::ITransform>(image, Vcom::IID_ITransform))
@@ -86,10 +86,7 @@ VCalibratedImageSet::VCalibratedImageSet(Vcom::IUnknown* root, Selection selecti
 VCalibratedImageSet::~VCalibratedImageSet()
 {
     for (size_t i = 0; i < images_.size(); ++i) {
-        if (auto data = Vcom::query<Vyk3dApp::IImageData>(images_[i].get(), Vyk3dApp::IID_IImageData)) {
-            if (pixels_[i])
-                data->releasePixels();
-        }
+        pixels_[i].reset();
         vyk_image_free(masks_[i]);
         images_[i].reset();
     }

@@ -14,15 +14,12 @@
 #pragma once
 
 #include "component/unknown.h"
+#include "libvqt/vqtcore/image_interfaces.h"
 #include "libvyk/math_types.h"
 
 #include <vector>
 
 struct VykImage;
-
-namespace Vyk3dApp {
-class IImage;
-}
 
 class VCalibratedImageSet
 {
@@ -40,7 +37,7 @@ public:
     // 8-bit planes, 255 where the bit is set; null entries without masks.
     const VykImage* const* masks() const { return masks_.data(); }
     // BGRA32 pixels (null when an image has none).
-    const VykImage* pixels(int i) const { return pixels_[i]; }
+    const VykImage* pixels(int i) const { return pixels_[i].get(); }
     const VykMat4* matrices() const { return matrices_.data(); }
     const VykMat4& worldMatrix(int i) const { return worlds_[i]; }
     const VykMat3& rotation(int i) const { return rotations_[i]; }
@@ -49,7 +46,7 @@ private:
     Vcom::Ref<Vcom::IUnknown> root_;
     std::vector<Vcom::Ref<Vyk3dApp::IImage>> images_;
     std::vector<VykImage*> masks_;
-    std::vector<VykImage*> pixels_;
+    std::vector<Vyk3dApp::PixelLoan> pixels_;
     std::vector<VykMat4> matrices_;
     std::vector<VykMat4> worlds_;
     std::vector<VykMat3> rotations_;

@@ -106,11 +106,8 @@ void VCmdImageAdaptor::beginPaint()
     d_->changedBits = 0;
     vyk_image_free(d_->snapshot);
     d_->snapshot = nullptr;
-    if (Vyk3dApp::IImageData* data = d_->data()) {
-        if (const VykImage* pixels = data->acquirePixels())
-            d_->snapshot = vyk_image_clone(pixels);
-        data->releasePixels();
-    }
+    if (const Vyk3dApp::PixelLoan pixels(d_->data()); pixels)
+        d_->snapshot = vyk_image_clone(pixels.get());
     if (Vyk3dApp::IImagePaint* painter = d_->painter())
         painter->beginPaint();
 }
@@ -148,13 +145,11 @@ void VCmdImageAdaptor::endPaint()
         return;
     if (Vyk3dApp::IImagePaint* painter = d_->painter())
         painter->endPaint();
-    Vyk3dApp::IImageData* data = d_->data();
-    VykImage* pixels = data ? data->acquirePixels() : nullptr;
+    Vyk3dApp::PixelLoan pixels(d_->data());
     const int shift = kMaskShift;
     const unsigned maskBits = 0xffu << shift;
     if (d_->snapshot && d_->document && (d_->changedBits & ~maskBits) != 0) {
-        if (data)
-            data->releasePixels();
+        pixels.reset();
         auto* command = new VCmdImageChanged(d_->document, d_->image.get(), d_->snapshot, false, false);
         d_->snapshot = nullptr;
         if (!d_->icon.isNull())
@@ -165,7 +160,7 @@ void VCmdImageAdaptor::endPaint()
     }
     if (pixels && d_->snapshot && d_->document && d_->changedBits != 0 && !vyk_rect_is_empty(&d_->changedRect)) {
         VykRect diff{0, 0, 0, 0};
-        vyk_image_diff_rect(d_->snapshot, pixels, &diff);
+        vyk_image_diff_rect(d_->snapshot, pixels.get(), &diff);
         VykRect rect;
         vyk_rect_intersect(&rect, &d_->changedRect, &diff);
         if (!vyk_rect_is_empty(&rect)) {
@@ -187,8 +182,6 @@ void VCmdImageAdaptor::endPaint()
             }
         }
     }
-    if (data)
-        data->releasePixels();
     d_->dropSnapshot();
 }
 

@@ -42,13 +42,9 @@ void VCmdImageChanged::redo()
 
 void VCmdImageChanged::undo()
 {
-    auto* data = dynamic_cast<Vyk3dApp::IImageData*>(image_);
     VykImage* current = nullptr;
-    if (data) {
-        if (const VykImage* pixels = data->acquirePixels())
-            current = vyk_image_clone(pixels);
-        data->releasePixels();
-    }
+    if (const Vyk3dApp::PixelLoan pixels(dynamic_cast<Vyk3dApp::IImageData*>(image_)); pixels)
+        current = vyk_image_clone(pixels.get());
     {
         VChangeBracket change(document_, VChangePixels | VChangeMasks);
         if (pixels_)

@@ -535,9 +535,13 @@ VykImage* VImage::acquirePixels()
 void VImage::releasePixels()
 {
     Vfc::Locker guard(&d_->dataMutex);
+    // A release without an outstanding loan (a reader that was lent nothing) must not count: a
+    // count below zero would let a later replacement free a store that is still lent out.
+    if (d_->acquireCount <= 0)
+        return;
     --d_->acquireCount;
     // The loans do not say which store they hold: retired stores go with the last of them.
-    if (d_->acquireCount <= 0) {
+    if (d_->acquireCount == 0) {
         for (VykImage* retired : d_->retiredPixels)
             vyk_image_free(retired);
         d_->retiredPixels.clear();

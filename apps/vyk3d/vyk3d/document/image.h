@@ -12,8 +12,9 @@
 //
 // Ownership: created by class ID with one reference (Vcom::createInstance with CLSID_VImage);
 // setPixels takes the image it is given; maskPlane and pixelsWithAlpha return new images for the
-// caller to free; acquirePixels lends the pixel store until releasePixels, and a store replaced
-// while lent out (setPixels, scale) is freed only when the last loan is released; pixmap() is
+// caller to free; acquirePixels lends the pixel store until releasePixels (held as a
+// Vyk3dApp::PixelLoan), and a store replaced while lent out (setPixels, scale) is freed only when
+// the last loan is released; a release without an outstanding loan does nothing; pixmap() is
 // owned by the image.
 //
 // Threads: the worker creates and fills images before they are listed and reads listed images'

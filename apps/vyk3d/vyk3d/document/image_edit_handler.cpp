@@ -84,11 +84,11 @@ bool VImageEditHandler::copyCurrent()
     Vyk3dApp::IImageData* data = image ? dataOf(image) : nullptr;
     if (!data)
         return false;
-    VykImage* pixels = data->acquirePixels();
+    Vyk3dApp::PixelLoan pixels(data);
     if (!pixels)
         return false;
-    const QImage picture = VqtImageBridge(pixels).toQImage();
-    data->releasePixels();
+    const QImage picture = VqtImageBridge(pixels.get()).toQImage();
+    pixels.reset();
     if (picture.isNull())
         return false;
     // The mask byte sits where a picture keeps its alpha: the clipboard gets an opaque picture.
@@ -110,23 +110,21 @@ void VImageEditHandler::paste()
     VDocument* document = d_->document;
     VChangeBracket change(document, VChangePixels | VChangeMasks);
     if (Vyk3dApp::IImage* image = document->imageList()->current()) {
-        Vyk3dApp::IImageData* data = dataOf(image);
-        VykImage* pixels = data ? data->acquirePixels() : nullptr;
+        Vyk3dApp::PixelLoan pixels(dataOf(image));
         const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
         if (pixels && rgb.width() == image->width() && rgb.height() == image->height()) {
             // The picture's colours with the image's own mask bytes.
-            VykImage* masks = vyk_image_extract_channel(pixels, kMaskByte);
+            VykImage* masks = vyk_image_extract_channel(pixels.get(), kMaskByte);
             VqtImageBridge bridge(rgb);
             VykImage* replaced = bridge.takeImage();
             if (replaced && masks)
                 vyk_image_insert_channel(replaced, masks, kMaskByte);
             vyk_image_free(masks);
-            data->releasePixels();
+            pixels.reset();
             if (replaced)
                 document->addCommand(new VCmdImageChanged(document, image, replaced, true, true));
         } else {
-            if (pixels)
-                data->releasePixels();
+            pixels.reset();
             document->addImage(picture,
                 QCoreApplication::translate("VImageEditHandler", "Pasted image", "ACN_Paste:Pasted"));
         }

@@ -72,14 +72,12 @@ void VImage::storePicture(int index, const QImage& picture)
 
 void VImage::rebuildThumbnail()
 {
-    const VykImage* pixels = acquirePixels();
+    const Vyk3dApp::PixelLoan pixels(this);
     if (pixels && d_->thumbWidth > 0 && d_->thumbHeight > 0) {
         storePicture(0,
-            viewOf(pixels).scaled(
-                d_->thumbWidth, d_->thumbHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            viewOf(pixels.get())
+                .scaled(d_->thumbWidth, d_->thumbHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     }
-    if (pixels)
-        releasePixels();
 }
 
 void VImage::rebuildCalibOverlay()

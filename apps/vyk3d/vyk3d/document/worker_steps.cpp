@@ -354,11 +354,9 @@ int calibJob(void* argument)
         else
             vyk_calib_calibrate_points(job->record, int(job->points.size()), job->points.data(), job->width,
                 job->height, &job->intrinsics, job->cancel, 0, job->tolerance, nullptr);
-    } else if (auto* data = dynamic_cast<Vyk3dApp::IImageData*>(job->image)) {
-        if (const VykImage* pixels = data->acquirePixels()) {
-            vyk_calib_calibrate_image(job->record, pixels, &job->intrinsics, job->cancel, 0, job->tolerance, nullptr);
-            data->releasePixels();
-        }
+    } else if (const Vyk3dApp::PixelLoan pixels(dynamic_cast<Vyk3dApp::IImageData*>(job->image)); pixels) {
+        vyk_calib_calibrate_image(
+            job->record, pixels.get(), &job->intrinsics, job->cancel, 0, job->tolerance, nullptr);
     }
     job->drew = vyk_rand_state() != kProbeSeed;
     vyk_srand(own);

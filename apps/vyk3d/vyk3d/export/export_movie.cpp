@@ -327,12 +327,8 @@ bool VExportMovieData::hasPixels(const QString& name) const
     const int index = imageIndexOf(name);
     Vyk3dApp::IImage* photo = doc && index >= 0 ? doc->imageList()->at(index) : nullptr;
     auto data = Vcom::query<Vyk3dApp::IImageData>(photo, Vyk3dApp::IID_IImageData);
-    if (!data)
-        return false;
-    const bool has = data->acquirePixels() != nullptr;
-    if (has)
-        data->releasePixels();
-    return has;
+    const Vyk3dApp::PixelLoan pixels(data.get());
+    return bool(pixels);
 }
 
 QStringList VExportMovieData::photoSequence() const
@@ -497,18 +493,17 @@ bool VExportMovieData::runFrames()
             const int imageIndex = imageIndexOf(sequence[i]);
             Vyk3dApp::IImage* photo = imageIndex >= 0 ? list->at(imageIndex) : nullptr;
             auto data = Vcom::query<Vyk3dApp::IImageData>(photo, Vyk3dApp::IID_IImageData);
-            VykImage* pixels = data ? data->acquirePixels() : nullptr;
-            if (pixels) {
+            if (Vyk3dApp::PixelLoan pixels(data.get()); pixels) {
                 VykImage* scaled = vyk_image_new(pixels->format, width_, height_);
                 VykImage* frame = nullptr;
                 if (scaled
-                    && vyk_image_blit_scaled(scaled, 0, 0, width_, height_, pixels, 0, 0, pixels->width, pixels->height))
+                    && vyk_image_blit_scaled(
+                        scaled, 0, 0, width_, height_, pixels.get(), 0, 0, pixels->width, pixels->height))
                     frame = vyk_image_convert(scaled, VYK_PIXEL_RGBA32);
                 fillBackground(frame, background_);
                 accepted = frame && addFrame(frame, made++, progress);
                 vyk_image_free(frame);
                 vyk_image_free(scaled);
-                data->releasePixels();
             }
             data.reset();
             vyk_progress_pop(progress);

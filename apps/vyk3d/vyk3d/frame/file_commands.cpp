@@ -174,19 +174,16 @@ VykImage* importedPixels(const VykImage* file, Vyk3dApp::IImage* current)
             *mask = *mask ? 1 : 0;
         return pixels;
     }
-    auto* data = dynamic_cast<Vyk3dApp::IImageData*>(current);
-    const VykImage* old = data ? data->acquirePixels() : nullptr;
+    const Vyk3dApp::PixelLoan old(dynamic_cast<Vyk3dApp::IImageData*>(current));
     if (old && old->format == VYK_PIXEL_BGRA32 && old->width == pixels->width
         && old->height == pixels->height) {
-        VykImage* masks = vyk_image_extract_channel(old, 3);
+        VykImage* masks = vyk_image_extract_channel(old.get(), 3);
         vyk_image_set_alpha_from_gray(pixels, masks);
         vyk_image_free(masks);
     } else {
         for (size_t i = 0; i < count; ++i, mask += 4)
             *mask = 0;
     }
-    if (data)
-        data->releasePixels();
     return pixels;
 }
 

@@ -119,10 +119,8 @@ void BgThresholdsDlg::setTarget(Vcom::IUnknown* target)
     d->dropSaved();
     d->target = Vcom::query<IImagePixels>(target, IID_IImagePixels);
     if (d->target) {
-        if (VykImage* pixels = d->target->acquirePixels()) {
-            d->saved = copyOf(pixels);
-            d->target->releasePixels();
-        }
+        if (const Vyk3dApp::PixelLoan pixels(d->target.get()); pixels)
+            d->saved = copyOf(pixels.get());
     }
     d->canvas->setImageSource(d->target.get());
     ui->Preview2dWgt->setZoomFit();

@@ -145,12 +145,8 @@ std::string nameOf(Vyk3dApp::IImage* image)
 std::vector<uint8_t> pixelsOf(Vyk3dApp::IImage* image)
 {
     std::vector<uint8_t> bytes;
-    auto* data = dynamic_cast<Vyk3dApp::IImageData*>(image);
-    if (!data)
-        return bytes;
-    if (const VykImage* pixels = data->acquirePixels())
+    if (const Vyk3dApp::PixelLoan pixels(dynamic_cast<Vyk3dApp::IImageData*>(image)); pixels)
         bytes.assign(pixels->pixels, pixels->pixels + size_t(pixels->width) * pixels->height * 4);
-    data->releasePixels();
     return bytes;
 }
 

@@ -37,10 +37,8 @@ void VImageCanvas::drawImage(
     auto data = d->image.query<Vyk3dApp::IImageData>(Vyk3dApp::IID_IImageData);
     if (!data)
         return;
-    if (VykImage* pixels = data->acquirePixels()) {
-        vyk_image_blit_scaled(target, x, y, w, h, pixels, sx, sy, sw, sh);
-        data->releasePixels();
-    }
+    if (const Vyk3dApp::PixelLoan pixels(data.get()); pixels)
+        vyk_image_blit_scaled(target, x, y, w, h, pixels.get(), sx, sy, sw, sh);
 }
 
 Vyk3dApp::IImage* VImageCanvas::image()

@@ -135,8 +135,8 @@ void VPaintCanvas::drawImage(
     auto data = Vcom::query<Vyk3dApp::IImageData>(shown, Vyk3dApp::IID_IImageData);
     if (!data)
         return;
-    VykImage* pixels = data->acquirePixels();
-    if (pixels) {
+    if (const Vyk3dApp::PixelLoan loan(data.get()); loan) {
+        VykImage* pixels = loan.get();
         const bool sameFormat = target && target->format == pixels->format && (target->format >> 28) == 4;
         const bool inside = target && target->pixels && w > 0 && h > 0 && x >= 0 && y >= 0
             && int64_t(x) + w <= target->width && int64_t(y) + h <= target->height;
@@ -147,7 +147,6 @@ void VPaintCanvas::drawImage(
             // Another destination format never comes from the work view: the plain picture.
             vyk_image_blit_scaled(target, x, y, w, h, pixels, sx, sy, sw, sh);
         }
-        data->releasePixels();
     }
 }
 

@@ -24,11 +24,8 @@ using doc_test::ImageRef;
 
 std::vector<uint8_t> pixelBytes(Vyk3dApp::IImage* image)
 {
-    auto* data = dynamic_cast<Vyk3dApp::IImageData*>(image);
-    const VykImage* pixels = data->acquirePixels();
-    std::vector<uint8_t> out(pixels->pixels, pixels->pixels + pixels->width * pixels->height * 4);
-    data->releasePixels();
-    return out;
+    const Vyk3dApp::PixelLoan pixels(dynamic_cast<Vyk3dApp::IImageData*>(image));
+    return std::vector<uint8_t>(pixels->pixels, pixels->pixels + pixels->width * pixels->height * 4);
 }
 
 struct Edit {

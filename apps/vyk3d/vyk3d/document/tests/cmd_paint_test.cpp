@@ -18,13 +18,11 @@ using doc_test::ImageRef;
 
 std::vector<uint8_t> maskBytes(Vyk3dApp::IImage* image)
 {
-    auto* data = dynamic_cast<Vyk3dApp::IImageData*>(image);
-    VykImage* pixels = data->acquirePixels();
+    const Vyk3dApp::PixelLoan pixels(dynamic_cast<Vyk3dApp::IImageData*>(image));
     std::vector<uint8_t> out;
     for (int y = 0; y < pixels->height; ++y)
         for (int x = 0; x < pixels->width; ++x)
-            out.push_back(doc_test::maskAt(pixels, x, y));
-    data->releasePixels();
+            out.push_back(doc_test::maskAt(pixels.get(), x, y));
     return out;
 }
 

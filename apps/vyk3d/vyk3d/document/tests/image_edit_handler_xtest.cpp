@@ -22,11 +22,8 @@ using namespace project_test;
 // Pixels of image i as BGRA bytes.
 std::vector<uint8_t> pixelsOf(Vyk3dApp::IImage* image)
 {
-    auto* data = dynamic_cast<Vyk3dApp::IImageData*>(image);
-    VykImage* pixels = data->acquirePixels();
-    std::vector<uint8_t> out(pixels->pixels, pixels->pixels + size_t(pixels->width) * pixels->height * 4);
-    data->releasePixels();
-    return out;
+    const Vyk3dApp::PixelLoan pixels(dynamic_cast<Vyk3dApp::IImageData*>(image));
+    return std::vector<uint8_t>(pixels->pixels, pixels->pixels + size_t(pixels->width) * pixels->height * 4);
 }
 
 void putOnClipboard(const QImage& picture)

@@ -159,12 +159,12 @@ TEST_F(ImageRecord, WriteThenReadRestoresEveryStoredField)
     EXPECT_FALSE(copy->exportCamera());
     EXPECT_EQ(text(copy->cameraName()), "cam 1");
     EXPECT_EQ(copy->groupName(), QStringLiteral("second"));
-    const VykImage* a = image.impl()->acquirePixels();
-    const VykImage* b = copy.impl()->acquirePixels();
-    ASSERT_EQ(b->width, 30);
-    EXPECT_EQ(Bytes(a->pixels, a->pixels + 30 * 20 * 4), Bytes(b->pixels, b->pixels + 30 * 20 * 4));
-    image.impl()->releasePixels();
-    copy.impl()->releasePixels();
+    {
+        const Vyk3dApp::PixelLoan a(image.impl());
+        const Vyk3dApp::PixelLoan b(copy.impl());
+        ASSERT_EQ(b->width, 30);
+        EXPECT_EQ(Bytes(a->pixels, a->pixels + 30 * 20 * 4), Bytes(b->pixels, b->pixels + 30 * 20 * 4));
+    }
 
     calib = copy->calib();
     ASSERT_NE(calib->camera(), nullptr);
@@ -209,13 +209,14 @@ TEST_F(ImageRecord, PngPayloadAlphaIsTheMaskByteAsPillowSeesIt)
     EXPECT_EQ(image->groupName(), QStringLiteral("group A"));
     EXPECT_EQ(text(image->cameraName()), "cam");
     // The mask bytes are the PNG's alpha, untouched (13 is object, texture off and detail).
-    const VykImage* pixels = image.impl()->acquirePixels();
-    for (int i = 0; i < 48; ++i) {
-        EXPECT_EQ(pixels->pixels[4 * i + 2], expected[4 * i]);
-        EXPECT_EQ(pixels->pixels[4 * i + 3], expected[4 * i + 3]);
+    {
+        const Vyk3dApp::PixelLoan pixels(image.impl());
+        for (int i = 0; i < 48; ++i) {
+            EXPECT_EQ(pixels->pixels[4 * i + 2], expected[4 * i]);
+            EXPECT_EQ(pixels->pixels[4 * i + 3], expected[4 * i + 3]);
+        }
+        EXPECT_EQ(maskAt(pixels.get(), 0, 0), 13);
     }
-    EXPECT_EQ(maskAt(pixels, 0, 0), 13);
-    image.impl()->releasePixels();
 
     // Our own record carries the same bytes as Pillow read from its PNG.
     Bytes png;

@@ -81,8 +81,8 @@ TEST_F(Image, ArrivingMaskOrBackgroundRemoval)
         SCOPED_TRACE(c.what);
         ImageRef image;
         image->setPixels(objectPicture(40, 30, c.mask).release(), c.alphaIsMask);
-        auto* data = dynamic_cast<Vyk3dApp::IImageData*>(image.get());
-        const VykImage* pixels = data->acquirePixels();
+        const Vyk3dApp::PixelLoan loan(image.impl());
+        const VykImage* pixels = loan.get();
         if (c.objectEverywhere) {
             EXPECT_EQ(maskAt(pixels, 0, 0), c.keptMask);
             EXPECT_EQ(maskAt(pixels, 20, 15), c.keptMask);
@@ -90,7 +90,6 @@ TEST_F(Image, ArrivingMaskOrBackgroundRemoval)
             EXPECT_EQ(maskAt(pixels, 0, 0), 0);
             EXPECT_EQ(maskAt(pixels, 20, 15), 1);
         }
-        data->releasePixels();
     }
 }
 
@@ -240,12 +239,11 @@ TEST_F(Image, LentPixelsOutliveTheirReplacement)
         std::latch replaced(1);
         size_t sevens = 0;
         std::thread worker([&] {
-            const VykImage* pixels = impl->acquirePixels();
+            const Vyk3dApp::PixelLoan pixels(impl);
             acquired.count_down();
             replaced.wait();
             for (size_t i = 0; i < size_t(pixels->width) * pixels->height; ++i)
                 sevens += pixels->pixels[4 * i] == 7 && pixels->pixels[4 * i + 2] == 7;
-            impl->releasePixels();
         });
         acquired.wait();
         replace(impl);
@@ -254,6 +252,55 @@ TEST_F(Image, LentPixelsOutliveTheirReplacement)
         EXPECT_EQ(sevens, size_t(64) * 48);
         EXPECT_EQ(impl->acquireCount(), 0);
         EXPECT_LT(image->width(), 64);
+    }
+}
+
+// Pixels given back that were never lent (by a reader of an image still without pixels, or a loan
+// given back twice) change nothing: a store lent afterwards and then replaced stays whole until
+// the last of its loans ends, not only until the first.
+TEST_F(Image, ReleaseWithoutALoanLeavesLaterLoansWhole)
+{
+    struct Stray {
+        const char* what;
+        std::function<void(VImage*)> release;
+    };
+    const Stray strays[] = {
+        { "before the image had pixels", [](VImage* image) { image->releasePixels(); } },
+        { "a loan given back twice",
+            [](VImage* image) {
+                image->setPixels(objectPicture(8, 8, 255).release(), true);
+                image->acquirePixels();
+                image->releasePixels();
+                image->releasePixels();
+            } },
+    };
+    const std::function<void(VImage*)> replacements[] = {
+        [](VImage* image) { image->setPixels(objectPicture(8, 8, 255).release(), true); },
+        [](VImage* image) { image->scale(0.5); },
+    };
+    for (const Stray& stray : strays) {
+        for (const auto& replace : replacements) {
+            SCOPED_TRACE(stray.what);
+            ImageRef image;
+            VImage* impl = image.impl();
+            stray.release(impl);
+            EXPECT_EQ(impl->acquireCount(), 0);
+            image->setPixels(makeImage(64, 48, [](int, int) { return 0xff070707u; }).release(), true);
+            Vyk3dApp::PixelLoan first(impl);
+            Vyk3dApp::PixelLoan second(impl);
+            EXPECT_EQ(impl->acquireCount(), 2);
+            replace(impl);
+            first.reset();
+            EXPECT_EQ(impl->acquireCount(), 1);
+            ASSERT_TRUE(second);
+            size_t sevens = 0;
+            for (size_t i = 0; i < size_t(second->width) * second->height; ++i)
+                sevens += second->pixels[4 * i] == 7 && second->pixels[4 * i + 2] == 7;
+            EXPECT_EQ(sevens, size_t(64) * 48);
+            second.reset();
+            EXPECT_EQ(impl->acquireCount(), 0);
+            EXPECT_LT(image->width(), 64);
+        }
     }
 }
 
@@ -267,11 +314,12 @@ TEST_F(Image, AdjustmentsChangeColoursAndMaskSignals)
     adjust->beginAdjust();
     adjust->brightnessContrast(10.9, 0);
     adjust->endAdjust();
-    const VykImage* pixels = image.impl()->acquirePixels();
-    // 10 percent of 255 added, the mask byte untouched.
-    EXPECT_EQ(pixels->pixels[0], 100 + 25);
-    EXPECT_EQ(pixels->pixels[3], 1);
-    image.impl()->releasePixels();
+    {
+        const Vyk3dApp::PixelLoan pixels(image.impl());
+        // 10 percent of 255 added, the mask byte untouched.
+        EXPECT_EQ(pixels->pixels[0], 100 + 25);
+        EXPECT_EQ(pixels->pixels[3], 1);
+    }
     EXPECT_EQ(log.names, (Names { "data" }));
 
     log.names.clear();
@@ -279,9 +327,8 @@ TEST_F(Image, AdjustmentsChangeColoursAndMaskSignals)
     log.names.clear();
     adjust->rgb(0, 0, 0, 1);
     EXPECT_EQ(log.names, (Names { "data", "object", "detail" }));
-    pixels = image.impl()->acquirePixels();
+    const Vyk3dApp::PixelLoan pixels(image.impl());
     EXPECT_EQ(pixels->pixels[3], 1 + 2);
-    image.impl()->releasePixels();
 }
 
 TEST_F(Image, SetDataRefusesAnotherSizeOrFormat)

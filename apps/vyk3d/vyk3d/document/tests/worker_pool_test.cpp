@@ -156,13 +156,15 @@ Snapshot snapshotOf(VDocument& doc, const EventLog& log)
         Vyk3dApp::IImage* image = doc.imageList()->at(i);
         s.names << nameOf(image);
         s.groups << image->groupName();
-        auto* data = dynamic_cast<Vyk3dApp::IImageData*>(image);
-        const VykImage* pixels = data->acquirePixels();
-        QByteArray digest = QByteArray::number(pixels->width) + 'x' + QByteArray::number(pixels->height) + ' ';
-        digest += QCryptographicHash::hash(QByteArrayView(pixels->pixels, 4 * qsizetype(pixels->width) * pixels->height),
-            QCryptographicHash::Sha1)
-                      .toHex();
-        data->releasePixels();
+        QByteArray digest;
+        {
+            const Vyk3dApp::PixelLoan pixels(dynamic_cast<Vyk3dApp::IImageData*>(image));
+            digest = QByteArray::number(pixels->width) + 'x' + QByteArray::number(pixels->height) + ' ';
+            digest += QCryptographicHash::hash(
+                QByteArrayView(pixels->pixels, 4 * qsizetype(pixels->width) * pixels->height),
+                QCryptographicHash::Sha1)
+                          .toHex();
+        }
         s.pixels << digest;
         s.records << recordBytes(image);
         s.calibrated << image->isCalibrated();

@@ -64,10 +64,8 @@ protected:
         auto* data = Vcom::detail::query<Vyk3dApp::IImageData>(image, Vyk3dApp::IID_IImageData);
         if (!data)
             return out;
-        if (VykImage* p = data->acquirePixels()) {
+        if (const Vyk3dApp::PixelLoan p(data); p)
             out.assign(p->pixels, p->pixels + size_t(p->width) * p->height * (p->format >> 28));
-            data->releasePixels();
-        }
         data->Release();
         return out;
     }

@@ -296,9 +296,7 @@ TEST_F(MaskTools, PolygonFinishesOnAnyVertexAndMovesVerticesInAdjustMode)
     {
         PaintSetup o(input());
         VMaskPolyOp op(points, false, 0);
-        auto* data = dynamic_cast<Vyk3dApp::IImageData*>(o.image());
-        op.apply(data->acquirePixels());
-        data->releasePixels();
+        op.apply(Vyk3dApp::PixelLoan(dynamic_cast<Vyk3dApp::IImageData*>(o.image())).get());
         EXPECT_EQ(painted.bits, PaintSetup::bitPlane(o.image(), 0).bits);
     }
 

@@ -144,12 +144,10 @@ public:
     static std::vector<uint8_t> maskBytes(Vyk3dApp::IImage* image)
     {
         std::vector<uint8_t> bytes;
-        auto* data = dynamic_cast<Vyk3dApp::IImageData*>(image);
-        if (const VykImage* pixels = data->acquirePixels()) {
+        if (const Vyk3dApp::PixelLoan pixels(dynamic_cast<Vyk3dApp::IImageData*>(image)); pixels) {
             for (int i = 0; i < pixels->width * pixels->height; ++i)
                 bytes.push_back(pixels->pixels[size_t(i) * 4 + 3]);
         }
-        data->releasePixels();
         return bytes;
     }
 
@@ -164,15 +162,13 @@ public:
     // Writes the mask bytes directly (no command): f(x, y, old byte) -> new byte.
     template <class F> static void setMask(Vyk3dApp::IImage* image, F f)
     {
-        auto* data = dynamic_cast<Vyk3dApp::IImageData*>(image);
-        if (VykImage* pixels = data->acquirePixels()) {
+        if (const Vyk3dApp::PixelLoan pixels(dynamic_cast<Vyk3dApp::IImageData*>(image)); pixels) {
             for (int y = 0; y < pixels->height; ++y)
                 for (int x = 0; x < pixels->width; ++x) {
                     uint8_t& byte = pixels->pixels[(size_t(y) * pixels->width + x) * 4 + 3];
                     byte = f(x, y, byte);
                 }
         }
-        data->releasePixels();
     }
 
     VDocument document;

@@ -135,12 +135,12 @@ TEST_F(Canvases, ImageCanvasDrawsTheScaledPicture)
     canvas.setImage(image.get());
     ImagePtr out = target(10, 6);
     canvas.drawImage(out.get(), 1, 1, 8, 4, 0, 0, 4, 2);
-    auto* data = dynamic_cast<Vyk3dApp::IImageData*>(image.get());
-    VykImage* pixels = data->acquirePixels();
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 8; ++x)
-            EXPECT_EQ(at(out.get(), 1 + x, 1 + y), at(pixels, x / 2, y / 2)) << x << "," << y;
-    data->releasePixels();
+    {
+        const Vyk3dApp::PixelLoan pixels(dynamic_cast<Vyk3dApp::IImageData*>(image.get()));
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x)
+                EXPECT_EQ(at(out.get(), 1 + x, 1 + y), at(pixels.get(), x / 2, y / 2)) << x << "," << y;
+    }
     EXPECT_EQ(at(out.get(), 0, 0), 0xababababu);
     EXPECT_EQ(at(out.get(), 9, 5), 0xababababu);
 }
@@ -166,15 +166,14 @@ TEST_F(Canvases, PaintCanvasMarksThePaintedBitForEveryIndexColourAndInverse)
                     doc.paint()->setDisplayInverse(inverse);
                     ImagePtr out = target(w * zoom + 2, 2 * zoom + 2);
                     canvas.drawImage(out.get(), 1, 1, w * zoom, 2 * zoom, 0, 0, float(w), 2);
-                    VykImage* pixels = data->acquirePixels();
+                    const Vyk3dApp::PixelLoan pixels(data);
                     // Whole blocks at zoom 2: every target pixel of a block shows its source pixel.
                     for (int y = 0; y < 2 * zoom; ++y)
                         for (int x = 0; x < w * zoom; ++x)
                             ASSERT_EQ(at(out.get(), 1 + x, 1 + y),
-                                expected(at(pixels, x / zoom, y / zoom), maskIndex, color, inverse))
+                                expected(at(pixels.get(), x / zoom, y / zoom), maskIndex, color, inverse))
                                 << "zoom " << zoom << " index " << maskIndex << " colour " << color
                                 << " inverse " << inverse << " at " << x << "," << y;
-                    data->releasePixels();
                     EXPECT_EQ(at(out.get(), 0, 0), 0xababababu);
                     EXPECT_EQ(at(out.get(), w * zoom + 1, 2 * zoom + 1), 0xababababu);
                 }
@@ -225,9 +224,7 @@ TEST_F(Canvases, PaintCanvasDrawsThePlainPictureUntilItsObserverIsRegistered)
     ImagePtr out = target(3, 1);
     canvas.drawImage(out.get(), 0, 0, 3, 1, 0, 0, 3, 1);
     auto* data = dynamic_cast<Vyk3dApp::IImageData*>(image.get());
-    VykImage* pixels = data->acquirePixels();
-    const uint32_t plain = at(pixels, 1, 0);
-    data->releasePixels();
+    const uint32_t plain = at(Vyk3dApp::PixelLoan(data).get(), 1, 0);
     EXPECT_EQ(at(out.get(), 1, 0), plain);
 
     doc.paint()->addObserver(canvas.paintObserver());
@@ -248,9 +245,7 @@ TEST_F(Canvases, PaintCanvasSamplesInsideVeryWidePixelStores)
     const int wide = 40000;
     ImagePtr big = doc_test::makeImage(wide, 2, [](int x, int y) { return uint32_t(x * 2 + y) & 0x00ffffffu; });
     auto* data = dynamic_cast<Vyk3dApp::IImageData*>(image.get());
-    VykImage* store = data->acquirePixels();
-    std::swap(*store, *big);
-    data->releasePixels();
+    std::swap(*Vyk3dApp::PixelLoan(data).get(), *big);
 
     struct Case {
         float sx, sw;
@@ -276,9 +271,7 @@ TEST_F(Canvases, PaintCanvasSamplesInsideVeryWidePixelStores)
     canvas.drawImage(out.get(), 2, 2, 4, 4, 0, 0, 4, 2);
     EXPECT_EQ(at(out.get(), 3, 3), 0xababababu);
 
-    store = data->acquirePixels();
-    std::swap(*store, *big);
-    data->releasePixels();
+    std::swap(*Vyk3dApp::PixelLoan(data).get(), *big);
 }
 
 TEST_F(Canvases, TargetsAreHeldWithOneReference)
