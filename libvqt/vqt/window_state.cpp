@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -27,6 +28,48 @@ bool readNumber(QSettings* settings, const QString& key, qint64* value)
 bool fitsInt(qint64 value)
 {
     return value >= INT_MIN && value <= INT_MAX;
+}
+
+// The smallest window a restored geometry gives, where the screen has room for it: small stored
+// sizes (a settings file edited by hand) still leave a window one can find and grab.
+constexpr int kMinimumWidth = 320;
+constexpr int kMinimumHeight = 240;
+
+qint64 bounded(qint64 value, qint64 low, qint64 high)
+{
+    return value < low ? low : value > high ? high : value;
+}
+
+// The part of the desktop a restored window may take: the working area of the screen under the
+// rectangle's centre, else of the primary screen. Without a screen, the size defaultRect assumes.
+QRect availableArea(const QRect& rect)
+{
+    // The centre in 64 bits: a damaged rectangle's corners may lie anywhere in the int range.
+    const qint64 cx = (qint64(rect.left()) + rect.right()) / 2;
+    const qint64 cy = (qint64(rect.top()) + rect.bottom()) / 2;
+    QScreen* screen = nullptr;
+    if (fitsInt(cx) && fitsInt(cy))
+        screen = QGuiApplication::screenAt(QPoint(int(cx), int(cy)));
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    return area.isEmpty() ? QRect(0, 0, 800, 600) : area;
+}
+
+// The stored normal geometry made to fit the working area: at most its size, at least the
+// minimum (or the whole area, where that is smaller), moved inside it. Everything is computed in
+// 64 bits from the corners, so no stored value can overflow on the way; the result is a
+// rectangle whose every int accessor is exact. A rectangle that fits is returned as it is.
+QRect fitToScreen(const QRect& rect)
+{
+    const QRect area = availableArea(rect);
+    const qint64 width = bounded(
+        qint64(rect.right()) - rect.left() + 1, std::min(kMinimumWidth, area.width()), area.width());
+    const qint64 height = bounded(
+        qint64(rect.bottom()) - rect.top() + 1, std::min(kMinimumHeight, area.height()), area.height());
+    const qint64 x = bounded(rect.left(), area.left(), qint64(area.left()) + area.width() - width);
+    const qint64 y = bounded(rect.top(), area.top(), qint64(area.top()) + area.height() - height);
+    return QRect(int(x), int(y), int(width), int(height));
 }
 
 } // namespace
@@ -71,7 +114,8 @@ QRect VqtWindowStateSettings::readRect()
         return defaultRect();
     if (!fitsInt(x) || !fitsInt(y) || !fitsInt(width) || !fitsInt(height) || width < 0 || height < 0)
         return defaultRect();
-    if (!fitsInt(x + width) || !fitsInt(y + height))
+    // Width + 1 and Height + 1 are the rectangle's width and height, which must be ints too.
+    if (!fitsInt(x + width) || !fitsInt(y + height) || !fitsInt(width + 1) || !fitsInt(height + 1))
         return defaultRect();
     return QRect(QPoint(int(x), int(y)), QPoint(int(x + width), int(y + height)));
 }
@@ -123,7 +167,10 @@ VqtWindowState::VqtWindowState(QWidget* window, const char* key, VqtWindowStateS
     watcher_->window = window;
     if (!window)
         return;
-    const QRect rect = watcher_->storage->readRect();
+    // Whatever the storage holds (a damaged or hand-edited settings file), the window fits the
+    // screen: a stored size far beyond it would also make the toolkit allocate a backing store of
+    // that size.
+    const QRect rect = fitToScreen(watcher_->storage->readRect());
     watcher_->normalGeometry = rect;
     window->resize(rect.size());
     window->move(rect.topLeft());

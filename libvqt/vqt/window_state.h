@@ -1,12 +1,14 @@
 // Window state: a top-level window's show command (minimized, normal, maximized) and its normal
 // geometry, restored when the window is built and stored when it goes away.
 //
-// VqtWindowState applies the stored normal geometry at construction and, through an event filter,
-// follows every move and resize the window makes while it is neither minimized nor maximized, so
-// a window closed maximized still stores the geometry it had before. showWindow shows the window
-// by the stored show command; the destructor stores both. Make it after the window is built and
-// destroy it while the window still exists. Where the state is kept is a VqtWindowStateStorage;
-// VqtWindowStateSettings keeps it in the application's user settings. GUI thread only.
+// VqtWindowState applies the stored normal geometry at construction, fitted to the working area
+// of the screen it lies on (no larger than that area, at least 320 x 240 where the area allows,
+// moved inside it), and, through an event filter, follows every move and resize the window makes
+// while it is neither minimized nor maximized, so a window closed maximized still stores the
+// geometry it had before. showWindow shows the window by the stored show command; the destructor
+// stores both. Make it after the window is built and destroy it while the window still exists.
+// Where the state is kept is a VqtWindowStateStorage; VqtWindowStateSettings keeps it in the
+// application's user settings. GUI thread only.
 #pragma once
 
 #include <QRect>
@@ -29,8 +31,9 @@ public:
 
 // Entries "/" + key + "ShowCmd", "X", "Y", "Width", "Height". Width and Height are right minus
 // left and bottom minus top: a window 800 pixels wide stores 799. Stored values that are missing,
-// not numbers, beyond the int range or that give an empty rectangle give the default geometry,
-// the middle three quarters of the primary screen; the default show command is maximized.
+// not numbers, beyond the int range, that give an empty rectangle or one whose width or height
+// is no int give the default geometry, the middle three quarters of the primary screen; the
+// default show command is maximized.
 class VqtWindowStateSettings : public VqtWindowStateStorage
 {
 public:

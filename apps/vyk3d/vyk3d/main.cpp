@@ -63,11 +63,14 @@ int screenDepth()
 int main(int argc, char** argv)
 {
     // Before anything needs a display.
-    const int answered = Vyk3dApp::answerCommandLine(argc, argv, stdout, stderr);
+    const Vyk3dApp::CommandLine line = Vyk3dApp::readCommandLine(argc, argv);
+    const int answered = Vyk3dApp::answerCommandLine(line, argc > 0 ? argv[0] : nullptr, stdout, stderr);
     if (answered >= 0)
         return answered;
     Vyk3dApp::initLibrary();
+    // The names after "--" are not in argv: the toolkit cannot take them for its options.
     VApplication app(argc, argv);
+    Vyk3dApp::addStartFiles(&app, line);
     auto hidden = std::make_unique<QWidget>();
     hidden->setWindowIcon(Vqt::pixmap("libvyk3d", "app"));
 

@@ -70,14 +70,15 @@ TEST_F(WindowState, NormalWindowIsStoredRightMinusLeftAndComesBackExactly)
         VqtWindowState state(&window, "TestWnd");
         state.showWindow();
         window.showNormal();
-        window.setGeometry(QRect(window.geometry().topLeft(), QSize(1024, 768)));
+        // A size that fits the screen of the test platform: a larger one would be fitted to it.
+        window.setGeometry(QRect(window.geometry().topLeft(), QSize(640, 480)));
         window.move(10, 20);
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(stored("X").toInt(), 10);
     EXPECT_EQ(stored("Y").toInt(), 20);
-    EXPECT_EQ(stored("Width").toInt(), 1023);
-    EXPECT_EQ(stored("Height").toInt(), 767);
+    EXPECT_EQ(stored("Width").toInt(), 639);
+    EXPECT_EQ(stored("Height").toInt(), 479);
     EXPECT_EQ(stored("ShowCmd").toInt(), 0);
 
     // The next run.
@@ -86,7 +87,7 @@ TEST_F(WindowState, NormalWindowIsStoredRightMinusLeftAndComesBackExactly)
     state.showWindow();
     EXPECT_FALSE(window.isMaximized());
     EXPECT_EQ(window.pos(), QPoint(10, 20));
-    EXPECT_EQ(window.size(), QSize(1024, 768));
+    EXPECT_EQ(window.size(), QSize(640, 480));
 }
 
 TEST_F(WindowState, ClosingMaximizedKeepsTheGeometryFromBefore)
@@ -287,6 +288,71 @@ TEST_F(WindowState, DockLayoutStoredUnderGermanCaptionsComesBackUnderEnglish)
     EXPECT_EQ(window.dockWidgetArea(window.second), Qt::RightDockWidgetArea);
     EXPECT_TRUE(window.first->isHidden());
     EXPECT_EQ(window.second->windowTitle(), "History");
+}
+
+// A damaged or hand-edited settings file: whatever size and place it stores, the window is built
+// on the screen's working area, not larger than it and not too small to grab, and nothing on the
+// way overflows (a height of 2147483647 did in the rectangle's own arithmetic; 1024 x 767768 made
+// a backing store of 3 GB). The first three are stored states found by fuzzing.
+TEST_F(WindowState, DamagedStoredGeometryGivesAWindowThatFitsTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_GE(area.width(), 320);
+    ASSERT_GE(area.height(), 240);
+    const struct {
+        int showCmd;
+        const char* x;
+        const char* y;
+        const char* width;
+        const char* height;
+    } cases[] = {
+        { 1, "214747", "-21", "214831", "2147483647" },
+        { 0, "10", "20", "1023", "767767" },
+        { 0, "10", "201", "2", "1474831023" },
+        { 0, "-2147483647", "-2147483647", "2147483646", "2147483646" },
+        { 0, "2147483000", "2147483000", "100", "100" },
+        { 0, "-900", "-700", "99", "99" },
+        { 0, "50", "40", "0", "0" },
+        { 1, "100000", "100000", "16777215", "16777215" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.x) + " " + c.y + " " + c.width + " " + c.height);
+        settings()->setValue("/TestWndShowCmd", c.showCmd);
+        settings()->setValue("/TestWndX", c.x);
+        settings()->setValue("/TestWndY", c.y);
+        settings()->setValue("/TestWndWidth", c.width);
+        settings()->setValue("/TestWndHeight", c.height);
+        // The main window as the program builds it, with its docks and their stored layout.
+        TwoDockWindow window("Images", "History");
+        const QRect built(window.pos(), window.size());
+        EXPECT_TRUE(area.contains(built))
+            << built.x() << "," << built.y() << " " << built.width() << "x" << built.height();
+        EXPECT_GE(built.width(), 320);
+        EXPECT_GE(built.height(), 240);
+        window.restoreDockLayout();
+        window.showWindow();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.isMaximized(), c.showCmd == 1);
+        // The position is the frame's, which the window system adds around the size.
+        EXPECT_TRUE(area.contains(QRect(window.pos(), window.size())));
+        window.showNormal();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(area.contains(QRect(window.pos(), window.size())));
+        EXPECT_TRUE(window.close());
+    }
+}
+
+// A stored state that fits is restored as it is, on any part of the working area.
+TEST_F(WindowState, StoredGeometryThatFitsIsKept)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const QRect& rect : { QRect(area.topLeft(), QSize(320, 240)), QRect(area.topLeft(), area.size()),
+             QRect(area.right() - 399, area.bottom() - 299, 400, 300) }) {
+        store(rect.x(), rect.y(), rect.width() - 1, rect.height() - 1, 0);
+        QWidget window;
+        VqtWindowState state(&window, "TestWnd");
+        EXPECT_EQ(QRect(window.pos(), window.size()), rect);
+    }
 }
 
 TEST_F(WindowState, DamagedDockLayoutLeavesTheDocks)

@@ -105,9 +105,14 @@ CommandLine readCommandLine(int& argc, char** argv)
             optionsEnded = true;
             continue;
         }
+        // Past the marker every argument is a file name, even one that looks like the toolkit's
+        // option ("-reverse"): none of them reaches the toolkit.
+        if (optionsEnded) {
+            line.files.emplace_back(arg ? arg : "");
+            continue;
+        }
         argv[kept++] = argv[i];
-        if (optionsEnded || !arg || arg[0] != '-' || arg[1] == '\0'
-            || line.request != CommandLineRequest::Run)
+        if (!arg || arg[0] != '-' || arg[1] == '\0' || line.request != CommandLineRequest::Run)
             continue;
         const bool twoDashes = arg[1] == '-';
         const char* name = arg + (twoDashes ? 2 : 1);
@@ -162,10 +167,8 @@ std::string usageText(const char* program)
            "-style NAME, -display DISPLAY, -reverse.\n";
 }
 
-int answerCommandLine(int& argc, char** argv, std::FILE* out, std::FILE* err)
+int answerCommandLine(const CommandLine& line, const char* program, std::FILE* out, std::FILE* err)
 {
-    const CommandLine line = readCommandLine(argc, argv);
-    const char* program = argc > 0 ? argv[0] : nullptr;
     switch (line.request) {
     case CommandLineRequest::Run:
         return -1;
@@ -181,6 +184,16 @@ int answerCommandLine(int& argc, char** argv, std::FILE* out, std::FILE* err)
         return 2;
     }
     return -1;
+}
+
+void addStartFiles(VqtApp* app, const CommandLine& line)
+{
+    if (!app)
+        return;
+    // Before the main widget exists a request to open a file joins the start files.
+    for (const std::string& name : line.files)
+        if (!name.empty())
+            app->openFile(QString::fromLocal8Bit(name.c_str()));
 }
 
 int initLibrary()

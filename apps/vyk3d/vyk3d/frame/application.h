@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace Vyk3dApp {
 
@@ -19,13 +20,15 @@ int initLibrary();
 // usage or the version needs no display. "-h"/"--help" and "-v"/"--version" ask for those; the
 // toolkit's own options ("-platform xcb", "--style=fusion", ...) are left to the toolkit, with
 // their values; any other option that starts with "--" is an error; everything else is a file
-// name. A lone "--" ends the options read here and is removed from argv; what follows is not read
-// as a request (the toolkit still takes its own options). The first request met decides.
+// name. A lone "--" ends the options: it and everything after it are taken out of argv, so that
+// the toolkit never reads a file named "-reverse" or "-style" as its option, and what followed it
+// is kept as file names in files. The first request met decides.
 enum class CommandLineRequest { Run, Usage, Version, BadOption };
 
 struct CommandLine {
     CommandLineRequest request = CommandLineRequest::Run;
     std::string badOption; // the offending argument of BadOption
+    std::vector<std::string> files; // the arguments after a lone "--", in their order
 };
 
 CommandLine readCommandLine(int& argc, char** argv);
@@ -36,9 +39,14 @@ std::string versionText();
 // was started by.
 std::string usageText(const char* program);
 
-// Reads the command line and answers a request for the usage or the version on out (status 0), or
-// a bad option on err with the usage (status 2). -1 when the program should start.
-int answerCommandLine(int& argc, char** argv, std::FILE* out, std::FILE* err);
+// Answers the request of a command line that readCommandLine read: the usage or the version on
+// out (status 0), or a bad option on err with the usage (status 2); program is the name the
+// program was started by. -1 when the program should start.
+int answerCommandLine(const CommandLine& line, const char* program, std::FILE* out, std::FILE* err);
+
+// Hands the file names that followed "--" to the application, after those the toolkit left in
+// argv; call it before the application has a main widget. Empty names are skipped, as in argv.
+void addStartFiles(VqtApp* app, const CommandLine& line);
 
 } // namespace Vyk3dApp
 

@@ -53,6 +53,7 @@ TEST(CommandLine, RequestsAreReadBesideTheToolkitsOptionsAndFileNames)
         R request;
         const char* bad;
         std::vector<std::string> left; // what the toolkit gets after the program's name
+        std::vector<std::string> files = {}; // the names after "--", which the toolkit never sees
     };
     const Case cases[] = {
         { {}, R::Run, "", {} },
@@ -77,9 +78,18 @@ TEST(CommandLine, RequestsAreReadBesideTheToolkitsOptionsAndFileNames)
             { "--stylesheet", "x.qss", "--qmljsdebugger=port:1234" } },
         // One dash and unknown: left to the toolkit and then taken as a file name, as before.
         { { "-x", "-" }, R::Run, "", { "-x", "-" } },
-        // After "--" nothing is a request; the marker itself goes.
-        { { "--", "--help", "-v", "a.v3d" }, R::Run, "", { "--help", "-v", "a.v3d" } },
-        { { "a.v3d", "--", "--" }, R::Run, "", { "a.v3d", "--" } },
+        // After "--" every argument is a file name, kept away from the toolkit, which would take
+        // "-reverse" or "-style x" for its own options; the marker itself goes.
+        { { "--", "--help", "-v", "a.v3d" }, R::Run, "", {}, { "--help", "-v", "a.v3d" } },
+        { { "a.v3d", "--", "--" }, R::Run, "", { "a.v3d" }, { "--" } },
+        { { "--", "-reverse" }, R::Run, "", {}, { "-reverse" } },
+        { { "--", "-style", "x" }, R::Run, "", {}, { "-style", "x" } },
+        { { "file", "--", "-x" }, R::Run, "", { "file" }, { "-x" } },
+        { { "-platform", "offscreen", "a.v3d", "--", "-platform", "b.v3d" }, R::Run, "",
+            { "-platform", "offscreen", "a.v3d" }, { "-platform", "b.v3d" } },
+        { { "-style", "--", "-reverse" }, R::Run, "", { "-style", "--", "-reverse" } },
+        { { "--version", "--", "-h" }, R::Version, "", { "--version" }, { "-h" } },
+        { { "--" }, R::Run, "", {} },
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -101,6 +111,7 @@ TEST(CommandLine, RequestsAreReadBesideTheToolkitsOptionsAndFileNames)
         for (std::size_t i = 0; i < c.left.size(); ++i)
             EXPECT_EQ(argv[i + 1], c.left[i]) << i;
         EXPECT_EQ(argv[argc], nullptr);
+        EXPECT_EQ(line.files, c.files);
     }
 }
 
@@ -136,30 +147,23 @@ TEST(CommandLine, TheProgramAnswersHelpAndVersionWithoutADisplayAndRefusesUnknow
     }
 }
 
-TEST(CommandLine, TheToolkitsOptionsAndAProjectStillStartTheProgram)
+// Starts the program on the display that xvfb-run gave the test, in the folder given, and
+// returns the caption of its window once that matches the pattern (xdotool's, a regular
+// expression), or what it found instead together with the program's error output.
+QString captionOfStart(const QString& config, const QStringList& arguments, const QString& pattern)
 {
-    // This test runs on the display that xvfb-run gave it; the program opens the project it is
-    // given, its toolkit options taken by the toolkit, and shows its name in the caption.
-    const QString config = vqt_test::scratchDir("command_line_start");
-    {
-        QSettings settings(config + "/vyk3d.org/Vyk3D 2.6.conf", QSettings::IniFormat);
-        settings.setValue("ShowSplash", false);
-    }
-    const QString project = config + "/start.v3d";
-    {
-        VDocument doc;
-        ASSERT_TRUE(doc.save(project));
-    }
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", config);
     env.insert("ASAN_OPTIONS", "detect_leaks=0");
     env.remove("QT_QPA_PLATFORM");
     program.setProcessEnvironment(env);
-    program.start(QStringLiteral(VYK3D_EXE), { "-platform", "xcb", "--style=fusion", "-reverse", project });
-    ASSERT_TRUE(program.waitForStarted());
+    program.setWorkingDirectory(config);
+    program.start(QStringLiteral(VYK3D_EXE), arguments);
+    if (!program.waitForStarted())
+        return QStringLiteral("(not started)");
     QProcess search;
-    search.start("timeout", { "60", "xdotool", "search", "--sync", "--name", "start.v3d", "getwindowname" });
+    search.start("timeout", { "60", "xdotool", "search", "--sync", "--name", pattern, "getwindowname" });
     search.waitForFinished(70000);
     const QString caption = QString::fromLocal8Bit(search.readAllStandardOutput());
     program.terminate();
@@ -167,8 +171,55 @@ TEST(CommandLine, TheToolkitsOptionsAndAProjectStillStartTheProgram)
         program.kill();
         program.waitForFinished();
     }
-    EXPECT_TRUE(caption.contains("Vyk3D [" + project + "]"))
-        << caption.toStdString() << program.readAllStandardError().toStdString();
+    return caption + QString::fromLocal8Bit(program.readAllStandardError());
+}
+
+// A settings folder for real starts, with the splash screen off.
+QString startConfig(const QString& name)
+{
+    const QString config = vqt_test::scratchDir(name);
+    QSettings settings(config + "/vyk3d.org/Vyk3D 2.6.conf", QSettings::IniFormat);
+    settings.setValue("ShowSplash", false);
+    return config;
+}
+
+TEST(CommandLine, TheToolkitsOptionsAndAProjectStillStartTheProgram)
+{
+    // The program opens the project it is given, its toolkit options taken by the toolkit, and
+    // shows its name in the caption.
+    const QString config = startConfig("command_line_start");
+    const QString project = config + "/start.v3d";
+    {
+        VDocument doc;
+        ASSERT_TRUE(doc.save(project));
+    }
+    const QString caption
+        = captionOfStart(config, { "-platform", "xcb", "--style=fusion", "-reverse", project }, "start.v3d");
+    EXPECT_TRUE(caption.contains("Vyk3D [" + project + "]")) << caption.toStdString();
+}
+
+// After "--" the names are the program's: projects named like the toolkit's options open, where
+// the toolkit would have taken them for its options and the program would have started without a
+// project.
+TEST(CommandLine, NamesAfterTheMarkerOpenAsProjectsAndNeverReachTheToolkit)
+{
+    const QString config = startConfig("command_line_marker");
+    for (const char* name : { "-reverse", "-style" }) {
+        VDocument doc;
+        ASSERT_TRUE(doc.save(config + "/" + name));
+    }
+    const struct {
+        QStringList arguments;
+        QString opened;
+    } cases[] = {
+        { { "-platform", "xcb", "--", "-reverse" }, "-reverse" },
+        { { "-platform", "xcb", "--", "-style", "x" }, "-style" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const QString caption = captionOfStart(config, c.arguments, "^Vyk3D \\[" + c.opened + "\\]");
+        EXPECT_TRUE(caption.startsWith("Vyk3D [" + c.opened + "]\n")) << caption.toStdString();
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Stored window state from hostile settings: the first five lines of the input are the entries
 // ShowCmd, X, Y, Width and Height, the rest is the stored dock layout. Whatever they hold, the
-// window must get a non-empty geometry and the layout must be read without harm.
+// window must get a non-empty geometry inside the screen's working area and the layout must be
+// read without harm.
 #include "libvqt/vqt/app.h"
 #include "libvqt/vqt/dock_main_window.h"
 #include "libvqt/vqt/dock_window.h"
@@ -9,7 +10,9 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QList>
+#include <QScreen>
 #include <QSettings>
 #include <QWidget>
 
@@ -63,7 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         auto* right = new VqtDockWindow(QStringLiteral("Right"), &window, "right");
         window.addDockWidget(Qt::LeftDockWidgetArea, left);
         window.addDockWidget(Qt::RightDockWidgetArea, right);
-        if (window.size().isEmpty())
+        // Built on the screen's working area: a stored size beyond it would allocate a backing
+        // store of that size once shown.
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        if (window.size().isEmpty() || !area.contains(QRect(window.pos(), window.size())))
             std::abort();
         window.restoreDockLayout();
         window.showWindow();

@@ -27,9 +27,14 @@
 #include <QDir>
 #include <QFile>
 
+#include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -256,23 +261,104 @@ TEST(WorkerPool, OneThreadAndSeveralMakeTheSameDocument)
     EXPECT_EQ(many.calibrations, one.calibrations);
 }
 
+// One file of a batch whose load the test holds back: a named pipe in its place, which the load
+// opens and reads like any file. The load that opened it waits until the test writes the picture
+// into it, and the files after it wait with it, since the worker hands loads on in queue order.
+class HeldFile
+{
+public:
+    HeldFile(const QString& path, const QString& picture)
+        : path_(QFile::encodeName(path))
+    {
+        QFile source(picture);
+        if (source.open(QIODevice::ReadOnly))
+            contents_ = source.readAll();
+        QFile::remove(path);
+        made_ = !contents_.isEmpty() && mkfifo(path_.constData(), 0600) == 0;
+    }
+    // A load still waiting on the pipe reads its end and fails; later ones do not find it.
+    ~HeldFile()
+    {
+        if (fd_ < 0)
+            fd_ = ::open(path_.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ >= 0)
+            ::close(fd_);
+        ::unlink(path_.constData());
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    bool made() const { return made_; }
+    // Whether a load has the pipe open: only then may its writing end be opened without waiting.
+    bool opened()
+    {
+        if (fd_ < 0)
+            fd_ = ::open(path_.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return fd_ >= 0;
+    }
+    // Writes the picture and closes the pipe; the load that waits on it goes on.
+    bool release()
+    {
+        if (fd_ < 0 || ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK) != 0)
+            return false;
+        // A reader that stops early must not end the test program through SIGPIPE.
+        struct sigaction ignore = {}, saved = {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGPIPE, &ignore, &saved);
+        qsizetype written = 0;
+        while (written < contents_.size()) {
+            const ssize_t n
+                = ::write(fd_, contents_.constData() + written, size_t(contents_.size() - written));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            written += n;
+        }
+        sigaction(SIGPIPE, &saved, nullptr);
+        ::close(fd_);
+        fd_ = -1;
+        return written == contents_.size();
+    }
+
+private:
+    QByteArray path_;
+    QByteArray contents_;
+    bool made_ = false;
+    int fd_ = -1;
+};
+
+// Whether the worker has announced the calibration of the named photograph: it does so when it
+// makes the photograph's job, after it has read the photograph's calibration.
+bool announced(const EventLog& log, const QString& name)
+{
+    const QString text = QStringLiteral("Calibrating ") + name;
+    for (const pipeline_test::Recorded& r : log.events)
+        if (r.type == 1001 && r.kind == VProgressEvent::Text && r.text == text)
+            return true;
+    return false;
+}
+
 // A cancel while many files load and again while they calibrate, with several pool threads: the
 // document holds a leading part of the batch in queue order, one undo entry per image and an
 // empty queue, and the files queued again follow; the calibrated images are a leading part of the
-// list; raising the target again
-// calibrates the rest, every copy of a picture to the same record whether it was calibrated
-// before the cancel or after it.
+// list; raising the target again calibrates the rest, every copy of a picture to the same record
+// whether it was calibrated before the cancel or after it. Each cancel comes while the test holds
+// work back, so it must cut something off, however fast the machine.
 TEST(WorkerPool, CancelLeavesALeadingPartOfTheWork)
 {
     const Batch& b = batch();
     const QString dir = tempDir(QStringLiteral("worker_pool_cancel"));
     QStringList files;
     std::map<QString, QString> sourceOf;
+    constexpr int kHeldLoad = 2;
     for (int i = 0; i < 30; ++i) {
         const QString& source = b.photographs[i % b.photographs.size()];
         const QString path = dir + QStringLiteral("/c%1.png").arg(i, 2, 10, QLatin1Char('0'));
         QFile::remove(path);
-        ASSERT_TRUE(QFile::copy(source, path));
+        if (i != kHeldLoad) {
+            ASSERT_TRUE(QFile::copy(source, path));
+        }
         files << path;
         sourceOf[fileName(path)] = fileName(source);
     }
@@ -284,14 +370,25 @@ TEST(WorkerPool, CancelLeavesALeadingPartOfTheWork)
         doc = std::make_unique<VDocument>();
     }
     doc->workerThread()->setEventReceiver(&log);
+    // After the document, so that a load it holds goes on before the document ends.
+    HeldFile held(files[kHeldLoad], b.photographs[kHeldLoad % b.photographs.size()]);
+    ASSERT_TRUE(held.made());
+
+    // The files before the held one arrive; the held one's load runs and so has not seen the
+    // cancel, which comes while it waits and the rest of the batch waits behind it.
     doc->loadImages(files, QStringLiteral("objects"));
-    ASSERT_TRUE(pipeline_test::waitFor([&] { return doc->imageList()->count() > 0; }, 120000));
+    ASSERT_TRUE(pipeline_test::waitFor([&] { return doc->imageList()->count() >= kHeldLoad; }, 120000));
+    ASSERT_TRUE(pipeline_test::waitFor([&] { return held.opened(); }, 120000));
+    EXPECT_EQ(doc->imageList()->count(), kHeldLoad);
     doc->cancel();
-    ASSERT_TRUE(pipeline_test::waitFor([&] { return log.count(VProgressEvent::End) == 1; }));
+    ASSERT_TRUE(held.release());
+    ASSERT_TRUE(pipeline_test::waitFor([&] { return log.count(VProgressEvent::End) == 1; }, 120000));
     // The step posted its results before its end: what is left to deliver is delivered.
     vqt_test::settle();
 
     const int cut = doc->imageList()->count();
+    EXPECT_GT(cut, kHeldLoad);
+    EXPECT_LT(cut, files.size()) << "the cancel stopped no load";
     for (int i = 0; i < cut; ++i) {
         Vyk3dApp::IImage* image = doc->imageList()->at(i);
         EXPECT_EQ(nameOf(image), fileName(files[i]));
@@ -310,15 +407,40 @@ TEST(WorkerPool, CancelLeavesALeadingPartOfTheWork)
         EXPECT_EQ(nameOf(doc->imageList()->at(i)), fileName(files[i]));
     const int ends = log.count(VProgressEvent::End);
 
-    // Calibrate, cancelled once the first record has arrived.
+    // Calibrate. The worker reads each photograph's calibration under its lock when it makes the
+    // photograph's job, and hands records on in list order; holding the calibrations of two
+    // photographs next to each other stops it at one of them. The hold is placed once the worker
+    // has looked at every photograph (it announces the first job after that), on a pair it has
+    // not passed: had it passed them, it would have announced the first of the two before it took
+    // the second's lock. The pair lies more than a pool's worth of jobs in, so that the first
+    // record arrives while the hold stands; the cancel then comes with the rest of the list held
+    // back.
     doc->setStep(1);
+    ASSERT_TRUE(pipeline_test::waitFor([&] { return announced(log, fileName(files[0])); }, 120000));
+    int heldAt = 10;
+    VLocked<VCalib> first, second;
+    for (;;) {
+        ASSERT_LT(heldAt + 1, loaded) << "the calibration ran past every hold";
+        first = VLocked(doc->imageList()->at(heldAt)->calib());
+        second = VLocked(doc->imageList()->at(heldAt + 1)->calib());
+        QCoreApplication::sendPostedEvents(&log);
+        if (!announced(log, fileName(files[heldAt])))
+            break;
+        second.unlock();
+        first.unlock();
+        heldAt += 2;
+    }
     ASSERT_TRUE(pipeline_test::waitFor([&] { return hasRecord(doc->imageList()->at(0)); }, 120000));
     doc->cancel();
+    second.unlock();
+    first.unlock();
     ASSERT_TRUE(pipeline_test::waitFor([&] { return log.count(VProgressEvent::End) == ends + 1; }, 120000));
     vqt_test::settle();
     int calibrated = 0;
     while (calibrated < loaded && hasRecord(doc->imageList()->at(calibrated)))
         ++calibrated;
+    EXPECT_GT(calibrated, 0);
+    EXPECT_LE(calibrated, heldAt + 1) << "the cancel stopped no calibration";
     for (int i = calibrated; i < loaded; ++i)
         EXPECT_FALSE(hasRecord(doc->imageList()->at(i))) << "image " << i << " after a gap";
 
