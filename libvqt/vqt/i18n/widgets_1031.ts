@@ -91,5 +91,9 @@ Verwendet unter der LibTIFF-Lizenz: Die Erlaubnis, die Software zu verwenden, zu
         <source>Forward</source>
         <translation>Vorwärts</translation>
     </message>
+    <message>
+        <source>Opening</source>
+        <translation>Hilfe wird geöffnet...</translation>
+    </message>
 </context>
 </TS>

@@ -91,5 +91,9 @@ Used under the LibTIFF license: permission to use, copy, modify, distribute and 
         <source>Forward</source>
         <translation>Forward</translation>
     </message>
+    <message>
+        <source>Opening</source>
+        <translation>Opening help...</translation>
+    </message>
 </context>
 </TS>
