@@ -1,6 +1,7 @@
 // Every dialog of the program holds its texts, in English and in German: each label, check box,
 // radio button, push button and group title that the dialog shows gets at least the room its text
 // needs, both as the program shows the dialog and when the dialog is laid out at its size hint.
+// The splash screen, a picture with a line of text, comes in each language of its own.
 #include "apps/vyk3d/vyk3d/3dwgt/light_dlg.h"
 #include "apps/vyk3d/vyk3d/dialogs/dlg_img.h"
 #include "apps/vyk3d/vyk3d/dialogs/dlg_imggroup.h"
@@ -31,6 +32,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QPrinter>
@@ -235,6 +237,16 @@ TEST(DialogTexts, EveryDialogHoldsItsGermanTexts)
 {
     vqt_test::ScopedGerman german;
     expectEveryDialogHoldsItsTexts("German");
+}
+
+TEST(DialogTexts, EachLanguageHasASplashScreenOfItsOwn)
+{
+    const QImage english(vqt_test::appDir() + "/1033/splash.png");
+    const QImage german(vqt_test::appDir() + "/1031/splash.png");
+    ASSERT_FALSE(english.isNull());
+    ASSERT_FALSE(german.isNull());
+    EXPECT_EQ(german.size(), english.size());
+    EXPECT_NE(german.convertToFormat(QImage::Format_RGB32), english.convertToFormat(QImage::Format_RGB32));
 }
 
 } // namespace
