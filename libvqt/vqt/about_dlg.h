@@ -4,9 +4,10 @@
 // (major.minor-build, 0.0-0000 until set) and the credits of the libraries the program is built
 // on. VqtApp::about runs it modally.
 //
-// Vqt::creditsText: the credits as UTF-8 text, made anew on each call: every library the program
-// links with, its version as the library reports it at run time where it does, and the notice its
-// licence asks for. GUI thread only.
+// Vqt::creditsText: the credits as UTF-8 text, made anew on each call in the language of the texts:
+// every library the program links with, its version as the library reports it at run time where it
+// does, and the notice its licence asks for (the libraries' own notices, and a wording a licence
+// prescribes, as they are). GUI thread only.
 #pragma once
 
 #include "libvqt/vqt/about_dlg_base.h"

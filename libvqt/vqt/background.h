@@ -1,6 +1,8 @@
 // VqtBackground: what the main window shows while there is nothing to work on. One large caption,
-// centred, whose point size follows the widget's width; a double click opens the address set with
-// setUrl through the help service. GUI thread only.
+// centred, in the largest point size at which it fits the widget whole (refitted when the widget or
+// the text changes); where one line would be smaller than the application's own text, the caption
+// is wrapped into lines instead. A double click opens the address set with setUrl through the help
+// service. GUI thread only.
 #pragma once
 
 #include <QWidget>
@@ -17,6 +19,8 @@ public:
     QString text() const;
     void setUrl(const QString& url);
     QString url() const;
+    // True while the caption is shown wrapped into lines.
+    bool wrapsText() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -24,7 +28,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    void refitFont(int width);
+    void refit(const QSize& room);
 
     struct Private;
     Private* d;

@@ -3,15 +3,62 @@
 #include "libvqt/vqt/app.h"
 #include "libvqt/vqt/help_window.h"
 #include "libvqt/vqt/message_box.h"
+#include "libvqt/vqtcore/key_translator.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QMainWindow>
+#include <QPointer>
 #include <QProcess>
+#include <QStatusBar>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
+
+// How long at most the user is told that help is opening: a launcher that started a browser may
+// wait for it to end, and the browser's window is sign enough by then.
+constexpr int kOpeningNoticeMs = 15000;
+
+// While the launcher looks for a browser, which takes seconds where it finds none, the user sees
+// that help is on its way: a busy cursor over the program's windows and a status-bar text in the
+// main window. It ends when its launcher ends (it is the launcher's child), when the program shows
+// the page itself, or after kOpeningNoticeMs.
+class OpeningNotice : public QObject
+{
+public:
+    explicit OpeningNotice(QObject* launcher)
+        : QObject(launcher)
+        , text_(Vqt::translate("GUI_Help:Opening", "Opening help..."))
+    {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        VqtApp* app = VqtApp::instance();
+        if (auto* window = qobject_cast<QMainWindow*>(app ? app->mainWidget() : nullptr)) {
+            statusBar_ = window->statusBar();
+            statusBar_->showMessage(text_);
+        }
+        QTimer::singleShot(kOpeningNoticeMs, this, &OpeningNotice::end);
+    }
+    ~OpeningNotice() override { end(); }
+
+    void end()
+    {
+        if (ended_)
+            return;
+        ended_ = true;
+        QApplication::restoreOverrideCursor();
+        // Only the notice's own text: a later message stays.
+        if (statusBar_ && statusBar_->currentMessage() == text_)
+            statusBar_->clearMessage();
+    }
+
+private:
+    QString text_;
+    QPointer<QStatusBar> statusBar_;
+    bool ended_ = false;
+};
 
 // The desktop services' handler of file addresses that VqtHtmlHelp::installLauncher installs.
 class HelpLauncher : public QObject
@@ -47,17 +94,22 @@ void HelpLauncher::open(const QUrl& url)
     // No parent: a browser that the launcher becomes may outlive the program, and a process
     // object destroyed with its parent would end it.
     auto* process = new QProcess;
-    connect(process, &QProcess::finished, this, [this, process, url](int code, QProcess::ExitStatus status) {
-        if (status != QProcess::NormalExit || code != 0)
+    auto* notice = new OpeningNotice(process);
+    connect(process, &QProcess::finished, this,
+        [this, process, notice, url](int code, QProcess::ExitStatus status) {
+            notice->end();
+            if (status != QProcess::NormalExit || code != 0)
+                showInProgram(url);
+            process->deleteLater();
+        });
+    connect(
+        process, &QProcess::errorOccurred, this, [this, process, notice, url](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart)
+                return;
+            notice->end();
             showInProgram(url);
-        process->deleteLater();
-    });
-    connect(process, &QProcess::errorOccurred, this, [this, process, url](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        showInProgram(url);
-        process->deleteLater();
-    });
+            process->deleteLater();
+        });
     process->start(QStringLiteral("xdg-open"), { url.toString() });
 }
 

@@ -2,7 +2,8 @@
 // browser, or "hhp://" followed by a page of the help folder (the folder "help" beside the
 // translations), opened in the browser too; where the system cannot launch a browser (no xdg-open
 // on the PATH and no browser in its place), the page opens in the program's own help window
-// (VqtHelpWindow). Only those two kinds are ever opened: a page that leaves the help folder ("..",
+// (VqtHelpWindow). While the launcher looks for a browser the program shows a busy cursor and says
+// in the main window's status bar that help is opening. Only those two kinds are ever opened: a page that leaves the help folder ("..",
 // an absolute path) or does not exist is refused, as is a kind other than 1 (contents), 2 (index)
 // or 3 (search); a refused topic shows the no-help message once one was given. GUI thread only.
 #pragma once

@@ -93,6 +93,17 @@ VqtHelpWindow::VqtHelpWindow()
     d->forward->setObjectName(QStringLiteral("helpForward"));
     d->forward->setShortcut(QKeySequence::Forward);
     d->forward->setEnabled(false);
+    // Closed from the keyboard as other windows are: Escape, or the platform's Close (Ctrl+W).
+    auto* closeAction = new QAction(this);
+    closeAction->setObjectName(QStringLiteral("helpClose"));
+    QList<QKeySequence> closeKeys = QKeySequence::keyBindings(QKeySequence::Close);
+    closeKeys.prepend(QKeySequence(Qt::Key_Escape));
+    if (!closeKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_W)))
+        closeKeys.append(QKeySequence(Qt::CTRL | Qt::Key_W));
+    closeAction->setShortcuts(closeKeys);
+    closeAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(closeAction);
+    connect(closeAction, &QAction::triggered, this, &QWidget::close);
     d->browser = new HelpBrowser(this);
     d->browser->setObjectName(QStringLiteral("helpBrowser"));
     d->browser->setOpenLinks(false);

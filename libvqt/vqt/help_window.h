@@ -1,5 +1,5 @@
 // The program's own help window, for machines on which the system cannot launch a browser: the
-// pages of the help folder in a text browser with Back and Forward. A link to another page of the
+// pages of the help folder in a text browser with Back and Forward; Escape or Ctrl+W closes it. A link to another page of the
 // folder opens in the window; a web address (http, https, mailto) goes to the system; anything
 // else, and every file outside the folder (a page, a picture), is refused.
 //

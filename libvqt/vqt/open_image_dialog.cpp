@@ -86,6 +86,9 @@ VqtOpenImageDialog::VqtOpenImageDialog(
         const int column = grid->columnCount();
         grid->addWidget(previewArea_, 0, column, grid->rowCount() - 1, 1, Qt::AlignTop);
         grid->addWidget(previewCheck_, grid->rowCount() - 1, column, Qt::AlignHCenter);
+        // On top of the width the toolkit gave its list and fields, which would otherwise shrink
+        // to make room for it and cut off the folder names and the path.
+        resize(width() + previewArea_->width() + qMax(grid->horizontalSpacing(), 0), height());
     }
 
     connect(this, &QFileDialog::currentChanged, this, &VqtOpenImageDialog::updatePreview);

@@ -65,12 +65,15 @@ void VqtSplashScreen::finish(QWidget*)
 void VqtSplashScreen::onClose()
 {
     closed_ = true;
+    // At once, not only when finish returns: a dialog the user opened from the main window while
+    // finish waited runs its own event loop, and it must not stay under the picture.
+    hide();
 }
 
 void VqtSplashScreen::mousePressEvent(QMouseEvent*)
 {
     if (active_)
-        closed_ = true;
+        onClose();
 }
 
 void VqtSplashScreen::paintEvent(QPaintEvent*)

@@ -18,7 +18,7 @@ public:
 
     bool isActive() const;
     bool isClosed() const;
-    // Shows the picture and closes the splash screen after ms milliseconds.
+    // Shows the picture and closes (hides) the splash screen after ms milliseconds.
     void showFor(int ms);
     // Processes events until the display time is over or the user clicked, then hides. Returns at
     // once when the splash screen is inactive or was never shown.

@@ -15,6 +15,38 @@
         <source>Version</source>
         <translation>Version %1</translation>
     </message>
+    <message>
+        <source>CreditsQt</source>
+        <translation>Teile dieser Software beruhen auf Qt %1, verwendet unter der GNU Lesser General Public License, Version 3.</translation>
+    </message>
+    <message>
+        <source>CreditsPng</source>
+        <translation>Teile dieser Software beruhen auf Libpng, %1
+libpng %2 wird unter der PNG Reference Library License, Version 2, verwendet.</translation>
+    </message>
+    <message>
+        <source>CreditsJpeg</source>
+        <translation>Teile dieser Software beruhen auf der Arbeit der Independent JPEG Group (libjpeg-turbo, Version %1).
+%2
+libjpeg-turbo wird unter der IJG-Lizenz und der modifizierten BSD-Lizenz (3 Klauseln) verwendet.</translation>
+    </message>
+    <message>
+        <source>CreditsTiff</source>
+        <translation>Teile dieser Software beruhen auf LibTIFF. %1
+Verwendet unter der LibTIFF-Lizenz: Die Erlaubnis, die Software zu verwenden, zu kopieren, zu ändern, zu verbreiten und zu verkaufen, wird erteilt, sofern die Copyright-Vermerke und der Erlaubnisvermerk in allen Kopien erscheinen.</translation>
+    </message>
+    <message>
+        <source>CreditsLapack</source>
+        <translation>Teile dieser Software beruhen auf BLAS und LAPACK %1. Copyright (c) The University of Tennessee and The University of Tennessee Research Foundation, The University of California Berkeley and The University of Colorado Denver; verwendet unter der modifizierten BSD-Lizenz (3 Klauseln).</translation>
+    </message>
+    <message>
+        <source>CreditsMinpack</source>
+        <translation>Teile dieser Software beruhen auf MINPACK (C/C++ MINPACK), mit dem Vermerk, den seine Lizenz im Wortlaut verlangt: „This product includes software developed by the University of Chicago, as Operator of Argonne National Laboratory.“</translation>
+    </message>
+    <message>
+        <source>CreditsZlib</source>
+        <translation>Teile dieser Software beruhen auf zlib %1, (C) Jean-loup Gailly und Mark Adler, verwendet unter der zlib-Lizenz.</translation>
+    </message>
 </context>
 <context>
     <name>DLG_File</name>
@@ -58,6 +90,10 @@
     <message>
         <source>Forward</source>
         <translation>Vorwärts</translation>
+    </message>
+    <message>
+        <source>Opening</source>
+        <translation>Hilfe wird geöffnet...</translation>
     </message>
 </context>
 </TS>

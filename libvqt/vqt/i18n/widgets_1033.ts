@@ -15,6 +15,38 @@
         <source>Version</source>
         <translation>Version %1</translation>
     </message>
+    <message>
+        <source>CreditsQt</source>
+        <translation>Portions of this software are based in part on Qt %1, used under the GNU Lesser General Public License version 3.</translation>
+    </message>
+    <message>
+        <source>CreditsPng</source>
+        <translation>Portions of this software are based in part on Libpng, %1
+libpng %2 is used under the PNG Reference Library License version 2.</translation>
+    </message>
+    <message>
+        <source>CreditsJpeg</source>
+        <translation>Portions of this software are based in part on the work of the Independent JPEG Group (libjpeg-turbo, version %1).
+%2
+libjpeg-turbo is used under the IJG License and the Modified (3-clause) BSD License.</translation>
+    </message>
+    <message>
+        <source>CreditsTiff</source>
+        <translation>Portions of this software are based in part on LibTIFF. %1
+Used under the LibTIFF license: permission to use, copy, modify, distribute and sell the software is granted provided that the copyright notices and the permission notice appear in all copies.</translation>
+    </message>
+    <message>
+        <source>CreditsLapack</source>
+        <translation>Portions of this software are based in part on BLAS and LAPACK %1. Copyright (c) The University of Tennessee and The University of Tennessee Research Foundation, The University of California Berkeley and The University of Colorado Denver; used under the Modified (3-clause) BSD License.</translation>
+    </message>
+    <message>
+        <source>CreditsMinpack</source>
+        <translation>Portions of this software are based in part on MINPACK (C/C++ MINPACK). This product includes software developed by the University of Chicago, as Operator of Argonne National Laboratory.</translation>
+    </message>
+    <message>
+        <source>CreditsZlib</source>
+        <translation>Portions of this software are based in part on zlib %1, (C) Jean-loup Gailly and Mark Adler, used under the zlib License.</translation>
+    </message>
 </context>
 <context>
     <name>DLG_File</name>
@@ -58,6 +90,10 @@
     <message>
         <source>Forward</source>
         <translation>Forward</translation>
+    </message>
+    <message>
+        <source>Opening</source>
+        <translation>Opening help...</translation>
     </message>
 </context>
 </TS>

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <cstdlib>
+
 #include <png.h>
 #include <tiffio.h>
 #include <zlib.h>
@@ -61,6 +63,11 @@ TEST(AboutDlg, PicturesComeFromTheLanguageFoldersAndSetTheColours)
     EXPECT_EQ(part<QLabel>(dialog, "m_contact")->palette().color(QPalette::Window), corner);
     EXPECT_EQ(part<QTextEdit>(dialog, "m_copyright")->viewport()->palette().color(QPalette::Base),
         QColor(244, 246, 248));
+    // The texts on that colour read: far lighter or far darker than it.
+    for (const char* name : { "m_version", "m_contact" }) {
+        const QColor ink = part<QLabel>(dialog, name)->palette().color(QPalette::WindowText);
+        EXPECT_GE(std::abs(ink.lightness() - corner.lightness()), 128) << name;
+    }
     EXPECT_EQ(part<QLabel>(dialog, "pixmapLabelRight")->pixmap().size(),
         QImage(vqt_test::appDir() + "/1033/about_right.png").size());
 }
@@ -98,6 +105,26 @@ TEST(AboutDlg, CreditsNameEveryLibraryWithItsRunTimeVersion)
         EXPECT_TRUE(credits.contains(wanted)) << wanted.constData();
     }
     EXPECT_EQ(credits.count("Portions of this software are based in part on "), 7);
+}
+
+// In German every attribution is German; what the libraries report about themselves, and the
+// wording a licence prescribes, stay as they are.
+TEST(AboutDlg, CreditsFollowTheLanguageOfTheTexts)
+{
+    vqt_test::ScopedGerman german;
+    const QString credits = QString::fromUtf8(Vqt::creditsText());
+    EXPECT_FALSE(credits.contains("Portions of")) << qPrintable(credits);
+    EXPECT_FALSE(credits.contains(" used under ")) << qPrintable(credits);
+    EXPECT_EQ(credits.count("Teile dieser Software beruhen auf "), 7);
+    for (const QString& wanted :
+        { QStringLiteral("Qt ") + qVersion(), QString::fromLatin1(png_get_libpng_ver(nullptr)),
+            QString::fromUtf8(QByteArray(png_get_copyright(nullptr)).trimmed()),
+            QString::fromLatin1(QByteArray(TIFFGetVersion()).split('\n').first()),
+            QStringLiteral("This product includes software developed by the University of Chicago"),
+            QStringLiteral("zlib ") + zlibVersion() })
+        EXPECT_TRUE(credits.contains(wanted)) << qPrintable(wanted);
+    VqtAboutDlg dialog;
+    EXPECT_EQ(part<QTextEdit>(dialog, "m_copyright")->toPlainText().simplified(), credits.simplified());
 }
 
 TEST(AboutDlg, TextsHaveEnglishAndGerman)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
 #include <QTest>
@@ -15,26 +16,84 @@ int captionWidth(const VqtBackground& background, int points)
     return QFontMetrics(f).horizontalAdvance(background.text()) + 20;
 }
 
-TEST(Background, CaptionGrowsToTheLargestFittingSizeAndShrinksBelowTheFirstTooWide)
+// The box of the pixels the caption painted, empty when it painted none.
+QRect paintedCaption(VqtBackground& background)
+{
+    const QImage picture = background.grab().toImage();
+    const QRgb dark = background.palette().color(QPalette::Dark).rgb();
+    QRect box;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (picture.pixel(x, y) != dark)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+TEST(Background, CaptionTakesTheLargestSizeThatFitsGrowingAndShrinking)
 {
     VqtBackground background(nullptr, "background");
     background.setText("Open photographs to begin");
     // The caption had room at 56 points: it grows to the largest size that fits.
     ASSERT_LT(captionWidth(background, 56), 1400);
-    background.resize(1400, 200);
+    background.resize(1400, 400);
     background.show();
     QCoreApplication::processEvents();
     int n = background.font().pointSize();
     EXPECT_GT(n, 56);
-    EXPECT_LT(captionWidth(background, n), 1400);
-    EXPECT_GE(captionWidth(background, n + 1), 1400);
+    EXPECT_LE(captionWidth(background, n), 1400);
+    EXPECT_GT(captionWidth(background, n + 1), 1400);
 
-    // Grown from fitting to too wide: one point above the first size that fits.
-    background.resize(300, 200);
+    // Too wide after the widget shrank: the largest size that fits again, not one above it.
+    background.resize(500, 200);
     QCoreApplication::processEvents();
     n = background.font().pointSize();
-    EXPECT_LE(captionWidth(background, n - 1), 300);
-    EXPECT_GT(captionWidth(background, n), 300);
+    EXPECT_LE(captionWidth(background, n), 500);
+    EXPECT_GT(captionWidth(background, n + 1), 500);
+}
+
+// What the window shows without a project, in both languages and at sizes from a wide window to a
+// narrow column between docks: the whole caption inside the widget, never cut at either end, on
+// one line where that line can be read, wrapped otherwise.
+TEST(Background, WholeCaptionShowsAtEverySize)
+{
+    const QString captions[] = { QStringLiteral("Open photographs or a project to begin"),
+        QStringLiteral("Öffnen Sie Fotos oder ein Projekt, um zu beginnen") };
+    const QSize sizes[] = { { 1600, 900 }, { 756, 800 }, { 276, 520 }, { 140, 400 }, { 600, 40 } };
+    for (const QString& caption : captions) {
+        for (const QSize& size : sizes) {
+            SCOPED_TRACE(
+                qPrintable(QStringLiteral("%1 at %2x%3").arg(caption).arg(size.width()).arg(size.height())));
+            VqtBackground background;
+            background.resize(size);
+            background.show();
+            background.setText(caption);
+            QCoreApplication::processEvents();
+            const QRect painted = paintedCaption(background);
+            ASSERT_FALSE(painted.isEmpty());
+            EXPECT_GE(painted.left(), 2);
+            EXPECT_LE(painted.right(), size.width() - 3);
+            EXPECT_GE(painted.top(), 0);
+            EXPECT_LE(painted.bottom(), size.height() - 1);
+            // Wrapped only where one line would be smaller than the application's text.
+            if (background.wrapsText())
+                EXPECT_GT(captionWidth(background, QApplication::font().pointSize()), size.width());
+            else
+                EXPECT_LE(captionWidth(background, background.font().pointSize()), size.width());
+        }
+    }
+}
+
+// A text set after the widget has its size (the language's caption comes later) is fitted at once.
+TEST(Background, NewCaptionIsFittedToTheSizeTheWidgetHas)
+{
+    VqtBackground background;
+    background.resize(700, 300);
+    background.show();
+    background.setText(QStringLiteral("Begin"));
+    const int shortSize = background.font().pointSize();
+    background.setText(QStringLiteral("Öffnen Sie Fotos oder ein Projekt, um zu beginnen"));
+    EXPECT_LT(background.font().pointSize(), shortSize);
+    EXPECT_LE(captionWidth(background, background.font().pointSize()), 700);
 }
 
 TEST(Background, EmptyCaptionPaintsOnlyTheBackground)

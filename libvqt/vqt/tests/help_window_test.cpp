@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSet>
 #include <QTest>
 #include <QTextBrowser>
@@ -156,6 +157,47 @@ TEST_F(HelpWindow, LinksInsideTheFolderOpenInTheWindowWithBackAndForward)
     EXPECT_FALSE(
         window->browser()->loadResource(QTextDocument::ImageResource, QUrl("../../outside.png")).isValid());
     EXPECT_EQ(system.urls.size(), 1);
+}
+
+// Escape and Ctrl+W close the window wherever its focus is, also while a modal dialog that asked
+// for it is open (the dialog stays).
+TEST_F(HelpWindow, EscapeAndCtrlWCloseIt)
+{
+    struct Case {
+        const char* what;
+        QKeyCombination key;
+        bool inDialog;
+    };
+    const Case cases[] = {
+        { "Escape", Qt::Key_Escape, false },
+        { "Ctrl+W", Qt::CTRL | Qt::Key_W, false },
+        { "Escape over a dialog", Qt::Key_Escape, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QPointer<QDialog> dialog;
+        if (c.inDialog) {
+            dialog = new QDialog;
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->setWindowModality(Qt::ApplicationModal);
+            dialog->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        }
+        QPointer<VqtHelpWindow> window = VqtHelpWindow::showPage(folder, page(folder + "/a.html"));
+        ASSERT_TRUE(window);
+        // The user brings the help window to the front (a dialog that showed just before may
+        // still take the activation).
+        window->activateWindow();
+        ASSERT_TRUE(vqt_test::waitFor([&] { return QApplication::activeWindow() == window; }));
+        window->browser()->setFocus();
+        QTest::keyClick(window->browser(), c.key.key(), c.key.keyboardModifiers());
+        EXPECT_TRUE(vqt_test::waitFor([&] { return window.isNull(); }));
+        EXPECT_EQ(VqtHelpWindow::instance(), nullptr);
+        if (c.inDialog) {
+            EXPECT_TRUE(dialog && dialog->isVisible());
+            delete dialog;
+        }
+    }
 }
 
 TEST_F(HelpWindow, HelpAskedForInAModalDialogCanBeUsedWhileTheDialogIsOpen)

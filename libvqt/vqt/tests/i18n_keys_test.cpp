@@ -13,6 +13,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
+#include <QXmlStreamReader>
 
 #include <map>
 #include <memory>
@@ -135,6 +137,72 @@ TEST(TranslationKeys, ScanFindsTheKeysOfThisLibrary)
     EXPECT_EQ(uses.count("GUI_Common:OverWriteOneFile_MSG"), 1u);
     EXPECT_EQ(uses.count("DLG_Pref:Show_Start_Choice_MSG"), 1u);
     EXPECT_EQ(uses.count("DLG_Pref:NoOpenGL_MSG"), 0u); // quoted in a comment only
+}
+
+// The messages of the translation sources of one language in a folder's "i18n": key -> text.
+std::map<QString, QString> sourceMessages(const QString& folder, const QString& language)
+{
+    std::map<QString, QString> messages;
+    QDirIterator it(folder + "/i18n", { "*_" + language + ".ts" }, QDir::Files);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        QXmlStreamReader xml(&file);
+        QString context, source;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() == QLatin1String("name"))
+                context = xml.readElementText();
+            else if (xml.name() == QLatin1String("source"))
+                source = xml.readElementText();
+            else if (xml.name() == QLatin1String("translation"))
+                messages[context + ':' + source] = xml.readElementText();
+        }
+        EXPECT_FALSE(xml.hasError()) << qPrintable(file.fileName()) << ": " << qPrintable(xml.errorString());
+    }
+    return messages;
+}
+
+// German texts that are meant to read as the English ones: the product's name, words German
+// shares, numbers and units, and texts that are no words at all.
+bool meantToBeEqual(const QString& key, const QString& text)
+{
+    static const QSet<QString> keys = { "GUI_Common:AppName", "ACN_Open:Extension", "Default:OK",
+        "DLG_About:Version", "DLG_Pref:Percent", "DLG_Fill:Percent", "DLG_Img:FileName", "DLG_Pattern:Name",
+        "DLG_Img:Export", "ACN_PaintMaskDetail:TTT", "ACN_PolyMaskTool:TTT", "ACN_PolyMaskTool:MIT",
+        "DLG_Light:Horizontal" };
+    // Accelerators are the same keys in either language; help pages have the same names in each
+    // language folder.
+    return keys.contains(key) || key.endsWith(":HKEY") || text.startsWith("hhp://");
+}
+
+// Every text of the English sources has a German one, which differs from it unless it is meant to
+// read the same; and the German sources hold no key that the English ones lack.
+TEST(TranslationKeys, EveryEnglishTextHasItsOwnGermanOne)
+{
+    int compared = 0;
+    for (const QString& folder : sourceFolders()) {
+        const auto english = sourceMessages(folder, "1033");
+        const auto german = sourceMessages(folder, "1031");
+        for (const auto& [key, text] : english) {
+            ++compared;
+            const auto found = german.find(key);
+            if (found == german.end()) {
+                ADD_FAILURE() << "no German text for " << qPrintable(key) << " in " << qPrintable(folder);
+                continue;
+            }
+            if (meantToBeEqual(key, text))
+                continue;
+            EXPECT_FALSE(found->second.isEmpty()) << qPrintable(key);
+            EXPECT_NE(found->second, text)
+                << "the German text of " << qPrintable(key) << " is the English one";
+        }
+        for (const auto& entry : german)
+            EXPECT_TRUE(english.count(entry.first)) << "no English text for " << qPrintable(entry.first);
+    }
+    EXPECT_GT(compared, 500);
 }
 
 TEST(TranslationKeys, GermanDiffersFromEnglishForThisLibrary)

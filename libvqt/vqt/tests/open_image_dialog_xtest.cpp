@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLabel>
@@ -168,6 +169,30 @@ int difference(QRgb a, QRgb b)
 {
     return std::max(
         { std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)) });
+}
+
+// The preview column adds to the dialog's width: the folder field, the side bar and the file list
+// keep the room the toolkit's own dialog gives them.
+TEST(OpenImageDialog, ThePreviewWidensTheDialogInsteadOfNarrowingItsList)
+{
+    QString folder = photoFolder();
+    QFileDialog plain(nullptr, QString(), folder);
+    plain.setOption(QFileDialog::DontUseNativeDialog);
+    plain.setFileMode(QFileDialog::ExistingFiles);
+    plain.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
+    const auto width = [](QWidget* dialog, const char* name) {
+        QWidget* part = dialog->findChild<QWidget*>(name);
+        return part ? part->width() : -1;
+    };
+    runDialog(&folder, nullptr, [&](VqtOpenImageDialog* dialog) {
+        vqt_test::settle();
+        for (const char* name : { "lookInCombo", "sidebar", "listView", "fileNameEdit" }) {
+            EXPECT_GT(width(&plain, name), 0) << name;
+            EXPECT_GE(width(dialog, name), width(&plain, name)) << name;
+        }
+        dialog->reject();
+    });
 }
 
 TEST(OpenImageDialog, JpegPreviewIsTheEighthDecodeStretchedToTheArea)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
@@ -81,6 +82,28 @@ TEST_F(Splash, AClickEndsFinishEarly)
     clock.start();
     splash.finish(nullptr);
     EXPECT_LT(clock.elapsed(), 30000);
+    EXPECT_TRUE(splash.isClosed());
+    EXPECT_FALSE(splash.isVisible());
+}
+
+// The main window shows while the splash screen waits: a dialog the user opens from it then runs
+// inside finish, and the picture goes when its time is over, not only when that dialog closes.
+TEST_F(Splash, ADialogOpenedWhileItWaitsIsNotLeftUnderThePicture)
+{
+    VqtSplashScreen splash("splash.png");
+    ASSERT_TRUE(splash.isActive());
+    splash.showFor(50);
+    bool goneWhileTheDialogRuns = false;
+    QTimer::singleShot(0, &splash, [&] {
+        QDialog dialog;
+        QTimer::singleShot(0, &dialog, [&] {
+            goneWhileTheDialogRuns = vqt_test::waitFor([&] { return !splash.isVisible(); });
+            dialog.accept();
+        });
+        dialog.exec();
+    });
+    splash.finish(nullptr);
+    EXPECT_TRUE(goneWhileTheDialogRuns);
     EXPECT_TRUE(splash.isClosed());
     EXPECT_FALSE(splash.isVisible());
 }

@@ -208,6 +208,11 @@ VObjectWidget::VObjectWidget(QWidget* parent, const char* name)
 {
     setObjectName(name ? QString::fromLatin1(name) : QStringLiteral("objectWidget"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // The page sits at the top left; through the layout the splitter and the dialog leave it the
+    // room its texts need, in every language.
+    auto* layout = new QVBoxLayout(this);
+    layout->setObjectName(QStringLiteral("objectWidgetLayout"));
+    layout->setContentsMargins(0, 0, 0, 0);
 }
 
 VObjectWidget::~VObjectWidget() = default;
@@ -228,7 +233,7 @@ void VObjectWidget::slotObjectSelected(Vcom::IUnknown* object)
         label->setObjectName(QStringLiteral("unknownLabel"));
         page_ = label;
     }
-    page_->move(0, 0);
+    static_cast<QVBoxLayout*>(layout())->addWidget(page_, 0, Qt::AlignLeft | Qt::AlignTop);
     page_->show();
     update();
 }

@@ -26,6 +26,27 @@ constexpr int kLatin1NameMax = 128;
 const char kListKey[] = "/Pattern_List";
 const char kCurrentKey[] = "/Current_Pattern";
 
+// The predefined paper sizes, in list order: the key of the name, its English text, the size.
+struct Paper {
+    const char* key;
+    const char* text;
+    double width, height;
+};
+constexpr Paper kPapers[] = {
+    {"DLG_Print:A5Paper", "A5 Paper", 18.9, 13.3},
+    {"DLG_Print:A4Paper", "A4 Paper", 27, 19},
+    {"DLG_Print:B4Paper", "B4 Paper", 32.2, 22.8},
+    {"DLG_Print:B5Paper", "B5 Paper", 22.4, 15.763},
+    {"DLG_Print:LegalPaper", "Legal Paper", 27, 19},
+    {"DLG_Print:LetterPaper", "Letter Paper", 26.2, 18.437},
+};
+constexpr int kPaperCount = int(sizeof(kPapers) / sizeof(kPapers[0]));
+
+QString paperName(const Paper& paper)
+{
+    return Vqt::translate(paper.key, paper.text);
+}
+
 bool sameSize(double a, double b)
 {
     return std::fabs(a - b) < 0.001;
@@ -357,21 +378,50 @@ void VPatterns::restoreSettings()
     }
     const int current = settings ? settings->value(QLatin1String(kCurrentKey), 0).toInt() : 0;
     d_->current = current >= 0 && current < d_->count ? current : 0;
-    if (d_->count > 0)
+    if (d_->count > 0) {
+        namePapersInTheTextsLanguage();
         return;
-    const struct {
-        const char* key;
-        const char* text;
-        double width, height;
-    } papers[] = {
-        {"DLG_Print:A5Paper", "A5 Paper", 18.9, 13.3},
-        {"DLG_Print:A4Paper", "A4 Paper", 27, 19},
-        {"DLG_Print:B4Paper", "B4 Paper", 32.2, 22.8},
-        {"DLG_Print:B5Paper", "B5 Paper", 22.4, 15.763},
-        {"DLG_Print:LegalPaper", "Legal Paper", 27, 19},
-        {"DLG_Print:LetterPaper", "Letter Paper", 26.2, 18.437},
-    };
-    for (const auto& paper : papers)
-        d_->table[d_->count++] = VPattern{true, Vqt::translate(paper.key, paper.text), paper.width, paper.height};
+    }
+    for (const Paper& paper : kPapers)
+        d_->table[d_->count++] = VPattern{true, paperName(paper), paper.width, paper.height};
     d_->current = 1;
+}
+
+// A list written while the program spoke another language holds the predefined papers under
+// that language's names. Each predefined pattern is the paper it is named after (in English or
+// in the language of the texts), else the first paper of its size not yet taken (A4 and Legal
+// share theirs, and the list holds them in table order); it takes that paper's name, unless a
+// pattern of the list already has it. A predefined pattern of no paper's size keeps its name.
+void VPatterns::namePapersInTheTextsLanguage()
+{
+    bool taken[kPaperCount] = {};
+    int paperOf[kMaxPatterns];
+    std::fill(paperOf, paperOf + kMaxPatterns, -1);
+    for (int i = 0; i < d_->count; ++i) {
+        const VPattern& p = d_->table[i];
+        for (int k = 0; k < kPaperCount && p.predefined; ++k) {
+            if (!taken[k] && (p.name == QLatin1String(kPapers[k].text) || p.name == paperName(kPapers[k]))) {
+                paperOf[i] = k;
+                taken[k] = true;
+                break;
+            }
+        }
+    }
+    for (int i = 0; i < d_->count; ++i) {
+        const VPattern& p = d_->table[i];
+        for (int k = 0; k < kPaperCount && p.predefined && paperOf[i] < 0; ++k) {
+            if (!taken[k] && sameSize(p.width, kPapers[k].width) && sameSize(p.height, kPapers[k].height)) {
+                paperOf[i] = k;
+                taken[k] = true;
+            }
+        }
+    }
+    for (int i = 0; i < d_->count; ++i) {
+        if (paperOf[i] < 0)
+            continue;
+        const QString name = paperName(kPapers[paperOf[i]]);
+        const int holder = find(name);
+        if (holder < 0 || holder == i)
+            d_->table[i].name = name;
+    }
 }

@@ -77,7 +77,8 @@ public:
     // "\:" and '\' "\\"; a pattern without a name is not written.
     void saveSettings() const;
     // Replaces the list from the user settings; an empty result becomes the six predefined
-    // paper sizes with the second (A4) current.
+    // paper sizes with the second (A4) current. The predefined papers are named in the language
+    // of the texts, whichever language the list was written in.
     void restoreSettings();
 
     // Prints the current pattern at its size (patterns/pattern_drawing.h, which defines this
@@ -88,6 +89,8 @@ signals:
     void qsignalCurrentChanged();
 
 private:
+    void namePapersInTheTextsLanguage();
+
     struct Data;
     Data* d_;
 };

@@ -35,6 +35,11 @@ QString VExportJpeg::extension() const
     return QStringLiteral("jpg");
 }
 
+QString VExportJpeg::saveDialogTitle() const
+{
+    return Vqt::translate("ACN_ExportJpeg:DlgTitle");
+}
+
 QStringList VExportJpeg::fileNames() const
 {
     QStringList names;

@@ -16,6 +16,8 @@ public:
 
     QString fileTypeName() const override;
     QString extension() const override;
+    // A series of pictures, not a movie.
+    QString saveDialogTitle() const override;
     QStringList fileNames() const override;
     bool addFrame(VykImage* image, int index, VykProgress* progress) override;
 };

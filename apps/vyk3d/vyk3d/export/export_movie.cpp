@@ -185,6 +185,11 @@ bool VExportMovieData::isValidFileName(const QString&) const
     return true;
 }
 
+QString VExportMovieData::saveDialogTitle() const
+{
+    return Vqt::translate("ACN_ExportMovie:DlgTitle");
+}
+
 bool VExportMovieData::begin()
 {
     return true;
@@ -566,8 +571,7 @@ void VExportMovieData::doExport()
         return;
     }
     const QString filter = fileTypeName() + QStringLiteral(" (*.") + extension() + QLatin1Char(')');
-    QString name = Vqt::getSaveFileName(
-        QString(), filter, parent, nullptr, Vqt::translate("ACN_ExportMovie:DlgTitle"));
+    QString name = Vqt::getSaveFileName(QString(), filter, parent, nullptr, saveDialogTitle());
     if (name.isEmpty())
         return;
     const QString suffix = QLatin1Char('.') + extension();

@@ -107,6 +107,8 @@ public:
     virtual bool isValidFileName(const QString& name) const;
     virtual QString fileTypeName() const = 0;
     virtual QString extension() const = 0;
+    // The title of the file dialog that asks for the output name.
+    virtual QString saveDialogTitle() const;
     virtual QStringList fileNames() const = 0;
     virtual bool begin();
     virtual bool addFrame(VykImage* image, int index, VykProgress* progress) = 0;

@@ -9,8 +9,8 @@
 
 #include <QStyle>
 
-VCheckMessageBox::VCheckMessageBox(const QString& caption, const QString& text, const QString& helpText, int icon,
-    int flags, QWidget* parent, const char* name, bool modal, Qt::WindowFlags f)
+VCheckMessageBox::VCheckMessageBox(const QString& caption, const QString& text, const QString& helpText,
+    int icon, int flags, QWidget* parent, const char* name, bool modal, Qt::WindowFlags f)
     : VCheckMessageBoxBase(parent, name, modal, f)
     , caption_(caption)
     , text_(text)
@@ -22,7 +22,8 @@ VCheckMessageBox::VCheckMessageBox(const QString& caption, const QString& text, 
         static const QStyle::StandardPixmap pixmaps[] = { QStyle::SP_MessageBoxInformation,
             QStyle::SP_MessageBoxWarning, QStyle::SP_MessageBoxCritical };
         const int extent = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-        ui->textLabelIcon->setPixmap(style()->standardIcon(pixmaps[icon - 1], nullptr, this).pixmap(extent, extent));
+        ui->textLabelIcon->setPixmap(
+            style()->standardIcon(pixmaps[icon - 1], nullptr, this).pixmap(extent, extent));
     }
     ui->checkBoxShowAgain->setChecked(false);
     ui->cancelOkPair->setAcceptVisible(!(flags & 0x1));
@@ -32,6 +33,9 @@ VCheckMessageBox::VCheckMessageBox(const QString& caption, const QString& text, 
     helpText_ = helpText;
     setWindowTitle(caption_);
     ui->textLabelMessage->setText(text_);
+    // The base took its size from the placeholder text; the message wraps to more lines, which
+    // only a size taken from the message itself gives room for.
+    adjustSize();
 }
 
 VCheckMessageBox::~VCheckMessageBox() = default;

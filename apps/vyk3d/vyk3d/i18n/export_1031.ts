@@ -46,6 +46,10 @@
         <source>Filetype</source>
         <translation>JPEG-Serien</translation>
     </message>
+    <message>
+        <source>DlgTitle</source>
+        <translation>JPEG-Serie exportieren</translation>
+    </message>
 </context>
 <context>
     <name>ACN_ExportMovie</name>

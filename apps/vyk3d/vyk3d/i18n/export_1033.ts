@@ -46,6 +46,10 @@
         <source>Filetype</source>
         <translation>JPEG series</translation>
     </message>
+    <message>
+        <source>DlgTitle</source>
+        <translation>Export JPEG Series</translation>
+    </message>
 </context>
 <context>
     <name>ACN_ExportMovie</name>

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Draws the application's 62 pictures of the group "libvyk3d" and its splash screen.
+"""Draws the application's 62 pictures of the group "libvyk3d" and its splash screens.
 
 Writes every icon as an XPM file into pictures/, the compiled-in table frame/app_pictures.cpp
-(one character per colour, at most 64 colours per picture) and pictures/splash.png.
+(one character per colour, at most 64 colours per picture) and one splash screen per language,
+pictures/splash_<language>.png, whose line under the title is in that language.
 
 Run from anywhere: /usr/bin/python3 apps/vyk3d/vyk3d/tools/make_pictures.py
 """
@@ -248,7 +249,11 @@ def xpm_rows(img):
     return rows
 
 
-def splash():
+# The line under the splash screen's title, by language folder.
+SPLASH_LINES = {"1033": "3-D scanning from photographs", "1031": "3-D-Scans aus Fotografien"}
+
+
+def splash(line):
     w, h = 480, 300
     img = Image.new("RGB", (w, h), (24, 40, 72))
     d = ImageDraw.Draw(img)
@@ -262,7 +267,7 @@ def splash():
     ImageDraw.Draw(title).text((0, 0), "vyk3d", fill=(250, 250, 245, 255), font=ImageFont.load_default())
     title = title.resize((240, 64), Image.NEAREST)
     img.paste(title, (230, 100), title)
-    d.text((232, 180), "3-D scanning from photographs", fill=(200, 210, 230), font=ImageFont.load_default())
+    d.text((232, 180), line, fill=(200, 210, 230), font=ImageFont.load_default())
     return img
 
 
@@ -289,7 +294,8 @@ def main():
     out.append("const int vyk3dAppPictureCount = %d;" % len(ICONS))
     with open(TABLE, "w") as f:
         f.write("\n".join(out) + "\n")
-    splash().save(os.path.join(PICTURES, "splash.png"))
+    for language, line in SPLASH_LINES.items():
+        splash(line).save(os.path.join(PICTURES, "splash_%s.png" % language))
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 #include "libvqt/vqt/app.h"
 #include "libvqt/vqtcore/settings.h"
 #include "libvyk/stream_memory.h"
+#include "vqt_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,53 @@ TEST(Patterns, NoSettingsGiveTheSixPredefinedPapersWithA4Current)
     EXPECT_TRUE(patterns.at(1)->predefined);
     EXPECT_EQ(patterns.at(3)->height, 15.763);
     EXPECT_EQ(patterns.at(5)->name, "Letter Paper");
+}
+
+// The predefined papers of a list written in one language read in the language of the texts; the
+// user's own patterns, and a predefined one of no paper's size, keep their names.
+TEST(Patterns, PredefinedPapersAreNamedInTheLanguageOfTheTexts)
+{
+    const char* english = "1:A5 Paper:18.9:13.3:1:A4 Paper:27:19:1:B4 Paper:32.2:22.8:1:B5 Paper:22.4:15.763:"
+                          "1:Legal Paper:27:19:1:Letter Paper:26.2:18.437:0:Desk:22.4:15.763";
+    const QStringList germanNames
+        = {"A5-Papier", "A4-Papier", "B4-Papier", "B5-Papier", "Legal-Papier", "Letter-Papier", "Desk"};
+    const QStringList englishNames
+        = {"A5 Paper", "A4 Paper", "B4 Paper", "B5 Paper", "Legal Paper", "Letter Paper", "Desk"};
+    {
+        vqt_test::ScopedGerman german;
+        setList(english, 4);
+        VPatterns patterns;
+        patterns.restoreSettings();
+        EXPECT_EQ(names(patterns), germanNames);
+        EXPECT_EQ(patterns.current(), 4);
+        // By its name where that names a paper: alone, Legal is not taken for A4 of its size.
+        setList("1:Legal Paper:27:19", 0);
+        VPatterns legal;
+        legal.restoreSettings();
+        EXPECT_EQ(names(legal), QStringList{"Legal-Papier"});
+        patterns.saveSettings();
+    }
+    // Stored in German, read in English again.
+    VPatterns patterns;
+    patterns.restoreSettings();
+    EXPECT_EQ(names(patterns), englishNames);
+
+    const struct {
+        const char* list;
+        QStringList want;
+    } cases[] = {
+        // By size in table order where the name is of another language.
+        {"1:A4-Papier:27:19:1:Legal-Papier:27:19:1:Carta A5:18.9:13.3", {"A4 Paper", "Legal Paper", "A5 Paper"}},
+        // Not the user's: not predefined, of no paper's size, or a name a user pattern has.
+        {"0:A4-Papier:27:19:1:Board:50:40", {"A4-Papier", "Board"}},
+        {"0:a4 paper:10:10:1:A4-Papier:27:19", {"a4 paper", "A4-Papier"}},
+    };
+    for (const auto& c : cases) {
+        setList(c.list, 0);
+        VPatterns again;
+        again.restoreSettings();
+        EXPECT_EQ(names(again), c.want) << c.list;
+    }
 }
 
 TEST(Patterns, RestoringTheList)

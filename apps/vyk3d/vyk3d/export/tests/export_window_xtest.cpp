@@ -145,12 +145,21 @@ TEST_F(ExportWindow, MoviesOfAProjectWithoutCalibratedPhotographsOrACancelledDia
         EXPECT_EQ(script.texts()[0].trimmed(), Vqt::translate("ACN_ExportMovie:NoFrames_MSG"));
     }
     calibrateFirstAndLast();
+    // The file dialog names what is exported: the series is no movie.
+    const char* titles[]
+        = { nullptr, "ACN_ExportJpeg:DlgTitle", "ACN_ExportMovie:DlgTitle", "ACN_ExportMovie:DlgTitle" };
     for (int index : { 1, 2, 3 }) {
-        DialogScript script({ reject() });
+        QString title;
+        DialogScript script({ [&](QWidget* w) {
+            title = w->windowTitle();
+            reject()(w);
+        } });
         exportAction(window_.get(), index)->trigger();
         EXPECT_EQ(script.shown(), 1);
         EXPECT_EQ(script.unexpected(), 0);
+        EXPECT_EQ(title, Vqt::translate(titles[index])) << index;
     }
+    EXPECT_EQ(Vqt::translate("ACN_ExportJpeg:DlgTitle"), "Export JPEG Series");
     EXPECT_TRUE(files().isEmpty());
 }
 
