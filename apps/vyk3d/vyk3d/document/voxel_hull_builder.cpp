@@ -57,13 +57,14 @@ bool touchesFaces(const V3dVolume* volume)
 }
 
 // Moves and resizes a b^3 raw grid over the object until its occupied voxels keep a margin to
-// the faces (at most five passes). Null when the last carve left nothing.
+// the faces (at most five passes); *touching tells whether they still reach a face. Null when the
+// last carve left nothing.
 VolumePtr fitGrid(int b, const VykVec3& centre0, const VykVec3& size0, const VCalibratedImageSet& set,
-    VykProgress* progress)
+    VykProgress* progress, bool* touching)
 {
     const int n = set.count();
     VykVec3 size = size0, centre = centre0;
-    bool touching = true;
+    *touching = true;
     int result = -1;
     VolumePtr volume;
     vyk_progress_push(progress, 0, 1);
@@ -77,7 +78,10 @@ VolumePtr fitGrid(int b, const VykVec3& centre0, const VykVec3& size0, const VCa
         v3d_volume_set_extent(volume.get(), &extent);
         v3d_volume_set_centre(volume.get(), &at);
         result = carve(volume.get(), set, progress, 0.2 * pass, 0.2 * (pass + 0.5));
-        if (result == n) {
+        // Nothing moved the box: every further pass would carve the same grid in vain.
+        if (result != n)
+            break;
+        {
             VykVec3 lo, hi;
             v3d_volume_occupied_bounds(volume.get(), &lo, &hi);
             centre = mid(lo, hi);
@@ -90,42 +94,64 @@ VolumePtr fitGrid(int b, const VykVec3& centre0, const VykVec3& size0, const VCa
                 v3d_volume_occupied_bounds(volume.get(), &lo, &hi);
                 centre = mid(lo, hi);
                 size = span(lo, hi, 1.0);
-                touching = touchesFaces(volume.get());
+                *touching = touchesFaces(volume.get());
             }
         }
         vyk_progress_set(progress, 0.2 * (pass + 1));
         ++pass;
-    } while (touching && pass < 5 && !vyk_progress_is_cancelled(progress));
+    } while (*touching && pass < 5 && !vyk_progress_is_cancelled(progress));
     vyk_progress_pop(progress);
     if (result != n)
         volume.reset();
     return volume;
 }
 
-// Coarse to fine: grids of a/4, a/2, ... below a voxels a side. 0 with the volume found, else
-// the failure code.
+// The search tries finer grids than a quarter and a half of the final size, below this size a
+// side, while none has bounded the object. The first box is the scene's: an object a small part
+// of it across slips between the voxel centres of a coarse grid, or lies in the one voxel of a
+// tiny grid, whose box it always touches. Raw grids below 128 a side take at most 2 MB and carve
+// in a fraction of the final carve's time.
+constexpr int kSearchSizeLimit = 128;
+
+// Coarse to fine: grids of a/4, a/2, ... below a voxels a side, up to the first fit that keeps a
+// margin to its faces. Below kSearchSizeLimit the search goes on (also past a) while no fit did;
+// a fit that touches is used when no finer one keeps a margin (an object larger than the first
+// box touches on every grid). 0 with the volume found, else the failure code.
 int searchBox(int a, const VykVec3& centre, const VykVec3& size, const VCalibratedImageSet& set,
     VykProgress* progress, VolumePtr* out)
 {
+    const int limit = std::max(a, kSearchSizeLimit);
     int b = std::max(a / 4, 1);
-    VolumePtr volume;
+    int sizes = 0;
+    for (int s = b; s < limit; s *= 2)
+        ++sizes;
+    VolumePtr found;
     vyk_progress_push(progress, 0, 1);
-    for (;;) {
-        const double from = double(b) / a;
-        vyk_progress_push(progress, from, 2 * from);
-        volume = fitGrid(b, centre, size, set, progress);
+    // Each size takes twice the share of the one before (its carves cost about eight times as
+    // much); all sizes together fill the range.
+    const double unit = 1.0 / ((1 << sizes) - 1);
+    for (int k = 0;; ++k) {
+        const double to = unit * ((2 << k) - 1);
+        vyk_progress_push(progress, unit * ((1 << k) - 1), to);
+        bool touching = true;
+        VolumePtr volume = fitGrid(b, centre, size, set, progress, &touching);
         vyk_progress_pop(progress);
-        vyk_progress_set(progress, from);
-        if (volume)
-            break;
+        vyk_progress_set(progress, to);
+        if (volume) {
+            found = std::move(volume);
+            if (!touching)
+                break;
+        }
         b *= 2;
-        if (b >= a || vyk_progress_is_cancelled(progress))
+        // Above kSearchSizeLimit only a grid that found nothing gives way to a finer one, as the
+        // grids of a/4 and a/2 always did.
+        if (b >= limit || (found && b >= kSearchSizeLimit) || vyk_progress_is_cancelled(progress))
             break;
     }
     vyk_progress_pop(progress);
-    if (!volume)
+    if (!found)
         return vyk_progress_is_cancelled(progress) ? VHULL_CANCELLED : VHULL_EMPTY;
-    *out = std::move(volume);
+    *out = std::move(found);
     return 0;
 }
 

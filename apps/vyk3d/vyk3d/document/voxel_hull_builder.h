@@ -1,10 +1,11 @@
 // VVoxelHullBuilder: the voxel model from the silhouettes of the calibrated photographs.
 //
 // build() collects the images chosen for the voxel model, finds the object's box on small raw
-// grids (a quarter, then half the final size, moving and resizing the box until the object keeps
-// a margin to its faces), grows that box by 10 % about its centre, lets the scene clip it, carves
-// the run-length volume of the final size inside it on the thread pool and smooths the result
-// with the majority filter.
+// grids (a quarter, then half the final size, and finer ones up to 64 to 127 a side while none
+// bounded the object; each moving and resizing the box until the object keeps a margin to its
+// faces), grows that box by 10 % about its centre, lets the scene clip it, carves the run-length
+// volume of the final size inside it on the thread pool and smooths the result with the majority
+// filter.
 //
 // Result codes of build: 0 success (also with *result null when no image qualifies); -1 no result
 // pointer or a cancel that stopped the final carve's jobs; VHULL_EMPTY when the search found

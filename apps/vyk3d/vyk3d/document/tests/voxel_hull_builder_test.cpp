@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -29,12 +31,14 @@ struct HullCheck {
     int64_t belowGround = 0;
 };
 
-HullCheck check(const V3dVolume* volume, const std::vector<Camera>& cameras, const Shape& shape)
+// slack: what the tolerance needs beyond the voxel where a pixel of the photographs is larger.
+HullCheck check(
+    const V3dVolume* volume, const std::vector<Camera>& cameras, const Shape& shape, double slack = 0)
 {
     HullCheck out;
     // One voxel of tolerance at the boundary, measured along the voxel's diagonal.
     const VykVec3& s = volume->voxel_size;
-    const double tolerance = std::sqrt(s.x * s.x + s.y * s.y + s.z * s.z);
+    const double tolerance = std::sqrt(s.x * s.x + s.y * s.y + s.z * s.z) + slack;
     for (int k = 0; k < volume->nz; ++k) {
         for (int j = 0; j < volume->ny; ++j) {
             for (int i = 0; i < volume->nx; ++i) {
@@ -150,6 +154,63 @@ TEST_F(HullScenes, VisualHullOfSpheresAndBoxesWhereverTheFirstBoxLies)
     }
 }
 
+// The first box is the scene's: the box of the cameras' views at the distance they look at,
+// several times the object's size (about five times the pipeline tests' ball, fifteen times a ball
+// that fills a tenth of the photographs). Every resolution finds the object, also those whose
+// quarter and half are too coarse for a voxel centre to land inside the object's silhouettes.
+TEST_F(HullScenes, AnObjectSmallInTheScenesBoxIsFoundAtEveryResolution)
+{
+    for (const double radius : { 0.8, 0.25 }) {
+        SCOPED_TRACE(radius);
+        VoxelScene scene;
+        scene.addGroup();
+        const Shape ball = Shape::ball({ 0, 0, 1 }, radius);
+        const std::vector<Camera> cameras = ring(8, ball.a, 6, 160, 120, 150);
+        for (const Camera& camera : cameras)
+            scene.addImage(camera, { ball });
+        scene.scene->updateSceneSize();
+        const VykVec3 centre = scene.scene->center(), size = scene.scene->size();
+        // The box holds the ball with room on every side.
+        EXPECT_LT(std::fabs(centre.z - ball.a.z), 0.5);
+        EXPECT_GT(std::min(size.x, size.z), 5 * radius);
+
+        for (const int n : { 4, 8, 12, 16, 24, 32, 40, 48, 64, 96 }) {
+            SCOPED_TRACE(n);
+            VVoxelHullBuilder builder;
+            builder.setGridSize(n, n, n);
+            builder.setCentre(centre);
+            builder.setSize(size);
+            V3dVolume* raw = nullptr;
+            const int code = builder.build(scene.root(), &raw, nullptr);
+            VolumePtr volume(raw);
+            EXPECT_EQ(code, 0) << std::hex << code;
+            if (!volume) {
+                ADD_FAILURE() << "no volume";
+                continue;
+            }
+            EXPECT_EQ(volume->nz, n);
+            // The grid fits the ball, not the scene: it holds all of the ball (less a voxel), and
+            // the ball fills a good part of it. A pixel of the photographs is 0.04 across at the
+            // ball.
+            const HullCheck result = check(volume.get(), cameras, ball, 0.04);
+            EXPECT_GT(result.occupied, n * n * n / 50);
+            EXPECT_EQ(result.lostInside, 0);
+            EXPECT_EQ(result.keptOutside, 0);
+            EXPECT_EQ(result.belowGround, 0);
+            VykVec3 lo, hi;
+            v3d_volume_bounds(volume.get(), &lo, &hi);
+            const VykVec3& s = volume->voxel_size;
+            EXPECT_LE(lo.x, ball.a.x - radius + s.x);
+            EXPECT_GE(hi.x, ball.a.x + radius - s.x);
+            EXPECT_LE(lo.y, ball.a.y - radius + s.y);
+            EXPECT_GE(hi.y, ball.a.y + radius - s.y);
+            EXPECT_LE(lo.z, ball.a.z - radius + s.z);
+            EXPECT_GE(hi.z, ball.a.z + radius - s.z);
+            EXPECT_LT(hi.x - lo.x, 5 * radius);
+        }
+    }
+}
+
 TEST_F(HullScenes, NoQualifyingImageGivesSuccessWithoutVolume)
 {
     VoxelScene scene;
@@ -192,17 +253,21 @@ TEST_F(HullScenes, DisjointSilhouetteConesFindNoBox)
 
 TEST_F(HullScenes, TheImageThatEmptiesTheFinalModelIsNamed)
 {
-    // On a grid of 4 the search carves one voxel at the box centre; the final grid has no voxel
-    // there. One photograph shows only a speck where that centre projects, so the search succeeds
-    // and the final carve loses everything to that photograph.
+    // One photograph, taken level along the x axis through a long lens, shows only a speck where
+    // the box centre projects: the object is a needle along that axis, a few thousandths across.
+    // On a grid of 4 the search first carves one voxel, at the box centre, which keeps the needle;
+    // the voxel centres of its finer grids (even sizes) lie at least 1/128 of the box off the
+    // axis, so that one-voxel fit is used. The final grid of 4 has no voxel on the needle either
+    // and loses everything to that photograph.
     VoxelScene scene;
     scene.addGroup();
     const VykVec3 centre = { 0, 0, 1.5 };
-    const std::vector<Camera> cameras = ring(8, centre, 6);
+    std::vector<Camera> cameras = ring(8, centre, 6);
+    cameras[5] = Camera({ 6, 0, centre.z }, centre, 320, 240, 3000);
     Vyk3dApp::IImage* speck = nullptr;
     for (size_t i = 0; i < cameras.size(); ++i) {
         const bool small = i == 5;
-        Vyk3dApp::IImage* image = scene.addImage(cameras[i], { Shape::ball(centre, small ? 0.01 : 1) });
+        Vyk3dApp::IImage* image = scene.addImage(cameras[i], { Shape::ball(centre, small ? 0.002 : 1) });
         if (small)
             speck = image;
     }

@@ -118,18 +118,23 @@ struct Camera {
         const double dx = (u - cx) / f, dy = (v - cy) / f;
         return { x.x * dx + y.x * dy + z.x, x.y * dx + y.y * dy + z.y, x.z * dx + y.z * dy + z.z };
     }
+    // The calibration as the pattern calibration records it: its camera frame looks along -z with
+    // y up (this frame's x, -y, -z) and the intrinsic matrix turns that back (y focal length and
+    // third row negative), so the projection is the one above while the frustum, the fields of view
+    // and the viewing directions come out as for a calibrated photograph.
     VykCalib* record() const
     {
         VykCalib* record = vyk_calib_new();
         record->calibrated = 1;
         vyk_mat4_identity(&record->intrinsic);
         record->intrinsic.m[0] = f;
-        record->intrinsic.m[5] = f;
-        record->intrinsic.m[8] = cx;
-        record->intrinsic.m[9] = cy;
+        record->intrinsic.m[5] = -f;
+        record->intrinsic.m[8] = -cx;
+        record->intrinsic.m[9] = -cy;
+        record->intrinsic.m[10] = -1;
         VykMat4& pose = record->pose;
         vyk_mat4_identity(&pose);
-        const VykVec3 rows[3] = { x, y, z };
+        const VykVec3 rows[3] = { x, { -y.x, -y.y, -y.z }, { -z.x, -z.y, -z.z } };
         for (int r = 0; r < 3; ++r) {
             pose.m[r] = rows[r].x;
             pose.m[4 + r] = rows[r].y;

@@ -556,6 +556,27 @@ TEST(WorkerThread, CarvingEverythingAwayFailsWithTheImagesName)
     EXPECT_FALSE(p.doc->hasVoxel());
 }
 
+// A ball a fifteenth of the scene's box across: the coarse resolutions give a voxel model too,
+// and no message that it is empty.
+TEST(WorkerThread, ASmallObjectGetsAVoxelModelAtCoarseResolutions)
+{
+    for (const int n : { 24, 32 }) {
+        SCOPED_TRACE(n);
+        VProcessingSettings s = fastSettings();
+        s.voxelResolution = n;
+        Pipeline p(s);
+        pipeline_test::addPhotographs(*p.doc, 8, { voxel_test::Shape::ball({ 0, 0, 1 }, 0.25) });
+        // The document's own steering from the additions comes first.
+        vqt_test::settle();
+        p.doc->workerThread()->setTarget(4);
+        ASSERT_TRUE(waitFor([&] { return p.doc->hasVoxel() || p.doc->workerThread()->target() < 0; }));
+        EXPECT_TRUE(p.doc->hasVoxel());
+        vqt_test::settle();
+        for (const Recorded& r : p.log.messages())
+            EXPECT_NE(r.number, 2) << qPrintable(r.text);
+    }
+}
+
 TEST(WorkerThread, TexturingOffLeavesAtlasAndTextureIdle)
 {
     VProcessingSettings s = fastSettings();
