@@ -30,7 +30,6 @@
 #include <QAction>
 #include <QDialog>
 #include <QFileInfo>
-#include <QKeySequence>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -576,10 +575,13 @@ void VFileCommands::setupRecentFiles()
         menu->removeAction(entry);
         entry->deleteLater();
     }
+    // The entries take no shortcut of the window: Ctrl and the digits switch the work steps. Their
+    // number is their key while the menu is open; an "&" of a path is shown as it is.
     for (int i = 0; i < d->recentFiles.size(); ++i) {
-        QAction* entry = menu->addAction(d->recentFiles[i]);
+        QString path = d->recentFiles[i];
+        path.replace(QLatin1Char('&'), QLatin1String("&&"));
+        QAction* entry = menu->addAction(QLatin1Char('&') + QString::number(i + 1) + QLatin1Char(' ') + path);
         entry->setData(i);
-        entry->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)));
         connect(entry, &QAction::triggered, this, [this, i] { openRecentFile(i); });
     }
 }

@@ -771,7 +771,7 @@ TEST_F(FileCommands, InputIsHeldBackDuringLoadAndSave)
     EXPECT_EQ(zooms, 1);
 }
 
-TEST_F(FileCommands, RecentFilesNewestFirstAtMostFiveWithShortcuts)
+TEST_F(FileCommands, RecentFilesNewestFirstAtMostFivePickedByTheirNumber)
 {
     QStringList files;
     for (int i = 1; i <= 6; ++i)
@@ -799,19 +799,36 @@ TEST_F(FileCommands, RecentFilesNewestFirstAtMostFiveWithShortcuts)
             menu = m;
     }
     ASSERT_TRUE(menu);
-    emit menu->aboutToShow();
+    // Ctrl and the digits are the work steps' keys: the entries have none of the window's keys,
+    // their number picks them in the open menu.
+    menu->popup(window->mapToGlobal(QPoint(40, 40)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
     const QList<QAction*> entries = menu->actions();
     ASSERT_EQ(entries.size(), 5);
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(entries[i]->text(), five[i]) << i;
-        EXPECT_EQ(entries[i]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i))) << i;
+        EXPECT_EQ(entries[i]->text(), QString("&%1 %2").arg(i + 1).arg(five[i])) << i;
+        EXPECT_TRUE(entries[i]->shortcut().isEmpty()) << i;
     }
-    window->activateWindow();
-    QApplication::setActiveWindow(window.get());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), frame_test::windowTimeoutMs));
-    QTest::keyClick(window.get(), Qt::Key_3, Qt::ControlModifier);
+    QTest::keyClick(menu, Qt::Key_3);
     EXPECT_TRUE(waitFor([&] { return window->projectFile() == files[3]; })) << window->projectFile().toStdString();
     EXPECT_EQ(window->recentFiles().first(), files[3]);
+}
+
+// A "&" in a path is part of the name shown, not the entry's key.
+TEST_F(FileCommands, RecentFileWithAnAmpersandShowsIt)
+{
+    const QString file = project("black&white.v3d", 0);
+    auto window = start();
+    window->open(file);
+    QMenu* menu = nullptr;
+    for (QMenu* m : window->findChildren<QMenu*>()) {
+        if (m->title() == Vqt::translate("GUI_Menubar:RecentFiles_PUT"))
+            menu = m;
+    }
+    ASSERT_TRUE(menu);
+    emit menu->aboutToShow();
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->iconText(), "1 " + file);
 }
 
 TEST_F(FileCommands, NumberedSeriesTakesTheTypeOfTheChosenFilter)
