@@ -347,7 +347,7 @@ TEST_F(WindowActions, FileActionsFollowTheDocument)
             wanted << name;
         return on == wanted ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << qPrintable(on.join(' '));
     };
-    EXPECT_TRUE(enabled({ "New", "Open", "Save", "OpenImages", "PrintPattern", "Print", "Exit" }));
+    EXPECT_TRUE(enabled({ "New", "Open", "OpenImages", "PrintPattern", "Print", "Exit" }));
 
     QImage picture(16, 12, QImage::Format_RGB32);
     picture.fill(Qt::gray);

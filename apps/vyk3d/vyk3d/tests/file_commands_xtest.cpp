@@ -771,6 +771,65 @@ TEST_F(FileCommands, InputIsHeldBackDuringLoadAndSave)
     EXPECT_EQ(zooms, 1);
 }
 
+// Save and Save As follow one rule, the photographs: not on the empty project at start (which
+// would write an empty project) nor after New; with photographs, before and after saving.
+TEST_F(FileCommands, SaveAndSaveAsAreEnabledByThePhotographsAlike)
+{
+    auto window = start();
+    VDocument* doc = window->document();
+    QMenu* file = nullptr;
+    for (QAction* entry : window->menuBar()->actions()) {
+        if (entry->menu() && entry->text() == Vqt::translate("GUI_Menubar:File_PUT"))
+            file = entry->menu();
+    }
+    ASSERT_TRUE(file);
+    auto fileEntry = [&](const char* key) -> QAction* {
+        for (QAction* entry : file->actions()) {
+            if (entry->text() == Vqt::translate(key))
+                return entry;
+        }
+        return nullptr;
+    };
+    QAction* save = fileEntry("ACN_Save:MIT");
+    QAction* saveAs = fileEntry("ACN_SaveAs:MIT");
+    QAction* newProject = fileEntry("ACN_New:MIT");
+    ASSERT_TRUE(save && saveAs && newProject);
+    auto both = [&](bool on) {
+        return save->isEnabled() == on && saveAs->isEnabled() == on
+            ? ::testing::AssertionSuccess()
+            : ::testing::AssertionFailure() << "Save " << save->isEnabled() << ", Save As " << saveAs->isEnabled();
+    };
+    EXPECT_TRUE(both(false)) << "at start";
+    // Ctrl+S on the empty project writes nothing and asks for nothing.
+    {
+        DialogScript script({});
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), frame_test::windowTimeoutMs));
+        QTest::keySequence(window.get(), save->shortcut());
+        frame_test::settle();
+        EXPECT_EQ(script.shown(), 0);
+    }
+    newProject->trigger();
+    frame_test::settle();
+    EXPECT_TRUE(both(false)) << "after New";
+
+    doc->addImage(photo(1), "one");
+    EXPECT_TRUE(both(true)) << "with a photograph";
+    {
+        DialogScript script({ typeFile(path("saved.v3d")) });
+        save->trigger();
+        EXPECT_EQ(script.shown(), 1);
+    }
+    EXPECT_TRUE(QFileInfo::exists(path("saved.v3d")));
+    EXPECT_FALSE(doc->isModified());
+    EXPECT_TRUE(both(true)) << "after Save";
+
+    newProject->trigger();
+    frame_test::settle();
+    EXPECT_EQ(doc->imageList()->count(), 0);
+    EXPECT_TRUE(both(false)) << "after New with photographs";
+}
+
 TEST_F(FileCommands, RecentFilesNewestFirstAtMostFivePickedByTheirNumber)
 {
     QStringList files;
