@@ -226,15 +226,23 @@ void VFileCommands::openStartChoiceDlg()
         return;
     QString file;
     int result = 0;
+    // Switched off by the user, the dialog returns at once without closing: no rejection then.
+    bool rejected = false;
+    connect(dialog, &QDialog::rejected, this, [&rejected] { rejected = true; });
     {
         VReadBracket bracket(d->document);
         d->startChoiceDialog = dialog;
+        startChoiceTaken_ = false;
         result = dialog->exec();
         if (hooks.startChoiceFile)
             file = hooks.startChoiceFile(dialog);
         d->startChoiceDialog = nullptr;
         delete dialog;
     }
+    // Closed without a choice, and not by a project opened meanwhile: nothing opens, as after a
+    // cancelled file dialog.
+    if (rejected && !startChoiceTaken_)
+        window_->statusBar()->showMessage(Vqt::translate("ACN_Open:Abort_SBT"), statusTimeoutMs);
     if (result != 0 && !file.isEmpty())
         open(file);
 }
@@ -257,10 +265,14 @@ void VFileCommands::open()
 void VFileCommands::open(const QString& fileName)
 {
     // A project chosen from inside the start choice ends that dialog.
-    if (auto* running = qobject_cast<QDialog*>(d->startChoiceDialog.data()))
+    if (auto* running = qobject_cast<QDialog*>(d->startChoiceDialog.data())) {
+        startChoiceTaken_ = true;
         running->reject();
-    if (!maybeSave())
+    }
+    if (!maybeSave()) {
+        window_->statusBar()->showMessage(Vqt::translate("ACN_Open:Abort_SBT"), statusTimeoutMs);
         return;
+    }
     VChangeBracket bracket(d->document, VChangeAll);
     // The document reads the whole file before it lets go of the open project: a file that does
     // not load leaves that project as it was.

@@ -1211,6 +1211,98 @@ TEST_F(FileCommands, CancelledDialogsSayItInTheStatusBarForTwoSeconds)
     EXPECT_TRUE(waitFor([&] { return window->statusBar()->currentMessage().isEmpty(); }));
 }
 
+// Every way an open can be cancelled says so in the status bar: the file dialog, the question for
+// unsaved images answered Cancel, the progress dialog's Cancel while loading and the start choice
+// closed without a choice. Each leaves the open project as it was.
+TEST_F(FileCommands, EveryCancelledOpenSaysSoInTheStatusBar)
+{
+    const QString big = project("big.v3d", 6);
+    auto window = start();
+    VDocument* doc = window->document();
+    doc->addImage(photo(1), "unsaved");
+    ASSERT_TRUE(doc->isModified());
+    VMainWindow* w = window.get();
+    struct Case {
+        const char* what;
+        std::function<void()> command;
+        Handler answer; // the one dialog the command shows
+    };
+    const Case cases[] = {
+        { "file dialog", [w] { w->fileCommands()->open(); }, cancelDialog() },
+        { "save question", [w, &big] { w->open(big); }, answerBox(QMessageBox::Cancel) },
+        { "save question by Escape", [w, &big] { w->fileCommands()->openRecentFile(0); }, escapeBox() },
+        { "progress dialog",
+            [w, doc, &big] {
+                doc->setModified(false);
+                duringProgress(doc, [w] { clickCancel(w); });
+                w->open(big);
+                doc->setModified(true);
+            },
+            nullptr },
+    };
+    window->fileCommands()->addRecentFile(big);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProjectState before(w);
+        window->statusBar()->clearMessage();
+        DialogScript script({});
+        if (c.answer)
+            script.add(c.answer);
+        c.command();
+        EXPECT_EQ(script.shown(), c.answer ? 1 : 0);
+        EXPECT_EQ(script.unexpected(), 0);
+        EXPECT_EQ(window->statusBar()->currentMessage(), Vqt::translate("ACN_Open:Abort_SBT"));
+        EXPECT_EQ(doc->imageList()->count(), 1);
+        EXPECT_EQ(window->projectFile(), before.projectFile);
+    }
+}
+
+// The start choice closed without a choice says so too; switched off it shows nothing and says
+// nothing, and a project that opens while it runs ends it without a word of cancelling.
+TEST_F(FileCommands, StartChoiceClosedWithoutAChoiceSaysSoInTheStatusBar)
+{
+    const QString proj = project("start.v3d", 1);
+    auto window = start();
+    VqtSettings* settings = VqtApp::instance()->settings();
+    QStatusBar* bar = window->statusBar();
+
+    settings->setPreference(VqtPrefShowStartChoice, true);
+    {
+        DialogScript script({ [](QWidget* w) {
+            EXPECT_EQ(w->objectName(), "startchoicedlg");
+            auto* cancel = w->findChild<QPushButton*>("b_reject");
+            ASSERT_TRUE(cancel);
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        } });
+        window->openStartChoiceDlg();
+        EXPECT_EQ(script.shown(), 1);
+    }
+    EXPECT_EQ(bar->currentMessage(), Vqt::translate("ACN_Open:Abort_SBT"));
+    EXPECT_EQ(window->document()->imageList()->count(), 0);
+
+    bar->clearMessage();
+    {
+        DialogScript script({ [&](QWidget*) { window->open(proj); } });
+        window->openStartChoiceDlg();
+        EXPECT_EQ(script.shown(), 1);
+    }
+    EXPECT_EQ(window->projectFile(), proj);
+    EXPECT_TRUE(bar->currentMessage().isEmpty()) << bar->currentMessage().toStdString();
+
+    settings->setPreference(VqtPrefShowStartChoice, false);
+    window->document()->setModified(false);
+    window->resetNew();
+    EXPECT_EQ(window->document()->imageList()->count(), 0);
+    bar->clearMessage();
+    {
+        DialogScript script({});
+        window->openStartChoiceDlg();
+        frame_test::settle();
+        EXPECT_EQ(script.shown(), 0);
+    }
+    EXPECT_TRUE(bar->currentMessage().isEmpty()) << bar->currentMessage().toStdString();
+}
+
 TEST_F(FileCommands, DroppedFilesOpenTheFirstProjectOrTheImages)
 {
     const QString proj = project("drop.v3d", 2);
