@@ -284,17 +284,22 @@ TEST_F(FileCommands, PhotographsSavedAsAProjectComeBackThroughTheRecentFiles)
         EXPECT_TRUE(window->saveAs());
     }
 
-    // New, then Ctrl+1 reopens the project as it was.
+    // New, then the first of the recent files (its number in the open menu) reopens the project as
+    // it was.
     window->resetNew();
     EXPECT_EQ(list->count(), 0);
     EXPECT_TRUE(window->projectFile().isEmpty());
     EXPECT_EQ(window->windowTitle(), VqtApp::instance()->appName());
     progress = 0;
-    window->raise();
-    window->activateWindow();
-    QApplication::setActiveWindow(window.get());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), frame_test::windowTimeoutMs));
-    QTest::keyClick(window.get(), Qt::Key_1, Qt::ControlModifier);
+    QMenu* recent = nullptr;
+    for (QMenu* m : window->findChildren<QMenu*>()) {
+        if (m->title() == Vqt::translate("GUI_Menubar:RecentFiles_PUT"))
+            recent = m;
+    }
+    ASSERT_TRUE(recent);
+    recent->popup(window->mapToGlobal(QPoint(40, 40)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(recent));
+    QTest::keyClick(recent, Qt::Key_1);
     ASSERT_TRUE(waitFor([&] { return list->count() == 3; }, 5000));
     EXPECT_GT(progress, 0);
     EXPECT_EQ(window->projectFile(), file);
