@@ -1217,8 +1217,8 @@ TEST_F(FileCommands, CancelledDialogsSayItInTheStatusBarForTwoSeconds)
 }
 
 // Every way an open can be cancelled says so in the status bar: the file dialog, the question for
-// unsaved images answered Cancel, the progress dialog's Cancel while loading and the start choice
-// closed without a choice. Each leaves the open project as it was.
+// unsaved images answered Cancel (or Escape) and the progress dialog's Cancel while loading. Each
+// leaves the open project as it was.
 TEST_F(FileCommands, EveryCancelledOpenSaysSoInTheStatusBar)
 {
     const QString big = project("big.v3d", 6);
