@@ -69,6 +69,7 @@ void VCmdUseFor::redo()
         applied_ = true;
         return;
     }
+    holdSteps();
     apply(on_);
     for (const auto& result : results_)
         result->redo();
@@ -77,11 +78,22 @@ void VCmdUseFor::redo()
 
 void VCmdUseFor::undo()
 {
+    holdSteps();
     // The results were made after the change: they go back before it.
     for (auto it = results_.rbegin(); it != results_.rend(); ++it)
         (*it)->undo();
     apply(!on_);
     emit document_->changed();
+}
+
+void VCmdUseFor::holdSteps()
+{
+    // Opened here, closed from the event loop once the whole undo or redo has run: the stack goes
+    // on with the removal of the model bound before this command after this returns, and a model
+    // step running in between would find no model and build one again.
+    document_->beginChange(VChangeMasks);
+    QMetaObject::invokeMethod(
+        document_, [document = document_] { document->endChange(); }, Qt::QueuedConnection);
 }
 
 unsigned VCmdUseFor::cost() const

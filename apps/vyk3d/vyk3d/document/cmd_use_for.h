@@ -6,7 +6,8 @@
 // clears, the voxel model through a silent removal, then lies before the command on the stack and
 // comes back with its undo. The model the pipeline builds again for the new choice joins the
 // command (takeResult), so that undo and redo take the choice and its model together; as a step
-// of its own, undo would take the model away and the pipeline would build it again at once.
+// of its own, undo would take the model away and the pipeline would build it again at once. Undo
+// and redo hold the model's steps off until the events run again, when the stack has finished.
 //
 // Ownership: the command holds a reference on the image and owns the results it took; the undo
 // stack owns the command; the document outlives it. GUI thread only.
@@ -52,6 +53,8 @@ public:
 
 private:
     void apply(bool on);
+    // Holds the steps that read the choice off until the events run again.
+    void holdSteps();
 
     VDocument* document_;
     Vcom::Ref<Vyk3dApp::IImage> image_;

@@ -331,6 +331,11 @@ TEST(DocumentEditing, UseForChoicesAreUndoableStepsThatTakeTheirModelsAlong)
         doc.imageList()->setCurrent(-1);
         QSignalSpy changed(&doc, &VDocument::changed);
         doc.undoStack()->undo();
+        // The model's steps wait until the undo has run to its end, the removal before the choice
+        // included: they would otherwise build a model again in between.
+        EXPECT_EQ(doc.changeBits(), unsigned(VChangeMasks));
+        vqt_test::settle();
+        EXPECT_EQ(doc.changeBits(), 0u);
         EXPECT_TRUE(flag());
         EXPECT_EQ(modelOf(doc), first);
         EXPECT_EQ(doc.imageList()->current(), image.get());
@@ -340,6 +345,8 @@ TEST(DocumentEditing, UseForChoicesAreUndoableStepsThatTakeTheirModelsAlong)
 
         changed.clear();
         doc.undoStack()->redo();
+        vqt_test::settle();
+        EXPECT_EQ(doc.changeBits(), 0u);
         EXPECT_FALSE(flag());
         EXPECT_EQ(modelOf(doc), shape ? second : first);
         EXPECT_GE(changed.count(), 1);
