@@ -44,8 +44,9 @@ void VMessageQueue::showWaiting()
 bool VMessageQueue::eventFilter(QObject* watched, QEvent* event)
 {
     // Looked at again once the closing has finished: the box may open another (a save question
-    // leads to the file dialog), which is then in the way.
-    if (watched == watched_ && event->type() == QEvent::Hide)
+    // leads to the file dialog), which is then in the way. A hidden window waits to be shown.
+    const QEvent::Type ends = watched == window_ ? QEvent::Show : QEvent::Hide;
+    if (watched == watched_ && event->type() == ends)
         QMetaObject::invokeMethod(this, &VMessageQueue::showWaiting, Qt::QueuedConnection);
     return QObject::eventFilter(watched, event);
 }
@@ -54,7 +55,10 @@ QWidget* VMessageQueue::blocker() const
 {
     if (QWidget* modal = QApplication::activeModalWidget())
         return modal;
-    return busy_ ? busy_() : nullptr;
+    if (QWidget* operation = busy_ ? busy_() : nullptr)
+        return operation;
+    // Closed (the program ends after the question at quitting) or not shown yet.
+    return window_->isVisible() ? nullptr : window_;
 }
 
 void VMessageQueue::watch(QWidget* blocker)
@@ -66,7 +70,8 @@ void VMessageQueue::watch(QWidget* blocker)
     watched_ = blocker;
     blocker->installEventFilter(this);
     // A dialog deleted without being hidden (the progress dialog) ends as well.
-    connect(blocker, &QObject::destroyed, this, &VMessageQueue::showWaiting, Qt::QueuedConnection);
+    if (blocker != window_)
+        connect(blocker, &QObject::destroyed, this, &VMessageQueue::showWaiting, Qt::QueuedConnection);
 }
 
 void VMessageQueue::show(const Message& message)

@@ -1,8 +1,8 @@
 // VMessageQueue: the main window's messages from the pipeline (message events, type 1002), shown
-// one at a time and only while no modal box is open and no operation of the document runs with
-// its progress dialog. A message that arrives in the middle of another box (the question whether
-// to save, a file dialog, another message) waits until that box has closed, so that it never comes
-// up over the box the user is answering nor takes its keyboard.
+// one at a time and only while the window is shown, no modal box is open and no operation of the
+// document runs with its progress dialog. A message that arrives in the middle of another box (the question
+// whether to save, a file dialog, another message) waits until that box has closed, so that it never comes up
+// over the box the user is answering nor takes its keyboard.
 //
 // A message with a preference number shows in the check message box (the user may switch it off;
 // switched off, it is dropped); one without shows in the message box of its kind.

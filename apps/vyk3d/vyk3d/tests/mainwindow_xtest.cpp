@@ -276,8 +276,9 @@ TEST_F(MainWindow, MessageEventWithPreferenceAsksOnceTickedNeverAgain)
 }
 
 // The pipeline's warning never comes up over a box the user is answering (the question at
-// quitting, a file dialog) nor in the middle of the document's own operation: it waits until the
-// box has closed or the operation has ended, and then shows, one warning at a time.
+// quitting, a file dialog), in the middle of the document's own operation nor without the window:
+// it waits until the box has closed, the operation has ended or the window is shown, and then
+// shows, one warning at a time.
 TEST_F(MainWindow, PipelineMessageWaitsUntilNoModalBoxIsOpen)
 {
     auto window = start();
@@ -334,6 +335,19 @@ TEST_F(MainWindow, PipelineMessageWaitsUntilNoModalBoxIsOpen)
     }
     EXPECT_EQ(shown, QStringList({ "First", "Second" }));
     EXPECT_EQ(alongside, 0);
+
+    // A closed window (after the question at quitting was answered) shows none until it is shown.
+    shown.clear();
+    window->hide();
+    postWarning("Closed");
+    settle();
+    EXPECT_EQ(warningsOnScreen(), 0);
+    {
+        vqt_test::ModalWatcher watcher(answer);
+        window->show();
+        EXPECT_TRUE(frame_test::waitFor([&] { return watcher.count() == 1; }));
+    }
+    EXPECT_EQ(shown, QStringList({ "Closed" }));
     EXPECT_TRUE(VqtApp::instance()->settings()->preference(VqtPrefCheckSmallObject));
 }
 
