@@ -417,6 +417,11 @@ unsigned QtUndoStack::totalCost() const
     return unsigned(d->totalCost());
 }
 
+QtCommand* QtUndoStack::currentCommand() const
+{
+    return d->current >= 0 ? d->at(d->current) : nullptr;
+}
+
 void QtUndoStack::setLimits(unsigned costLimit, unsigned countLimit)
 {
     g_costLimit = costLimit;

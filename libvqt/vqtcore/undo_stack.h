@@ -44,6 +44,8 @@ public:
     QList<QtCommand*> redoCommands() const;
     // Sum of cost() over the stored commands.
     unsigned totalCost() const;
+    // The newest applied command, described or silent; null when none is applied.
+    QtCommand* currentCommand() const;
 
     // Process-wide limits on the stored commands' cost and on their count; 0 means no limit.
     static void setLimits(unsigned costLimit, unsigned countLimit);

@@ -1,6 +1,7 @@
 #include "document.h"
 
 #include "cmd_image_adaptor_manager.h"
+#include "cmd_use_for.h"
 #include "image_group.h"
 #include "image_list.h"
 #include "image_load_queue.h"
@@ -268,7 +269,11 @@ bool VDocument::addCommand(QtCommand* command)
         d_->deferred.emplace_back(command);
         return true;
     }
-    d_->undoStack->push(command);
+    // A model built again after a change of the images chosen for the shape goes with that change:
+    // as a step of its own, undo would take it away and the pipeline build it again at once.
+    auto* chosen = qobject_cast<VCmdUseFor*>(d_->undoStack->currentCommand());
+    if (!chosen || d_->undoStack->canRedo() || !chosen->takeResult(command))
+        d_->undoStack->push(command);
     d_->modified = true;
     emit changed();
     return true;
@@ -297,10 +302,14 @@ void VDocument::redo()
 void VDocument::undoRedoStarted()
 {
     ++d_->undoing;
+    // An undo may change any of the project's data, over several commands in a row (silent steps
+    // go with the described one): no step runs until it has finished.
+    beginChange(VChangeAll);
 }
 
 void VDocument::undoRedoFinished()
 {
+    endChange();
     --d_->undoing;
     d_->modified = true;
     emit changed();

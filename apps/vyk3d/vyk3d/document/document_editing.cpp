@@ -5,6 +5,7 @@
 #include "apps/vyk3d/vyk3d/document/component_ids.h"
 #include "cmd_add_image.h"
 #include "cmd_paint.h"
+#include "cmd_use_for.h"
 #include "component_ids.h"
 #include "image_group.h"
 #include "image_list.h"
@@ -96,7 +97,6 @@ bool VDocument::loadImages(const QStringList& files, const QString& groupName)
 
 bool VDocument::saveImages(const QStringList& names, int fileType)
 {
-    VForegroundOperation operation(this);
     // Writing the images only reads them: the pipeline goes on, its results wait for the end.
     VReadBracket bracket(this);
     VImageList* list = imageList();
@@ -165,24 +165,26 @@ void VDocument::recalibrateAll()
     }
 }
 
+// The flag changes before its command is pushed, so that the model it clears (a silent removal)
+// goes back and forth with the command.
 void VDocument::useForVoxel(bool on)
 {
     setModified(true);
     Vyk3dApp::IImage* image = imageList()->current();
-    if (image && image->useForVoxel() != on) {
-        VChangeBracket change(this, VChangeImageFlags);
-        image->setUseForVoxel(on);
-    }
+    if (!image || image->useForVoxel() == on)
+        return;
+    VCmdUseFor::setFlag(this, image, VCmdUseFor::Shape, on);
+    addCommand(new VCmdUseFor(this, image, VCmdUseFor::Shape, on));
 }
 
 void VDocument::useForTexture(bool on)
 {
     setModified(true);
     Vyk3dApp::IImage* image = imageList()->current();
-    if (image && image->useForTexture() != on) {
-        VChangeBracket change(this, VChangeImageFlags);
-        image->setUseForTexture(on);
-    }
+    if (!image || image->useForTexture() == on)
+        return;
+    VCmdUseFor::setFlag(this, image, VCmdUseFor::Texture, on);
+    addCommand(new VCmdUseFor(this, image, VCmdUseFor::Texture, on));
 }
 
 void VDocument::applyMaskOp(VMaskOp* op)

@@ -30,7 +30,6 @@
 #include <QAction>
 #include <QDialog>
 #include <QFileInfo>
-#include <QKeySequence>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -229,15 +228,23 @@ void VFileCommands::openStartChoiceDlg()
         return;
     QString file;
     int result = 0;
+    // Switched off by the user, the dialog returns at once without closing: no rejection then.
+    bool rejected = false;
+    connect(dialog, &QDialog::rejected, this, [&rejected] { rejected = true; });
     {
         VReadBracket bracket(d->document);
         d->startChoiceDialog = dialog;
+        startChoiceTaken_ = false;
         result = dialog->exec();
         if (hooks.startChoiceFile)
             file = hooks.startChoiceFile(dialog);
         d->startChoiceDialog = nullptr;
         delete dialog;
     }
+    // Closed without a choice, and not by a project opened meanwhile: nothing opens, as after a
+    // cancelled file dialog.
+    if (rejected && !startChoiceTaken_)
+        window_->statusBar()->showMessage(Vqt::translate("ACN_Open:Abort_SBT"), statusTimeoutMs);
     if (result != 0 && !file.isEmpty())
         open(file);
 }
@@ -260,10 +267,14 @@ void VFileCommands::open()
 void VFileCommands::open(const QString& fileName)
 {
     // A project chosen from inside the start choice ends that dialog.
-    if (auto* running = qobject_cast<QDialog*>(d->startChoiceDialog.data()))
+    if (auto* running = qobject_cast<QDialog*>(d->startChoiceDialog.data())) {
+        startChoiceTaken_ = true;
         running->reject();
-    if (!maybeSave())
+    }
+    if (!maybeSave()) {
+        window_->statusBar()->showMessage(Vqt::translate("ACN_Open:Abort_SBT"), statusTimeoutMs);
         return;
+    }
     // The document reads the whole file before it lets go of the open project: a file that does
     // not load leaves that project as it was, and the pipeline working on it.
     VProjectLoadResult result;
@@ -577,10 +588,13 @@ void VFileCommands::setupRecentFiles()
         menu->removeAction(entry);
         entry->deleteLater();
     }
+    // The entries take no shortcut of the window: Ctrl and the digits switch the work steps. Their
+    // number is their key while the menu is open; an "&" of a path is shown as it is.
     for (int i = 0; i < d->recentFiles.size(); ++i) {
-        QAction* entry = menu->addAction(d->recentFiles[i]);
+        QString path = d->recentFiles[i];
+        path.replace(QLatin1Char('&'), QLatin1String("&&"));
+        QAction* entry = menu->addAction(QLatin1Char('&') + QString::number(i + 1) + QLatin1Char(' ') + path);
         entry->setData(i);
-        entry->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)));
         connect(entry, &QAction::triggered, this, [this, i] { openRecentFile(i); });
     }
 }

@@ -55,11 +55,13 @@ public slots:
     void print();
     void exportGeneric3d(VExport3dData* data);
     void exportGenericMovie(VExportMovieData* data);
-    // Fills the recent-files menu, each entry with the shortcut Ctrl+1 and up.
+    // Fills the recent-files menu, newest first, each entry numbered from 1 (its key in the menu).
     void setupRecentFiles();
     void openRecentFile(int index);
 
 private:
     VMainWindow* window_;
     VMainWindowPrivate* d;
+    // Set when a project opened while the start choice ran ended it (the dialog was not cancelled).
+    bool startChoiceTaken_ = false;
 };

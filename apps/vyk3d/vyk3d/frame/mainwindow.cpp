@@ -10,9 +10,9 @@
 #include "apps/vyk3d/vyk3d/document/patterns.h"
 #include "apps/vyk3d/vyk3d/document/progress_event.h"
 #include "apps/vyk3d/vyk3d/document/scene.h"
-#include "apps/vyk3d/vyk3d/frame/dlg_checkmessagebox.h"
 #include "apps/vyk3d/vyk3d/frame/edit_commands.h"
 #include "apps/vyk3d/vyk3d/frame/file_commands.h"
+#include "apps/vyk3d/vyk3d/frame/message_queue.h"
 #include "apps/vyk3d/vyk3d/frame/paint_action_groups.h"
 #include "apps/vyk3d/vyk3d/frame/tool_commands.h"
 #include "apps/vyk3d/vyk3d/frame/view_commands.h"
@@ -27,7 +27,6 @@
 #include "libvqt/vqt/dock_window.h"
 #include "libvqt/vqt/file_dialogs.h"
 #include "libvqt/vqt/menu_builder.h"
-#include "libvqt/vqt/message_box.h"
 #include "libvqt/vqt/undo_action.h"
 #include "libvqt/vqt/undo_list_box.h"
 #include "libvqt/vqt/window_state.h"
@@ -198,6 +197,8 @@ VMainWindow::VMainWindow(QWidget* parent, const char* name)
     d->editCommands = new VEditCommands(this, d);
     d->viewCommands = new VViewCommands(this, d);
     d->toolCommands = new VToolCommands(this, d);
+    // The pipeline's messages wait for the modal boxes and for the document's own operations.
+    d->messages = new VMessageQueue(this, [this]() -> QWidget* { return d->progressDialog.data(); });
     buildDocks();
 
     d->menuBuilder.addMenu(QStringLiteral("Main"), "main_menu", countOf(mainMenuEntries), mainMenuEntries);
@@ -740,27 +741,8 @@ bool VMainWindow::event(QEvent* event)
     // The window's activation stands for the focus arriving from another application.
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         updateStates();
-    if (event->type() == VMessageEventType) {
-        const auto* message = static_cast<VMessageEvent*>(event);
-        const QString caption = VqtApp::instance()->appName();
-        if (message->number != 0) {
-            VqtSettings* settings = VqtApp::instance()->settings();
-            if (settings->preference(message->number)) {
-                const int icon = message->kind == 0 ? 1 : message->kind == 2 ? 3 : 2;
-                VCheckMessageBox box(caption, message->text, message->helpText, icon, message->buttons, this,
-                    nullptr, true, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
-                box.exec();
-                if (!box.showAgain())
-                    settings->setPreference(message->number, false);
-            }
-        } else if (message->kind == 0) {
-            Vqt::information(this, caption, message->text);
-        } else if (message->kind == 1) {
-            Vqt::warning(this, caption, message->text);
-        } else if (message->kind == 2) {
-            Vqt::critical(this, caption, message->text);
-        }
-    }
+    if (event->type() == VMessageEventType)
+        d->messages->post(*static_cast<VMessageEvent*>(event));
     return QMainWindow::event(event);
 }
 

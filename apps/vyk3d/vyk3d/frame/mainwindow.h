@@ -3,8 +3,8 @@
 // "history" (right, the undo list) and "imagelist" (left), a central stack of the background
 // "bkgndWgt" and the work area (step tabs over the 2-D and 3-D views), and a status bar whose
 // progress bar and cancel button follow the worker's progress events (type 1001). Message events
-// (type 1002) become message boxes; the document's own progress signals drive a modal progress
-// dialog "progDlg".
+// (type 1002) become message boxes once no modal box is open (message_queue.h); the document's own
+// progress signals drive a modal progress dialog "progDlg".
 //
 // How the window is split: the window itself builds and wires (mainwindow.cpp: docks, central
 // widget, status bar, menus and tool bars, events, settings, progress and lock-up;

@@ -151,12 +151,13 @@ struct FileAction {
     bool toWindow = false;
 };
 
-// The initial values differ within a group on purpose: each action keeps its own until its group
-// first signals a change.
+// Each action keeps its initial value until its group first signals a change. Save, Save As and
+// the numbered series need photographs, so they start as their group stands on the empty project:
+// disabled. Printing a pattern starts enabled: it comes before the first photograph.
 const FileAction fileActions[] = {
     { "New", "action_new", SLOT(resetNew()), 0, true },
     { "Open", "action_open", SLOT(open()), 0, true },
-    { "Save", "action_save", SLOT(save()), 1, true },
+    { "Save", "action_save", SLOT(save()), 1, false },
     { "SaveAs", nullptr, SLOT(saveAs()), 1, false },
     { "OpenImages", nullptr, SLOT(openImages()), 0, true },
     { "SaveImages", nullptr, SLOT(saveImages()), 1, false },

@@ -31,6 +31,7 @@ class QtUndoListBox;
 class VDocument;
 class VEditCommands;
 class VFileCommands;
+class VMessageQueue;
 class VToolCommands;
 class VViewCommands;
 class VWorkTool;
@@ -121,6 +122,8 @@ struct VMainWindowPrivate : public VqtWindowState {
     VEditCommands* editCommands = nullptr;
     VViewCommands* viewCommands = nullptr;
     VToolCommands* toolCommands = nullptr;
+    // The pipeline's messages, shown when no modal box is in the way (message_queue.h).
+    VMessageQueue* messages = nullptr;
     // Set while updateStates() brings the render toggles in line with the document, so that their
     // toggles do not travel back as a shading change.
     bool syncingStates = false;

@@ -54,6 +54,12 @@ void VViewCommands::tabChanged(int index)
 {
     if (index < 0 || index > 4 || index == d->document->step())
         return;
+    // Looking at another step changes nothing in the project: while undone steps wait to be
+    // redone, the change is not recorded, since a new command would throw them away.
+    if (d->document->canRedo()) {
+        d->document->setStep(index);
+        return;
+    }
     d->document->addCommand(new VCmdStep(d->document, index));
 }
 

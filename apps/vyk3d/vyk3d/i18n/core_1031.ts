@@ -26,6 +26,22 @@
         <source>RemoveDesc</source>
         <translation>Bild %1 entfernen</translation>
     </message>
+    <message>
+        <source>NotForShapeDesc</source>
+        <translation>%1 nicht für die Form verwenden</translation>
+    </message>
+    <message>
+        <source>NotForTextureDesc</source>
+        <translation>%1 nicht für die Textur verwenden</translation>
+    </message>
+    <message>
+        <source>UseForShapeDesc</source>
+        <translation>%1 für die Form verwenden</translation>
+    </message>
+    <message>
+        <source>UseForTextureDesc</source>
+        <translation>%1 für die Textur verwenden</translation>
+    </message>
 </context>
 <context>
     <name>DLG_Print</name>

@@ -26,6 +26,22 @@
         <source>RemoveDesc</source>
         <translation>Remove image %1</translation>
     </message>
+    <message>
+        <source>NotForShapeDesc</source>
+        <translation>Do not use %1 for the shape</translation>
+    </message>
+    <message>
+        <source>NotForTextureDesc</source>
+        <translation>Do not use %1 for the texture</translation>
+    </message>
+    <message>
+        <source>UseForShapeDesc</source>
+        <translation>Use %1 for the shape</translation>
+    </message>
+    <message>
+        <source>UseForTextureDesc</source>
+        <translation>Use %1 for the texture</translation>
+    </message>
 </context>
 <context>
     <name>DLG_Print</name>

@@ -347,7 +347,7 @@ TEST_F(WindowActions, FileActionsFollowTheDocument)
             wanted << name;
         return on == wanted ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << qPrintable(on.join(' '));
     };
-    EXPECT_TRUE(enabled({ "New", "Open", "Save", "OpenImages", "PrintPattern", "Print", "Exit" }));
+    EXPECT_TRUE(enabled({ "New", "Open", "OpenImages", "PrintPattern", "Print", "Exit" }));
 
     QImage picture(16, 12, QImage::Format_RGB32);
     picture.fill(Qt::gray);
@@ -578,6 +578,49 @@ TEST_F(WindowActions, NoTwoCommandsShareAShortcut)
     }
     for (auto it = owners.cbegin(); it != owners.cend(); ++it)
         EXPECT_EQ(it.value().size(), 1) << qPrintable(it.key().toString()) << ": " << qPrintable(it.value().join(' '));
+}
+
+// With recent projects in the File menu the work steps keep Ctrl and the digits: no key belongs to
+// two of the window's actions (the toolkit then answers neither), and Ctrl+2 switches the step.
+TEST_F(WindowActions, RecentFilesLeaveEveryKeyToOneAction)
+{
+    QStringList recent;
+    for (int i = 1; i <= 4; ++i)
+        recent << QStringLiteral("/projects/p%1.v3d").arg(i);
+    VqtApp::instance()->settings()->setValue("/Recent_Files", recent);
+    auto window = start();
+    VMainWindow* w = window.get();
+    QMenu* file = menuNamed(w, "GUI_Menubar:File_PUT");
+    ASSERT_TRUE(file);
+    QMenu* recentMenu = nullptr;
+    for (QAction* entry : file->actions()) {
+        if (entry->menu() && entry->text() == Vqt::translate("GUI_Menubar:RecentFiles_PUT"))
+            recentMenu = entry->menu();
+    }
+    ASSERT_TRUE(recentMenu);
+    emit recentMenu->aboutToShow();
+    ASSERT_EQ(recentMenu->actions().size(), 4);
+
+    QMap<QKeySequence, QStringList> owners;
+    for (QAction* action : w->findChildren<QAction*>()) {
+        if (action->shortcut().isEmpty() || action->associatedObjects().isEmpty())
+            continue;
+        owners[action->shortcut()] << (action->menu() ? action->text() : nameOf(action));
+    }
+    for (auto it = owners.cbegin(); it != owners.cend(); ++it)
+        EXPECT_EQ(it.value().size(), 1) << qPrintable(it.key().toString()) << ": " << qPrintable(it.value().join(' '));
+
+    for (int i = 0; i < 2; ++i) {
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        w->document()->addImage(picture, QStringLiteral("shot%1").arg(i));
+    }
+    settle();
+    ASSERT_EQ(w->document()->step(), 0);
+    QTest::keyClick(w, Qt::Key_2, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(w->document()->step(), 1);
+    EXPECT_TRUE(w->projectFile().isEmpty());
 }
 
 TEST_F(WindowActions, PaintGroupsThroughMenusAndToolBars)

@@ -5,6 +5,9 @@
 #include "apps/vyk3d/vyk3d/document/mesh_holder.h"
 #include "apps/vyk3d/vyk3d/document/patterns.h"
 #include "apps/vyk3d/vyk3d/document/processing_settings.h"
+#include "apps/vyk3d/vyk3d/document/voxel.h"
+#include "apps/vyk3d/vyk3d/document/voxel_commands.h"
+#include "apps/vyk3d/vyk3d/document/voxel_manager.h"
 #include "apps/vyk3d/vyk3d/frame/edit_commands.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
 #include "apps/vyk3d/vyk3d/frame/tool_commands.h"
@@ -33,6 +36,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTest>
 #include <QUrl>
 
@@ -378,6 +382,78 @@ TEST_F(Commands, UseForToggleChangesTheCurrentImageAndMarksTheProject)
     act(UseForTexture)->trigger();
     EXPECT_TRUE(image->useForTexture());
     EXPECT_TRUE(doc->imageList()->at(1)->useForVoxel());
+}
+
+// In the 3-D tab, through the Edit menu and the keys: the choice, the model it cleared and the
+// check mark go back with Undo and come again with Redo; looking at another tab in between keeps
+// the step to redo.
+TEST_F(Commands, UseForShapeUndoneAndRedoneWithItsModelThroughTheWindow)
+{
+    addImages(2);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), frame_test::windowTimeoutMs));
+    auto* tabs = window->findChild<QTabBar*>("tabWgt");
+    ASSERT_TRUE(tabs);
+    auto clickTab = [&](int tab) {
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(tab).center());
+        settle();
+    };
+    clickTab(3);
+    ASSERT_EQ(doc->step(), 3);
+    // The model of both photographs, as the pipeline hands it over.
+    auto* model = new VVoxel;
+    doc->addCommand(new VCmdAddVoxel(doc->voxelManager(), model));
+    model->Release();
+    auto currentModel = [&] {
+        const auto held = doc->voxelManager()->voxel();
+        return dynamic_cast<VVoxel*>(held.get());
+    };
+    ASSERT_EQ(currentModel(), model);
+    Vyk3dApp::IImage* image = doc->imageList()->current();
+    QAction* useForShape = act(UseForVoxel);
+    ASSERT_TRUE(useForShape->isChecked());
+
+    QMenu* edit = nullptr;
+    for (QAction* entry : window->menuBar()->actions()) {
+        if (entry->menu() && entry->text() == Vqt::translate("GUI_Menubar:Edit_PUT"))
+            edit = entry->menu();
+    }
+    ASSERT_TRUE(edit);
+    edit->popup(window->mapToGlobal(QPoint(40, 40)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(edit));
+    QTest::mouseClick(edit, Qt::LeftButton, {}, edit->actionGeometry(useForShape).center());
+    settle();
+    EXPECT_FALSE(image->useForVoxel());
+    EXPECT_FALSE(useForShape->isChecked());
+    EXPECT_EQ(currentModel(), nullptr);
+
+    // Another photograph is current meanwhile: undo shows the one whose choice it takes back.
+    doc->imageList()->setCurrent(1);
+    settle();
+    // The keys go to the active window; the closed menu leaves none active on a bare X server.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), frame_test::windowTimeoutMs));
+    QTest::keySequence(window.get(), act(Undo)->shortcut());
+    settle();
+    EXPECT_TRUE(image->useForVoxel());
+    EXPECT_EQ(doc->imageList()->current(), image);
+    EXPECT_TRUE(useForShape->isChecked());
+    EXPECT_EQ(currentModel(), model);
+    EXPECT_EQ(doc->step(), 3);
+    ASSERT_TRUE(doc->canRedo());
+
+    clickTab(1);
+    EXPECT_EQ(doc->step(), 1);
+    EXPECT_TRUE(doc->canRedo());
+    clickTab(3);
+    EXPECT_TRUE(doc->canRedo());
+
+    QTest::keySequence(window.get(), act(Redo)->shortcut());
+    settle();
+    EXPECT_FALSE(image->useForVoxel());
+    EXPECT_FALSE(useForShape->isChecked());
+    EXPECT_EQ(currentModel(), nullptr);
+    EXPECT_FALSE(doc->canRedo());
 }
 
 class HelpRecorder : public QObject

@@ -282,17 +282,22 @@ TEST_F(FileCommands, PhotographsSavedAsAProjectComeBackThroughTheRecentFiles)
         EXPECT_TRUE(window->saveAs());
     }
 
-    // New, then Ctrl+1 reopens the project as it was.
+    // New, then the first of the recent files (its number in the open menu) reopens the project as
+    // it was.
     window->resetNew();
     EXPECT_EQ(list->count(), 0);
     EXPECT_TRUE(window->projectFile().isEmpty());
     EXPECT_EQ(window->windowTitle(), VqtApp::instance()->appName());
     progress = 0;
-    window->raise();
-    window->activateWindow();
-    QApplication::setActiveWindow(window.get());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), frame_test::windowTimeoutMs));
-    QTest::keyClick(window.get(), Qt::Key_1, Qt::ControlModifier);
+    QMenu* recent = nullptr;
+    for (QMenu* m : window->findChildren<QMenu*>()) {
+        if (m->title() == Vqt::translate("GUI_Menubar:RecentFiles_PUT"))
+            recent = m;
+    }
+    ASSERT_TRUE(recent);
+    recent->popup(window->mapToGlobal(QPoint(40, 40)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(recent));
+    QTest::keyClick(recent, Qt::Key_1);
     ASSERT_TRUE(waitFor([&] { return list->count() == 3; }, 5000));
     EXPECT_GT(progress, 0);
     EXPECT_EQ(window->projectFile(), file);
@@ -741,7 +746,7 @@ TEST_F(FileCommands, InputIsHeldBackDuringLoadAndSave)
     QObject::connect(zoomOut, &QAction::triggered, [&] { ++zooms; });
     int operations = 0;
     QObject::connect(doc, &VDocument::progressEnter, [&] { ++operations; });
-    // A click on Zoom Out and Ctrl+1 (the first recent project) while the operation runs.
+    // A click on Zoom Out and Ctrl+1 (the first work step) while the operation runs.
     auto interfere = [&] {
         QTest::mouseClick(button, Qt::LeftButton);
         QTest::keyClick(window.get(), Qt::Key_1, Qt::ControlModifier);
@@ -891,7 +896,66 @@ TEST_F(FileCommands, AClickArrivingAsASaveEndsRunsAfterTheSave)
     EXPECT_TRUE(doc->isModified());
 }
 
-TEST_F(FileCommands, RecentFilesNewestFirstAtMostFiveWithShortcuts)
+// Save and Save As follow one rule, the photographs: not on the empty project at start (which
+// would write an empty project) nor after New; with photographs, before and after saving.
+TEST_F(FileCommands, SaveAndSaveAsAreEnabledByThePhotographsAlike)
+{
+    auto window = start();
+    VDocument* doc = window->document();
+    QMenu* file = nullptr;
+    for (QAction* entry : window->menuBar()->actions()) {
+        if (entry->menu() && entry->text() == Vqt::translate("GUI_Menubar:File_PUT"))
+            file = entry->menu();
+    }
+    ASSERT_TRUE(file);
+    auto fileEntry = [&](const char* key) -> QAction* {
+        for (QAction* entry : file->actions()) {
+            if (entry->text() == Vqt::translate(key))
+                return entry;
+        }
+        return nullptr;
+    };
+    QAction* save = fileEntry("ACN_Save:MIT");
+    QAction* saveAs = fileEntry("ACN_SaveAs:MIT");
+    QAction* newProject = fileEntry("ACN_New:MIT");
+    ASSERT_TRUE(save && saveAs && newProject);
+    auto both = [&](bool on) {
+        return save->isEnabled() == on && saveAs->isEnabled() == on
+            ? ::testing::AssertionSuccess()
+            : ::testing::AssertionFailure() << "Save " << save->isEnabled() << ", Save As " << saveAs->isEnabled();
+    };
+    EXPECT_TRUE(both(false)) << "at start";
+    // Ctrl+S on the empty project writes nothing and asks for nothing.
+    {
+        DialogScript script({});
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), frame_test::windowTimeoutMs));
+        QTest::keySequence(window.get(), save->shortcut());
+        frame_test::settle();
+        EXPECT_EQ(script.shown(), 0);
+    }
+    newProject->trigger();
+    frame_test::settle();
+    EXPECT_TRUE(both(false)) << "after New";
+
+    doc->addImage(photo(1), "one");
+    EXPECT_TRUE(both(true)) << "with a photograph";
+    {
+        DialogScript script({ typeFile(path("saved.v3d")) });
+        save->trigger();
+        EXPECT_EQ(script.shown(), 1);
+    }
+    EXPECT_TRUE(QFileInfo::exists(path("saved.v3d")));
+    EXPECT_FALSE(doc->isModified());
+    EXPECT_TRUE(both(true)) << "after Save";
+
+    newProject->trigger();
+    frame_test::settle();
+    EXPECT_EQ(doc->imageList()->count(), 0);
+    EXPECT_TRUE(both(false)) << "after New with photographs";
+}
+
+TEST_F(FileCommands, RecentFilesNewestFirstAtMostFivePickedByTheirNumber)
 {
     QStringList files;
     for (int i = 1; i <= 6; ++i)
@@ -919,19 +983,36 @@ TEST_F(FileCommands, RecentFilesNewestFirstAtMostFiveWithShortcuts)
             menu = m;
     }
     ASSERT_TRUE(menu);
-    emit menu->aboutToShow();
+    // Ctrl and the digits are the work steps' keys: the entries have none of the window's keys,
+    // their number picks them in the open menu.
+    menu->popup(window->mapToGlobal(QPoint(40, 40)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
     const QList<QAction*> entries = menu->actions();
     ASSERT_EQ(entries.size(), 5);
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(entries[i]->text(), five[i]) << i;
-        EXPECT_EQ(entries[i]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i))) << i;
+        EXPECT_EQ(entries[i]->text(), QString("&%1 %2").arg(i + 1).arg(five[i])) << i;
+        EXPECT_TRUE(entries[i]->shortcut().isEmpty()) << i;
     }
-    window->activateWindow();
-    QApplication::setActiveWindow(window.get());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), frame_test::windowTimeoutMs));
-    QTest::keyClick(window.get(), Qt::Key_3, Qt::ControlModifier);
+    QTest::keyClick(menu, Qt::Key_3);
     EXPECT_TRUE(waitFor([&] { return window->projectFile() == files[3]; })) << window->projectFile().toStdString();
     EXPECT_EQ(window->recentFiles().first(), files[3]);
+}
+
+// A "&" in a path is part of the name shown, not the entry's key.
+TEST_F(FileCommands, RecentFileWithAnAmpersandShowsIt)
+{
+    const QString file = project("black&white.v3d", 0);
+    auto window = start();
+    window->open(file);
+    QMenu* menu = nullptr;
+    for (QMenu* m : window->findChildren<QMenu*>()) {
+        if (m->title() == Vqt::translate("GUI_Menubar:RecentFiles_PUT"))
+            menu = m;
+    }
+    ASSERT_TRUE(menu);
+    emit menu->aboutToShow();
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->iconText(), "1 " + file);
 }
 
 TEST_F(FileCommands, NumberedSeriesTakesTheTypeOfTheChosenFilter)
@@ -1253,6 +1334,98 @@ TEST_F(FileCommands, CancelledDialogsSayItInTheStatusBarForTwoSeconds)
     EXPECT_TRUE(std::any_of(
         timers.begin(), timers.end(), [](QTimer* t) { return t->isActive() && t->interval() == 2000; }));
     EXPECT_TRUE(waitFor([&] { return window->statusBar()->currentMessage().isEmpty(); }));
+}
+
+// Every way an open can be cancelled says so in the status bar: the file dialog, the question for
+// unsaved images answered Cancel (or Escape) and the progress dialog's Cancel while loading. Each
+// leaves the open project as it was.
+TEST_F(FileCommands, EveryCancelledOpenSaysSoInTheStatusBar)
+{
+    const QString big = project("big.v3d", 6);
+    auto window = start();
+    VDocument* doc = window->document();
+    doc->addImage(photo(1), "unsaved");
+    ASSERT_TRUE(doc->isModified());
+    VMainWindow* w = window.get();
+    struct Case {
+        const char* what;
+        std::function<void()> command;
+        Handler answer; // the one dialog the command shows
+    };
+    const Case cases[] = {
+        { "file dialog", [w] { w->fileCommands()->open(); }, cancelDialog() },
+        { "save question", [w, &big] { w->open(big); }, answerBox(QMessageBox::Cancel) },
+        { "save question by Escape", [w, &big] { w->fileCommands()->openRecentFile(0); }, escapeBox() },
+        { "progress dialog",
+            [w, doc, &big] {
+                doc->setModified(false);
+                duringProgress(doc, [w] { clickCancel(w); });
+                w->open(big);
+                doc->setModified(true);
+            },
+            nullptr },
+    };
+    window->fileCommands()->addRecentFile(big);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProjectState before(w);
+        window->statusBar()->clearMessage();
+        DialogScript script({});
+        if (c.answer)
+            script.add(c.answer);
+        c.command();
+        EXPECT_EQ(script.shown(), c.answer ? 1 : 0);
+        EXPECT_EQ(script.unexpected(), 0);
+        EXPECT_EQ(window->statusBar()->currentMessage(), Vqt::translate("ACN_Open:Abort_SBT"));
+        EXPECT_EQ(doc->imageList()->count(), 1);
+        EXPECT_EQ(window->projectFile(), before.projectFile);
+    }
+}
+
+// The start choice closed without a choice says so too; switched off it shows nothing and says
+// nothing, and a project that opens while it runs ends it without a word of cancelling.
+TEST_F(FileCommands, StartChoiceClosedWithoutAChoiceSaysSoInTheStatusBar)
+{
+    const QString proj = project("start.v3d", 1);
+    auto window = start();
+    VqtSettings* settings = VqtApp::instance()->settings();
+    QStatusBar* bar = window->statusBar();
+
+    settings->setPreference(VqtPrefShowStartChoice, true);
+    {
+        DialogScript script({ [](QWidget* w) {
+            EXPECT_EQ(w->objectName(), "startchoicedlg");
+            auto* cancel = w->findChild<QPushButton*>("b_reject");
+            ASSERT_TRUE(cancel);
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        } });
+        window->openStartChoiceDlg();
+        EXPECT_EQ(script.shown(), 1);
+    }
+    EXPECT_EQ(bar->currentMessage(), Vqt::translate("ACN_Open:Abort_SBT"));
+    EXPECT_EQ(window->document()->imageList()->count(), 0);
+
+    bar->clearMessage();
+    {
+        DialogScript script({ [&](QWidget*) { window->open(proj); } });
+        window->openStartChoiceDlg();
+        EXPECT_EQ(script.shown(), 1);
+    }
+    EXPECT_EQ(window->projectFile(), proj);
+    EXPECT_TRUE(bar->currentMessage().isEmpty()) << bar->currentMessage().toStdString();
+
+    settings->setPreference(VqtPrefShowStartChoice, false);
+    window->document()->setModified(false);
+    window->resetNew();
+    EXPECT_EQ(window->document()->imageList()->count(), 0);
+    bar->clearMessage();
+    {
+        DialogScript script({});
+        window->openStartChoiceDlg();
+        frame_test::settle();
+        EXPECT_EQ(script.shown(), 0);
+    }
+    EXPECT_TRUE(bar->currentMessage().isEmpty()) << bar->currentMessage().toStdString();
 }
 
 TEST_F(FileCommands, DroppedFilesOpenTheFirstProjectOrTheImages)

@@ -1,6 +1,7 @@
 // The main window as the program builds it, on a display: its layout on a first start, the layout
 // and recent files coming back after a restart (also in the other language), the worker's progress
-// and message events, the document's progress dialog, drops and locking the work area.
+// and message events (which wait for modal boxes), the document's progress dialog, drops and
+// locking the work area.
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/message_event.h"
@@ -272,6 +273,82 @@ TEST_F(MainWindow, MessageEventWithPreferenceAsksOnceTickedNeverAgain)
     QCoreApplication::postEvent(window.get(), new VMessageEvent(2, "Again", VqtPrefCheckSmallObject, 0x2));
     settle();
     EXPECT_EQ(watcher.count(), 1);
+}
+
+// The pipeline's warning never comes up over a box the user is answering (the question at
+// quitting, a file dialog), in the middle of the document's own operation nor without the window:
+// it waits until the box has closed, the operation has ended or the window is shown, and then
+// shows, one warning at a time.
+TEST_F(MainWindow, PipelineMessageWaitsUntilNoModalBoxIsOpen)
+{
+    auto window = start();
+    ASSERT_TRUE(VqtApp::instance()->settings()->preference(VqtPrefCheckSmallObject));
+    auto warningsOnScreen = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += qobject_cast<VCheckMessageBox*>(w) && w->isVisible() ? 1 : 0;
+        return n;
+    };
+    auto postWarning = [&](const char* text) {
+        QCoreApplication::postEvent(window.get(), new VMessageEvent(2, text, VqtPrefCheckSmallObject, 0x2));
+    };
+    QStringList shown;
+    int alongside = 0; // other warnings on screen beside the one answered
+    auto answer = [&](QWidget* w) {
+        auto* box = qobject_cast<VCheckMessageBox*>(w);
+        ASSERT_TRUE(box) << w->metaObject()->className();
+        shown << box->findChild<QLabel*>("textLabelMessage")->text();
+        alongside += warningsOnScreen() - 1;
+        QTest::mouseClick(box->findChild<QPushButton*>("b_accept"), Qt::LeftButton);
+    };
+
+    // A question of the window's, as the one asked at quitting.
+    QMessageBox question(QMessageBox::Warning, VqtApp::instance()->appName(), "Save the changes?",
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, window.get());
+    question.setWindowModality(Qt::ApplicationModal);
+    question.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&question));
+    postWarning("The object is small");
+    settle();
+    EXPECT_EQ(warningsOnScreen(), 0);
+    EXPECT_EQ(QApplication::activeModalWidget(), &question);
+    question.button(QMessageBox::Cancel)->click();
+    {
+        vqt_test::ModalWatcher watcher(answer);
+        EXPECT_TRUE(frame_test::waitFor([&] { return watcher.count() == 1; }));
+    }
+    EXPECT_EQ(shown, QStringList({ "The object is small" }));
+
+    // The document's operation, also before its progress dialog has come up; two warnings meanwhile
+    // show one after the other once it has ended.
+    shown.clear();
+    emit window->document()->progressEnter();
+    postWarning("First");
+    postWarning("Second");
+    settle();
+    EXPECT_EQ(warningsOnScreen(), 0);
+    {
+        // The end of the operation lets the events run: the first warning may show right there.
+        vqt_test::ModalWatcher watcher(answer);
+        emit window->document()->progressLeave();
+        EXPECT_TRUE(frame_test::waitFor([&] { return watcher.count() == 2; }));
+    }
+    EXPECT_EQ(shown, QStringList({ "First", "Second" }));
+    EXPECT_EQ(alongside, 0);
+
+    // A closed window (after the question at quitting was answered) shows none until it is shown.
+    shown.clear();
+    window->hide();
+    postWarning("Closed");
+    settle();
+    EXPECT_EQ(warningsOnScreen(), 0);
+    {
+        vqt_test::ModalWatcher watcher(answer);
+        window->show();
+        EXPECT_TRUE(frame_test::waitFor([&] { return watcher.count() == 1; }));
+    }
+    EXPECT_EQ(shown, QStringList({ "Closed" }));
+    EXPECT_TRUE(VqtApp::instance()->settings()->preference(VqtPrefCheckSmallObject));
 }
 
 TEST_F(MainWindow, MessageEventWithoutPreferenceByKind)

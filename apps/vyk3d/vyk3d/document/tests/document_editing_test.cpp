@@ -1,10 +1,12 @@
 // The document's editing operations: images joining or creating groups through undoable adds,
 // queued files with their group's ground plane, saving images, recalibration sparing fixed
-// calibrations, step commands merging, mask slots as one undoable command.
+// calibrations, step commands merging, mask slots as one undoable command, the use-for choices as
+// undoable commands that take the models they clear and cause with them.
 #include "apps/vyk3d/vyk3d/document/cmd_image_adaptor.h"
 #include "apps/vyk3d/vyk3d/document/cmd_paint.h"
 #include "apps/vyk3d/vyk3d/document/cmd_remove_image.h"
 #include "apps/vyk3d/vyk3d/document/cmd_step.h"
+#include "apps/vyk3d/vyk3d/document/cmd_use_for.h"
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/image_group.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
@@ -17,8 +19,10 @@
 #include "apps/vyk3d/vyk3d/document/voxel_commands.h"
 #include "apps/vyk3d/vyk3d/document/voxel_manager.h"
 #include "apps/vyk3d/vyk3d/document/worker_thread.h"
+#include "component/name.h"
 #include "libvqt/vqt/tests/support/vqt_test_support.h"
 #include "libvqt/vqtcore/undo_stack.h"
+#include "libvqt/vqtcore/vqt_string.h"
 #include "libvyk/image.h"
 #include "libvyk/image_file.h"
 
@@ -26,6 +30,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 
 #include <algorithm>
 #include <random>
@@ -266,6 +271,122 @@ TEST(DocumentEditing, MaskSlotIsOneUndoableCommand)
     EXPECT_EQ(plane->pixels[0], 255);
     EXPECT_EQ(plane->pixels[5], 0);
     vyk_image_free(plane);
+    doc.clear();
+}
+
+// The voxel model the manager holds now; null for none.
+VVoxel* modelOf(VDocument& doc)
+{
+    const auto model = doc.voxelManager()->voxel();
+    return dynamic_cast<VVoxel*>(model.get());
+}
+
+// What the pipeline does with a model it built: one more command.
+VVoxel* buildModel(VDocument& doc)
+{
+    auto* model = new VVoxel;
+    doc.addCommand(new VCmdAddVoxel(doc.voxelManager(), model));
+    model->Release();
+    return model;
+}
+
+// Undone and redone as the window's Undo and Redo do it: on the stack itself.
+TEST(DocumentEditing, UseForChoicesAreUndoableStepsThatTakeTheirModelsAlong)
+{
+    const struct {
+        VCmdUseFor::Use use;
+        const char* description;
+    } cases[] = { { VCmdUseFor::Shape, "Do not use view for the shape" },
+        { VCmdUseFor::Texture, "Do not use view for the texture" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        VDocument doc;
+        ImageRef image;
+        setPicture(image.get(), 12, 9);
+        image->setGroupName("G");
+        dynamic_cast<Vcom::IName*>(image.get())->setName(VqtString(QStringLiteral("view")).toVfcString());
+        doc.addImage(image.get());
+        doc.imageList()->setCurrent(0);
+        VVoxel* first = buildModel(doc);
+        const bool shape = c.use == VCmdUseFor::Shape;
+        auto flag = [&] { return shape ? image->useForVoxel() : image->useForTexture(); };
+        const int steps = int(doc.undoStack()->undoCommands().size());
+
+        shape ? doc.useForVoxel(false) : doc.useForTexture(false);
+        EXPECT_FALSE(flag());
+        ASSERT_EQ(int(doc.undoStack()->undoCommands().size()), steps + 1);
+        EXPECT_EQ(doc.undoStack()->undoDescription(), c.description);
+        // A shape choice clears the model; the pipeline builds the next one, which joins the choice.
+        VVoxel* second = nullptr;
+        if (shape) {
+            EXPECT_EQ(modelOf(doc), nullptr);
+            second = buildModel(doc);
+            EXPECT_EQ(modelOf(doc), second);
+            EXPECT_EQ(int(doc.undoStack()->undoCommands().size()), steps + 1);
+        } else {
+            EXPECT_EQ(modelOf(doc), first);
+        }
+
+        // Another image is current meanwhile: undo shows the image whose choice it changes.
+        doc.imageList()->setCurrent(-1);
+        QSignalSpy changed(&doc, &VDocument::changed);
+        const std::vector<unsigned>& told = doc.workerThread()->changeBitsLog();
+        const size_t mark = told.size();
+        doc.undoStack()->undo();
+        // The model's steps wait until the undo has run to its end, the removal before the choice
+        // included: they would otherwise build a model again in between. The whole undo runs
+        // inside a bracket that meets their inputs.
+        ASSERT_GT(told.size(), mark);
+        EXPECT_EQ(told[mark] & vStepInputMask(4), vStepInputMask(4) & VChangeAll);
+        EXPECT_EQ(told.back(), 0u);
+        EXPECT_EQ(doc.changeBits(), 0u);
+        vqt_test::settle();
+        EXPECT_TRUE(flag());
+        EXPECT_EQ(modelOf(doc), first);
+        EXPECT_EQ(doc.imageList()->current(), image.get());
+        EXPECT_GE(changed.count(), 1);
+        EXPECT_EQ(int(doc.undoStack()->undoCommands().size()), steps);
+        EXPECT_TRUE(doc.canRedo());
+
+        changed.clear();
+        doc.undoStack()->redo();
+        vqt_test::settle();
+        EXPECT_EQ(doc.changeBits(), 0u);
+        EXPECT_FALSE(flag());
+        EXPECT_EQ(modelOf(doc), shape ? second : first);
+        EXPECT_GE(changed.count(), 1);
+        EXPECT_FALSE(doc.canRedo());
+        doc.clear();
+    }
+}
+
+TEST(DocumentEditing, AModelAfterAnotherCommandOrWithStepsToRedoStandsAlone)
+{
+    VDocument doc;
+    ImageRef image;
+    setPicture(image.get(), 12, 9);
+    image->setGroupName("G");
+    doc.addImage(image.get());
+    doc.imageList()->setCurrent(0);
+    buildModel(doc);
+    doc.useForVoxel(false);
+    const int steps = int(doc.undoStack()->undoCommands().size());
+    // A stroke after the choice: the model built then is a step of its own.
+    doc.paint()->setMaskIndex(1);
+    doc.invertMask();
+    VVoxel* model = buildModel(doc);
+    EXPECT_EQ(int(doc.undoStack()->undoCommands().size()), steps + 2);
+    doc.undo();
+    EXPECT_EQ(modelOf(doc), nullptr);
+    EXPECT_FALSE(image->useForVoxel());
+
+    // With the stroke undone as well, the choice is the newest step but the stroke waits to be
+    // redone: a model then does not join the choice.
+    doc.undo();
+    buildModel(doc);
+    EXPECT_EQ(int(doc.undoStack()->undoCommands().size()), steps + 1);
+    EXPECT_FALSE(doc.canRedo());
+    (void)model;
     doc.clear();
 }
 

@@ -12,6 +12,10 @@ TEST(DocumentTranslations, EveryKeyHasEnglishAndGermanText)
     const char* keys[][2] = {
         { "DLG_Export", "CameraDef" },
         { "ACN_LoadImages", "LoadInfo_MSG" },
+        { "CMD_Image", "UseForShapeDesc" },
+        { "CMD_Image", "NotForShapeDesc" },
+        { "CMD_Image", "UseForTextureDesc" },
+        { "CMD_Image", "NotForTextureDesc" },
         { "Default", "Default" },
     };
     for (const char* language : { "1033", "1031" }) {
