@@ -5,7 +5,7 @@
 # vyk_tests(PREFIX <prefix> LIBS <targets...>)
 #   One GoogleTest executable <prefix>_tests of every tests/*_test.cpp of the calling folder, each
 #   case its own ctest entry.
-# vyk_fuzz_target(NAME <name> SOURCE <file> CORPUS <dir> LIBS <targets...>)
+# vyk_fuzz_target(NAME <name> SOURCE <files...> CORPUS <dir> LIBS <targets...>)
 #   With VYK_FUZZ a libFuzzer executable; otherwise, with VYK_TESTS, a test that runs the target
 #   over every file of its seed corpus, and nothing at all without either.
 # vyk_benchmark(NAME <name> SOURCE <file> LIBS <targets...>)
@@ -177,7 +177,7 @@ endfunction()
 
 # The driver that runs a fuzz target over its corpus is compiled once for all of them.
 function(vyk_fuzz_target)
-  cmake_parse_arguments(A "" "NAME;SOURCE;CORPUS" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "NAME;CORPUS" "SOURCE;LIBS" ${ARGN})
   set(target fuzz_${A_NAME})
   if(NOT VYK_FUZZ AND NOT VYK_TESTS)
     return()

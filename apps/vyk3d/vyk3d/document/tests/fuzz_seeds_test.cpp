@@ -1,0 +1,107 @@
+// Writes the seeds of the project file's fuzz target (fuzz/corpus_project): the project as the
+// program saves it at each stage of the pipeline, from six small photographs of a ball. Disabled;
+// run it by hand when the file's records change, from the source folder:
+//   VYK_SEED_DIR=apps/vyk3d/vyk3d/document/tests/fuzz/corpus_project
+//   build/sanitize/apps/vyk3d/vyk3d/document/tests/doc_tests --gtest_also_run_disabled_tests
+//   --gtest_filter='FuzzSeeds.*'
+#include "pipeline_test_support.h"
+
+#include "apps/vyk3d/vyk3d/document/mesh_holder.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+using pipeline_test::waitFor;
+
+constexpr int kCount = 6, kWidth = 48, kHeight = 36;
+
+// The photographs of the ball, shaded so that their pictures are not flat; calibrated ones carry
+// the camera that took them.
+void addPhotographs(VDocument& doc, bool calibrated)
+{
+    for (const voxel_test::Camera& camera : voxel_test::ring(kCount, { 0, 0, 1 }, 6.0, kWidth, kHeight, 30)) {
+        Vyk3dApp::IImage* image = nullptr;
+        Vcom::createInstance(
+            CLSID_VImage, Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&image), __FILE__, __LINE__);
+        VykImage* pixels
+            = voxel_test::photograph(camera, { voxel_test::Shape::ball({ 0, 0, 1 }, 2.5) }, 0x3070C0);
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                uint8_t* p = pixels->pixels + (size_t(y) * kWidth + x) * 4;
+                if (p[3]) {
+                    p[0] = uint8_t(p[0] + 3 * x);
+                    p[1] = uint8_t(p[1] + 5 * y);
+                }
+            }
+        }
+        image->setPixels(pixels, true);
+        if (calibrated)
+            image->setCalibration(camera.record());
+        image->setGroupName(QStringLiteral("objects"));
+        doc.addImage(image);
+        image->Release();
+    }
+}
+
+bool hasProgMap(VDocument& doc)
+{
+    VLocked holder(doc.lockMesh());
+    return holder->progMap() != nullptr;
+}
+
+TEST(FuzzSeeds, DISABLED_ProjectFilesOfEveryStage)
+{
+    const char* folder = std::getenv("VYK_SEED_DIR");
+    if (!folder || !*folder)
+        GTEST_SKIP() << "VYK_SEED_DIR not set";
+    const QDir dir(QString::fromUtf8(folder));
+    ASSERT_TRUE(dir.exists());
+    auto save = [&](VDocument& doc, const char* name) {
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        ASSERT_TRUE(doc.save(path)) << name;
+        std::printf("%s: %lld bytes\n", name, static_cast<long long>(QFileInfo(path).size()));
+    };
+
+    {
+        VDocument doc;
+        addPhotographs(doc, false);
+        save(doc, "photos.v3d");
+    }
+
+    // The later stages come one by one from the worker. The work step stays 0: each result the
+    // document applies brings the target back down to that step's, so a stage is asked for until
+    // it has arrived, and the next one starts only then.
+    VDocument doc;
+    VProcessingSettings settings;
+    settings.voxelResolution = 12;
+    settings.smoothingIterations = 4;
+    settings.textureWidth = 48;
+    settings.textureHeight = 48;
+    doc.setSettings(settings);
+    // The textured model keeps this many vertices of the progressive mesh: a small file.
+    doc.setVertices(120);
+    addPhotographs(doc, true);
+    save(doc, "calibrated.v3d");
+    auto reach = [&](int step, const std::function<bool()>& arrived) {
+        return waitFor([&] {
+            doc.workerThread()->setTarget(step);
+            return arrived();
+        });
+    };
+    ASSERT_TRUE(reach(4, [&] { return doc.hasVoxel(); }));
+    save(doc, "voxel.v3d");
+    ASSERT_TRUE(reach(6, [&] { return hasProgMap(doc); }));
+    save(doc, "mesh.v3d");
+    ASSERT_TRUE(reach(8, [&] { return doc.hasTexture(); }));
+    save(doc, "texture.v3d");
+}
+
+} // namespace
