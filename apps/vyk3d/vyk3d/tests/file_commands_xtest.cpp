@@ -718,6 +718,27 @@ TEST_F(FileCommands, CancelledExportsKeepTheFileAndSayItInTheStatusBar)
     EXPECT_FALSE(doc->isModified());
 }
 
+// The File menu's entry showing the key's text; null when there is none.
+QAction* fileMenuEntry(VMainWindow* window, const char* key)
+{
+    QMenu* file = window->menuBar()->actions().first()->menu();
+    for (QAction* entry : file ? file->actions() : QList<QAction*>()) {
+        if (entry->text() == Vqt::translate(key))
+            return entry;
+    }
+    return nullptr;
+}
+
+// The tool button of an action on the window's tool bars.
+QToolButton* toolButtonOf(VMainWindow* window, QAction* action)
+{
+    for (QToolBar* bar : window->findChildren<QToolBar*>()) {
+        if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)))
+            return button;
+    }
+    return nullptr;
+}
+
 // While a load or save runs, clicks and keys do not reach the window's commands: nothing runs in
 // the middle of it.
 TEST_F(FileCommands, InputIsHeldBackDuringLoadAndSave)
@@ -736,11 +757,7 @@ TEST_F(FileCommands, InputIsHeldBackDuringLoadAndSave)
 
     QAction* zoomOut = window->action(ZoomOut);
     ASSERT_TRUE(zoomOut && zoomOut->isEnabled());
-    QToolButton* button = nullptr;
-    for (QToolBar* bar : window->findChildren<QToolBar*>()) {
-        if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(zoomOut)))
-            button = b;
-    }
+    QToolButton* button = toolButtonOf(window.get(), zoomOut);
     ASSERT_TRUE(button);
     int zooms = 0;
     QObject::connect(zoomOut, &QAction::triggered, [&] { ++zooms; });
@@ -772,16 +789,6 @@ TEST_F(FileCommands, InputIsHeldBackDuringLoadAndSave)
     // Afterwards the window takes input again.
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(zooms, 1);
-}
-
-// The tool button of an action on the window's tool bars.
-QToolButton* toolButtonOf(VMainWindow* window, QAction* action)
-{
-    for (QToolBar* bar : window->findChildren<QToolBar*>()) {
-        if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)))
-            return button;
-    }
-    return nullptr;
 }
 
 // A click as the window system delivers it: posted, handled when the event loop gets to it.
@@ -817,11 +824,7 @@ TEST_F(FileCommands, OpeningAProjectWhilePhotographsLoadAsksAndKeepsThemOut)
     }
     auto window = start();
     VDocument* doc = window->document();
-    QAction* open = nullptr;
-    for (QAction* a : window->menuBar()->actions().first()->menu()->actions()) {
-        if (a->text() == Vqt::translate("ACN_Open:MIT"))
-            open = a;
-    }
+    QAction* open = fileMenuEntry(window.get(), "ACN_Open:MIT");
     ASSERT_TRUE(open);
     window->openImages(photos);
     ASSERT_TRUE(doc->isLoadingImages());
@@ -902,22 +905,9 @@ TEST_F(FileCommands, SaveAndSaveAsAreEnabledByThePhotographsAlike)
 {
     auto window = start();
     VDocument* doc = window->document();
-    QMenu* file = nullptr;
-    for (QAction* entry : window->menuBar()->actions()) {
-        if (entry->menu() && entry->text() == Vqt::translate("GUI_Menubar:File_PUT"))
-            file = entry->menu();
-    }
-    ASSERT_TRUE(file);
-    auto fileEntry = [&](const char* key) -> QAction* {
-        for (QAction* entry : file->actions()) {
-            if (entry->text() == Vqt::translate(key))
-                return entry;
-        }
-        return nullptr;
-    };
-    QAction* save = fileEntry("ACN_Save:MIT");
-    QAction* saveAs = fileEntry("ACN_SaveAs:MIT");
-    QAction* newProject = fileEntry("ACN_New:MIT");
+    QAction* save = fileMenuEntry(window.get(), "ACN_Save:MIT");
+    QAction* saveAs = fileMenuEntry(window.get(), "ACN_SaveAs:MIT");
+    QAction* newProject = fileMenuEntry(window.get(), "ACN_New:MIT");
     ASSERT_TRUE(save && saveAs && newProject);
     auto both = [&](bool on) {
         return save->isEnabled() == on && saveAs->isEnabled() == on
@@ -1630,17 +1620,8 @@ TEST_F(FileCommands, TheFileMenuReachesTheCommands)
 {
     const QString proj = project("menu.v3d", 2);
     auto window = start();
-    QMenu* file = window->menuBar()->actions().first()->menu();
-    ASSERT_TRUE(file);
-    auto entry = [&](const char* key) -> QAction* {
-        for (QAction* a : file->actions()) {
-            if (a->text() == Vqt::translate(key))
-                return a;
-        }
-        return nullptr;
-    };
-    QAction* open = entry("ACN_Open:MIT");
-    QAction* exit = entry("ACN_Exit:MIT");
+    QAction* open = fileMenuEntry(window.get(), "ACN_Open:MIT");
+    QAction* exit = fileMenuEntry(window.get(), "ACN_Exit:MIT");
     ASSERT_TRUE(open && exit);
     {
         DialogScript script({ typeFile(proj) });

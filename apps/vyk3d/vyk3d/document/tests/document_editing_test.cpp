@@ -274,6 +274,15 @@ TEST(DocumentEditing, MaskSlotIsOneUndoableCommand)
     doc.clear();
 }
 
+// A 12 x 9 picture in the group "G", added to the document as its current image.
+void addCurrentImage(VDocument& doc, Vyk3dApp::IImage* image)
+{
+    setPicture(image, 12, 9);
+    image->setGroupName("G");
+    doc.addImage(image);
+    doc.imageList()->setCurrent(0);
+}
+
 // The voxel model the manager holds now; null for none.
 VVoxel* modelOf(VDocument& doc)
 {
@@ -302,11 +311,8 @@ TEST(DocumentEditing, UseForChoicesAreUndoableStepsThatTakeTheirModelsAlong)
         SCOPED_TRACE(c.description);
         VDocument doc;
         ImageRef image;
-        setPicture(image.get(), 12, 9);
-        image->setGroupName("G");
         dynamic_cast<Vcom::IName*>(image.get())->setName(VqtString(QStringLiteral("view")).toVfcString());
-        doc.addImage(image.get());
-        doc.imageList()->setCurrent(0);
+        addCurrentImage(doc, image.get());
         VVoxel* first = buildModel(doc);
         const bool shape = c.use == VCmdUseFor::Shape;
         auto flag = [&] { return shape ? image->useForVoxel() : image->useForTexture(); };
@@ -364,10 +370,7 @@ TEST(DocumentEditing, AModelAfterAnotherCommandOrWithStepsToRedoStandsAlone)
 {
     VDocument doc;
     ImageRef image;
-    setPicture(image.get(), 12, 9);
-    image->setGroupName("G");
-    doc.addImage(image.get());
-    doc.imageList()->setCurrent(0);
+    addCurrentImage(doc, image.get());
     buildModel(doc);
     doc.useForVoxel(false);
     const int steps = int(doc.undoStack()->undoCommands().size());
@@ -527,10 +530,7 @@ TEST(DocumentEditing, StrokesClearTheResultsTheirMaskFeeds)
     for (const auto& c : cases) {
         VDocument doc;
         ImageRef image;
-        setPicture(image.get(), 12, 9);
-        image->setGroupName("G");
-        doc.addImage(image.get());
-        doc.imageList()->setCurrent(0);
+        addCurrentImage(doc, image.get());
         auto* model = new VVoxel;
         doc.addCommand(new VCmdAddVoxel(doc.voxelManager(), model));
         model->Release();
@@ -548,10 +548,7 @@ TEST(DocumentEditing, ModelStrokeUndoRedoKeepsTheStackSound)
 {
     VDocument doc;
     ImageRef image;
-    setPicture(image.get(), 12, 9);
-    image->setGroupName("G");
-    doc.addImage(image.get());
-    doc.imageList()->setCurrent(0);
+    addCurrentImage(doc, image.get());
     auto* model = new VVoxel;
     doc.addCommand(new VCmdAddVoxel(doc.voxelManager(), model));
     model->Release();
