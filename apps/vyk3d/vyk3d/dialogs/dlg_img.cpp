@@ -2,6 +2,7 @@
 #include "apps/vyk3d/vyk3d/dialogs/button_row.h"
 #include "apps/vyk3d/vyk3d/dialogs/named_widget.h"
 
+#include "apps/vyk3d/vyk3d/document/cmd_use_for.h"
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "component/name.h"
@@ -173,14 +174,10 @@ void VImgDlg::buttonHelpClicked()
 void VImgDlg::buttonOkClicked()
 {
     if (image_) {
-        {
-            // The steps that read the flags stop before they change.
-            VChangeBracket change(document_, VChangeImageFlags);
-            if (checkBoxUseForVoxel->isChecked() != image_->useForVoxel())
-                image_->setUseForVoxel(checkBoxUseForVoxel->isChecked());
-            if (checkBoxUseForTexture->isChecked() != image_->useForTexture())
-                image_->setUseForTexture(checkBoxUseForTexture->isChecked());
-        }
+        if (checkBoxUseForVoxel->isChecked() != image_->useForVoxel())
+            VCmdUseFor::setFlag(document_, image_, VCmdUseFor::Shape, checkBoxUseForVoxel->isChecked());
+        if (checkBoxUseForTexture->isChecked() != image_->useForTexture())
+            VCmdUseFor::setFlag(document_, image_, VCmdUseFor::Texture, checkBoxUseForTexture->isChecked());
         if (checkBoxExportCamera->isChecked() != image_->exportCamera())
             image_->setExportCamera(checkBoxExportCamera->isChecked());
         const QString camera = lineEditCameraName->text();

@@ -49,7 +49,8 @@ public:
     Use use() const { return use_; }
     bool isOn() const { return on_; }
 
-    // Sets the image's flag inside a change bracket of the steps that read it.
+    // Sets the image's flag inside a change bracket of the steps that read it (none without a
+    // document); the image list and the image dialog set it so too, without a command.
     static void setFlag(VDocument* document, Vyk3dApp::IImage* image, Use use, bool on);
 
 private:

@@ -576,7 +576,7 @@ bool VDocument::isLoadingImages() const
         }
     }
     for (const auto& [mask, stamp] : stamps) {
-        if (d_->worker->generation(mask) == stamp)
+        if (!d_->worker->isStale(mask, stamp))
             return true;
     }
     return false;

@@ -81,21 +81,19 @@ VolumePtr fitGrid(int b, const VykVec3& centre0, const VykVec3& size0, const VCa
         // Nothing moved the box: every further pass would carve the same grid in vain.
         if (result != n)
             break;
-        {
-            VykVec3 lo, hi;
+        VykVec3 lo, hi;
+        v3d_volume_occupied_bounds(volume.get(), &lo, &hi);
+        centre = mid(lo, hi);
+        size = span(lo, hi, 1.25);
+        v3d_volume_reset(volume.get());
+        v3d_volume_set_extent(volume.get(), &size);
+        v3d_volume_set_centre(volume.get(), &centre);
+        result = carve(volume.get(), set, progress, 0.2 * (pass + 0.5), 0.2 * (pass + 1));
+        if (result == n) {
             v3d_volume_occupied_bounds(volume.get(), &lo, &hi);
             centre = mid(lo, hi);
-            size = span(lo, hi, 1.25);
-            v3d_volume_reset(volume.get());
-            v3d_volume_set_extent(volume.get(), &size);
-            v3d_volume_set_centre(volume.get(), &centre);
-            result = carve(volume.get(), set, progress, 0.2 * (pass + 0.5), 0.2 * (pass + 1));
-            if (result == n) {
-                v3d_volume_occupied_bounds(volume.get(), &lo, &hi);
-                centre = mid(lo, hi);
-                size = span(lo, hi, 1.0);
-                *touching = touchesFaces(volume.get());
-            }
+            size = span(lo, hi, 1.0);
+            *touching = touchesFaces(volume.get());
         }
         vyk_progress_set(progress, 0.2 * (pass + 1));
         ++pass;

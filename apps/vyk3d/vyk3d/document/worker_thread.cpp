@@ -137,7 +137,12 @@ uint64_t VWorkerThread::generation(unsigned mask) const
 
 bool VWorkerThread::isStale(const VWorkerResult* result) const
 {
-    return result && result->inputMask && generation(result->inputMask) != result->stamp;
+    return result && isStale(result->inputMask, result->stamp);
+}
+
+bool VWorkerThread::isStale(unsigned inputMask, uint64_t stamp) const
+{
+    return inputMask && generation(inputMask) != stamp;
 }
 
 void VWorkerThread::setEventReceiver(QObject* receiver)

@@ -67,8 +67,10 @@ public:
 
     // The sum of the change generations of the bits in mask.
     uint64_t generation(unsigned mask) const;
-    // Whether the inputs of the result changed after its step began.
+    // Whether the inputs of the result changed after its step began; the second form for a result's
+    // input mask and stamp.
     bool isStale(const VWorkerResult* result) const;
+    bool isStale(unsigned inputMask, uint64_t stamp) const;
 
     void setEventReceiver(QObject* receiver);
     QObject* eventReceiver() const;

@@ -163,6 +163,16 @@ private:
     QProgressDialog* dialog_;
 };
 
+// Under an operation's progress dialog: the window's events at most every few tens of
+// milliseconds, timed by the clock of the last run.
+void runEventsOfOperation(QElapsedTimer& lastRun)
+{
+    if (lastRun.isValid() && lastRun.elapsed() < progressEventsIntervalMs)
+        return;
+    lastRun.start();
+    QCoreApplication::processEvents();
+}
+
 template <size_t N> int countOf(const char* const (&)[N])
 {
     return int(N);
@@ -808,10 +818,7 @@ void VMainWindow::progressMsg(const QString& text)
     if (!d->progressDialog)
         return;
     d->progressDialog->setLabelText(text);
-    if (!d->progressEvents.isValid() || d->progressEvents.elapsed() >= progressEventsIntervalMs) {
-        d->progressEvents.start();
-        QCoreApplication::processEvents();
-    }
+    runEventsOfOperation(d->progressEvents);
 }
 
 void VMainWindow::progressPercent(double fraction)
@@ -820,10 +827,7 @@ void VMainWindow::progressPercent(double fraction)
     if (!d->progressDialog)
         return;
     d->progressDialog->setValue(int(fraction * 100.0 + 0.5));
-    if (!d->progressEvents.isValid() || d->progressEvents.elapsed() >= progressEventsIntervalMs) {
-        d->progressEvents.start();
-        QCoreApplication::processEvents();
-    }
+    runEventsOfOperation(d->progressEvents);
 }
 
 void VMainWindow::progressLeave()
