@@ -678,9 +678,10 @@ void V3dWgt::generateImage()
     }
     if (auto* name = dynamic_cast<Vcom::IName*>(image.get()))
         name->setName(VqtString(Vqt::translate("GUI_3dView:Generated")).toVfcString());
+    // The rendered image is used for neither the shape nor the texture.
     image->setCalibFixed(true);
-    image->setUseForVoxel(false);
-    image->setUseForTexture(false);
+    image->setUseForVoxel(false); // not in the document yet
+    image->setUseForTexture(false); // not in the document yet
 
     VykCalib* record = vyk_calib_new();
     if (record) {

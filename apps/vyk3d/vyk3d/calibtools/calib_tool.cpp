@@ -3,26 +3,15 @@
 #include "apps/vyk3d/vyk3d/document/calib.h"
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
-#include "calibration/calib_record.h"
 #include "libvqt/vqtcore/image_interfaces.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
-void vcalib_uncalibrate(VCalib* calib)
-{
-    const VykCalib* camera = calib ? calib->camera() : nullptr;
-    if (!camera)
-        return;
-    if (VykCalib* copy = vyk_calib_duplicate(camera)) {
-        copy->calibrated = 0;
-        calib->setCamera(copy);
-    }
-}
-
-VCalibPointDrag::VCalibPointDrag(VCalib* calib, double x, double y)
-    : calib_(Vcom::Ref<VCalib>::share(calib))
+VCalibPointDrag::VCalibPointDrag(VDocument* document, VCalib* calib, double x, double y)
+    : document_(document)
+    , calib_(Vcom::Ref<VCalib>::share(calib))
     , x_(x)
     , y_(y)
 {
@@ -32,14 +21,8 @@ VCalibPointDrag::~VCalibPointDrag() = default;
 
 void VCalibPointDrag::drop(double x, double y)
 {
-    if (!calib_)
-        return;
-    auto locked = VLocked<VCalib>::acquire(calib_.get());
-    calib_->addPoint(VykVec2 { x, y }, 0.0);
-    const double dx = x - x_;
-    const double dy = y - y_;
-    if (dx * dx + dy * dy > 0.0)
-        vcalib_uncalibrate(calib_.get());
+    if (document_ && calib_)
+        document_->dropManualPoint(calib_.get(), x, y, VykVec2 { x_, y_ });
 }
 
 struct VCalibTool::Private {

@@ -16,23 +16,20 @@
 #include <QObject>
 
 class VCalib;
-
-// Marks the calibration as no longer calibrated: a copy of its camera record with the calibrated
-// flag 0 replaces the record (which emits the calibration's change). Nothing without a record. The
-// caller holds the calibration's lock.
-void vcalib_uncalibrate(VCalib* calib);
+class VDocument;
 
 class VCalibPointDrag
 {
 public:
-    // Keeps a counted reference on the calibration the point was taken from.
-    VCalibPointDrag(VCalib* calib, double x, double y);
+    // Keeps a counted reference on the calibration the point was taken from; the document puts
+    // it down (VDocument::dropManualPoint).
+    VCalibPointDrag(VDocument* document, VCalib* calib, double x, double y);
     ~VCalibPointDrag();
     VCalibPointDrag(const VCalibPointDrag&) = delete;
     VCalibPointDrag& operator=(const VCalibPointDrag&) = delete;
 
-    // Puts the point back at (x, y), under the calibration's lock; a point that moved leaves the
-    // calibration uncalibrated. The ellipse it had is not put back.
+    // Puts the point back at (x, y); a point that moved leaves the calibration uncalibrated. The
+    // ellipse it had is not put back. Nothing without a document.
     void drop(double x, double y);
 
     double startX() const { return x_; }
@@ -40,6 +37,7 @@ public:
     VCalib* calib() const { return calib_.get(); }
 
 private:
+    VDocument* document_;
     Vcom::Ref<VCalib> calib_;
     double x_;
     double y_;

@@ -2,16 +2,11 @@
 
 #include "apps/vyk3d/vyk3d/calibtools/calib_overlay.h"
 #include "apps/vyk3d/vyk3d/document/calib.h"
-#include "apps/vyk3d/vyk3d/document/component_ids.h"
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
-#include "calibration/conic.h"
-#include "calibration/pattern_features.h"
 #include "libvqt/vqt/action.h"
-#include "libvqt/vqtcore/image_interfaces.h"
 #include "libvqt/vqtcore/pixmap_registry.h"
 #include "libvyk/array.h"
-#include "libvyk/rect.h"
 
 #include <QActionGroup>
 #include <QIcon>
@@ -22,27 +17,8 @@
 
 namespace {
 
-// The calibration bits of a change bracket opened by the tool.
-constexpr unsigned kCalibChange = 0xE;
 // A point is near a position when it lies within this many pixels in both directions.
 constexpr double kNear = 6.0;
-
-bool near(const VykVec2& p, double x, double y)
-{
-    return std::fabs(p.x - x) <= kNear && std::fabs(p.y - y) <= kNear;
-}
-
-// The first manual point near (x, y); null for none.
-const VykVec2* nearPoint(VCalib* calib, double x, double y)
-{
-    const VykArray* points = calib->points();
-    for (int i = 0; points && i < points->count; ++i) {
-        const VykVec2& p = static_cast<const VykVec2*>(points->data)[i];
-        if (near(p, x, y))
-            return &p;
-    }
-    return nullptr;
-}
 
 // The image's calibration, locked, when manual calibration is on; else empty (and unlocked).
 VLocked<VCalib> lockManual(Vyk3dApp::IImage* image)
@@ -56,24 +32,6 @@ VLocked<VCalib> lockManual(Vyk3dApp::IImage* image)
 bool isManual(Vyk3dApp::IImage* image)
 {
     return bool(lockManual(image));
-}
-
-// The pattern ellipse under (x, y) in a window of an eighth of the image around it.
-bool findEllipse(Vyk3dApp::IImage* image, double x, double y, VykEllipse& out)
-{
-    auto data = Vcom::query<Vyk3dApp::IImageData>(image, Vyk3dApp::IID_IImageData);
-    if (!data)
-        return false;
-    const Vyk3dApp::PixelLoan pixels(data.get());
-    if (!pixels)
-        return false;
-    const double w = image->width();
-    const double h = image->height();
-    const int x0 = int(x - w / 16);
-    const int y0 = int(y - h / 16);
-    const VykRect window { x0, y0, x0 + int(w / 8), y0 + int(h / 8) };
-    const VykVec2 point { x, y };
-    return vyk_calib_find_ellipse(&out, pixels.get(), &point, &window) != 0;
 }
 
 } // namespace
@@ -158,20 +116,23 @@ void VManualCalibTool::actionsChanged()
 bool VManualCalibTool::hitPoint(double x, double y)
 {
     VLocked<VCalib> calib = lockManual(image());
-    return calib && nearPoint(calib.get(), x, y) != nullptr;
+    const VykArray* points = calib ? calib->points() : nullptr;
+    for (int i = 0; points && i < points->count; ++i) {
+        const VykVec2& p = static_cast<const VykVec2*>(points->data)[i];
+        if (std::fabs(p.x - x) <= kNear && std::fabs(p.y - y) <= kNear)
+            return true;
+    }
+    return false;
 }
 
 VCalibPointDrag* VManualCalibTool::beginDrag(double x, double y)
 {
-    VLocked<VCalib> calib = lockManual(image());
-    if (!calib)
+    Vyk3dApp::IImage* shown = image();
+    VykVec2 start;
+    if (!d->document || !d->document->takeManualPoint(shown, x, y, kNear, &start))
         return nullptr;
-    if (const VykVec2* p = nearPoint(calib.get(), x, y)) {
-        const VykVec2 start = *p;
-        calib->removePoint(start, 0.0);
-        return new VCalibPointDrag(calib.get(), start.x, start.y);
-    }
-    return nullptr;
+    VLocked<VCalib> calib(shown->calib());
+    return new VCalibPointDrag(d->document, calib.get(), start.x, start.y);
 }
 
 bool VManualCalibTool::isValidPosition(double x, double y)
@@ -181,17 +142,8 @@ bool VManualCalibTool::isValidPosition(double x, double y)
 
 void VManualCalibTool::placePoint(double x, double y)
 {
-    Vyk3dApp::IImage* shown = image();
-    VLocked<VCalib> calib = lockManual(shown);
-    if (!calib)
-        return;
-    const VykVec2 position { x, y };
-    if (!calib->removePoint(position, kNear)) {
-        VykEllipse found;
-        const bool hasEllipse = findEllipse(shown, x, y, found);
-        calib->movePoint(position, hasEllipse ? &found : nullptr, kNear);
-    }
-    vcalib_uncalibrate(calib.get());
+    if (d->document)
+        d->document->clickManualPoint(image(), x, y, kNear);
 }
 
 QAction* VManualCalibTool::manualAction() const
@@ -211,20 +163,14 @@ QAction* VManualCalibTool::toolAction() const
 
 void VManualCalibTool::enableMarkerMode(bool on)
 {
-    Vyk3dApp::IImage* shown = image();
-    if (!shown || shown->markerMode() == on)
-        return;
-    VChangeBracket change(d->document, kCalibChange);
-    shown->setMarkerMode(on);
+    if (d->document)
+        d->document->setMarkerMode(image(), on);
 }
 
 void VManualCalibTool::enableManual(bool on)
 {
-    Vyk3dApp::IImage* shown = image();
-    if (shown && isManual(shown) != on) {
-        VChangeBracket change(d->document, kCalibChange);
-        shown->setManualCalib(on);
-    }
+    if (d->document)
+        d->document->setManualCalibration(image(), on);
     const QSignalBlocker blocker(d->manual);
     d->manual->setChecked(on);
 }

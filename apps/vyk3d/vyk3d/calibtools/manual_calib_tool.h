@@ -3,11 +3,12 @@
 // manual calibration of the current image on and off) and Calibrate (recalibrates the document),
 // which form its extra action group, and CalibCalibTool, its main action, which no menu shows.
 //
-// Point operations work on the image's calibration under its lock, taken once per operation; a
-// click on a free place puts a point at the centre of the pattern ellipse found under it (or at the
-// click when none is found), a click within 6 pixels in both directions of a point removes the
-// first such point. Every change leaves the image uncalibrated. Without an image, or with manual
-// calibration off, nothing is changed. Making the tool installs the calibration overlay's drawing
+// The points change through the document's entries (VDocument::clickManualPoint, takeManualPoint,
+// dropManualPoint, setManualCalibration), which bracket them for the calibrate step: a click on a
+// free place puts a point at the centre of the pattern ellipse found under it (or at the click when
+// none is found), a click within 6 pixels in both directions of a point removes the first such
+// point. Every change leaves the image uncalibrated. Without an image, or with manual calibration
+// off, nothing is changed. Making the tool installs the calibration overlay's drawing
 // on the calibration canvases. GUI thread only.
 #pragma once
 

@@ -38,7 +38,7 @@ void installDialogHooks(VWindowIfce* window)
             new VObjectDlg(static_cast<Vyk3dApp::IScene*>(window->document()->scene()), parent));
     };
     dialogs.imageGroupDialog = [window](QWidget* parent, const QString& groupName) {
-        VImgGroupDlg dialog(static_cast<Vyk3dApp::IScene*>(window->document()->scene()), groupName, parent);
+        VImgGroupDlg dialog(window->document(), groupName, parent);
         dialog.exec();
     };
     dialogs.preferencesDialog = [](QWidget* parent, VProcessingSettings& settings) {

@@ -2,7 +2,7 @@
 #include "apps/vyk3d/vyk3d/dialogs/button_row.h"
 #include "apps/vyk3d/vyk3d/dialogs/named_widget.h"
 
-#include "apps/vyk3d/vyk3d/document/cmd_use_for.h"
+#include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "component/name.h"
@@ -174,10 +174,11 @@ void VImgDlg::buttonHelpClicked()
 void VImgDlg::buttonOkClicked()
 {
     if (image_) {
-        if (checkBoxUseForVoxel->isChecked() != image_->useForVoxel())
-            VCmdUseFor::setFlag(document_, image_, VCmdUseFor::Shape, checkBoxUseForVoxel->isChecked());
-        if (checkBoxUseForTexture->isChecked() != image_->useForTexture())
-            VCmdUseFor::setFlag(document_, image_, VCmdUseFor::Texture, checkBoxUseForTexture->isChecked());
+        // The choices are the document's undoable commands, as the menu's are.
+        if (document_ && checkBoxUseForVoxel->isChecked() != image_->useForVoxel())
+            document_->setImageUse(image_, VImageUse::Shape, checkBoxUseForVoxel->isChecked());
+        if (document_ && checkBoxUseForTexture->isChecked() != image_->useForTexture())
+            document_->setImageUse(image_, VImageUse::Texture, checkBoxUseForTexture->isChecked());
         if (checkBoxExportCamera->isChecked() != image_->exportCamera())
             image_->setExportCamera(checkBoxExportCamera->isChecked());
         const QString camera = lineEditCameraName->text();

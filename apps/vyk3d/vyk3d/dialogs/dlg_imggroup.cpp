@@ -1,6 +1,7 @@
 #include "apps/vyk3d/vyk3d/dialogs/dlg_imggroup.h"
 
 #include "apps/vyk3d/vyk3d/document/component_ids.h"
+#include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/image_group.h"
 #include "apps/vyk3d/vyk3d/document/scene.h"
 #include "component/iterator.h"
@@ -131,6 +132,7 @@ void VImgGroupDlgBase::buttonHelpClicked()
 }
 
 struct VImgGroupDlg::Private {
+    VDocument* document = nullptr;
     Vcom::Ref<Vyk3dApp::IScene> scene;
     Vcom::Ref<Vyk3dApp::IImageGroup> group;
     QString name;
@@ -140,12 +142,13 @@ struct VImgGroupDlg::Private {
     QString savedActive;
 };
 
-VImgGroupDlg::VImgGroupDlg(
-    Vyk3dApp::IScene* scene, const QString& groupName, QWidget* parent, const char* name)
+VImgGroupDlg::VImgGroupDlg(VDocument* document, const QString& groupName, QWidget* parent, const char* name)
     : VImgGroupDlgBase(parent, name, false)
     , d(new Private)
 {
-    d->scene = Vcom::Ref<Vyk3dApp::IScene>::share(scene);
+    d->document = document;
+    if (document)
+        d->scene = Vcom::Ref<Vyk3dApp::IScene>::share(static_cast<Vyk3dApp::IScene*>(document->scene()));
     if (isWindow() && parent && !parent->windowIcon().isNull())
         setWindowIcon(parent->windowIcon());
     d->images = new VGroupImageListAdapter(listBoxImages);
@@ -227,8 +230,8 @@ void VImgGroupDlg::setActive(bool on)
         return;
     // Another group becomes active only by its own choice; this one cannot give the role away here.
     checkBoxActive->setEnabled(false);
-    if (d->group && d->scene && d->scene->activeGroupName() != d->name)
-        d->scene->setActiveGroup(VqtString(d->name).handle());
+    if (d->group && d->document && d->scene->activeGroupName() != d->name)
+        d->document->setActiveGroup(d->name);
 }
 
 void VImgGroupDlg::buttonHelpClicked()
@@ -242,8 +245,8 @@ void VImgGroupDlg::revert()
         return;
     if (d->savedColor.isValid())
         d->group->setColor(d->savedColor);
-    if (d->scene && !d->savedActive.isEmpty() && d->savedActive != d->scene->activeGroupName())
-        d->scene->setActiveGroup(VqtString(d->savedActive).handle());
+    if (d->document && !d->savedActive.isEmpty() && d->savedActive != d->scene->activeGroupName())
+        d->document->setActiveGroup(d->savedActive);
     d->savedActive.clear();
 }
 

@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class VDocument;
 class VqtButtonPair;
 class VqtColorButton;
 
@@ -58,8 +59,9 @@ class VImgGroupDlg : public VImgGroupDlgBase
     Q_OBJECT
 
 public:
-    // scene may be null; the dialog holds a reference on it and shows the named group.
-    VImgGroupDlg(Vyk3dApp::IScene* scene, const QString& groupName, QWidget* parent = nullptr,
+    // Shows the named group of the document's scene (document may be null), holding a reference on
+    // the scene. The active group changes through the document (VDocument::setActiveGroup).
+    VImgGroupDlg(VDocument* document, const QString& groupName, QWidget* parent = nullptr,
         const char* name = nullptr);
     ~VImgGroupDlg() override;
 

@@ -229,7 +229,9 @@ bool VCalibrateAllRunner::run(Vyk3dApp::IScene* scene, VykProgress* progress)
 {
     if (!document_ || !job_)
         return false;
-    VChangeBracket change(document_, 0x14);
+    // The job writes refined cameras back and places and registers the groups: the steps reading
+    // either stop first, and what they made from the old ones is not taken.
+    VChangeBracket change(document_, VChangeCalibration | VChangeGroups);
     return job_->run(scene, progress);
 }
 

@@ -62,7 +62,8 @@ public:
     void setJob(VCalibrateAllJob* job) { job_ = job; }
     VCalibrateAllJob* job() const { return job_; }
 
-    // The job inside the document's change bracket 0x14; false without document or job.
+    // The job inside a change bracket of the calibrations and the groups it changes; false without
+    // document or job.
     virtual bool run(Vyk3dApp::IScene* scene, VykProgress* progress);
     // The job's code; 0 without document or job.
     virtual int result();

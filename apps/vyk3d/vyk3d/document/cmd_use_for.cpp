@@ -55,8 +55,9 @@ VCmdUseFor::~VCmdUseFor() = default;
 void VCmdUseFor::setFlag(VDocument* document, Vyk3dApp::IImage* image, Use use, bool on)
 {
     // The chosen images' silhouettes and colours are what the model and texture steps read: a
-    // step running on the old choice stops, and its result is not taken.
-    VChangeBracket change(document, VChangeImageFlags);
+    // step running on the old choice stops, and its result is not taken. Each choice has its own
+    // bit: choosing for the texture leaves the model's steps alone.
+    VChangeBracket change(document, use == Shape ? VChangeUseForShape : VChangeUseForTexture);
     if (use == Shape)
         image->setUseForVoxel(on);
     else

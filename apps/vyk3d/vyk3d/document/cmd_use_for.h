@@ -14,24 +14,21 @@
 // stack owns the command; the document outlives it. GUI thread only.
 #pragma once
 
+#include "apps/vyk3d/vyk3d/document/document.h"
 #include "component/unknown.h"
 #include "libvqt/vqtcore/undo_command.h"
 
 #include <memory>
 #include <vector>
 
-class VDocument;
-
-namespace Vyk3dApp {
-class IImage;
-}
-
 class VCmdUseFor : public QtCommand
 {
     Q_OBJECT
 
 public:
-    enum Use { Shape, Texture };
+    using Use = VImageUse;
+    static constexpr Use Shape = VImageUse::Shape;
+    static constexpr Use Texture = VImageUse::Texture;
 
     // The image's flag is already on (or off) as the command records it.
     VCmdUseFor(VDocument* document, Vyk3dApp::IImage* image, Use use, bool on);
@@ -49,11 +46,13 @@ public:
     Use use() const { return use_; }
     bool isOn() const { return on_; }
 
+private:
+    // The document's entry (VDocument::setImageUse) sets the flag so, then pushes the command.
+    friend class VDocument;
     // Sets the image's flag inside a change bracket of the steps that read it (none without a
-    // document); the image list and the image dialog set it so too, without a command.
+    // document).
     static void setFlag(VDocument* document, Vyk3dApp::IImage* image, Use use, bool on);
 
-private:
     void apply(bool on);
 
     VDocument* document_;

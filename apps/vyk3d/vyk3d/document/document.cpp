@@ -698,7 +698,9 @@ void VDocument::updatePatterns()
 void VDocument::setVertices(int count)
 {
     {
-        VChangeBracket change(this, vStepMakes(7));
+        // The atlas step cuts the mesh to the count: one working on the old count stops, and its
+        // result (which would bring the old count back) is not taken.
+        VChangeBracket change(this, VChangeVertexCount | vStepMakes(7));
         VLocked mesh(lockMesh());
         mesh->setVertices(count);
         mesh->clearTexMesh();

@@ -44,8 +44,10 @@ class VViewState;
 class VVoxelManager;
 class VWorkerResult;
 class VWorkerThread;
+class VCalib;
 struct VykProgress;
 struct VykStream;
+struct VykVec2;
 
 namespace Vcom {
 template <class T> class Ref;
@@ -55,6 +57,9 @@ namespace Vyk3dApp {
 class IImage;
 class IImageGroup;
 }
+
+// What an image is chosen for: the voxel model (its silhouette carves the shape) or the texture.
+enum class VImageUse { Shape, Texture };
 
 // Why a project file did not load.
 struct VProjectLoadResult {
@@ -119,6 +124,34 @@ public:
     // emits preferencesChanged() and changed(). Which step reads which field: pipeline_steps.h.
     void setSettings(const VProcessingSettings& settings);
     const VProcessingSettings& settings() const;
+
+    // The inputs of the steps that are neither photographs nor results change only through the
+    // entries below and setVertices, setSettings, each inside a bracket of the data it changes
+    // (pipeline_steps.h), so that no result made from the old data lands. Widgets do not call the
+    // setters of the images, groups and calibrations behind them (tools/check-step-inputs.sh).
+    //
+    // Chooses the image for the shape or the texture, or not, as one undoable command (VCmdUseFor);
+    // nothing when it already is so (document_editing.cpp).
+    void setImageUse(Vyk3dApp::IImage* image, VImageUse use, bool on);
+    // Makes the group of that name the active one: the world frame, the group new photographs
+    // join; nothing for the active group or a name of no group (document_editing.cpp).
+    void setActiveGroup(const QString& name);
+    // The points placed by hand on an image's photograph (manual_points.cpp). Each works on the
+    // image's calibration under its lock; a change of the points leaves the image uncalibrated
+    // until it is calibrated again. Switching manual calibration or the marker mode does nothing
+    // when it already is so.
+    void setManualCalibration(Vyk3dApp::IImage* image, bool on);
+    void setMarkerMode(Vyk3dApp::IImage* image, bool on);
+    // A click at (x, y) in image coordinates with manual calibration on: removes the first point
+    // within `near` pixels of it in both directions, else places one at the centre of the pattern
+    // ellipse found under it (at (x, y) itself when none is found).
+    void clickManualPoint(Vyk3dApp::IImage* image, double x, double y, double near);
+    // Takes the first point within `near` of (x, y) off the calibration, with its ellipse, for a
+    // drag; false (and nothing taken) when there is none or manual calibration is off.
+    bool takeManualPoint(Vyk3dApp::IImage* image, double x, double y, double near, VykVec2* start);
+    // Puts a point taken off calibration back down at (x, y); moved from start, the image becomes
+    // uncalibrated.
+    void dropManualPoint(VCalib* calib, double x, double y, const VykVec2& start);
 
     // Empties images, voxel model, groups and undo history; step 0, zoom 1, not modified. The
     // settings and patterns stay. Photographs still queued or loading are dropped, and every

@@ -47,6 +47,7 @@ Vcom::Ref<Vyk3dApp::IImageGroup> VDocument::findOrCreateGroup(const QString& nam
     VqtString text(name);
     dynamic_cast<Vcom::IName*>(group.get())->setName(text.toVfcString());
     group->setColor(s->nextGroupColor());
+    VChangeBracket change(this, VChangeGroups);
     s->addGroup(group.get());
     s->setActiveGroup(text.handle());
     return group;
@@ -83,7 +84,7 @@ bool VDocument::loadImages(const QStringList& files, const QString& groupName)
         queue->append(files, groupName);
         // The scene's groups and planes are inputs of the steps: no step may walk them while they
         // change. The bracket ends before the queue is unlocked.
-        VChangeBracket change(this, VChangePixels | VChangeMasks);
+        VChangeBracket change(this, VChangeGroups);
         if (const auto group = findOrCreateGroup(groupName)) {
             VPlane ground;
             ground.setPoint({ 0, 0, 0, 0 });
@@ -167,24 +168,44 @@ void VDocument::recalibrateAll()
 
 // The flag changes before its command is pushed, so that the model it clears (a silent removal)
 // goes back and forth with the command.
+void VDocument::setImageUse(Vyk3dApp::IImage* image, VImageUse use, bool on)
+{
+    if (!image)
+        return;
+    const bool now = use == VImageUse::Shape ? image->useForVoxel() : image->useForTexture();
+    if (now == on)
+        return;
+    setModified(true);
+    VCmdUseFor::setFlag(this, image, use, on);
+    addCommand(new VCmdUseFor(this, image, use, on));
+}
+
 void VDocument::useForVoxel(bool on)
 {
     setModified(true);
-    Vyk3dApp::IImage* image = imageList()->current();
-    if (!image || image->useForVoxel() == on)
-        return;
-    VCmdUseFor::setFlag(this, image, VCmdUseFor::Shape, on);
-    addCommand(new VCmdUseFor(this, image, VCmdUseFor::Shape, on));
+    setImageUse(imageList()->current(), VImageUse::Shape, on);
 }
 
 void VDocument::useForTexture(bool on)
 {
     setModified(true);
-    Vyk3dApp::IImage* image = imageList()->current();
-    if (!image || image->useForTexture() == on)
+    setImageUse(imageList()->current(), VImageUse::Texture, on);
+}
+
+void VDocument::setActiveGroup(const QString& name)
+{
+    VScene* s = scene();
+    const auto group = s->findGroup(name);
+    if (!group || group.get() == s->activeGroup())
         return;
-    VCmdUseFor::setFlag(this, image, VCmdUseFor::Texture, on);
-    addCommand(new VCmdUseFor(this, image, VCmdUseFor::Texture, on));
+    setModified(true);
+    {
+        // Which groups take part and where their photographs stand is what the model and texture
+        // steps read: a step working on the old placement stops, and its result is not taken.
+        VChangeBracket change(this, VChangeGroups);
+        s->setActiveGroup(VqtString(name).handle());
+    }
+    emit changed();
 }
 
 void VDocument::applyMaskOp(VMaskOp* op)

@@ -44,23 +44,28 @@ constexpr VPipelineStep kSteps[] = {
     // Load reads only the load queue, which has a lock of its own; its images join the document
     // through commands that open their own brackets.
     { 2, 0, VChangePixels | VChangeMasks, 0, nullptr, nullptr },
-    // Calibrating reads the pixels (and the points placed by hand, which recalibration brackets as
-    // pixels). Applying a calibration must not cancel the calibration of the next photographs.
-    { 3, VChangePixels | VChangeCalibrationSettings, VChangeCalibration, VChangeCalibrationSettings,
-        calibrationDiffers, nullptr },
-    { 4, VChangeImageData | VChangeVoxelSettings, VChangeVoxel, VChangeVoxelSettings, voxelDiffers,
-        &VDocument::clearVoxel },
+    // Calibrating reads the pixels, or the points placed by hand. Applying a calibration must not
+    // cancel the calibration of the next photographs.
+    { 3, VChangePixels | VChangeManualPoints | VChangeCalibrationSettings, VChangeCalibration,
+        VChangeCalibrationSettings, calibrationDiffers, nullptr },
+    // Carving reads the object masks of the calibrated photographs chosen for the shape, placed in
+    // the world by their groups, inside the scene box their cameras give.
+    { 4, VChangeMasks | VChangeCalibration | VChangeUseForShape | VChangeGroups | VChangeVoxelSettings,
+        VChangeVoxel, VChangeVoxelSettings, voxelDiffers, &VDocument::clearVoxel },
     { 5, VChangeVoxel | VChangeMeshSettings, VChangeMesh, VChangeMeshSettings, meshDiffers,
         &VDocument::clearProgMesh },
-    // The collapse order weighs the detail masks seen through the calibrated photographs; its
-    // result replaces the mesh by the copy it was made from, with the map.
-    { 6, VChangeMesh | VChangeMasks | VChangeCalibration, VChangeMesh | VChangeProgMap, 0, nullptr,
-        &VDocument::clearProgMap },
-    { 7, VChangeMesh | VChangeProgMap | VChangeAtlasSettings, VChangeTexMesh, VChangeAtlasSettings,
-        atlasDiffers, &VDocument::clearTexMesh },
-    // The texture is sampled from the photographs through their masks and calibrations.
-    { 8, VChangeTexMesh | VChangeImageData | VChangeTextureSettings, VChangeTexture, VChangeTextureSettings,
-        textureDiffers, &VDocument::clearTexture },
+    // The collapse order weighs the detail masks seen through the calibrated photographs, placed by
+    // their groups; its result replaces the mesh by the copy it was made from, with the map.
+    { 6, VChangeMesh | VChangeMasks | VChangeCalibration | VChangeGroups, VChangeMesh | VChangeProgMap, 0,
+        nullptr, &VDocument::clearProgMap },
+    // The texture mesh is the progressive mesh cut to the vertex count.
+    { 7, VChangeMesh | VChangeProgMap | VChangeVertexCount | VChangeAtlasSettings, VChangeTexMesh,
+        VChangeAtlasSettings, atlasDiffers, &VDocument::clearTexMesh },
+    // The texture is sampled from the photographs chosen for it, through their masks,
+    // calibrations and groups.
+    { 8, VChangeTexMesh | VChangePixels | VChangeMasks | VChangeCalibration | VChangeUseForTexture | VChangeGroups
+            | VChangeTextureSettings,
+        VChangeTexture, VChangeTextureSettings, textureDiffers, &VDocument::clearTexture },
 };
 
 constexpr int kStepCount = kLastPipelineStep - kFirstPipelineStep + 1;
@@ -84,10 +89,20 @@ constexpr std::array<unsigned, kStepCount> inputMasks()
 
 constexpr std::array<unsigned, kStepCount> kInputMasks = inputMasks();
 
-// The masks the steps had before settings and projects had bits of their own.
-static_assert((kInputMasks[1] & VChangeAll) == 0x002 && (kInputMasks[2] & VChangeAll) == 0x07f
-    && (kInputMasks[3] & VChangeAll) == 0x0ff && (kInputMasks[4] & VChangeAll) == 0x1ff
-    && (kInputMasks[5] & VChangeAll) == 0x3ff && (kInputMasks[6] & VChangeAll) == 0x7ff);
+// The data each step's results depend on: the calibrations come from the pixels or the points
+// placed by hand. The choices for the shape and for the texture are apart: choosing a photograph
+// for the texture stops only the texture step.
+constexpr unsigned kCalibrationData = VChangePixels | VChangeManualPoints;
+constexpr unsigned kShapeData
+    = kCalibrationData | VChangeMasks | VChangeCalibration | VChangeUseForShape | VChangeGroups;
+constexpr unsigned kCutMeshData = kShapeData | VChangeVoxel | VChangeMesh | VChangeProgMap | VChangeVertexCount;
+static_assert((kInputMasks[0] & VChangeAll) == 0);
+static_assert((kInputMasks[1] & VChangeAll) == kCalibrationData);
+static_assert((kInputMasks[2] & VChangeAll) == kShapeData);
+static_assert((kInputMasks[3] & VChangeAll) == (kShapeData | VChangeVoxel));
+static_assert((kInputMasks[4] & VChangeAll) == (kShapeData | VChangeVoxel | VChangeMesh));
+static_assert((kInputMasks[5] & VChangeAll) == kCutMeshData);
+static_assert((kInputMasks[6] & VChangeAll) == (kCutMeshData | VChangeTexMesh | VChangeUseForTexture));
 
 } // namespace
 

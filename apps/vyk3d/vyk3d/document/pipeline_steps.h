@@ -19,22 +19,34 @@
 class VDocument;
 class VProcessingSettings;
 
-// Change bits: what a bracket changes.
+// Change bits: what a bracket changes. Every kind of data a step reads has a bit of its own, and
+// whatever changes that data does so only inside a bracket of that bit, through the document's
+// entries (VDocument::setImageUse, setActiveGroup, the manual point entries, setVertices,
+// setSettings); widgets do not call the setters behind them.
 enum : unsigned {
-    // Every kind of the project's data below 0x10000 (images, masks, calibrations, results).
+    // Every kind of the project's data below 0x10000 (images, masks, calibrations, groups, results).
     VChangeAll = 0xffff,
+    // The points placed by hand on a photograph, and whether it is calibrated by them.
+    VChangeManualPoints = 0x1,
     VChangePixels = 0x2,
     VChangeMasks = 0x4,
     VChangeCalibration = 0x8,
-    // Whether an image is used for the voxel model and for the texture.
-    VChangeImageFlags = 0x10,
-    // Every bit of image data, the reserved ones included.
+    // Whether an image is used for the voxel model, and whether for the texture: read by
+    // different steps.
+    VChangeUseForShape = 0x10,
+    VChangeUseForTexture = 0x20,
+    // The image groups: which there are, which is active, which are registered, where each stands
+    // in the world, their ground planes and which images they hold.
+    VChangeGroups = 0x40,
+    // Every bit of image data.
     VChangeImageData = 0x7f,
     VChangeVoxel = 0x80,
     VChangeMesh = 0x100,
     VChangeProgMap = 0x200,
     VChangeTexMesh = 0x400,
     VChangeTexture = 0x800,
+    // The number of vertices the texture mesh is cut to.
+    VChangeVertexCount = 0x1000,
     // The document's contents are replaced (clear, open): photographs still loading and every
     // result on its way belong to the contents that go.
     VChangeProject = 0x10000,

@@ -67,6 +67,7 @@ void VWorkerThread::setChangeBits(unsigned bits)
     }
     if (!hit)
         return;
+    record(cancelLog_, hit);
     // Waits for the pass to end; never with the control mutex held, which the running step needs
     // to answer its cancel queries.
     worker_->workMutex.lock();
@@ -170,4 +171,9 @@ const std::vector<unsigned>& VWorkerThread::changeBitsLog() const
 const std::vector<int>& VWorkerThread::targetLog() const
 {
     return targetLog_;
+}
+
+const std::vector<unsigned>& VWorkerThread::cancelLog() const
+{
+    return cancelLog_;
 }

@@ -83,9 +83,14 @@ public:
     static constexpr size_t kLogLimit = 2048;
     const std::vector<unsigned>& changeBitsLog() const;
     const std::vector<int>& targetLog() const;
+    // Of each change of the bits that cancelled the running step, the bits that met its inputs,
+    // oldest first (bounded like the logs above): a test tells from it that a change landed while
+    // the step that reads it was working.
+    const std::vector<unsigned>& cancelLog() const;
 
 private:
     std::unique_ptr<VWorker> worker_;
     std::vector<unsigned> changeBitsLog_;
     std::vector<int> targetLog_;
+    std::vector<unsigned> cancelLog_;
 };

@@ -1,6 +1,6 @@
 #include "apps/vyk3d/vyk3d/imagelist/list_view_item.h"
 
-#include "apps/vyk3d/vyk3d/document/cmd_use_for.h"
+#include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/imagelist/image_icon.h"
 #include "apps/vyk3d/vyk3d/imagelist/list_view.h"
@@ -349,10 +349,11 @@ void VListViewItem::paint(QPainter* p, const QRect& rect, bool selected, const Q
 
 void VListViewItem::released(const QPoint& itemPos, VDocument* document)
 {
-    if (zoneRect(ZoneUseForVoxel).contains(itemPos))
-        VCmdUseFor::setFlag(document, d->image.get(), VCmdUseFor::Shape, !d->image->useForVoxel());
-    if (zoneRect(ZoneUseForTexture).contains(itemPos))
-        VCmdUseFor::setFlag(document, d->image.get(), VCmdUseFor::Texture, !d->image->useForTexture());
+    // Each toggle is the document's undoable choice, as the menu's is.
+    if (document && zoneRect(ZoneUseForVoxel).contains(itemPos))
+        document->setImageUse(d->image.get(), VImageUse::Shape, !d->image->useForVoxel());
+    if (document && zoneRect(ZoneUseForTexture).contains(itemPos))
+        document->setImageUse(d->image.get(), VImageUse::Texture, !d->image->useForTexture());
     if (zoneRect(ZoneSticky).contains(itemPos) && !d->sticky)
         d->stickyRequest.emitSignal(d->image.get());
 }

@@ -125,7 +125,7 @@ const std::vector<DialogCase>& dialogCases()
         { "image", [](Setting& s) { return std::make_unique<VImgDlg>(s.document.get()); } },
         { "image group",
             [](Setting& s) {
-                return std::make_unique<VImgGroupDlg>(s.document->scene(), QStringLiteral("A"));
+                return std::make_unique<VImgGroupDlg>(s.document.get(), QStringLiteral("A"));
             } },
         { "object browser",
             [](Setting& s) {

@@ -10,6 +10,9 @@
 #include "apps/vyk3d/vyk3d/dialogs/tests/dialogs_test_support.h"
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
+#include "apps/vyk3d/vyk3d/document/voxel.h"
+#include "apps/vyk3d/vyk3d/document/voxel_commands.h"
+#include "apps/vyk3d/vyk3d/document/voxel_manager.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
 #include "apps/vyk3d/vyk3d/tests/main_window_fixture.h"
 #include "libvqt/vqt/app.h"
@@ -128,6 +131,40 @@ TEST_F(WindowDialogs, ImageGroupLanguagesAndImageDialogsRunFromTheirCommands)
                   [&](VImgDlg* d) { width = d->findChild<QLineEdit*>("lineEditWidth")->text(); }, true),
         1);
     EXPECT_EQ(width, "40");
+}
+
+// The image dialog's choices are the document's undoable commands, as the menu's are: Undo takes
+// back the choice with the model it cleared.
+TEST_F(WindowDialogs, TheImageDialogsChoiceIsUndoneWithTheModelItCleared)
+{
+    addImage();
+    VDocument* doc = window->document();
+    doc->setStep(3);
+    frame_test::settle();
+    auto* model = new VVoxel;
+    doc->addCommand(new VCmdAddVoxel(doc->voxelManager(), model));
+    model->Release();
+    const auto currentModel = [&] {
+        const auto held = doc->voxelManager()->voxel();
+        return dynamic_cast<VVoxel*>(held.get());
+    };
+    Vyk3dApp::IImage* image = doc->imageList()->current();
+    ASSERT_TRUE(image->useForVoxel());
+    EXPECT_EQ(run<VImgDlg>([&] { window->slotImageDlg(); },
+                  [](VImgDlg* d) {
+                      auto* box = d->findChild<QCheckBox*>("checkBoxUseForVoxel");
+                      QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+                  },
+                  true),
+        1);
+    frame_test::settle();
+    EXPECT_FALSE(image->useForVoxel());
+    EXPECT_EQ(currentModel(), nullptr);
+    ASSERT_TRUE(doc->canUndo());
+    doc->undo();
+    frame_test::settle();
+    EXPECT_TRUE(image->useForVoxel());
+    EXPECT_EQ(currentModel(), model);
 }
 
 TEST_F(WindowDialogs, TheObjectBrowserIsMadeOnceAndShownEachTime)

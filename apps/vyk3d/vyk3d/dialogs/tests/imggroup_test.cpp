@@ -52,11 +52,7 @@ protected:
     }
 
     Vyk3dApp::IScene* scene() const { return document->scene(); }
-    void activate(const char* name)
-    {
-        VqtString text(QString::fromLatin1(name));
-        scene()->setActiveGroup(text.handle());
-    }
+    void activate(const char* name) { document->setActiveGroup(QString::fromLatin1(name)); }
     QColor color(const char* name, const QColor& set = QColor())
     {
         const auto group = scene()->findGroup(QString::fromLatin1(name));
@@ -84,7 +80,7 @@ TEST_F(ImgGroupDlg, ShowsTheGroupItsImagesAndWhetherItIsActive)
         { "missing", false, false, {} },
     };
     for (const Case& c : cases) {
-        VImgGroupDlg dialog(scene(), QString::fromLatin1(c.group));
+        VImgGroupDlg dialog(document.get(), QString::fromLatin1(c.group));
         dialog.show();
         auto* name = dialog.findChild<QLineEdit*>("lineEditGroupName");
         auto* active = dialog.findChild<QCheckBox*>("checkBoxActive");
@@ -125,7 +121,7 @@ TEST_F(ImgGroupDlg, ColourAndActiveGroupApplyAtOnceAndCancelPutsThemBack)
         const QColor before = color("B");
         int result = -1;
         {
-            VImgGroupDlg dialog(scene(), QStringLiteral("B"));
+            VImgGroupDlg dialog(document.get(), QStringLiteral("B"));
             vqt_test::ModalWatcher watcher([&](QWidget* w) {
                 auto* button = w->findChild<VqtColorButton*>("cbutton");
                 QMetaObject::invokeMethod(button, "changed", Q_ARG(QColor, green));

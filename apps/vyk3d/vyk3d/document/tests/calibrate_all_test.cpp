@@ -227,10 +227,10 @@ TEST(CalibrateAll, SetUpsSharingThreeMarkersAreAlignedToTheActiveGroup)
         const size_t mark = doc.workerThread()->changeBitsLog().size();
         EXPECT_EQ(runner->run(doc.scene(), nullptr), c.aligned);
         EXPECT_EQ(runner->result(), c.aligned ? VCalibrateAllJob::Succeeded : VCalibrateAllJob::NotAligned);
-        // The job runs inside the bracket of the calibration inputs.
+        // The job runs inside a bracket of the calibrations and the groups it changes.
         const auto& bits = doc.workerThread()->changeBitsLog();
         ASSERT_GE(bits.size(), mark + 2);
-        EXPECT_EQ(bits[mark], 0x14u);
+        EXPECT_EQ(bits[mark], unsigned(VChangeCalibration | VChangeGroups));
         EXPECT_EQ(bits.back(), 0u);
 
         EXPECT_TRUE(isRegistered(group(doc, QStringLiteral("reference"))));

@@ -111,8 +111,8 @@ TEST(DocumentEditing, QueuedFilesBringTheirGroupWithTheGroundPlane)
     const size_t before = doc.workerThread()->changeBitsLog().size();
     EXPECT_TRUE(doc.loadImages({"a.jpg", "b.jpg"}, "Scan"));
     EXPECT_TRUE(doc.loadImages({"c.jpg"}, "Scan"));
-    // The group and its plane change inside a bracket of pixels and masks.
-    EXPECT_EQ(doc.workerThread()->changeBitsLog()[before], 6u);
+    // The group and its plane change inside a bracket of the groups.
+    EXPECT_EQ(doc.workerThread()->changeBitsLog()[before], unsigned(VChangeGroups));
     VImageLoadQueue* queue = doc.lockLoadQueue();
     EXPECT_EQ(queue->total(), 3);
     EXPECT_EQ(queue->take(), (QStringList{"a.jpg", "Scan"}));

@@ -34,9 +34,10 @@ TEST(PipelineSteps, EveryStepIsCancelledByWhatItReadsAndByWhatItsInputsWereMadeF
         EXPECT_NE(step->makes, 0u);
         // What made the results it reads, it reads too: a change there cancels it.
         for (int j = kFirstPipelineStep; j < k; ++j) {
-            if (vStepMakes(j) & step->reads)
+            if (vStepMakes(j) & step->reads) {
                 EXPECT_EQ(mask & vStepInputMask(j) & ~kSettings, vStepInputMask(j) & ~kSettings)
                     << "from " << j;
+            }
         }
         // The texture is read by no step: replacing it cancels nothing.
         EXPECT_FALSE(mask & VChangeTexture);
@@ -46,10 +47,16 @@ TEST(PipelineSteps, EveryStepIsCancelledByWhatItReadsAndByWhatItsInputsWereMadeF
     // photographs land while the next ones calibrate. Neither may cancel its own step.
     EXPECT_EQ(vStepInputMask(2) & VChangeAll, 0u);
     EXPECT_EQ(vStepInputMask(3) & vStepMakes(3), 0u);
-    // The masks along the main road: image data, then each result before the step.
-    const unsigned data[] = { 0, 0x002, 0x07f, 0x0ff, 0x1ff, 0x3ff, 0x7ff };
+    // The masks along the main road: the data of the photographs and groups, then each result
+    // before the step. Pixels and points make the calibrations the later steps read; the choice
+    // for the texture and the texture mesh reach the texture step alone, the vertex count the
+    // atlas and the texture steps.
+    const unsigned data[] = { 0, 0x0003, 0x005f, 0x00df, 0x01df, 0x13df, 0x17ff };
     for (int k = kFirstPipelineStep; k <= kLastPipelineStep; ++k)
         EXPECT_EQ(vStepInputMask(k) & VChangeAll, data[k - kFirstPipelineStep]) << k;
+    for (int k = kFirstPipelineStep; k < kLastPipelineStep; ++k)
+        EXPECT_FALSE(vStepInputMask(k) & VChangeUseForTexture) << k;
+    EXPECT_TRUE(vStepInputMask(kLastPipelineStep) & VChangeUseForTexture);
 }
 
 // Each field of the settings names the steps that read it; new settings bracket their bits and

@@ -187,10 +187,11 @@ private:
 };
 
 // Calibrated photographs (masks = exact silhouettes) of a ball on the ground, added to the
-// document in the group "objects"; touch, when given, may then change each photograph's pixels
-// and mask flags (bit 0 object, 3 detail).
+// document in the group (by default "objects"); touch, when given, may then change each
+// photograph's pixels and mask flags (bit 0 object, 3 detail).
 inline void addPhotographs(VDocument& doc, int count, const std::vector<voxel_test::Shape>& shapes,
-    int w = 160, int h = 120, double focal = 150, const std::function<void(VykImage*)>& touch = {})
+    int w = 160, int h = 120, double focal = 150, const std::function<void(VykImage*)>& touch = {},
+    const QString& group = QStringLiteral("objects"))
 {
     for (const voxel_test::Camera& camera : voxel_test::ring(count, { 0, 0, 1 }, 6.0, w, h, focal)) {
         Vyk3dApp::IImage* image = nullptr;
@@ -206,7 +207,7 @@ inline void addPhotographs(VDocument& doc, int count, const std::vector<voxel_te
             vyk_image_free(data);
         }
         image->setCalibration(camera.record());
-        image->setGroupName(QStringLiteral("objects"));
+        image->setGroupName(group);
         doc.addImage(image);
         image->Release();
     }

@@ -695,29 +695,45 @@ TEST(WorkerThread, ASettingChangedWhileItsStepWorksGivesTheResultOfTheNewValue)
         ASSERT_TRUE(pipeline_test::awaitPasses(*p.doc));
         ASSERT_TRUE(madeBy(*p.doc).sameAs(fromFirst, true)) << madeBy(*p.doc) << "\n" << fromFirst;
         // The step computes its result again; the settings change once it has posted it, then
-        // back as soon as it has begun the next time.
+        // back while it works. A change that comes when the step has already ended shows
+        // nothing: the turn is tried again until the cancel log shows that the change met the
+        // step at work.
+        const unsigned settingsBit = vPipelineStep(c.step)->settingsBit;
         const struct {
+            const VProcessingSettings* from;
             const VProcessingSettings* to;
             const Made* expected;
             bool waiting;
-        } turns[] = { { &second, &fromSecond, true }, { &first, &fromFirst, false } };
+        } turns[] = { { &first, &second, &fromSecond, true }, { &second, &first, &fromFirst, false } };
         for (const auto& turn : turns) {
             SCOPED_TRACE(turn.waiting ? "result waiting" : "step working");
-            {
-                VReadBracket held(p.doc.get());
-                const int begins = p.log.count(VProgressEvent::Begin);
-                const int ends = p.log.count(VProgressEvent::End);
-                (p.doc.get()->*vPipelineStep(c.step)->clearResult)();
-                if (turn.waiting)
-                    ASSERT_TRUE(waitFor([&] { return p.log.count(VProgressEvent::End) > ends; }));
-                else
-                    ASSERT_TRUE(waitFor([&] { return p.log.count(VProgressEvent::Begin) > begins; }));
-                p.doc->setSettings(*turn.to);
+            for (int attempt = 0;; ++attempt) {
+                const std::vector<unsigned>& cancels = p.doc->workerThread()->cancelLog();
+                const size_t cancelsBefore = cancels.size();
+                {
+                    VReadBracket held(p.doc.get());
+                    const int begins = p.log.count(VProgressEvent::Begin);
+                    const int ends = p.log.count(VProgressEvent::End);
+                    (p.doc.get()->*vPipelineStep(c.step)->clearResult)();
+                    if (turn.waiting)
+                        ASSERT_TRUE(waitFor([&] { return p.log.count(VProgressEvent::End) > ends; }));
+                    else
+                        ASSERT_TRUE(waitFor([&] { return p.log.count(VProgressEvent::Begin) > begins; }));
+                    p.doc->setSettings(*turn.to);
+                }
+                ASSERT_TRUE(waitFor([&] { return p.doc->hasTexture(); }));
+                ASSERT_TRUE(pipeline_test::awaitPasses(*p.doc));
+                const Made made = madeBy(*p.doc);
+                EXPECT_TRUE(made.sameAs(*turn.expected, textureBytes)) << made << "\n" << *turn.expected;
+                const bool caught = std::any_of(cancels.begin() + cancelsBefore, cancels.end(),
+                    [&](unsigned hit) { return (hit & settingsBit) != 0; });
+                if (turn.waiting || caught)
+                    break;
+                ASSERT_LT(attempt, 20) << "the change never met the step at work";
+                p.doc->setSettings(*turn.from);
+                ASSERT_TRUE(waitFor([&] { return p.doc->hasTexture(); }));
+                ASSERT_TRUE(pipeline_test::awaitPasses(*p.doc));
             }
-            ASSERT_TRUE(waitFor([&] { return p.doc->hasTexture(); }));
-            ASSERT_TRUE(pipeline_test::awaitPasses(*p.doc));
-            const Made made = madeBy(*p.doc);
-            EXPECT_TRUE(made.sameAs(*turn.expected, textureBytes)) << made << "\n" << *turn.expected;
         }
     }
 }

@@ -4,6 +4,9 @@
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/paint.h"
+#include "apps/vyk3d/vyk3d/document/voxel.h"
+#include "apps/vyk3d/vyk3d/document/voxel_commands.h"
+#include "apps/vyk3d/vyk3d/document/voxel_manager.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
 #include "apps/vyk3d/vyk3d/hooks/actions.h"
 #include "apps/vyk3d/vyk3d/hooks/dialog_hooks.h"
@@ -116,6 +119,52 @@ TEST_F(ListViewWindow, ClicksOnTheTogglesFlipTheImagesFlags)
     QTest::mouseClick(
         view->viewport(), Qt::RightButton, Qt::NoModifier, at(1, VListViewItem::ZoneUseForVoxel));
     EXPECT_EQ(image->useForVoxel(), voxel);
+}
+
+// A toggle of the shape in the list is the document's undoable choice, as the menu's is: Undo takes
+// back the choice and the model it cleared together, Redo both again; the model never disagrees
+// with the choice.
+TEST_F(ListViewWindow, AShapeToggleIsUndoneAndRedoneWithTheModelItCleared)
+{
+    addPhotos(2);
+    document()->setStep(3);
+    settle();
+    auto* model = new VVoxel;
+    document()->addCommand(new VCmdAddVoxel(document()->voxelManager(), model));
+    model->Release();
+    const auto currentModel = [&] {
+        const auto held = document()->voxelManager()->voxel();
+        return dynamic_cast<VVoxel*>(held.get());
+    };
+    ASSERT_EQ(currentModel(), model);
+    Vyk3dApp::IImage* image = list()->at(1);
+    ASSERT_TRUE(image->useForVoxel());
+
+    click(1, VListViewItem::ZoneUseForVoxel);
+    EXPECT_FALSE(image->useForVoxel());
+    EXPECT_EQ(currentModel(), nullptr);
+    ASSERT_TRUE(window->action(Undo)->isEnabled());
+    window->action(Undo)->trigger();
+    settle();
+    EXPECT_TRUE(image->useForVoxel());
+    EXPECT_EQ(currentModel(), model);
+    ASSERT_TRUE(window->action(Redo)->isEnabled());
+    window->action(Redo)->trigger();
+    settle();
+    EXPECT_FALSE(image->useForVoxel());
+    EXPECT_EQ(currentModel(), nullptr);
+
+    // The texture's toggle is undone alike, and leaves the model alone.
+    window->action(Undo)->trigger();
+    settle();
+    click(1, VListViewItem::ZoneUseForTexture);
+    EXPECT_FALSE(image->useForTexture());
+    EXPECT_EQ(currentModel(), model);
+    window->action(Undo)->trigger();
+    settle();
+    EXPECT_TRUE(image->useForTexture());
+    EXPECT_TRUE(image->useForVoxel());
+    EXPECT_EQ(currentModel(), model);
 }
 
 TEST_F(ListViewWindow, StickyIconMovesTheStickyMark)

@@ -1,0 +1,146 @@
+// The document's entries for the points placed by hand on a photograph: switching manual
+// calibration and the marker mode, and placing, removing and dragging points. The calibrate step
+// reads the points; what it made from points that moved since is not taken, so every change runs
+// inside a bracket of the points and of the calibration it leaves uncalibrated.
+#include "document.h"
+
+#include "calib.h"
+#include "libvqt/vqtcore/image_interfaces.h"
+
+#include "calibration/calib_record.h"
+#include "calibration/pattern_features.h"
+#include "libvyk/array.h"
+#include "libvyk/rect.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr unsigned kPointsChange = VChangeManualPoints | VChangeCalibration;
+
+bool isNear(const VykVec2& p, double x, double y, double near)
+{
+    return std::fabs(p.x - x) <= near && std::fabs(p.y - y) <= near;
+}
+
+// The first manual point near (x, y); null for none.
+const VykVec2* nearPoint(VCalib* calib, double x, double y, double near)
+{
+    const VykArray* points = calib->points();
+    for (int i = 0; points && i < points->count; ++i) {
+        const VykVec2& p = static_cast<const VykVec2*>(points->data)[i];
+        if (isNear(p, x, y, near))
+            return &p;
+    }
+    return nullptr;
+}
+
+// The image's calibration, locked, when manual calibration is on; else empty (and unlocked).
+VLocked<VCalib> lockManual(Vyk3dApp::IImage* image)
+{
+    VLocked<VCalib> calib(image ? image->calib() : nullptr);
+    if (calib && !calib->isManual())
+        return VLocked<VCalib>();
+    return calib;
+}
+
+bool isManual(Vyk3dApp::IImage* image)
+{
+    return bool(lockManual(image));
+}
+
+// The pattern ellipse under (x, y) in a window of an eighth of the image around it.
+bool findEllipse(Vyk3dApp::IImage* image, double x, double y, VykEllipse& out)
+{
+    const Vyk3dApp::PixelLoan pixels(dynamic_cast<Vyk3dApp::IImageData*>(image));
+    if (!pixels)
+        return false;
+    const double w = image->width();
+    const double h = image->height();
+    const int x0 = int(x - w / 16);
+    const int y0 = int(y - h / 16);
+    const VykRect window { x0, y0, x0 + int(w / 8), y0 + int(h / 8) };
+    const VykVec2 point { x, y };
+    return vyk_calib_find_ellipse(&out, pixels.get(), &point, &window) != 0;
+}
+
+// A copy of the camera record with the calibrated flag 0 replaces it (which announces the
+// calibration's change); nothing without a record. The caller holds the calibration's lock.
+void uncalibrate(VCalib* calib)
+{
+    const VykCalib* camera = calib->camera();
+    if (!camera)
+        return;
+    if (VykCalib* copy = vyk_calib_duplicate(camera)) {
+        copy->calibrated = 0;
+        calib->setCamera(copy);
+    }
+}
+
+} // namespace
+
+void VDocument::setManualCalibration(Vyk3dApp::IImage* image, bool on)
+{
+    if (!image || isManual(image) == on)
+        return;
+    VChangeBracket change(this, kPointsChange);
+    image->setManualCalib(on);
+}
+
+void VDocument::setMarkerMode(Vyk3dApp::IImage* image, bool on)
+{
+    if (!image || image->markerMode() == on)
+        return;
+    VChangeBracket change(this, kPointsChange);
+    image->setMarkerMode(on);
+}
+
+void VDocument::clickManualPoint(Vyk3dApp::IImage* image, double x, double y, double near)
+{
+    if (!isManual(image))
+        return;
+    VChangeBracket change(this, kPointsChange);
+    VLocked<VCalib> calib = lockManual(image);
+    if (!calib)
+        return;
+    const VykVec2 position { x, y };
+    if (!calib->removePoint(position, near)) {
+        VykEllipse found;
+        const bool hasEllipse = findEllipse(image, x, y, found);
+        calib->movePoint(position, hasEllipse ? &found : nullptr, near);
+    }
+    uncalibrate(calib.get());
+}
+
+bool VDocument::takeManualPoint(Vyk3dApp::IImage* image, double x, double y, double near, VykVec2* start)
+{
+    {
+        VLocked<VCalib> calib = lockManual(image);
+        if (!calib || !nearPoint(calib.get(), x, y, near))
+            return false;
+    }
+    VChangeBracket change(this, kPointsChange);
+    VLocked<VCalib> calib = lockManual(image);
+    const VykVec2* p = calib ? nearPoint(calib.get(), x, y, near) : nullptr;
+    if (!p)
+        return false;
+    const VykVec2 taken = *p;
+    // The point goes with its ellipse: the one stored exactly at it.
+    calib->removePoint(taken, 0.0);
+    if (start)
+        *start = taken;
+    return true;
+}
+
+void VDocument::dropManualPoint(VCalib* calib, double x, double y, const VykVec2& start)
+{
+    if (!calib)
+        return;
+    VChangeBracket change(this, kPointsChange);
+    const auto locked = VLocked<VCalib>::acquire(calib);
+    calib->addPoint(VykVec2 { x, y }, 0.0);
+    const double dx = x - start.x;
+    const double dy = y - start.y;
+    if (dx * dx + dy * dy > 0.0)
+        uncalibrate(calib);
+}
