@@ -5,6 +5,7 @@
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
 #include "libvqt/vqt/action.h"
+#include "libvqt/vqtcore/image_interfaces.h"
 #include "libvqt/vqtcore/pixmap_registry.h"
 #include "libvyk/array.h"
 

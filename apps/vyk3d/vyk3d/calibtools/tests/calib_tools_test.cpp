@@ -367,8 +367,10 @@ TEST_F(CalibSetup, ManualCalibFollowsTheImageAndBracketsOnlyChanges)
     VCalib* calib = image()->calib();
     EXPECT_TRUE(calib->isManual());
     calib->unlock();
+    // The bracket of the points and the calibration the calibrate step reads and makes.
+    constexpr unsigned kPoints = VChangeManualPoints | VChangeCalibration;
     ASSERT_EQ(log.bits.size(), 1u);
-    EXPECT_EQ(log.bits[0] & 0xEu, 0xEu);
+    EXPECT_EQ(log.bits[0] & kPoints, kPoints);
     EXPECT_EQ(document.changeBits(), 0u);
 
     // The flag already on: no bracket, no change.
@@ -390,7 +392,7 @@ TEST_F(CalibSetup, ManualCalibFollowsTheImageAndBracketsOnlyChanges)
     EXPECT_TRUE(log.bits.empty());
     tool->enableMarkerMode(!image()->markerMode());
     ASSERT_EQ(log.bits.size(), 1u);
-    EXPECT_EQ(log.bits[0] & 0xEu, 0xEu);
+    EXPECT_EQ(log.bits[0] & kPoints, kPoints);
     image()->calibChangedSignal()->disconnect(&log);
 
     // Without an image: disabled and off.
