@@ -14,6 +14,7 @@
 #include "libvqt/vqt/name_adapter.h"
 #include "libvqt/vqtcore/image_interfaces.h"
 #include "libvqt/vqtcore/key_translator.h"
+#include "libvqt/vqtcore/undo_stack.h"
 #include "libvqt/vqtcore/vqt_string.h"
 
 #include <QCheckBox>
@@ -140,6 +141,8 @@ struct VImgGroupDlg::Private {
     VqtNameAdapter* nameAdapter = nullptr;
     QColor savedColor;
     QString savedActive;
+    // The command that made the shown group active, while it is the last one on the stack.
+    const QtCommand* activated = nullptr;
 };
 
 VImgGroupDlg::VImgGroupDlg(VDocument* document, const QString& groupName, QWidget* parent, const char* name)
@@ -230,8 +233,10 @@ void VImgGroupDlg::setActive(bool on)
         return;
     // Another group becomes active only by its own choice; this one cannot give the role away here.
     checkBoxActive->setEnabled(false);
-    if (d->group && d->document && d->scene->activeGroupName() != d->name)
+    if (d->group && d->document && d->scene->activeGroupName() != d->name) {
         d->document->setActiveGroup(d->name);
+        d->activated = d->document->undoStack()->currentCommand();
+    }
 }
 
 void VImgGroupDlg::buttonHelpClicked()
@@ -245,8 +250,15 @@ void VImgGroupDlg::revert()
         return;
     if (d->savedColor.isValid())
         d->group->setColor(d->savedColor);
-    if (d->document && !d->savedActive.isEmpty() && d->savedActive != d->scene->activeGroupName())
-        d->document->setActiveGroup(d->savedActive);
+    if (d->document && !d->savedActive.isEmpty() && d->savedActive != d->scene->activeGroupName()) {
+        // Undone, the group switch brings back the model of the group that was active; a switch
+        // back would build it anew.
+        if (d->activated && d->document->undoStack()->currentCommand() == d->activated)
+            d->document->undo();
+        else
+            d->document->setActiveGroup(d->savedActive);
+    }
+    d->activated = nullptr;
     d->savedActive.clear();
 }
 

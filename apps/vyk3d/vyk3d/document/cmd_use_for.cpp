@@ -5,12 +5,8 @@
 #include "icons.h"
 #include "image_list.h"
 #include "libvqt/vqtcore/image_interfaces.h"
-#include "voxel_commands.h"
 
 #include <QCoreApplication>
-
-#include <algorithm>
-#include <cstdint>
 
 namespace {
 
@@ -41,8 +37,7 @@ const char* useIcon(VCmdUseFor::Use use, bool on)
 } // namespace
 
 VCmdUseFor::VCmdUseFor(VDocument* document, Vyk3dApp::IImage* image, Use use, bool on)
-    : QtCommand(useDescription(image, use, on))
-    , document_(document)
+    : VCmdChoice(document, useDescription(image, use, on), use == Shape)
     , image_(Vcom::Ref<Vyk3dApp::IImage>::share(image))
     , use_(use)
     , on_(on)
@@ -64,47 +59,9 @@ void VCmdUseFor::setFlag(VDocument* document, Vyk3dApp::IImage* image, Use use, 
         image->setUseForTexture(on);
 }
 
-void VCmdUseFor::redo()
+void VCmdUseFor::apply(bool forward)
 {
-    if (!applied_) {
-        applied_ = true;
-        return;
-    }
-    apply(on_);
-    for (const auto& result : results_)
-        result->redo();
-    emit document_->changed();
-}
-
-void VCmdUseFor::undo()
-{
-    // The results were made after the change: they go back before it.
-    for (auto it = results_.rbegin(); it != results_.rend(); ++it)
-        (*it)->undo();
-    apply(!on_);
-    emit document_->changed();
-}
-
-unsigned VCmdUseFor::cost() const
-{
-    uint64_t sum = 16;
-    for (const auto& result : results_)
-        sum += result->cost();
-    return unsigned(std::min<uint64_t>(sum, UINT32_MAX));
-}
-
-bool VCmdUseFor::takeResult(QtCommand* command)
-{
-    if (use_ != Shape || !qobject_cast<VCmdAddVoxel*>(command))
-        return false;
-    command->redo();
-    results_.emplace_back(command);
-    return true;
-}
-
-void VCmdUseFor::apply(bool on)
-{
-    setFlag(document_, image_.get(), use_, on);
+    setFlag(document_, image_.get(), use_, forward ? on_ : !on_);
     // The check marks show the current image's choice: the image whose choice changes is shown.
     VImageList* list = document_->imageList();
     const int index = list->indexOf(image_->id());

@@ -1,7 +1,7 @@
 #include "document.h"
 
 #include "cmd_image_adaptor_manager.h"
-#include "cmd_use_for.h"
+#include "cmd_choice.h"
 #include "image_group.h"
 #include "image_list.h"
 #include "image_load_queue.h"
@@ -269,9 +269,10 @@ bool VDocument::addCommand(QtCommand* command)
         d_->deferred.emplace_back(command);
         return true;
     }
-    // A model built again after a change of the images chosen for the shape goes with that change:
-    // as a step of its own, undo would take it away and the pipeline build it again at once.
-    auto* chosen = qobject_cast<VCmdUseFor*>(d_->undoStack->currentCommand());
+    // A model built again after a change of a choice it is made from (the images chosen for the
+    // shape, the active group) goes with that change: as a step of its own, undo would take it
+    // away and the pipeline build it again at once, or bring back the model of the old choice.
+    auto* chosen = qobject_cast<VCmdChoice*>(d_->undoStack->currentCommand());
     if (!chosen || d_->undoStack->canRedo() || !chosen->takeResult(command))
         d_->undoStack->push(command);
     d_->modified = true;

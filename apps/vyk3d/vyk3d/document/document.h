@@ -133,8 +133,9 @@ public:
     // Chooses the image for the shape or the texture, or not, as one undoable command (VCmdUseFor);
     // nothing when it already is so (document_editing.cpp).
     void setImageUse(Vyk3dApp::IImage* image, VImageUse use, bool on);
-    // Makes the group of that name the active one: the world frame, the group new photographs
-    // join; nothing for the active group or a name of no group (document_editing.cpp).
+    // Makes the group of that name the active one (the world frame, the group new photographs
+    // join) as one undoable command (VCmdActiveGroup); nothing for the active group or a name of no
+    // group (document_editing.cpp).
     void setActiveGroup(const QString& name);
     // The points placed by hand on an image's photograph (manual_points.cpp). Each works on the
     // image's calibration under its lock; a change of the points leaves the image uncalibrated

@@ -3,6 +3,7 @@
 #include "document.h"
 
 #include "apps/vyk3d/vyk3d/document/component_ids.h"
+#include "cmd_active_group.h"
 #include "cmd_add_image.h"
 #include "cmd_paint.h"
 #include "cmd_use_for.h"
@@ -199,13 +200,15 @@ void VDocument::setActiveGroup(const QString& name)
     if (!group || group.get() == s->activeGroup())
         return;
     setModified(true);
+    const VCmdActiveGroup::Placement before = VCmdActiveGroup::placementOf(this);
     {
         // Which groups take part and where their photographs stand is what the model and texture
         // steps read: a step working on the old placement stops, and its result is not taken.
         VChangeBracket change(this, VChangeGroups);
         s->setActiveGroup(VqtString(name).handle());
     }
-    emit changed();
+    // The model it cleared (a silent removal) goes back and forth with the command.
+    addCommand(new VCmdActiveGroup(this, before, VCmdActiveGroup::placementOf(this)));
 }
 
 void VDocument::applyMaskOp(VMaskOp* op)

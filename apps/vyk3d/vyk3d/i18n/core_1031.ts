@@ -9,6 +9,13 @@
     </message>
 </context>
 <context>
+    <name>CMD_Group</name>
+    <message>
+        <source>ActiveDesc</source>
+        <translation>%1 zur aktiven Gruppe machen</translation>
+    </message>
+</context>
+<context>
     <name>CMD_Image</name>
     <message>
         <source>AddDesc</source>

@@ -9,6 +9,13 @@
     </message>
 </context>
 <context>
+    <name>CMD_Group</name>
+    <message>
+        <source>ActiveDesc</source>
+        <translation>Make %1 the active group</translation>
+    </message>
+</context>
+<context>
     <name>CMD_Image</name>
     <message>
         <source>AddDesc</source>

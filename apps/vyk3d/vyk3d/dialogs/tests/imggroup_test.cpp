@@ -5,6 +5,9 @@
 #include "apps/vyk3d/vyk3d/dialogs/tests/dialogs_test_support.h"
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/scene.h"
+#include "apps/vyk3d/vyk3d/document/voxel.h"
+#include "apps/vyk3d/vyk3d/document/voxel_commands.h"
+#include "apps/vyk3d/vyk3d/document/voxel_manager.h"
 #include "apps/vyk3d/vyk3d/tests/frame_test_support.h"
 #include "component/iterator.h"
 #include "component/tree.h"
@@ -117,8 +120,16 @@ TEST_F(ImgGroupDlg, ColourAndActiveGroupApplyAtOnceAndCancelPutsThemBack)
         { "Escape", [](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }, false },
     };
     const QColor green(20, 180, 40);
+    const auto currentModel = [&] {
+        const auto held = document->voxelManager()->voxel();
+        return dynamic_cast<VVoxel*>(held.get());
+    };
     for (const Case& c : cases) {
         const QColor before = color("B");
+        // The model of the active group: a group made active clears it, Cancel brings it back.
+        auto* model = new VVoxel;
+        document->addCommand(new VCmdAddVoxel(document->voxelManager(), model));
+        model->Release();
         int result = -1;
         {
             VImgGroupDlg dialog(document.get(), QStringLiteral("B"));
@@ -137,6 +148,13 @@ TEST_F(ImgGroupDlg, ColourAndActiveGroupApplyAtOnceAndCancelPutsThemBack)
         EXPECT_EQ(result, c.kept ? 1 : 0) << c.what;
         EXPECT_EQ(color("B"), c.kept ? green : before) << c.what;
         EXPECT_EQ(scene()->activeGroupName(), c.kept ? "B" : "A") << c.what;
+        EXPECT_EQ(currentModel(), c.kept ? nullptr : model) << c.what;
+        // Kept, the switch is a step Undo takes back with the model.
+        if (c.kept) {
+            document->undo();
+            EXPECT_EQ(scene()->activeGroupName(), "A") << c.what;
+            EXPECT_EQ(currentModel(), model) << c.what;
+        }
         color("B", before);
         activate("A");
     }

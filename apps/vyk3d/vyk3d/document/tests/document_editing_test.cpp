@@ -2,6 +2,7 @@
 // queued files with their group's ground plane, saving images, recalibration sparing fixed
 // calibrations, step commands merging, mask slots as one undoable command, the use-for choices as
 // undoable commands that take the models they clear and cause with them.
+#include "apps/vyk3d/vyk3d/document/cmd_active_group.h"
 #include "apps/vyk3d/vyk3d/document/cmd_image_adaptor.h"
 #include "apps/vyk3d/vyk3d/document/cmd_paint.h"
 #include "apps/vyk3d/vyk3d/document/cmd_remove_image.h"
@@ -20,11 +21,13 @@
 #include "apps/vyk3d/vyk3d/document/voxel_manager.h"
 #include "apps/vyk3d/vyk3d/document/worker_thread.h"
 #include "component/name.h"
+#include "component/transform.h"
 #include "libvqt/vqt/tests/support/vqt_test_support.h"
 #include "libvqt/vqtcore/undo_stack.h"
 #include "libvqt/vqtcore/vqt_string.h"
 #include "libvyk/image.h"
 #include "libvyk/image_file.h"
+#include "libvyk/mat4.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +36,7 @@
 #include <QSignalSpy>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 
 namespace {
@@ -364,6 +368,70 @@ TEST(DocumentEditing, UseForChoicesAreUndoableStepsThatTakeTheirModelsAlong)
         EXPECT_FALSE(doc.canRedo());
         doc.clear();
     }
+}
+
+// Another group made active is one undoable step with the model built for it: undo brings back
+// the group that was active, where every group stood and which were registered, and the model of
+// that; never a model of the other group.
+TEST(DocumentEditing, AGroupMadeActiveIsUndoneWithItsModelAndThePlacementOfEveryGroup)
+{
+    VDocument doc;
+    ImageRef a, b, c;
+    for (auto [image, group] : { std::pair { a.get(), "A" }, { b.get(), "B" }, { c.get(), "C" } }) {
+        setPicture(image, 12, 9);
+        image->setGroupName(group);
+        doc.addImage(image);
+    }
+    doc.setActiveGroup(QStringLiteral("A"));
+    // B stands registered beside A, shifted; C is not registered.
+    const auto groupOf = [&](const char* name) { return doc.scene()->findGroup(QString::fromLatin1(name)); };
+    VykMat4 shifted;
+    vyk_mat4_identity(&shifted);
+    shifted.m[12] = 2.5;
+    groupOf("B")->setRegistered(true);
+    dynamic_cast<Vcom::ITransform*>(groupOf("B").get())->setMatrix(&shifted);
+    const VCmdActiveGroup::Placement before = VCmdActiveGroup::placementOf(&doc);
+    VVoxel* first = buildModel(doc);
+    const int steps = int(doc.undoStack()->undoCommands().size());
+
+    const auto samePlacement = [](const VCmdActiveGroup::Placement& x, const VCmdActiveGroup::Placement& y) {
+        if (x.active != y.active || x.groups.size() != y.groups.size())
+            return false;
+        for (size_t i = 0; i < x.groups.size(); ++i) {
+            if (x.groups[i].name != y.groups[i].name || x.groups[i].registered != y.groups[i].registered)
+                return false;
+            for (int k = 0; k < 16; ++k) {
+                if (std::fabs(x.groups[i].local.m[k] - y.groups[i].local.m[k]) > 1e-12)
+                    return false;
+            }
+        }
+        return true;
+    };
+    for (const char* name : { "B", "C" }) {
+        SCOPED_TRACE(name);
+        doc.setActiveGroup(QString::fromLatin1(name));
+        EXPECT_EQ(doc.scene()->activeGroupName(), name);
+        EXPECT_EQ(modelOf(doc), nullptr);
+        ASSERT_EQ(int(doc.undoStack()->undoCommands().size()), steps + 1);
+        EXPECT_EQ(doc.undoStack()->undoDescription(), QStringLiteral("Make %1 the active group").arg(name));
+        const VCmdActiveGroup::Placement after = VCmdActiveGroup::placementOf(&doc);
+        VVoxel* second = buildModel(doc);
+        EXPECT_EQ(int(doc.undoStack()->undoCommands().size()), steps + 1);
+
+        doc.undoStack()->undo();
+        vqt_test::settle();
+        EXPECT_TRUE(samePlacement(VCmdActiveGroup::placementOf(&doc), before));
+        EXPECT_EQ(modelOf(doc), first);
+        EXPECT_EQ(doc.changeBits(), 0u);
+        doc.undoStack()->redo();
+        vqt_test::settle();
+        EXPECT_TRUE(samePlacement(VCmdActiveGroup::placementOf(&doc), after));
+        EXPECT_EQ(modelOf(doc), second);
+        doc.undoStack()->undo();
+        vqt_test::settle();
+        EXPECT_EQ(modelOf(doc), first);
+    }
+    doc.clear();
 }
 
 TEST(DocumentEditing, AModelAfterAnotherCommandOrWithStepsToRedoStandsAlone)

@@ -1,0 +1,62 @@
+#include "cmd_active_group.h"
+
+#include "document.h"
+#include "icons.h"
+#include "image_group.h"
+#include "scene.h"
+
+#include "component/transform.h"
+#include "libvqt/vqtcore/vqt_string.h"
+
+#include <QCoreApplication>
+
+VCmdActiveGroup::Placement VCmdActiveGroup::placementOf(VDocument* document)
+{
+    Placement placement;
+    VScene* scene = document->scene();
+    placement.active = scene->activeGroup() ? vdoc_group_name(scene->activeGroup()) : QString();
+    for (int i = 0; i < scene->groupCount(); ++i) {
+        const auto group = scene->groupAt(i);
+        auto* transform = dynamic_cast<Vcom::ITransform*>(group.get());
+        if (!transform)
+            continue;
+        Placement::Group entry;
+        entry.name = vdoc_group_name(group.get());
+        entry.registered = transform->hasParentTransform();
+        transform->getMatrix(&entry.local);
+        placement.groups.push_back(entry);
+    }
+    return placement;
+}
+
+VCmdActiveGroup::VCmdActiveGroup(VDocument* document, const Placement& before, const Placement& after)
+    : VCmdChoice(document,
+          QCoreApplication::translate("VCmdActiveGroup", "Make %1 the active group", "CMD_Group:ActiveDesc")
+              .arg(after.active),
+          true)
+    , before_(before)
+    , after_(after)
+{
+    setIcon(vdoc_icon("libvyk3d", "step_voxel"));
+}
+
+VCmdActiveGroup::~VCmdActiveGroup() = default;
+
+void VCmdActiveGroup::apply(bool forward)
+{
+    const Placement& to = forward ? after_ : before_;
+    VScene* scene = document_->scene();
+    // Which groups take part and where they stand is what the model and texture steps read.
+    VChangeBracket change(document_, VChangeGroups);
+    scene->setActiveGroup(VqtString(to.active).handle());
+    // Switching moved the groups anew: each gets back exactly where it stood.
+    for (const Placement::Group& entry : to.groups) {
+        const auto group = scene->findGroup(entry.name);
+        auto* transform = dynamic_cast<Vcom::ITransform*>(group.get());
+        if (!transform)
+            continue;
+        group->setRegistered(entry.registered);
+        transform->setMatrix(&entry.local);
+    }
+    scene->updateSceneSize();
+}

@@ -1,0 +1,44 @@
+// VCmdActiveGroup: the undo command of making another image group the active one (the world
+// frame). Making a group active moves the registered groups into its frame, or leaves it the only
+// registered group, and the voxel model is made anew; undo and redo put back where every group
+// stood, which was registered and which was active, with the model made for that (VCmdChoice).
+//
+// Ownership: the undo stack owns the command; the document outlives it. GUI thread only.
+#pragma once
+
+#include "apps/vyk3d/vyk3d/document/cmd_choice.h"
+
+#include "libvyk/mat4.h"
+
+#include <QString>
+
+#include <vector>
+
+class VCmdActiveGroup : public VCmdChoice
+{
+    Q_OBJECT
+
+public:
+    // The placement of the scene's groups: which is active, and each one's registration and
+    // local transform, by name.
+    struct Placement {
+        QString active;
+        struct Group {
+            QString name;
+            bool registered = false;
+            VykMat4 local;
+        };
+        std::vector<Group> groups;
+    };
+    static Placement placementOf(VDocument* document);
+
+    // The scene already stands as after.
+    VCmdActiveGroup(VDocument* document, const Placement& before, const Placement& after);
+    ~VCmdActiveGroup() override;
+
+private:
+    void apply(bool forward) override;
+
+    Placement before_;
+    Placement after_;
+};
