@@ -78,6 +78,12 @@ uint64_t VWorker::generationLocked(unsigned mask) const
     return sum;
 }
 
+void VWorker::cancelChanged()
+{
+    if (onCancel)
+        onCancel();
+}
+
 bool VWorker::isCancelled()
 {
     QMutexLocker locker(&controlMutex);
@@ -139,7 +145,11 @@ void VWorker::run()
         ++passCount;
     }
     // The thread's last writes come before its last unlock, which quit() takes after its wait:
-    // the join through the toolkit's own wait is invisible to a ThreadSanitizer build.
+    // the join through the toolkit's own wait is invisible to a ThreadSanitizer build. A read the
+    // load step left behind is waited for here: its pool's threads are joined.
+    freeAsideLoadPools(true);
+    vyk_threadpool_free(loadPool_);
+    loadPool_ = nullptr;
     vyk_threadpool_free(pool_);
     pool_ = nullptr;
     controlMutex.unlock();

@@ -9,6 +9,11 @@
 // takes it back before it returns; a step from voxel on that had work and made nothing sets the
 // target to -1 unless it was cancelled.
 //
+// The load step reads its files on a pool of its own. Once the worker is cancelled (a bracket that
+// meets its inputs, or quit) it waits for no read still running: such a read goes on alone, its
+// outcome unused, and its pool is put aside, to be freed as soon as its reads have ended and at
+// the latest when the thread ends (which so waits for a read that still hangs).
+//
 // Ownership: VWorkerThread owns it. Threads: the fields under the control mutex are shared with
 // the GUI thread; everything else belongs to the worker thread.
 #pragma once
@@ -20,12 +25,15 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QEvent;
 class QObject;
 class VDocument;
 class VWorkerResult;
+struct VLoadBatch;
 struct VResultTracker;
 struct V3dMesh;
 struct V3dVertexMap;
@@ -66,9 +74,14 @@ public:
     uint64_t passCount = 0;
     uint64_t waitCount = 0;
     uint64_t wakeCount = 0;
+    // Under the control mutex: set by a step for as long as it waits for jobs of its own, so that
+    // it hears of a cancel at once rather than when a job returns. Called by cancelChanged.
+    std::function<void()> onCancel;
 
     // Under the control mutex.
     uint64_t generationLocked(unsigned mask) const;
+    // Under the control mutex, after the cancel flag or the target changed.
+    void cancelChanged();
     // Locks the control mutex.
     bool isCancelled();
     void postEvent(QEvent* event);
@@ -85,6 +98,9 @@ private:
     void message(int number, const QString& argument);
 
     void loadImages();
+    // Frees the load pools put aside whose reads have all ended; with wait, every one of them,
+    // waiting for the reads that still run.
+    void freeAsideLoadPools(bool wait);
     void calibrate();
     void buildVoxel();
     void buildMesh();
@@ -101,6 +117,15 @@ private:
     // The step running now and the generations of its inputs when it began.
     int runningStep_ = 0;
     uint64_t stamp_ = 0;
-    // Per-photograph work of the texture step.
+    // Per-photograph work of the calibrate, progressive-mesh and texture steps.
     VykThreadPool* pool_ = nullptr;
+    // The load step's reads: made at its first file, at least two threads (a read never runs on
+    // the worker's own thread, which must be free to leave it behind).
+    VykThreadPool* loadPool_ = nullptr;
+    // Load pools whose reads the step stopped waiting for, each with the batch whose jobs run in it.
+    struct AsidePool {
+        VykThreadPool* pool = nullptr;
+        std::shared_ptr<VLoadBatch> batch;
+    };
+    std::vector<AsidePool> asidePools_;
 };

@@ -41,6 +41,7 @@
 #include "libvyk/mat4.h"
 #include "libvyk/progress.h"
 #include "libvyk/random.h"
+#include "libvyk/sysinfo.h"
 #include "libvyk/thread_pool.h"
 #include "libvyk/vec.h"
 
@@ -195,32 +196,109 @@ private:
     bool held_ = false;
 };
 
-// One queued file: decoded, reduced and masked by the image's load on a pool thread. The image is
-// made, named and handed on by the worker thread.
-struct LoadJob : OrderedJob {
+} // namespace
+
+// The jobs of one load step, shared by the step and its jobs: a job the step leaves behind keeps
+// it, and itself, until its read has ended.
+struct VLoadBatch {
+    std::mutex mutex;
+    // Signalled when a job finishes and when the worker is cancelled.
+    std::condition_variable changed;
+    // Under mutex: jobs submitted whose work has not finished.
+    int running = 0;
+    // Under mutex: no job begins a read any more (the worker is cancelled or its target dropped).
+    bool stop = false;
+    // Under mutex: the worker is cancelled; the step waits for no job any more.
+    bool abandon = false;
+};
+
+namespace {
+
+// One queued file: decoded, reduced and masked by the image's load on a thread of the load pool.
+// The image is made and named by the worker thread, which hands it on; a job the step left behind
+// releases it on the thread that read it.
+struct LoadJob {
     enum Outcome { Loaded, Unreadable, Cancelled };
+    std::shared_ptr<VLoadBatch> batch;
     QString path;
     int type = 0;
     Vcom::Ref<Vyk3dApp::IImage> image; // empty when it could not be made
     Outcome outcome = Cancelled;
+    bool done = false; // under batch->mutex
 };
 
+// The argument is a heap copy of the job's shared pointer, which the job takes over.
 int loadJob(void* argument)
 {
-    auto* job = static_cast<LoadJob*>(argument);
-    if (!vyk_progress_is_cancelled(job->cancel))
-        job->outcome = job->image && job->image->load(job->path, job->type) ? LoadJob::Loaded : LoadJob::Unreadable;
-    job->finish();
+    std::shared_ptr<LoadJob> job;
+    {
+        auto* handed = static_cast<std::shared_ptr<LoadJob>*>(argument);
+        job = std::move(*handed);
+        delete handed;
+    }
+    const std::shared_ptr<VLoadBatch> batch = job->batch;
+    bool start = false;
+    {
+        std::lock_guard<std::mutex> lock(batch->mutex);
+        start = !batch->stop;
+    }
+    LoadJob::Outcome outcome = LoadJob::Cancelled;
+    if (start)
+        outcome
+            = job->image && job->image->load(job->path, job->type) ? LoadJob::Loaded : LoadJob::Unreadable;
+    {
+        std::lock_guard<std::mutex> lock(batch->mutex);
+        job->outcome = outcome;
+        job->done = true;
+        --batch->running;
+        batch->changed.notify_all();
+    }
+    // The last owner of a job the step left behind: its image goes here.
+    job.reset();
     return 0;
+}
+
+// Under the worker's control mutex: tells the batch of a cancel.
+void noteCancel(VLoadBatch& batch, bool cancelled, int targetStep)
+{
+    if (!cancelled && targetStep > 0)
+        return;
+    std::lock_guard<std::mutex> lock(batch.mutex);
+    batch.stop = true;
+    batch.abandon = batch.abandon || cancelled;
+    batch.changed.notify_all();
 }
 
 } // namespace
 
+void VWorker::freeAsideLoadPools(bool wait)
+{
+    for (auto it = asidePools_.begin(); it != asidePools_.end();) {
+        bool ended = wait;
+        if (!ended) {
+            std::lock_guard<std::mutex> lock(it->batch->mutex);
+            ended = it->batch->running == 0;
+        }
+        if (!ended) {
+            ++it;
+            continue;
+        }
+        // Joins the pool's threads: at once when its reads have ended, else when they end.
+        vyk_threadpool_free(it->pool);
+        it = asidePools_.erase(it);
+    }
+}
+
 void VWorker::loadImages()
 {
     ControlReleased released(controlMutex);
+    freeAsideLoadPools(false);
     if (VLocked(document->lockLoadQueue())->isEmpty())
         return;
+    if (!loadPool_)
+        loadPool_ = vyk_threadpool_new(std::max(2, vyk_cpu_count()), 0);
+    // Without threads of its own (none could be made) the pool reads in this thread.
+    const int threads = std::max(1, vyk_threadpool_size(loadPool_));
     vyk_progress_push(progress, 0, 1);
     double fraction = 0;
     QStringList entry;
@@ -233,18 +311,35 @@ void VWorker::loadImages()
     takeEntry();
     vyk_progress_set(progress, fraction);
 
-    // The files load as jobs on the pool; their results reach the document in queue order. Once
-    // the worker is cancelled no file is taken any more, and from the first job that saw the cancel
-    // on nothing is handed on: the document gets a leading part of the batch.
-    JobBatch batch;
-    std::deque<std::unique_ptr<LoadJob>> pending;
-    const size_t window = jobWindow(pool_);
+    // The files load as jobs on the load pool, at most one per thread at a time; their results
+    // reach the document in queue order. Once the worker's target drops, no file is taken any
+    // more, and from the first job that saw it on nothing is handed on: the document gets a
+    // leading part of the batch. Once the worker is cancelled (the project is replaced, or the
+    // thread quits) the step waits for no read: every job not handed on yet is left behind, and
+    // those still reading go on alone.
+    const auto batch = std::make_shared<VLoadBatch>();
+    {
+        QMutexLocker locker(&controlMutex);
+        onCancel = [this, batch] { noteCancel(*batch, cancel, targetStep); };
+        noteCancel(*batch, cancel, targetStep);
+    }
+    std::deque<std::shared_ptr<LoadJob>> pending;
+    const size_t window = 2 * static_cast<size_t>(threads);
     bool stopped = false;
     bool dropping = false;
+    bool abandoned = false;
     QThread* gui = QCoreApplication::instance()->thread();
     for (;;) {
-        while (!pending.empty() && pending.front()->isDone()) {
-            std::unique_ptr<LoadJob> job = std::move(pending.front());
+        for (;;) {
+            std::shared_ptr<LoadJob> job;
+            {
+                std::lock_guard<std::mutex> lock(batch->mutex);
+                abandoned = batch->abandon;
+                stopped = stopped || batch->stop;
+                if (abandoned || pending.empty() || !pending.front()->done)
+                    break;
+                job = std::move(pending.front());
+            }
             pending.pop_front();
             dropping = dropping || job->outcome == LoadJob::Cancelled;
             if (dropping) {
@@ -264,49 +359,77 @@ void VWorker::loadImages()
             post(new VLoadImageResult(job->path, std::move(image)));
             VLocked(document->lockLoadQueue())->settle();
         }
-        if (!stopped && !entry.isEmpty() && pending.size() < window) {
-            if (isCancelled()) {
-                stopped = true;
-                continue;
-            }
-            auto job = std::make_unique<LoadJob>();
-            job->batch = &batch;
-            job->path = entry.value(0);
-            const QString group = entry.value(1);
-            const QString name = job->path.mid(std::max(job->path.lastIndexOf('/'), job->path.lastIndexOf('\\')) + 1);
-            setText(progress, stepText("GUI_Workerthread:LoadImg_MSG", "Loading %1").arg(name));
-            job->type = Vqt::imageFormatOf(job->path);
-            job->image
-                = Vcom::create<Vyk3dApp::IImage>(CLSID_VImage, Vyk3dApp::IID_IImage, __FILE__, __LINE__);
-            if (job->image) {
-                if (auto* named = dynamic_cast<Vcom::IName*>(job->image.get()))
-                    named->setName(Vfc::String(name.toUtf8().constData()));
-                job->image->setGroupName(group);
-            }
-            job->cancel = vyk_progress_new(
-                this, 1.0, nullptr, progress->is_cancelled, nullptr, nullptr, nullptr, nullptr, 0);
-            LoadJob* running = job.get();
-            pending.push_back(std::move(job));
-            submitJob(pool_, loadJob, running);
-            takeEntry();
-            vyk_progress_set(progress, fraction);
-            continue;
-        }
-        if (pending.empty())
+        if (abandoned)
             break;
-        pending.front()->waitUntilDone();
+        const bool more = !stopped && !entry.isEmpty() && pending.size() < window;
+        bool submit = false;
+        {
+            std::unique_lock<std::mutex> lock(batch->mutex);
+            if (more && batch->running < threads) {
+                ++batch->running;
+                submit = true;
+            } else if (pending.empty()) {
+                break;
+            } else {
+                // Until the oldest job is done, a thread is free for the next file, or a cancel
+                // not seen yet comes.
+                batch->changed.wait(lock, [&] {
+                    return pending.front()->done || (more && batch->running < threads) || batch->abandon
+                        || (batch->stop && !stopped);
+                });
+            }
+        }
+        if (!submit)
+            continue;
+        auto job = std::make_shared<LoadJob>();
+        job->batch = batch;
+        job->path = entry.value(0);
+        const QString group = entry.value(1);
+        const QString name
+            = job->path.mid(std::max(job->path.lastIndexOf('/'), job->path.lastIndexOf('\\')) + 1);
+        setText(progress, stepText("GUI_Workerthread:LoadImg_MSG", "Loading %1").arg(name));
+        job->type = Vqt::imageFormatOf(job->path);
+        job->image = Vcom::create<Vyk3dApp::IImage>(CLSID_VImage, Vyk3dApp::IID_IImage, __FILE__, __LINE__);
+        if (job->image) {
+            if (auto* named = dynamic_cast<Vcom::IName*>(job->image.get()))
+                named->setName(Vfc::String(name.toUtf8().constData()));
+            job->image->setGroupName(group);
+        }
+        pending.push_back(job);
+        auto* handed = new std::shared_ptr<LoadJob>(std::move(job));
+        if (loadPool_)
+            vyk_threadpool_submit(loadPool_, loadJob, handed);
+        else
+            loadJob(handed);
+        takeEntry();
+        vyk_progress_set(progress, fraction);
     }
     {
         // A cancel drops the files not taken yet, the one taken last among them; files queued
-        // while the last ones loaded wait for the next pass.
+        // while the last ones loaded wait for the next pass. The jobs left behind are settled
+        // here: their outcome is never handed on.
         VLocked queue(document->lockLoadQueue());
+        for (size_t i = 0; i < pending.size(); ++i)
+            queue->settle();
         if (!entry.isEmpty())
             queue->settle();
         if (stopped)
             queue->clear();
     }
+    pending.clear();
+    // Reads still running keep their pool's threads; the next batch reads on a new pool.
+    bool reading = false;
+    {
+        std::lock_guard<std::mutex> lock(batch->mutex);
+        reading = batch->running > 0;
+    }
+    if (reading) {
+        asidePools_.push_back({ loadPool_, batch });
+        loadPool_ = nullptr;
+    }
     vyk_progress_pop(progress);
     released.relock();
+    onCancel = nullptr;
     awaitApplied(controlMutex, wake, tracker_->pending, cancel, targetStep, waitCount);
 }
 

@@ -34,6 +34,7 @@ void VWorkerThread::setTarget(int step)
     QMutexLocker locker(&worker_->controlMutex);
     const bool raised = step > worker_->targetStep;
     worker_->targetStep = step;
+    worker_->cancelChanged();
     if (raised) {
         worker_->wakePending = true;
         worker_->wake.notify_all();
@@ -58,8 +59,10 @@ void VWorkerThread::setChangeBits(unsigned bits)
             if (bits & (1u << b))
                 ++worker_->generations[b];
         hit = bits & worker_->runningMask;
-        if (hit)
+        if (hit) {
             worker_->cancel = true;
+            worker_->cancelChanged();
+        }
         if (ended) {
             worker_->wakePending = true;
             worker_->wake.notify_all();
@@ -102,6 +105,7 @@ void VWorkerThread::quit()
             return;
         worker_->quit = true;
         worker_->cancel = true;
+        worker_->cancelChanged();
         worker_->wake.notify_all();
     }
     worker_->workMutex.lock();

@@ -1,8 +1,10 @@
-// The load and calibrate steps run their photographs as jobs on the worker's pool, which has one
+// The load and calibrate steps run their photographs as jobs on the worker's pools, which have one
 // thread per processor the worker may use. Whatever the number of threads, the document ends up
 // the same: the same images in the same order with the same pixels and masks, the same
 // calibration records, the same messages in the same order and the same undo entries. A cancel
-// during loading or calibrating leaves a leading part of the work done and nothing else.
+// during loading or calibrating leaves a leading part of the work done and nothing else. Replacing
+// the document's contents does not wait for a photograph whose read hangs: the read is left
+// behind.
 #include "processor_limit.h"
 #include "pipeline_test_support.h"
 
@@ -23,10 +25,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -35,9 +40,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -463,6 +473,121 @@ TEST(WorkerPool, CancelLeavesALeadingPartOfTheWork)
         if (!recordOf.count(source))
             recordOf[source] = record;
         EXPECT_EQ(record, recordOf[source]) << qPrintable(nameOf(image));
+    }
+}
+
+// How many descriptors of this process are open on the file whose resolved path is target.
+int descriptorsOn(const QByteArray& target)
+{
+    int n = 0;
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir)
+        return -1;
+    while (const dirent* entry = readdir(dir)) {
+        const QByteArray link = QByteArray("/proc/self/fd/") + entry->d_name;
+        char path[PATH_MAX];
+        const ssize_t length = readlink(link.constData(), path, sizeof path);
+        n += length > 0 && QByteArray(path, length) == target;
+    }
+    closedir(dir);
+    return n;
+}
+
+// New and Open while a photograph's read hangs (a named pipe whose writer has not written yet)
+// return without waiting for it: the writer writes only after they have returned, or after a
+// long time in which they did not. Nothing of the photograph reaches the new contents, nor counts
+// as loading; photographs queued next load while the read still hangs, and the pipe is closed
+// once its writer is done.
+TEST(WorkerPool, NewAndOpenDoNotWaitForAPhotographBeingRead)
+{
+    const QString dir = tempDir(QStringLiteral("worker_pool_left"));
+    // Small pictures: what matters is when they are read.
+    QStringList pictures;
+    for (int i = 0; i < 3; ++i) {
+        QImage picture(64, 48, QImage::Format_ARGB32);
+        picture.fill(QColor(40 * i, 80, 120));
+        pictures << dir + QStringLiteral("/small%1.png").arg(i);
+        ASSERT_TRUE(picture.save(pictures.back()));
+    }
+    const QString project = dir + QStringLiteral("/two.prj");
+    {
+        VDocument source;
+        for (int i = 0; i < 2; ++i)
+            source.addImage(QImage(24, 16, QImage::Format_ARGB32), QStringLiteral("p%1").arg(i));
+        ASSERT_TRUE(source.save(project));
+    }
+    const struct {
+        const char* what;
+        std::function<bool(VDocument&)> replace;
+        QStringList names;
+    } cases[] = {
+        { "new", [](VDocument& doc) { return doc.clear(); }, {} },
+        { "open", [&](VDocument& doc) { return doc.open(project); },
+            { QStringLiteral("p0"), QStringLiteral("p1") } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EventLog log;
+        auto doc = std::make_unique<VDocument>();
+        doc->workerThread()->setEventReceiver(&log);
+        // After the document, so that the read goes on before the document ends.
+        const QString path = dir + QStringLiteral("/held.png");
+        HeldFile held(path, pictures[0]);
+        ASSERT_TRUE(held.made());
+        char resolved[PATH_MAX];
+        ASSERT_NE(realpath(QFile::encodeName(path).constData(), resolved), nullptr);
+        const QByteArray target(resolved);
+
+        doc->loadImages({ path }, QStringLiteral("objects"));
+        // The reader's descriptor appears once its open has returned, after the writer's.
+        ASSERT_TRUE(
+            pipeline_test::waitFor([&] { return held.opened() && descriptorsOn(target) == 2; }, 120000));
+
+        // Should the replace wait for the read, the writer ends it after a while, and the test
+        // fails rather than hangs.
+        std::mutex mutex;
+        std::condition_variable returned;
+        bool replaced = false;
+        bool writtenFirst = false;
+        std::thread writer([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!returned.wait_for(lock, std::chrono::seconds(20), [&] { return replaced; })) {
+                writtenFirst = true;
+                held.release();
+            }
+        });
+        const bool ok = c.replace(*doc);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            replaced = true;
+        }
+        returned.notify_all();
+        writer.join();
+        ASSERT_TRUE(ok);
+        ASSERT_FALSE(writtenFirst) << "the replace returned only once the read had ended";
+        EXPECT_FALSE(doc->isLoadingImages());
+        // The reader and the test's writer hold the pipe: the read still hangs.
+        EXPECT_EQ(descriptorsOn(target), 2);
+
+        // Photographs queued now arrive while it still hangs.
+        doc->loadImages({ pictures[1], pictures[2] }, QStringLiteral("objects"));
+        QStringList names = c.names;
+        names << fileName(pictures[1]) << fileName(pictures[2]);
+        ASSERT_TRUE(
+            pipeline_test::waitFor([&] { return doc->imageList()->count() == names.size(); }, 120000));
+        EXPECT_FALSE(doc->isLoadingImages());
+        EXPECT_EQ(descriptorsOn(target), 2);
+
+        // Its writer done, the read ends and closes the pipe; its photograph lands nowhere.
+        ASSERT_TRUE(held.release());
+        ASSERT_TRUE(pipeline_test::waitFor([&] { return descriptorsOn(target) == 0; }, 120000));
+        ASSERT_TRUE(pipeline_test::awaitPasses(*doc));
+        QStringList present;
+        for (int i = 0; i < doc->imageList()->count(); ++i)
+            present << nameOf(doc->imageList()->at(i));
+        EXPECT_EQ(present, names);
+        EXPECT_FALSE(doc->isLoadingImages());
+        EXPECT_TRUE(log.messages().empty());
     }
 }
 
