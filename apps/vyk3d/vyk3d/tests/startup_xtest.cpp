@@ -158,9 +158,11 @@ TEST(Startup, TwoProjectsOnTheCommandLineOpenOnlyTheFirst)
         ASSERT_TRUE(doc.save(first));
         ASSERT_TRUE(doc.save(second));
     }
-    // The window's caption names the open project; xdotool prints it once the window shows.
+    // The window's caption names the open project; xdotool prints it once the window shows. The
+    // program runs until the time-out, which leaves a start of an instrumented build on a loaded
+    // machine the room it needs (at 10 s it was ended before its window showed).
     const ProgramRun run = runProgram(QStringLiteral(VYK3D_EXE), config, 24, QString(),
-        "search --sync --name first.v3d getwindowname", 10000, QString(), { first, second });
+        "search --sync --name first.v3d getwindowname", 30000, QString(), { first, second });
     EXPECT_EQ(run.exitCode, 124) << run.output.toStdString();
     EXPECT_TRUE(run.output.contains("Vyk3D [" + first + "]")) << run.output.toStdString();
     EXPECT_FALSE(run.output.contains("second.v3d")) << run.output.toStdString();
