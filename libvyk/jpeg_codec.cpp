@@ -10,12 +10,22 @@
 #include <cstring>
 #include <vector>
 
-#include <jerror.h>
 #include <jpeglib.h>
 #include <turbojpeg.h>
 
+// After jpeglib.h, whose configuration decides which messages there are.
+#include <jerror.h>
+
 // libjpeg leaves through longjmp: the functions that set its recovery point hold only plain data
 // and release by hand what they allocated.
+//
+// libjpeg's own way with damaged data is to warn and go on, filling what it could not decode with
+// gray. A picture with gray parts is of no use to its callers, so the reader fails instead where
+// part of the picture is not in the file: the file ends before the last rows of its one scan, or
+// before all the scans of a picture coded in several; a scan ends early or holds codes that do not
+// decode; a restart marker is missing; a progressive scan refines what no earlier scan began.
+// Other warnings (extraneous bytes before a marker, an unknown JFIF revision or Adobe transform, a
+// bad ICC marker, odd parameters of a sequential scan) leave every pixel decoded; they pass.
 
 namespace {
 
@@ -26,6 +36,7 @@ constexpr int kMaxScans = 1000;
 struct ErrorManager {
     jpeg_error_mgr pub;
     jmp_buf jump;
+    void (*emit_message)(j_common_ptr, int); // the library's, for what is not a failure
 };
 
 struct SourceManager {
@@ -33,6 +44,9 @@ struct SourceManager {
     VykStream* stream;
     JOCTET buffer[kBufferSize];
     boolean start_of_file;
+    // Set once the header is read, when the picture is coded in a single scan: the only case where
+    // the file may end early (before its end-of-image marker) with every row's data present.
+    boolean single_scan;
 };
 
 struct DestinationManager {
@@ -47,9 +61,42 @@ void vyk_jpeg_error_exit(j_common_ptr cinfo)
     longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
 }
 
+// The warnings after which part of the picture is gray or garbled rather than decoded.
+bool damages_picture(int code)
+{
+    switch (code) {
+    case JWRN_HIT_MARKER: // a scan whose data end before its last block
+    case JWRN_HUFF_BAD_CODE:
+#ifdef D_ARITH_CODING_SUPPORTED
+    case JWRN_ARITH_BAD_CODE:
+#endif
+    case JWRN_MUST_RESYNC: // a restart marker missing: the data up to the next one are lost
+    case JWRN_BOGUS_PROGRESSION:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void vyk_jpeg_emit_message(j_common_ptr cinfo, int level)
+{
+    if (level < 0 && damages_picture(cinfo->err->msg_code))
+        vyk_jpeg_error_exit(cinfo);
+    (*reinterpret_cast<ErrorManager*>(cinfo->err)->emit_message)(cinfo, level);
+}
+
 void vyk_jpeg_init_source(j_decompress_ptr cinfo)
 {
     reinterpret_cast<SourceManager*>(cinfo->src)->start_of_file = TRUE;
+}
+
+// Whether the end of the data may come now without a row of the picture missing: only while the
+// single scan's last row of blocks is read or after it (the entropy decoder then warns, and the
+// read fails, if that row still needed data).
+bool may_end_here(j_decompress_ptr cinfo)
+{
+    const auto* src = reinterpret_cast<const SourceManager*>(cinfo->src);
+    return src->single_scan && cinfo->input_iMCU_row + 1 >= cinfo->total_iMCU_rows;
 }
 
 boolean vyk_jpeg_fill_input_buffer(j_decompress_ptr cinfo)
@@ -59,8 +106,10 @@ boolean vyk_jpeg_fill_input_buffer(j_decompress_ptr cinfo)
     if (n <= 0) {
         if (src->start_of_file)
             ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        if (!may_end_here(cinfo))
+            ERREXIT(cinfo, JERR_INPUT_EOF);
         WARNMS(cinfo, JWRN_JPEG_EOF);
-        // An inserted end-of-image marker lets a truncated file decode to what is there.
+        // An inserted end-of-image marker lets a file that lacks only its last bytes decode.
         src->buffer[0] = 0xff;
         src->buffer[1] = JPEG_EOI;
         n = 2;
@@ -98,6 +147,7 @@ void vyk_jpeg_stream_src(j_decompress_ptr cinfo, VykStream* stream)
     src->pub.resync_to_restart = jpeg_resync_to_restart;
     src->pub.term_source = vyk_jpeg_term_source;
     src->stream = stream;
+    src->single_scan = FALSE;
     src->pub.bytes_in_buffer = 0;
     src->pub.next_input_byte = nullptr;
 }
@@ -158,6 +208,8 @@ VykImage* read_jpeg(VykStream* stream, unsigned wanted_width, unsigned wanted_he
     VykImage* volatile image = nullptr;
     cinfo.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = vyk_jpeg_error_exit;
+    err.emit_message = err.pub.emit_message;
+    err.pub.emit_message = vyk_jpeg_emit_message;
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         vyk_image_free(image);
@@ -168,6 +220,7 @@ VykImage* read_jpeg(VykStream* stream, unsigned wanted_width, unsigned wanted_he
     cinfo.progress = &monitor;
     vyk_jpeg_stream_src(&cinfo, stream);
     jpeg_read_header(&cinfo, TRUE);
+    reinterpret_cast<SourceManager*>(cinfo.src)->single_scan = !jpeg_has_multiple_scans(&cinfo);
     if (!vyk_image_size_allowed(cinfo.image_width, cinfo.image_height)) {
         jpeg_destroy_decompress(&cinfo);
         vyk_image_set_error(VYK_IMAGE_ERR_NO_MEMORY);

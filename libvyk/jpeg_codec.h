@@ -14,11 +14,13 @@
 struct VykStream;
 
 // Null for damaged data or an empty stream (no code), more than three components (error 3),
-// images beyond the decoder size limit or out of memory (error 1). Reports progress on the
-// stream's tracker.
+// images beyond the decoder size limit or out of memory (error 1). Damaged is also a picture that
+// would decode only in part: data that end before its last rows or scans, or coded data that
+// stop decoding. A file that lacks only its end marker still decodes when it holds one scan.
+// Reports progress on the stream's tracker.
 VykImage* vyk_image_read_jpeg(VykStream* stream);
 // Decodes at 1/1, 1/2, 1/4 or 1/8 with the fast integer DCT: the scale halves while twice the
-// scaled width and height both exceed the wanted ones.
+// scaled width and height both exceed the wanted ones. Fails as the full-size reader does.
 VykImage* vyk_image_read_jpeg_scaled(VykStream* stream, unsigned wanted_width, unsigned wanted_height);
 // Quality is clamped to 1..100. 1, or 0: error 3 for a refused format, 1 when a conversion fails.
 int vyk_image_write_jpeg(const VykImage* image, VykStream* stream, int quality);

@@ -311,7 +311,7 @@ TEST(ImageFileStreams, CutAndScrambledFilesNeverFaultAReader)
     struct Case {
         const char* file;
         VykImage* (*read)(VykStream*);
-        bool cut_fails; // JPEG shows the rows present; the TIFF library may also read a part
+        bool cut_fails; // the TIFF library may read a part
         size_t trailer; // bytes a reader may do without
         size_t step; // between cut lengths tried
         size_t scramble_from; // first byte flipped, then every scramble_step-th; 0: no scrambling
@@ -322,7 +322,7 @@ TEST(ImageFileStreams, CutAndScrambledFilesNeverFaultAReader)
         { "pil_rgb_rle.tga", vyk_image_read_tga, true, 26, 1, 0, 0, 0 }, // Pillow's footer
         { "im_rgb.psd", vyk_image_read_psd, true, 0, 7, 0, 0, 0 },
         { "pil_rgb_lzw.tif", vyk_image_read_tiff, false, 0, 5, 8, 11, 0xa5 },
-        { "pil_rgb.jpg", vyk_image_read_jpeg, false, 0, 13, 200, 3, 0x5a },
+        { "pil_rgb.jpg", vyk_image_read_jpeg, true, 2, 1, 200, 3, 0x5a }, // the end marker
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

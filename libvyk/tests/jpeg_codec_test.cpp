@@ -128,11 +128,8 @@ TEST(JpegCodec, EmptyCutAndFailingStreams)
     EXPECT_FALSE(read_jpeg(Bytes()));
     EXPECT_EQ(vyk_image_get_error(), 0);
     const Bytes good = fixture("pil_rgb.jpg");
-    // Cut inside the headers: no image. Cut inside the coded data: the part present decodes.
+    // Cut inside the headers (cuts inside the coded data: PartlyDecodablePicturesFail).
     EXPECT_FALSE(read_jpeg(Bytes(good.begin(), good.begin() + 100)));
-    ImagePtr cut = read_jpeg(Bytes(good.begin(), good.end() - 40));
-    ASSERT_TRUE(cut);
-    EXPECT_EQ(cut->width, kWidth);
     ImagePtr rgb = make_pattern(VYK_PIXEL_RGB24, 256, 256);
     EXPECT_EQ(encode_into(5000, [&](VykStream* s) { return vyk_image_write_jpeg(rgb.get(), s, 95); }), 0);
 
@@ -142,6 +139,97 @@ TEST(JpegCodec, EmptyCutAndFailingStreams)
     EXPECT_FALSE(read_jpeg(good));
     EXPECT_EQ(vyk_image_get_error(), VYK_IMAGE_ERR_NO_MEMORY);
     vyk_image_set_max_pixels(saved);
+}
+
+// Where the first start-of-scan marker begins, or 0.
+size_t scan_marker(const Bytes& jpeg)
+{
+    for (size_t i = 2; i + 3 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xff && jpeg[i + 1] == 0xda)
+            return i;
+    return 0;
+}
+
+Bytes cut(const Bytes& bytes, size_t size)
+{
+    return Bytes(bytes.begin(), bytes.begin() + static_cast<long>(size));
+}
+
+// A damaged file decodes only where every pixel comes from the file's data: libjpeg on its own
+// goes on past a missing or corrupt part and fills it with gray. A file that lacks only its end
+// marker holds every row; a progressive one cannot be told from one that lost its last scans.
+TEST(JpegCodec, PartlyDecodablePicturesFail)
+{
+    ImagePtr source = make_pattern(VYK_PIXEL_RGB24, 64, 48);
+    const Bytes whole = write_jpeg(source.get(), 90);
+    const size_t sos = scan_marker(whole);
+    ASSERT_GT(sos, 0u);
+    const size_t data = sos + 2 + (static_cast<size_t>(whole[sos + 2]) << 8 | whole[sos + 3]);
+    ASSERT_EQ(whole[whole.size() - 1], 0xd9);
+    const size_t end = whole.size() - 2; // where the end marker begins
+
+    // Sixteen stuffed 0xff bytes in the middle of the coded data: more ones in a row than any
+    // Huffman code has.
+    Bytes ones = whole;
+    for (size_t i = 0; i < 16; ++i) {
+        ones[(data + end) / 2 + 2 * i] = 0xff;
+        ones[(data + end) / 2 + 2 * i + 1] = 0x00;
+    }
+    // Zero bytes in front of the start-of-scan marker.
+    Bytes padded = cut(whole, sos);
+    padded.insert(padded.end(), { 0, 0, 0 });
+    padded.insert(padded.end(), whole.begin() + static_cast<long>(sos), whole.end());
+    const Bytes progressive = fixture("pil_rgb_progressive.jpg");
+    size_t last_scan = progressive.size();
+    while (last_scan > 0 && !(progressive[last_scan - 1] == 0xff && progressive[last_scan] == 0xda))
+        --last_scan;
+    ASSERT_GT(last_scan, 0u);
+
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        bool decodes;
+    } cases[] = {
+        { "lower half missing", cut(whole, whole.size() / 2), false },
+        { "last byte of the coded data missing", cut(whole, end - 1), false },
+        { "coded data that do not decode", ones, false },
+        { "progressive without its last scan", cut(progressive, last_scan - 1), false },
+        { "progressive without its end marker", cut(progressive, progressive.size() - 2), false },
+        { "end marker missing", cut(whole, end), true },
+        { "extraneous bytes before a marker", padded, true },
+    };
+    using Reader = std::function<VykImage*(VykStream*)>;
+    const Reader readers[]
+        = { vyk_image_read_jpeg, [](VykStream* s) { return vyk_image_read_jpeg_scaled(s, 64, 48); } };
+    for (const Reader& read : readers) {
+        ImagePtr reference = decode(whole, read);
+        ASSERT_TRUE(reference);
+        const size_t bytes
+            = static_cast<size_t>(reference->width) * reference->height * (reference->format >> 28);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            vyk_image_set_error(0);
+            ImagePtr image = decode(c.bytes, read);
+            if (!c.decodes) {
+                EXPECT_FALSE(image);
+                EXPECT_EQ(vyk_image_get_error(), 0); // damaged data, as the contract says
+                continue;
+            }
+            ASSERT_TRUE(image);
+            ASSERT_EQ(image->width, reference->width);
+            EXPECT_EQ(std::memcmp(image->pixels, reference->pixels, bytes), 0);
+        }
+    }
+    // The lossless re-orientation does not turn a cut file into a whole one with gray blocks.
+    int ok = -1;
+    encode(
+        [&](VykStream* out) {
+            Bytes half = cut(whole, whole.size() / 2);
+            StreamPtr in(vyk_memstream_new(half.data(), static_cast<int64_t>(half.size())));
+            return vyk_jpeg_transform(in.get(), out, 3);
+        },
+        &ok);
+    EXPECT_EQ(ok, 0);
 }
 
 // Adds a comment marker behind the start-of-image marker.

@@ -1,0 +1,89 @@
+// A photograph whose file decodes only in part (a JPEG cut short by a copy that did not finish) is
+// not added half gray: the load step names it in the message of a file it cannot read, and the
+// photographs queued with it load.
+#include "pipeline_test_support.h"
+
+#include "apps/vyk3d/vyk3d/document/image_list.h"
+
+#include "libvqt/vqtcore/vqt_string.h"
+#include "libvyk/image.h"
+#include "libvyk/jpeg_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdlib>
+
+namespace {
+
+QString tempDir()
+{
+    const char* dir = std::getenv("TEST_TMPDIR");
+    QDir d(dir && *dir ? QString::fromUtf8(dir) : QDir::tempPath());
+    d.mkpath(QStringLiteral("damaged_photo"));
+    return d.filePath(QStringLiteral("damaged_photo"));
+}
+
+// A JPEG of varied content, as big as a few MCU rows of a photograph.
+QByteArray photoJpeg()
+{
+    constexpr int w = 96, h = 64;
+    VykImage* image = vyk_image_new(VYK_PIXEL_RGB24, w, h);
+    for (int i = 0; i < w * h; ++i) {
+        uint8_t* p = image->pixels + 3 * i;
+        p[0] = static_cast<uint8_t>(i * 7);
+        p[1] = static_cast<uint8_t>(i / w * 3);
+        p[2] = static_cast<uint8_t>(i % w * 2);
+    }
+    const QString path = tempDir() + "/source.jpg";
+    EXPECT_EQ(vyk_image_save_jpeg(image, path.toUtf8().constData(), 90), 1);
+    vyk_image_free(image);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
+QString writeFile(const QString& name, const QByteArray& bytes)
+{
+    const QString path = tempDir() + "/" + name;
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    return path;
+}
+
+QString imageName(Vyk3dApp::IImage* image)
+{
+    return VqtString(dynamic_cast<Vcom::IName*>(image)->getName()).toQString();
+}
+
+TEST(DamagedPhoto, ATruncatedJpegIsNamedAndNotAdded)
+{
+    const QByteArray jpeg = photoJpeg();
+    ASSERT_GT(jpeg.size(), 1000);
+    const QString whole = writeFile(QStringLiteral("whole.jpg"), jpeg);
+    const QString truncated = writeFile(QStringLiteral("truncated.jpg"), jpeg.left(jpeg.size() / 2));
+    // Only the end marker missing: every row is in the file.
+    const QString unended = writeFile(QStringLiteral("unended.jpg"), jpeg.left(jpeg.size() - 2));
+
+    pipeline_test::EventLog log;
+    VDocument doc;
+    doc.workerThread()->setEventReceiver(&log);
+    doc.setStep(0); // the pipeline only loads
+    doc.loadImages({ whole, truncated, unended }, QStringLiteral("objects"));
+    ASSERT_TRUE(pipeline_test::waitFor([&] { return !doc.isLoadingImages(); }));
+    vqt_test::settle(); // the message, posted as the result was applied
+
+    ASSERT_EQ(doc.imageList()->count(), 2);
+    EXPECT_EQ(imageName(doc.imageList()->at(0)), QStringLiteral("whole.jpg"));
+    EXPECT_EQ(imageName(doc.imageList()->at(1)), QStringLiteral("unended.jpg"));
+    const std::vector<pipeline_test::Recorded> messages = log.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, 2);
+    EXPECT_EQ(messages[0].number, 0);
+    EXPECT_TRUE(messages[0].text.contains(truncated)) << qPrintable(messages[0].text);
+}
+
+} // namespace
