@@ -1,6 +1,7 @@
 // The voxel step: the hull builder on 24 photographs of 1024 x 768 (two rings of cameras about a
 // ball on the ground) at grids of 96 and 256, with one worker and with one worker per processor,
-// and the surface colour cache of a 96-grid model.
+// the box search alone on a ball and on a column through every photograph at 96, 128 and 256, and
+// the surface colour cache of a 96-grid model.
 //
 // Counters of BM_VoxelBuild, in milliseconds per build: "images" collects the photographs (mask
 // planes, matrices), "search" is the box search on the small raw grids, "final" the run-length
@@ -115,6 +116,68 @@ BENCHMARK(BM_VoxelBuild)
     ->Args({ 256, 0 })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The box search alone, in the scene's box as the voxel step gives it, on 24 photographs of 1024 x
+// 768: of a ball that the box holds ("fitting", found on the first grid with room on every side),
+// and of a column through every photograph ("column", whose fit touches the box's faces on every
+// grid). The time is the search's, taken from the builder's progress; "build" is the whole build.
+struct SearchScene {
+    VoxelScene scene;
+    VykVec3 centre, size;
+    explicit SearchScene(const Shape& shape)
+    {
+        scene.addGroup();
+        for (const Camera& camera : ring(24, { 0, 0, 1 }, 6, 1024, 768, 900))
+            scene.addImage(camera, { shape });
+        scene.scene->updateSceneSize();
+        centre = scene.scene->center();
+        size = scene.scene->size();
+    }
+};
+
+SearchScene& searchScene(int which)
+{
+    static SearchScene fitting(kBall);
+    static SearchScene column(Shape::box({ -0.3, -0.3, -100 }, { 0.3, 0.3, 100 }));
+    return which == 0 ? fitting : column;
+}
+
+void BM_BoxSearch(benchmark::State& state)
+{
+    SearchScene& s = searchScene(int(state.range(0)));
+    const unsigned n = unsigned(state.range(1));
+    double build = 0;
+    for (auto _ : state) {
+        PhaseClock phases;
+        V3dVolume* volume = nullptr;
+        int code = -1;
+        Clock::time_point start, end;
+        bench_support::runner(false).run([&] {
+            VVoxelHullBuilder builder;
+            builder.setGridSize(n, n, n);
+            builder.setCentre(s.centre);
+            builder.setSize(s.size);
+            start = Clock::now();
+            code = builder.build(s.scene.root(), &volume, phases.progress);
+            end = Clock::now();
+        });
+        const bool built = code == 0 && volume;
+        v3d_volume_free(volume);
+        if (!built) {
+            state.SkipWithError("the build failed");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(phases.searched - phases.begin).count());
+        build += ms(end - start);
+    }
+    state.counters["build"] = benchmark::Counter(build, benchmark::Counter::kAvgIterations);
+}
+
+BENCHMARK(BM_BoxSearch)
+    ->ArgNames({ "column", "grid" })
+    ->ArgsProduct({ { 0, 1 }, { 96, 128, 256 } })
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 // The colours of every surface voxel of a 96-grid model, sampled from the 24 photographs.
 void BM_VoxelColours(benchmark::State& state)

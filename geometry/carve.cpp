@@ -692,10 +692,13 @@ int v3d_carve_slice_job(void* argument)
                           v, slice, a->count, static_cast<const Mask*>(a->prepared), a->matrices, job->z)
                                   : v3d_carve_slice(v, slice, a->count, a->masks, a->matrices, job->z);
     }
-    if (vyk_progress_is_cancelled(a->progress))
+    if (vyk_progress_is_cancelled(a->progress)) {
         a->cancelled.store(1);
-    else
-        v3d_volume_set_slice(a->target ? a->target : v, job->z, slice);
+    } else if (!v3d_volume_set_slice(a->target ? a->target : v, job->z, slice)) {
+        // A row that found no memory keeps its old voxels: the carve must not pass for a success.
+        a->cancelled.store(1);
+        job->result = -1;
+    }
     vyk_mem_free(slice);
     return 0;
 }

@@ -53,8 +53,8 @@ struct V3dCarveJob {
 
 // Carves the volume with count images. Returns, over all slices, the largest index of the image
 // after which the slice had no voxel left (count when voxels survived every image); 0 for count 0;
-// -1 when a cancel was noticed, when the volume has no slices or when the mode is not valid. On
-// -1 the volume is left as it was.
+// -1 when a cancel was noticed, when the volume has no slices, when the mode is not valid or when
+// memory for the work ran out. On -1 the volume is left as it was.
 int v3d_volume_carve(V3dVolume* volume, int mode, int count, const VykImage* const* masks,
                      const VykMat4* matrices, VykProgress* progress);
 // The job submitted per slice (argument: a V3dCarveJob).

@@ -306,15 +306,25 @@ void v3d_volume_get_row(const V3dVolume* volume, int z, int y, uint8_t* buffer)
         rle_decode(t->strings[i], volume->nx, buffer);
 }
 
-void v3d_volume_set_row(V3dVolume* volume, int z, int y, const uint8_t* buffer)
+namespace {
+
+// 0 when the row is out of range or memory ran out (the row unchanged).
+int store_row(V3dVolume* volume, int z, int y, const uint8_t* buffer)
 {
     if (!row_in_range(volume, z, y) || !buffer || !volume->data)
-        return;
+        return 0;
     if (volume->storage == V3D_STORAGE_RAW) {
         std::memcpy(raw_row(volume, z, y), buffer, static_cast<size_t>(volume->nx));
-        return;
+        return 1;
     }
-    rle_store_row(volume, z, y, buffer);
+    return rle_store_row(volume, z, y, buffer);
+}
+
+} // namespace
+
+void v3d_volume_set_row(V3dVolume* volume, int z, int y, const uint8_t* buffer)
+{
+    store_row(volume, z, y, buffer);
 }
 
 void v3d_volume_get_slice(const V3dVolume* volume, int z, uint8_t* buffer)
@@ -329,9 +339,10 @@ int v3d_volume_set_slice(V3dVolume* volume, int z, const uint8_t* buffer)
 {
     if (!volume || !buffer || z < 0 || z >= volume->nz)
         return 0;
+    int stored = 1;
     for (int y = 0; y < volume->ny; ++y)
-        v3d_volume_set_row(volume, z, y, buffer + static_cast<size_t>(y) * volume->nx);
-    return 1;
+        stored &= store_row(volume, z, y, buffer + static_cast<size_t>(y) * volume->nx);
+    return stored;
 }
 
 uint8_t v3d_volume_get_voxel(const V3dVolume* volume, int x, int y, int z)

@@ -60,7 +60,8 @@ const uint8_t* v3d_volume_row_encoding(const V3dVolume* volume, int z, int y, in
 // buffer holds nx bytes; a row out of range reads as zeros and is not written.
 void v3d_volume_get_row(const V3dVolume* volume, int z, int y, uint8_t* buffer);
 void v3d_volume_set_row(V3dVolume* volume, int z, int y, const uint8_t* buffer);
-// buffer holds nx * ny bytes, rows in y order.
+// buffer holds nx * ny bytes, rows in y order. set_slice returns 0 for a slice out of range and
+// when memory for a run-length row ran out (that row keeps its old voxels), else 1.
 void v3d_volume_get_slice(const V3dVolume* volume, int z, uint8_t* buffer);
 int v3d_volume_set_slice(V3dVolume* volume, int z, const uint8_t* buffer);
 uint8_t v3d_volume_get_voxel(const V3dVolume* volume, int x, int y, int z);

@@ -82,7 +82,7 @@
     <name>GUI_Workerthread</name>
     <message>
         <source>EmptyVoxel_MSG</source>
-        <translation>Das Voxelmodell ist leer. Prüfen Sie die Masken und die Kalibrierung der Bilder.</translation>
+        <translation>Das Voxelmodell ist leer: Nach dem Bild %1 blieb nichts übrig. Prüfen Sie die Masken und die Kalibrierung der Bilder.</translation>
     </message>
     <message>
         <source>SmallObject_MSG</source>

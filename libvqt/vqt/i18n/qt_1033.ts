@@ -82,7 +82,7 @@
     <name>GUI_Workerthread</name>
     <message>
         <source>EmptyVoxel_MSG</source>
-        <translation>The voxel model is empty. Check the masks and the calibration of the images.</translation>
+        <translation>The voxel model is empty: nothing was left after the image %1. Check the masks and the calibration of the images.</translation>
     </message>
     <message>
         <source>SmallObject_MSG</source>

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -56,23 +57,76 @@ bool touchesFaces(const V3dVolume* volume)
         || hi.y <= ohi.y + ty || hi.z <= ohi.z + tz;
 }
 
+// A grid of a build: null when it would hold more voxels than the limit (0: none) or when memory
+// runs out.
+VolumePtr newGrid(int storage, int nx, int ny, int nz, int64_t limit)
+{
+    if (limit > 0 && int64_t(nx) * ny * nz > limit)
+        return nullptr;
+    return VolumePtr(v3d_volume_new(storage, nx, ny, nz));
+}
+
+// Whether the centre of an occupied voxel lies in the box: a point inside every silhouette, which
+// a grid fine enough over the box keeps.
+bool keepsVoxelIn(const V3dVolume* volume, const VykVec3& lo, const VykVec3& hi)
+{
+    std::vector<uint8_t> row(size_t(volume->nx));
+    for (int z = 0; z < volume->nz; ++z) {
+        for (int y = 0; y < volume->ny; ++y) {
+            v3d_volume_get_row(volume, z, y, row.data());
+            for (int x = 0; x < volume->nx; ++x) {
+                if (!row[size_t(x)])
+                    continue;
+                VykVec3 p;
+                v3d_volume_voxel_position(volume, x, y, z, &p);
+                if (p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z)
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The fewest voxels of the volume across an axis of the box (its occupied bounds); a large number
+// when a voxel has no size on some axis.
+int cellsAcross(const V3dVolume* volume, const VykVec3& lo, const VykVec3& hi)
+{
+    const VykVec3& s = volume->voxel_size;
+    const double fewest = std::min(
+        { std::fabs((hi.x - lo.x) / s.x), std::fabs((hi.y - lo.y) / s.y), std::fabs((hi.z - lo.z) / s.z) });
+    return fewest < 1e6 ? int(std::lround(fewest)) : 1000000;
+}
+
+// What fitting one grid size gave.
+struct Fit {
+    VolumePtr volume; // null when the last carve left nothing
+    bool touching = true; // its occupied voxels reach a face
+    // The fewest voxels across an axis that the carve which placed the volume's box kept.
+    int cells = 0;
+    // The last carve's result: the image after which nothing was left, or -1 (cancelled, or no
+    // memory for the grid or the carve).
+    int result = -1;
+    bool outOfMemory = false;
+};
+
 // Moves and resizes a b^3 raw grid over the object until its occupied voxels keep a margin to
-// the faces (at most five passes); *touching tells whether they still reach a face. Null when the
-// last carve left nothing.
-VolumePtr fitGrid(int b, const VykVec3& centre0, const VykVec3& size0, const VCalibratedImageSet& set,
-    VykProgress* progress, bool* touching)
+// the faces (at most five passes).
+Fit fitGrid(int b, const VykVec3& centre0, const VykVec3& size0, const VCalibratedImageSet& set,
+    int64_t limit, VykProgress* progress)
 {
     const int n = set.count();
     VykVec3 size = size0, centre = centre0;
-    *touching = true;
+    Fit fit;
     int result = -1;
     VolumePtr volume;
     vyk_progress_push(progress, 0, 1);
     int pass = 0;
     do {
-        volume.reset(v3d_volume_new(V3D_STORAGE_RAW, b, b, b));
-        if (!volume)
+        volume = newGrid(V3D_STORAGE_RAW, b, b, b, limit);
+        if (!volume) {
+            result = -1;
             break;
+        }
         const VykVec3 extent = mid(size0, size);
         const VykVec3 at = mid(centre0, centre);
         v3d_volume_set_extent(volume.get(), &extent);
@@ -83,6 +137,7 @@ VolumePtr fitGrid(int b, const VykVec3& centre0, const VykVec3& size0, const VCa
             break;
         VykVec3 lo, hi;
         v3d_volume_occupied_bounds(volume.get(), &lo, &hi);
+        const int cells = cellsAcross(volume.get(), lo, hi);
         centre = mid(lo, hi);
         size = span(lo, hi, 1.25);
         v3d_volume_reset(volume.get());
@@ -93,37 +148,51 @@ VolumePtr fitGrid(int b, const VykVec3& centre0, const VykVec3& size0, const VCa
             v3d_volume_occupied_bounds(volume.get(), &lo, &hi);
             centre = mid(lo, hi);
             size = span(lo, hi, 1.0);
-            *touching = touchesFaces(volume.get());
+            fit.touching = touchesFaces(volume.get());
+            fit.cells = cells;
         }
         vyk_progress_set(progress, 0.2 * (pass + 1));
         ++pass;
-    } while (*touching && pass < 5 && !vyk_progress_is_cancelled(progress));
+    } while (fit.touching && pass < 5 && !vyk_progress_is_cancelled(progress));
     vyk_progress_pop(progress);
-    if (result != n)
-        volume.reset();
-    return volume;
+    fit.result = result;
+    // Without a cancel, a grid or a carve fails only when memory runs out.
+    fit.outOfMemory = result < 0 && !vyk_progress_is_cancelled(progress);
+    if (result == n)
+        fit.volume = std::move(volume);
+    return fit;
 }
 
 // The search tries finer grids than a quarter and a half of the final size, below this size a
-// side, while none has bounded the object. The first box is the scene's: an object a small part
-// of it across slips between the voxel centres of a coarse grid, or lies in the one voxel of a
-// tiny grid, whose box it always touches. Raw grids below 128 a side take at most 2 MB and carve
-// in a fraction of the final carve's time.
+// side, while none has found the object or bounded it. The first box is the scene's: an object a
+// small part of it across slips between the voxel centres of a coarse grid, or lies in the one
+// voxel of a tiny grid, whose box it always touches. Raw grids below 128 a side take at most 2 MB
+// and carve in a fraction of the final carve's time.
 constexpr int kSearchSizeLimit = 128;
 
-// Coarse to fine: grids of a/4, a/2, ... below a voxels a side, up to the first fit that keeps a
-// margin to its faces. Below kSearchSizeLimit the search goes on (also past a) while no fit did;
-// a fit that touches is used when no finer one keeps a margin (an object larger than the first
-// box touches on every grid). 0 with the volume found, else the failure code.
+// A fit that touches its faces stands when the carve that placed its box kept at least this many
+// voxels across every axis: the box, 1.25 times their extent, then leaves half a voxel of that
+// carve on each side, about what the object can reach past the last voxel centres it covers. An
+// object that goes on beyond the first box (through the photographs' frames) touches on every
+// grid. Placed by fewer voxels, the box may cut the object's sides off: a finer grid places it
+// again.
+constexpr int kBoundingCells = 4;
+
+// Coarse to fine: grids of a/4, a/2, ... up to the first fit that keeps a margin to its faces or
+// that touches them with a box placed by enough voxels. Below kSearchSizeLimit the search goes on
+// (also past a) while no grid found the object or bounded it; the finest fit found is used (an
+// object larger than the first box touches on every grid). 0 with the volume found, else the
+// failure code: VHULL_EMPTY with the image after which the finest grid had nothing left.
 int searchBox(int a, const VykVec3& centre, const VykVec3& size, const VCalibratedImageSet& set,
-    VykProgress* progress, VolumePtr* out)
+    int64_t limit, VykProgress* progress, VolumePtr* out)
 {
-    const int limit = std::max(a, kSearchSizeLimit);
+    const int most = std::max(a, kSearchSizeLimit);
     int b = std::max(a / 4, 1);
     int sizes = 0;
-    for (int s = b; s < limit; s *= 2)
+    for (int s = b; s < most; s *= 2)
         ++sizes;
     VolumePtr found;
+    int emptiedBy = 0;
     vyk_progress_push(progress, 0, 1);
     // Each size takes twice the share of the one before (its carves cost about eight times as
     // much); all sizes together fill the range.
@@ -131,24 +200,29 @@ int searchBox(int a, const VykVec3& centre, const VykVec3& size, const VCalibrat
     for (int k = 0;; ++k) {
         const double to = unit * ((2 << k) - 1);
         vyk_progress_push(progress, unit * ((1 << k) - 1), to);
-        bool touching = true;
-        VolumePtr volume = fitGrid(b, centre, size, set, progress, &touching);
+        Fit fit = fitGrid(b, centre, size, set, limit, progress);
         vyk_progress_pop(progress);
         vyk_progress_set(progress, to);
-        if (volume) {
-            found = std::move(volume);
-            if (!touching)
+        if (fit.outOfMemory) {
+            vyk_progress_pop(progress);
+            return VHULL_NO_MEMORY;
+        }
+        if (fit.volume) {
+            found = std::move(fit.volume);
+            if (!fit.touching || fit.cells >= kBoundingCells)
                 break;
+        } else if (fit.result >= 0) {
+            emptiedBy = fit.result;
         }
         b *= 2;
         // Above kSearchSizeLimit only a grid that found nothing gives way to a finer one, as the
         // grids of a/4 and a/2 always did.
-        if (b >= limit || (found && b >= kSearchSizeLimit) || vyk_progress_is_cancelled(progress))
+        if (b >= most || (found && b >= kSearchSizeLimit) || vyk_progress_is_cancelled(progress))
             break;
     }
     vyk_progress_pop(progress);
     if (!found)
-        return vyk_progress_is_cancelled(progress) ? VHULL_CANCELLED : VHULL_EMPTY;
+        return vyk_progress_is_cancelled(progress) ? VHULL_CANCELLED : VHULL_EMPTY | emptiedBy;
     *out = std::move(found);
     return 0;
 }
@@ -159,6 +233,7 @@ struct VVoxelHullBuilder::Data {
     int nx = 96, ny = 96, nz = 96;
     VykVec3 centre = { 0, 0, 0 };
     VykVec3 size = { 1, 1, 1 };
+    int64_t gridLimit = 0;
     std::unique_ptr<VCalibratedImageSet> images;
 };
 
@@ -193,6 +268,11 @@ void VVoxelHullBuilder::setSize(const VykVec3& size)
     d_->size = size;
 }
 
+void VVoxelHullBuilder::setGridLimit(int64_t voxels)
+{
+    d_->gridLimit = std::max<int64_t>(voxels, 0);
+}
+
 int VVoxelHullBuilder::build(Vcom::IUnknown* scene, V3dVolume** result, VykProgress* progress)
 {
     if (!result)
@@ -204,16 +284,14 @@ int VVoxelHullBuilder::build(Vcom::IUnknown* scene, V3dVolume** result, VykProgr
     if (set.count() == 0)
         return 0;
 
+    VolumePtr coarse;
+    vyk_progress_push(progress, 0, 0.25);
+    const int code = searchBox(d_->nz, d_->centre, d_->size, set, d_->gridLimit, progress, &coarse);
+    vyk_progress_pop(progress);
+    if (code != 0)
+        return code;
     VykVec3 lo, hi;
-    {
-        VolumePtr coarse;
-        vyk_progress_push(progress, 0, 0.25);
-        const int code = searchBox(d_->nz, d_->centre, d_->size, set, progress, &coarse);
-        vyk_progress_pop(progress);
-        if (code != 0)
-            return code;
-        v3d_volume_occupied_bounds(coarse.get(), &lo, &hi);
-    }
+    v3d_volume_occupied_bounds(coarse.get(), &lo, &hi);
     // The margin grows about the box's own centre; scaling the corners about the origin would
     // shift a box that does not contain the origin and cut off the object's far side.
     const VykVec3 centre = mid(lo, hi);
@@ -222,22 +300,32 @@ int VVoxelHullBuilder::build(Vcom::IUnknown* scene, V3dVolume** result, VykProgr
     hi = { centre.x + half.x, centre.y + half.y, centre.z + half.z };
     if (auto sceneInterface = Vcom::query<Vyk3dApp::IScene>(scene, Vyk3dApp::IID_IScene))
         sceneInterface->clipBox(&lo, &hi);
+    const bool objectInBox = keepsVoxelIn(coarse.get(), lo, hi);
+    coarse.reset();
     const double dx = hi.x - lo.x, dy = hi.y - lo.y, dz = hi.z - lo.z;
     if (!(std::sqrt(dx * dx + dy * dy + dz * dz) > 1e-8))
         return VHULL_EMPTY;
 
-    VolumePtr volume(v3d_volume_new(V3D_STORAGE_RLE, d_->nx, d_->ny, d_->nz));
+    VolumePtr volume = newGrid(V3D_STORAGE_RLE, d_->nx, d_->ny, d_->nz, d_->gridLimit);
     if (!volume)
-        return VHULL_EMPTY;
+        return VHULL_NO_MEMORY;
     const VykVec3 extent = span(lo, hi, 1.0);
     const VykVec3 at = mid(lo, hi);
     v3d_volume_set_extent(volume.get(), &extent);
     v3d_volume_set_centre(volume.get(), &at);
     const int carved = carve(volume.get(), set, progress, 0.25, 1);
-    const bool cancelled = vyk_progress_is_cancelled(progress) != 0;
-    if (carved != set.count() || cancelled)
-        return carved | (cancelled ? VHULL_CANCELLED : VHULL_EMPTY);
-    v3d_volume_majority_filter(volume.get());
+    if (vyk_progress_is_cancelled(progress))
+        return carved | VHULL_CANCELLED;
+    // Without a cancel a carve fails only when it has no memory for its work.
+    if (carved < 0)
+        return VHULL_NO_MEMORY;
+    // The silhouettes agreed on a part of the box when the search carved it: a grid that keeps
+    // none of it has no voxel centre inside the object.
+    if (carved != set.count())
+        return objectInBox ? VHULL_COARSE : VHULL_EMPTY | carved;
+    // Voxels too few or too thin to outlast the smoothing leave no surface for the mesh.
+    if (v3d_volume_majority_filter(volume.get()) == 0)
+        return VHULL_COARSE;
     *result = volume.release();
     return 0;
 }

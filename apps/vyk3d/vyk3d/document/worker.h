@@ -66,6 +66,8 @@ public:
     bool cancel = false;
     bool quit = false;
     VProcessingSettings settings;
+    // The most voxels one grid of the voxel step may hold (VWorkerThread::setVoxelGridLimit).
+    int64_t voxelGridLimit = 0;
     uint64_t generations[32] = {};
     QObject* receiver = nullptr;
     // Under the control mutex, for the tests (VWorkerThread::activity): passes run to their end,

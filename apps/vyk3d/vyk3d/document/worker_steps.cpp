@@ -13,6 +13,7 @@
 #include "image_load_queue.h"
 #include "libvqt/vqtcore/image_interfaces.h"
 #include "mesh_holder.h"
+#include "message_event.h"
 #include "scene.h"
 #include "voxel.h"
 #include "voxel_hull_builder.h"
@@ -32,6 +33,7 @@
 #include "geometry/texture_fill.h"
 #include "geometry/volume.h"
 #include "libvqt/vqtcore/image_format.h"
+#include "libvqt/vqtcore/settings.h"
 #include "libvqt/vqtcore/vqt_string.h"
 #include "libvyk/array.h"
 #include "libvyk/byte_matrix_filter.h"
@@ -582,6 +584,7 @@ void VWorker::calibrate()
 void VWorker::buildVoxel()
 {
     const int n = settings.voxelResolution;
+    const int64_t gridLimit = voxelGridLimit;
     ControlReleased released(controlMutex);
     if (document->voxelManager()->hasVoxel())
         return;
@@ -596,12 +599,22 @@ void VWorker::buildVoxel()
         builder.setGridSize(n, n, n);
         builder.setCentre(scene->center());
         builder.setSize(scene->size());
+        builder.setGridLimit(gridLimit);
         const int code = builder.build(static_cast<Vyk3dApp::IScene*>(scene), &volume, progress);
-        if ((code >> 16) == 1) {
+        if (code == VHULL_NO_MEMORY) {
+            message(VqtPrefCheckShowNoMemory, QString());
+        } else if (code == VHULL_COARSE) {
+            // An empty model as well, under its preference; the text tells what to change.
+            postEvent(new VMessageEvent(1,
+                stepText("GUI_Workerthread:VoxelTooCoarse_MSG",
+                    "The voxel model is empty: its resolution is too coarse for the object."),
+                VqtPrefCheckEmptyVoxel, 2));
+        } else if ((code >> 16) == 1) {
             QString name;
             if (Vcom::Ref<Vyk3dApp::IImage> image = builder.image(code & 0xffff))
                 name = imageName(image.get());
-            message(2, name);
+            // The text's place for the name stays empty rather than showing "%1".
+            message(VqtPrefCheckEmptyVoxel, name.isNull() ? QString(QLatin1String("")) : name);
         }
     }
     if (volume)

@@ -97,6 +97,12 @@ VProcessingSettings VWorkerThread::settings() const
     return worker_->settings;
 }
 
+void VWorkerThread::setVoxelGridLimit(int64_t voxels)
+{
+    QMutexLocker locker(&worker_->controlMutex);
+    worker_->voxelGridLimit = voxels;
+}
+
 void VWorkerThread::quit()
 {
     {

@@ -48,6 +48,9 @@ public:
     unsigned changeBits() const;
     void setSettings(const VProcessingSettings& settings);
     VProcessingSettings settings() const;
+    // The most voxels one grid of the voxel step may hold; 0 (the default) sets none. A larger grid
+    // fails the step as when memory runs out, for the tests of that failure.
+    void setVoxelGridLimit(int64_t voxels);
     // Ends the thread; returns once it has finished.
     void quit();
     bool isCancelled() const;

@@ -34,5 +34,9 @@
         <source>Voxel_MSG</source>
         <translation>Erzeuge das Voxelmodell ...</translation>
     </message>
+    <message>
+        <source>VoxelTooCoarse_MSG</source>
+        <translation>Das Voxelmodell ist leer: Seine Auflösung ist für das Objekt zu grob, kein Voxel liegt darin. Wählen Sie in den Einstellungen unter 3D-Rekonstruktion eine höhere Auflösung.</translation>
+    </message>
 </context>
 </TS>

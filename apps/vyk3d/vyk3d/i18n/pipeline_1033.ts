@@ -34,5 +34,9 @@
         <source>Voxel_MSG</source>
         <translation>Building the voxel model ...</translation>
     </message>
+    <message>
+        <source>VoxelTooCoarse_MSG</source>
+        <translation>The voxel model is empty: its resolution is too coarse for the object, no voxel lies inside it. Choose a higher resolution under 3D Reconstruction in the preferences.</translation>
+    </message>
 </context>
 </TS>

@@ -211,6 +211,45 @@ TEST_F(HullScenes, AnObjectSmallInTheScenesBoxIsFoundAtEveryResolution)
     }
 }
 
+// The highest overall progress the build reported within the box search (its first quarter).
+struct SearchProgress {
+    double reached = 0;
+    VykProgress* progress = vyk_progress_new(
+        this, 0, nullptr, nullptr, nullptr, &SearchProgress::onUpdate, nullptr, nullptr, 0);
+    ~SearchProgress() { vyk_progress_free(progress); }
+    static void onUpdate(void* user, double fraction)
+    {
+        auto* self = static_cast<SearchProgress*>(user);
+        if (fraction <= 0.25 + 1e-9)
+            self->reached = std::max(self->reached, fraction);
+    }
+};
+
+// A column through every photograph touches the faces of every grid's box, legitimately: the
+// fit of the first grid, placed by several voxels across, stands, and no finer grid is carved.
+// The search's share of a build at 96 is split 1 : 2 : 4 among its grids of 24, 48 and 96.
+TEST_F(HullScenes, AFitThatTouchesItsFacesWithEnoughVoxelsAcrossEndsTheSearch)
+{
+    VoxelScene scene;
+    scene.addGroup();
+    const Shape column = Shape::box({ -0.4, -0.4, -100 }, { 0.4, 0.4, 100 });
+    for (const Camera& camera : ring(8, { 0, 0, 1 }, 6, 160, 120, 150))
+        scene.addImage(camera, { column });
+    scene.scene->updateSceneSize();
+
+    VVoxelHullBuilder builder;
+    builder.setGridSize(96, 96, 96);
+    builder.setCentre(scene.scene->center());
+    builder.setSize(scene.scene->size());
+    SearchProgress search;
+    V3dVolume* raw = nullptr;
+    ASSERT_EQ(builder.build(scene.root(), &raw, search.progress), 0);
+    VolumePtr volume(raw);
+    ASSERT_NE(volume, nullptr);
+    EXPECT_GT(v3d_volume_count(volume.get()), 1000);
+    EXPECT_NEAR(search.reached, 0.25 / 7, 1e-9);
+}
+
 TEST_F(HullScenes, NoQualifyingImageGivesSuccessWithoutVolume)
 {
     VoxelScene scene;
@@ -247,39 +286,90 @@ TEST_F(HullScenes, DisjointSilhouetteConesFindNoBox)
     builder.setCentre({ 0, 0, 1 });
     builder.setSize({ 1, 1, 1 });
     V3dVolume* volume = nullptr;
-    EXPECT_EQ(builder.build(scene.root(), &volume, nullptr), VHULL_EMPTY);
+    const int code = builder.build(scene.root(), &volume, nullptr);
+    EXPECT_EQ(code & ~0xFFFF, VHULL_EMPTY) << std::hex << code;
+    EXPECT_TRUE(builder.image(code & 0xFFFF));
     EXPECT_EQ(volume, nullptr);
 }
 
-TEST_F(HullScenes, TheImageThatEmptiesTheFinalModelIsNamed)
+// The photographs agree on a part of the scene, but the final grid has no voxel centre in it.
+// One photograph, taken level along the x axis through a long lens, shows only a speck where the
+// box centre projects: the object is a needle along that axis, a few thousandths across. On a grid
+// of 4 the search first carves one voxel, at the box centre, which keeps the needle; the voxel
+// centres of its finer grids (even sizes) lie at least 1/128 of the box off the axis, so that
+// one-voxel fit is used. The final grid of 4 has no voxel on the needle.
+TEST_F(HullScenes, AFinalGridWithoutAVoxelCentreInTheObjectIsTooCoarse)
 {
-    // One photograph, taken level along the x axis through a long lens, shows only a speck where
-    // the box centre projects: the object is a needle along that axis, a few thousandths across.
-    // On a grid of 4 the search first carves one voxel, at the box centre, which keeps the needle;
-    // the voxel centres of its finer grids (even sizes) lie at least 1/128 of the box off the
-    // axis, so that one-voxel fit is used. The final grid of 4 has no voxel on the needle either
-    // and loses everything to that photograph.
     VoxelScene scene;
     scene.addGroup();
     const VykVec3 centre = { 0, 0, 1.5 };
     std::vector<Camera> cameras = ring(8, centre, 6);
     cameras[5] = Camera({ 6, 0, centre.z }, centre, 320, 240, 3000);
-    Vyk3dApp::IImage* speck = nullptr;
-    for (size_t i = 0; i < cameras.size(); ++i) {
-        const bool small = i == 5;
-        Vyk3dApp::IImage* image = scene.addImage(cameras[i], { Shape::ball(centre, small ? 0.002 : 1) });
-        if (small)
-            speck = image;
-    }
+    for (size_t i = 0; i < cameras.size(); ++i)
+        scene.addImage(cameras[i], { Shape::ball(centre, i == 5 ? 0.002 : 1) });
     VVoxelHullBuilder builder;
     builder.setGridSize(1, 1, 1);
     builder.setCentre(centre);
     builder.setSize({ 1, 1, 1 });
     V3dVolume* volume = nullptr;
+    EXPECT_EQ(builder.build(scene.root(), &volume, nullptr), VHULL_COARSE);
+    EXPECT_EQ(volume, nullptr);
+}
+
+// Photographs that have nothing in common: the search finds no voxel on any grid, and the code
+// names the photograph after which nothing was left.
+TEST_F(HullScenes, ThePhotographThatLeavesNothingIsNamed)
+{
+    VoxelScene scene;
+    scene.addGroup();
+    const std::vector<Camera> cameras = ring(8, { 0, 0, 1 }, 6, 160, 120, 150);
+    Vyk3dApp::IImage* elsewhere = nullptr;
+    for (size_t i = 0; i < cameras.size(); ++i) {
+        // The sixth sees the ball somewhere else: its cone misses what the first five keep.
+        Vyk3dApp::IImage* image = scene.addImage(
+            cameras[i], { Shape::ball(i == 5 ? VykVec3 { 1.5, 1.5, 1 } : VykVec3 { 0, 0, 1 }, 0.5) });
+        if (i == 5)
+            elsewhere = image;
+    }
+    scene.scene->updateSceneSize();
+    VVoxelHullBuilder builder;
+    builder.setGridSize(48, 48, 48);
+    builder.setCentre(scene.scene->center());
+    builder.setSize(scene.scene->size());
+    V3dVolume* volume = nullptr;
     const int code = builder.build(scene.root(), &volume, nullptr);
     EXPECT_EQ(volume, nullptr);
     ASSERT_EQ(code & ~0xFFFF, VHULL_EMPTY) << std::hex << code;
-    EXPECT_EQ(builder.image(code & 0xFFFF).get(), speck);
+    EXPECT_EQ(builder.image(code & 0xFFFF).get(), elsewhere);
+}
+
+// A grid beyond the builder's limit is not allocated: the build fails as out of memory, whether
+// the search's grid or the final one is too large, and leaves no volume. At 48 the search fits a
+// grid of 12 (1728 voxels) and the final grid holds 110592.
+TEST_F(HullScenes, AGridBeyondTheLimitFailsAsOutOfMemory)
+{
+    VoxelScene scene;
+    scene.addGroup();
+    const Shape ball = Shape::ball({ 0, 0, 1 }, 1);
+    for (const Camera& camera : ring(12, { 0, 0, 1 }, 6))
+        scene.addImage(camera, { ball });
+    const struct {
+        int64_t limit;
+        int code;
+    } cases[] = { { 1000, VHULL_NO_MEMORY }, { 50000, VHULL_NO_MEMORY }, { 110591, VHULL_NO_MEMORY },
+        { 110592, 0 }, { 0, 0 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        VVoxelHullBuilder builder;
+        builder.setGridSize(48, 48, 48);
+        builder.setCentre({ 0, 0, 1 });
+        builder.setSize({ 3, 3, 3 });
+        builder.setGridLimit(c.limit);
+        V3dVolume* raw = nullptr;
+        EXPECT_EQ(builder.build(scene.root(), &raw, nullptr), c.code);
+        VolumePtr volume(raw);
+        EXPECT_EQ(volume != nullptr, c.code == 0);
+    }
 }
 
 // A progress tracker whose cancel query answers true from its limit-th call on.

@@ -12,6 +12,8 @@
 
 #include "geometry/mesh.h"
 #include "geometry/volume.h"
+#include "libvqt/vqtcore/key_translator.h"
+#include "libvqt/vqtcore/settings.h"
 #include "libvyk/image.h"
 
 #include <gtest/gtest.h>
@@ -525,8 +527,8 @@ TEST(WorkerThread, DestroyingTheDocumentMidStepJoinsAtOnce)
 TEST(WorkerThread, CarvingEverythingAwayFailsWithTheImagesName)
 {
     Pipeline p(fastSettings());
-    pipeline_test::addPhotographs(*p.doc, 6, pipeline_test::ball());
-    // One more photograph that sees the ball somewhere else.
+    // A photograph that sees the ball somewhere else, and six that agree. A group holds its latest
+    // photograph first: the six are carved first and have the ball in common until this one.
     voxel_test::Camera camera({ 0, -6, 4 }, { 0, 0, 1 }, 160, 120, 150);
     Vyk3dApp::IImage* image = nullptr;
     Vcom::createInstance(
@@ -538,6 +540,7 @@ TEST(WorkerThread, CarvingEverythingAwayFailsWithTheImagesName)
     dynamic_cast<Vcom::IName*>(image)->setName(Vfc::String("elsewhere.png"));
     p.doc->addImage(image);
     image->Release();
+    pipeline_test::addPhotographs(*p.doc, 6, pipeline_test::ball());
 
     p.doc->setStep(3);
     ASSERT_TRUE(waitFor([&] { return p.doc->workerThread()->target() == -1; }));
@@ -547,6 +550,8 @@ TEST(WorkerThread, CarvingEverythingAwayFailsWithTheImagesName)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].number, 2);
     EXPECT_EQ(messages[0].kind, 1);
+    EXPECT_EQ(messages[0].text, Vqt::preferenceMessage(2).arg(QStringLiteral("elsewhere.png")));
+    EXPECT_TRUE(messages[0].text.contains(QLatin1String("elsewhere.png"))) << qPrintable(messages[0].text);
     // The failed step ends after its message: its last events are in once no step runs.
     ASSERT_TRUE(waitFor([&] { return p.doc->workerThread()->runningMask() == 0; }));
     vqt_test::settle();
@@ -574,6 +579,55 @@ TEST(WorkerThread, ASmallObjectGetsAVoxelModelAtCoarseResolutions)
         vqt_test::settle();
         for (const Recorded& r : p.log.messages())
             EXPECT_NE(r.number, 2) << qPrintable(r.text);
+    }
+}
+
+// A voxel step that makes no model says why: a grid for which there is no memory (the worker's
+// grid limit stands in for the machine's memory: below the search's first grid of 12^3 voxels,
+// and below the final grid of 48^3), or a resolution too coarse for the object (two small balls
+// far apart: the final grid of 4 has no voxel centre in either).
+TEST(WorkerThread, AVoxelStepWithoutAModelSaysWhy)
+{
+    // The worker's own texts, installed while no worker runs.
+    vqt_test::ScopedTranslator english(vqt_test::appDir() + QStringLiteral("/1033/app.qm"));
+    ASSERT_TRUE(english.loaded());
+    const std::vector<voxel_test::Shape> apart
+        = { voxel_test::Shape::ball({ -1, 0, 1 }, 0.08), voxel_test::Shape::ball({ 1, 0, 1 }, 0.08) };
+    const struct {
+        const char* what;
+        int resolution;
+        int64_t gridLimit;
+        std::vector<voxel_test::Shape> shapes;
+        int number;
+        QString text;
+    } cases[] = {
+        { "no memory for the search", 48, 1000, pipeline_test::ball(), VqtPrefCheckShowNoMemory,
+            Vqt::preferenceMessage(VqtPrefCheckShowNoMemory) },
+        { "no memory for the final grid", 48, 100000, pipeline_test::ball(), VqtPrefCheckShowNoMemory,
+            Vqt::preferenceMessage(VqtPrefCheckShowNoMemory) },
+        { "too coarse", 4, 0, apart, VqtPrefCheckEmptyVoxel,
+            Vqt::translate("GUI_Workerthread:VoxelTooCoarse_MSG") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.text.isEmpty());
+        VProcessingSettings s = fastSettings();
+        s.voxelResolution = c.resolution;
+        Pipeline p(s);
+        p.doc->workerThread()->setVoxelGridLimit(c.gridLimit);
+        pipeline_test::addPhotographs(*p.doc, 8, c.shapes);
+        // The document's own steering from the additions comes first.
+        vqt_test::settle();
+        p.doc->workerThread()->setTarget(4);
+        ASSERT_TRUE(waitFor([&] { return p.doc->hasVoxel() || p.doc->workerThread()->target() < 0; }));
+        EXPECT_FALSE(p.doc->hasVoxel());
+        // The message was posted before the target fell.
+        vqt_test::settle();
+        const std::vector<Recorded> messages = p.log.messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].number, c.number);
+        EXPECT_EQ(messages[0].kind, 1);
+        EXPECT_EQ(messages[0].text, c.text);
     }
 }
 
