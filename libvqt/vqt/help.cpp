@@ -60,7 +60,9 @@ private:
     bool ended_ = false;
 };
 
-// The desktop services' handler of file addresses that VqtHtmlHelp::installLauncher installs.
+// The desktop services' handler of file addresses that VqtHtmlHelp::installLauncher installs. A
+// child of the application object, which deletes it as it goes unless its help did first; either
+// way it unsets itself before it is destroyed, which the desktop services require of a handler.
 class HelpLauncher : public QObject
 {
     Q_OBJECT
@@ -70,7 +72,9 @@ public:
         : QObject(QCoreApplication::instance())
         , help_(help)
     {
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open");
     }
+    ~HelpLauncher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
 
 public slots:
     void open(const QUrl& url);
@@ -140,9 +144,15 @@ QString VqtHtmlHelp::helpFile() const
     return helpFile_;
 }
 
+VqtHtmlHelp::~VqtHtmlHelp()
+{
+    delete launcher_;
+}
+
 void VqtHtmlHelp::installLauncher()
 {
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), new HelpLauncher(this), "open");
+    delete launcher_;
+    launcher_ = new HelpLauncher(this);
 }
 
 bool VqtHtmlHelp::showTopic(const QString& topic, int kind)

@@ -8,6 +8,8 @@
 // or 3 (search); a refused topic shows the no-help message once one was given. GUI thread only.
 #pragma once
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 class VqtHelp
@@ -28,6 +30,12 @@ protected:
 class VqtHtmlHelp : public VqtHelp
 {
 public:
+    VqtHtmlHelp() = default;
+    // Removes its launcher (installLauncher).
+    ~VqtHtmlHelp() override;
+    VqtHtmlHelp(const VqtHtmlHelp&) = delete;
+    VqtHtmlHelp& operator=(const VqtHtmlHelp&) = delete;
+
     void setHelpFile(const QString& path) override;
     void setNoHelpMessage(const QString& caption, const QString& text) override;
     bool showTopic(const QString& topic, int kind) override;
@@ -38,10 +46,15 @@ public:
     // whose exit status tells whether it found a browser: where it found none, or where there is
     // no launcher, the program's own help window shows the page. The program installs this at
     // start as the desktop services' handler of file addresses (a handler set later replaces it).
+    // The launcher goes with this help or with the application object, whichever goes first, and
+    // when it is installed again; as it goes it unsets the handler of file addresses, so the
+    // desktop services are never left holding a destroyed one.
     void installLauncher();
 
 private:
     bool openPage(const QString& page, int kind) const;
+
+    QPointer<QObject> launcher_;
 
     QString helpFile_;
     QString caption_;

@@ -7,7 +7,9 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <climits>
@@ -56,23 +58,38 @@ QRect availableArea(const QRect& rect)
     return area.isEmpty() ? QRect(0, 0, 800, 600) : area;
 }
 
-// The stored normal geometry made to fit the working area: at most its size, at least the
-// minimum (or the whole area, where that is smaller), moved inside it. Everything is computed in
-// 64 bits from the corners, so no stored value can overflow on the way; the result is a
-// rectangle whose every int accessor is exact. A rectangle that fits is returned as it is.
-QRect fitToScreen(const QRect& rect)
+// The margins of the window system's frame around a shown window; none while the window has no
+// frame yet (not shown, not yet framed by the window manager) or never gets one.
+QMargins frameMargins(const QWidget* window)
 {
-    const QRect area = availableArea(rect);
-    const qint64 width = bounded(
-        qint64(rect.right()) - rect.left() + 1, std::min(kMinimumWidth, area.width()), area.width());
-    const qint64 height = bounded(
-        qint64(rect.bottom()) - rect.top() + 1, std::min(kMinimumHeight, area.height()), area.height());
-    const qint64 x = bounded(rect.left(), area.left(), qint64(area.left()) + area.width() - width);
-    const qint64 y = bounded(rect.top(), area.top(), qint64(area.top()) + area.height() - height);
-    return QRect(int(x), int(y), int(width), int(height));
+    const QWindow* handle = window->windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
 }
 
 } // namespace
+
+QRect Vqt::fitWindowToArea(const QRect& rect, const QMargins& frame, const QRect& area)
+{
+    if (area.isEmpty())
+        return rect;
+    // A frame as wide as the area or wider still leaves a client area of one pixel.
+    const qint64 left = bounded(frame.left(), 0, area.width() - 1);
+    const qint64 right = bounded(frame.right(), 0, area.width() - 1 - left);
+    const qint64 top = bounded(frame.top(), 0, area.height() - 1);
+    const qint64 bottom = bounded(frame.bottom(), 0, area.height() - 1 - top);
+    const qint64 maxWidth = area.width() - left - right;
+    const qint64 maxHeight = area.height() - top - bottom;
+    const qint64 width = bounded(
+        qint64(rect.right()) - rect.left() + 1, std::min<qint64>(kMinimumWidth, maxWidth), maxWidth);
+    const qint64 height = bounded(
+        qint64(rect.bottom()) - rect.top() + 1, std::min<qint64>(kMinimumHeight, maxHeight), maxHeight);
+    // The frame's corner: the frame is left + width + right wide, which the area holds.
+    const qint64 x
+        = bounded(rect.left(), area.left(), qint64(area.left()) + area.width() - (left + width + right));
+    const qint64 y
+        = bounded(rect.top(), area.top(), qint64(area.top()) + area.height() - (top + height + bottom));
+    return QRect(int(x), int(y), int(width), int(height));
+}
 
 VqtWindowStateStorage::~VqtWindowStateStorage() = default;
 
@@ -146,13 +163,72 @@ class VqtWindowState::Watcher : public QObject
 public:
     bool eventFilter(QObject* object, QEvent* event) override
     {
-        if (object == window && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        if (object != window)
+            return false;
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
             if (!(window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
                 normalGeometry = QRect(window->pos(), window->size());
+            // Before it is shown the window may still change its size (its minimum size).
+            if (!window->isVisible()
+                && !(window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
+                restoredSize = window->size();
+            fitFrame();
+            break;
+        case QEvent::Show:
+        case QEvent::WindowStateChange:
+        case QEvent::WindowActivate:
+            fitFrame();
+            break;
+        default:
+            break;
         }
         return false;
     }
 
+    // The fit at construction could not count the frame, which the window system adds around the
+    // client area once the window is shown: the first time the shown window stands in the normal
+    // state, framed, at the size it was given before it was shown, it is fitted again with it.
+    // A window shown maximized or minimized waits until it is restored: the window system tells
+    // of the normal state before it brings back the size from before (and the frame of the
+    // normal state), and only that size shows the restored window. The fit runs from the event
+    // loop, once the window system has finished the change whose event told of it.
+    void fitFrame()
+    {
+        if (!framePending || fitQueued || !frameReady())
+            return;
+        fitQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            fitQueued = false;
+            if (!framePending || !frameReady())
+                return;
+            framePending = false;
+            const QMargins frame = frameMargins(window);
+            QWindow* handle = window->windowHandle();
+            // The frame's corner and the client's size, as they are stored.
+            const QRect current(handle->framePosition(), handle->size());
+            const QRect fitted = Vqt::fitWindowToArea(current, frame,
+                availableArea(
+                    current.adjusted(0, 0, frame.left() + frame.right(), frame.top() + frame.bottom())));
+            if (fitted != current)
+                handle->setGeometry(fitted.translated(frame.left(), frame.top()));
+        });
+    }
+
+    // Shown, in the normal state, at the size it had before it was shown, and framed.
+    bool frameReady() const
+    {
+        const QWindow* handle = window ? window->windowHandle() : nullptr;
+        return handle && window->isVisible()
+            && !(window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+            && handle->size() == restoredSize && !handle->frameMargins().isNull();
+    }
+
+    bool fitQueued = false;
+    bool framePending = false;
+    // The size the window was given at construction, or took before it was first shown.
+    QSize restoredSize;
     bool ownsStorage = false;
     VqtWindowStateStorage* storage = nullptr;
     QPointer<QWidget> window;
@@ -170,10 +246,13 @@ VqtWindowState::VqtWindowState(QWidget* window, const char* key, VqtWindowStateS
     // Whatever the storage holds (a damaged or hand-edited settings file), the window fits the
     // screen: a stored size far beyond it would also make the toolkit allocate a backing store of
     // that size.
-    const QRect rect = fitToScreen(watcher_->storage->readRect());
+    const QRect stored = watcher_->storage->readRect();
+    const QRect rect = Vqt::fitWindowToArea(stored, frameMargins(window), availableArea(stored));
     watcher_->normalGeometry = rect;
     window->resize(rect.size());
     window->move(rect.topLeft());
+    watcher_->framePending = true;
+    watcher_->restoredSize = rect.size();
     window->installEventFilter(watcher_);
 }
 

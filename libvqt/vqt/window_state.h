@@ -2,15 +2,20 @@
 // geometry, restored when the window is built and stored when it goes away.
 //
 // VqtWindowState applies the stored normal geometry at construction, fitted to the working area
-// of the screen it lies on (no larger than that area, at least 320 x 240 where the area allows,
-// moved inside it), and, through an event filter, follows every move and resize the window makes
-// while it is neither minimized nor maximized, so a window closed maximized still stores the
-// geometry it had before. showWindow shows the window by the stored show command; the destructor
-// stores both. Make it after the window is built and destroy it while the window still exists.
-// Where the state is kept is a VqtWindowStateStorage; VqtWindowStateSettings keeps it in the
-// application's user settings. GUI thread only.
+// of the screen it lies on (Vqt::fitWindowToArea), and, through an event filter, follows every
+// move and resize the window makes while it is neither minimized nor maximized, so a window closed
+// maximized still stores the geometry it had before. The window system's frame (title bar and
+// borders) goes around the stored size; where it is known only once the window is shown (X11: when
+// the window manager has framed the mapped window), the window is fitted again, frame included,
+// the first time it stands framed in the normal state at the size it was given (shown maximized:
+// once it is restored), and never after that, so a window the user moves partly off the screen
+// stays where it was put. showWindow shows the window by the
+// stored show command; the destructor stores both. Make it after the window is built and destroy
+// it while the window still exists. Where the state is kept is a VqtWindowStateStorage;
+// VqtWindowStateSettings keeps it in the application's user settings. GUI thread only.
 #pragma once
 
+#include <QMargins>
 #include <QRect>
 #include <QString>
 
@@ -73,3 +78,15 @@ private:
     class Watcher;
     Watcher* watcher_;
 };
+
+namespace Vqt {
+
+// A window's normal geometry as it is stored and applied (the top-left corner of its frame and the
+// size of its client area) made to fit the area with the frame's margins around it: the client
+// area no larger than the area less the margins and at least 320 x 240 where that leaves room,
+// the frame moved inside the area. A geometry that fits is returned as it is. Margins below 0 count
+// as 0. Any rectangle is accepted: everything is computed in 64 bits, and every int accessor of the
+// result is exact. An empty area returns the rectangle as it is.
+QRect fitWindowToArea(const QRect& rect, const QMargins& frame, const QRect& area);
+
+} // namespace Vqt

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QProcess>
+#include <QSet>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolBar>
@@ -270,6 +271,69 @@ TEST(Help, TheProgramsWindowShowsThePageWhereTheLauncherFindsNoBrowser)
         delete VqtHelpWindow::instance();
     }
     QDesktopServices::unsetUrlHandler("file");
+}
+
+// Collects the toolkit's warnings while it lives instead of printing them.
+class WarningCatcher
+{
+public:
+    WarningCatcher()
+    {
+        current_ = this;
+        previous_ = qInstallMessageHandler(&WarningCatcher::handle);
+    }
+    ~WarningCatcher()
+    {
+        qInstallMessageHandler(previous_);
+        current_ = nullptr;
+    }
+    WarningCatcher(const WarningCatcher&) = delete;
+    WarningCatcher& operator=(const WarningCatcher&) = delete;
+
+    QStringList warnings;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext&, const QString& message)
+    {
+        if (type == QtWarningMsg)
+            current_->warnings.append(message);
+    }
+    static inline WarningCatcher* current_ = nullptr;
+    QtMessageHandler previous_ = nullptr;
+};
+
+// The objects the application object holds as children, which it deletes as it goes.
+QSet<QObject*> applicationChildren()
+{
+    const QObjectList children = QCoreApplication::instance()->children();
+    return QSet<QObject*>(children.begin(), children.end());
+}
+
+// The launcher goes with its help, with the application object or when it is installed again, and
+// each time it has unset itself first: the desktop services warn at every exit of the program when
+// a handler they hold is destroyed. Where it went with the application object, its help does not
+// delete it again.
+TEST(Help, TheLauncherUnsetsItselfBeforeItGoes)
+{
+    WarningCatcher catcher;
+    const QSet<QObject*> before = applicationChildren();
+    {
+        VqtHtmlHelp help;
+        help.installLauncher();
+        EXPECT_EQ(applicationChildren().size(), before.size() + 1);
+        help.installLauncher(); // the first one goes
+        EXPECT_EQ(applicationChildren().size(), before.size() + 1);
+    }
+    EXPECT_EQ(applicationChildren(), before);
+    EXPECT_TRUE(catcher.warnings.isEmpty()) << catcher.warnings.join('\n').toStdString();
+
+    VqtHtmlHelp help;
+    help.installLauncher();
+    const QSet<QObject*> launchers = applicationChildren() - before;
+    ASSERT_EQ(launchers.size(), 1);
+    // As the application object deletes its children.
+    delete *launchers.begin();
+    EXPECT_TRUE(catcher.warnings.isEmpty()) << catcher.warnings.join('\n').toStdString();
 }
 
 TEST(Help, PagesOfBothLanguagesAreInstalledBesideTheTranslations)

@@ -4,6 +4,7 @@
 #include "libvqt/vqt/dock_main_window.h"
 #include "libvqt/vqt/dock_window.h"
 #include "libvqt/vqtcore/settings.h"
+#include "vqt_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,9 @@
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -352,6 +355,98 @@ TEST_F(WindowState, StoredGeometryThatFitsIsKept)
         QWidget window;
         VqtWindowState state(&window, "TestWnd");
         EXPECT_EQ(QRect(window.pos(), window.size()), rect);
+    }
+}
+
+// The fit counts the frame the window system puts around the client area: the frame lies inside
+// the working area, so nothing of the window (a status bar at its foot) is off the screen. The
+// rectangles are as stored: the frame's corner and the client area's size.
+TEST(WindowStateFit, TheFrameFitsTheWorkingArea)
+{
+    const QMargins none;
+    const QMargins frame(4, 24, 4, 4);
+    const QRect screen(0, 0, 1280, 1000);
+    const struct {
+        const char* what;
+        QRect stored;
+        QMargins margins;
+        QRect area;
+        QRect fitted;
+    } cases[] = {
+        { "taller than the screen, with a frame", QRect(10, 20, 1024, 767768), frame, screen,
+            QRect(10, 0, 1024, 1000 - 28) },
+        { "taller than the screen, frame not known", QRect(10, 20, 1024, 767768), none, screen,
+            QRect(10, 0, 1024, 1000) },
+        { "fits with its frame", QRect(100, 100, 640, 480), frame, screen, QRect(100, 100, 640, 480) },
+        { "frame over the right and the bottom edge", QRect(1000, 900, 400, 300), frame, screen,
+            QRect(1280 - 408, 1000 - 328, 400, 300) },
+        { "client fits, its frame does not", QRect(0, 0, 1280, 1000), frame, screen, QRect(0, 0, 1272, 972) },
+        { "working area beside and under others", QRect(1200, 0, 2000, 2000), QMargins(2, 20, 2, 2),
+            QRect(1280, 30, 1024, 738), QRect(1280, 30, 1020, 716) },
+        { "too small to grab", QRect(50, 40, 1, 1), frame, screen, QRect(50, 40, 320, 240) },
+        { "area smaller than the least size", QRect(50, 40, 1, 1), frame, QRect(0, 0, 300, 200),
+            QRect(0, 0, 292, 172) },
+        { "margins below zero count as none", QRect(10, 20, 1024, 767768), QMargins(-5, -30, -5, -5), screen,
+            QRect(10, 0, 1024, 1000) },
+        { "frame wider than the area", QRect(10, 20, 100, 100), QMargins(5000, 5000, 5000, 5000), screen,
+            QRect(0, 0, 1, 1) },
+        { "corners at the ends of the int range",
+            QRect(QPoint(-2147483647, -2147483647), QPoint(2147483646, 2147483646)), frame, screen,
+            QRect(0, 0, 1272, 972) },
+        { "no area", QRect(10, 20, 1024, 767768), frame, QRect(), QRect(10, 20, 1024, 767768) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect fitted = Vqt::fitWindowToArea(c.stored, c.margins, c.area);
+        EXPECT_EQ(fitted, c.fitted) << fitted.x() << "," << fitted.y() << " " << fitted.width() << "x"
+                                    << fitted.height();
+        // Where the area holds the frame at all, it holds the whole window.
+        const QRect withFrame
+            = fitted.adjusted(0, 0, std::max(0, c.margins.left()) + std::max(0, c.margins.right()),
+                std::max(0, c.margins.top()) + std::max(0, c.margins.bottom()));
+        if (!c.area.isEmpty() && c.margins.left() < c.area.width()) {
+            EXPECT_TRUE(c.area.contains(withFrame));
+        }
+    }
+}
+
+// A shown window: the toolkit's offscreen platform, as the window systems that frame a window,
+// draws a frame around the client area once the window is shown. The damaged size of a settings
+// file (1024 x 767768) gives a window whose frame fits the working area, whether it is shown normal
+// or restored from maximized; the size that goes back into the settings is the one shown. The fit
+// is made once: a window the user then moves partly off the screen stays there. What counts is the
+// geometry the platform shows (the QWindow's), which the widget learns from its events.
+TEST_F(WindowState, AShownWindowIsFittedWithItsFrameOnce)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (int showCmd : { 0, 1 }) {
+        SCOPED_TRACE(showCmd);
+        store(10, 20, 1023, 767767, showCmd);
+        int shownHeight = 0;
+        {
+            TwoDockWindow window("Images", "History");
+            window.showWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            EXPECT_EQ(window.isMaximized(), showCmd == 1);
+            window.showNormal();
+            QWindow* shown = window.windowHandle();
+            const QMargins frame = shown->frameMargins();
+            ASSERT_FALSE(frame.isNull()) << "the platform draws no frame";
+            // The fit runs from the event loop.
+            EXPECT_TRUE(vqt_test::waitFor([&] { return area.contains(shown->frameGeometry()); }))
+                << shown->frameGeometry().y() << " " << shown->frameGeometry().height();
+            EXPECT_EQ(shown->frameGeometry().height(), area.height());
+            EXPECT_EQ(shown->height(), area.height() - frame.top() - frame.bottom());
+            shownHeight = shown->height();
+
+            const QPoint aside(area.right() - 100, area.bottom() - 100);
+            window.move(aside);
+            EXPECT_TRUE(vqt_test::waitFor([&] { return shown->framePosition() == aside; }));
+            vqt_test::settle();
+            EXPECT_EQ(shown->framePosition(), aside);
+            EXPECT_EQ(window.height(), shownHeight);
+        }
+        EXPECT_EQ(stored("Height").toInt(), shownHeight - 1);
     }
 }
 

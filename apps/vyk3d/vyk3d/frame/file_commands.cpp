@@ -228,23 +228,17 @@ void VFileCommands::openStartChoiceDlg()
         return;
     QString file;
     int result = 0;
-    // Switched off by the user, the dialog returns at once without closing: no rejection then.
-    bool rejected = false;
-    connect(dialog, &QDialog::rejected, this, [&rejected] { rejected = true; });
     {
         VReadBracket bracket(d->document);
         d->startChoiceDialog = dialog;
-        startChoiceTaken_ = false;
         result = dialog->exec();
         if (hooks.startChoiceFile)
             file = hooks.startChoiceFile(dialog);
         d->startChoiceDialog = nullptr;
         delete dialog;
     }
-    // Closed without a choice, and not by a project opened meanwhile: nothing opens, as after a
-    // cancelled file dialog.
-    if (rejected && !startChoiceTaken_)
-        window_->statusBar()->showMessage(Vqt::translate("ACN_Open:Abort_SBT"), statusTimeoutMs);
+    // Closed without a choice, nothing was being opened: the status bar says nothing then. A
+    // choice that opens (a recent file, or the Open command) reports its own cancel.
     if (result != 0 && !file.isEmpty())
         open(file);
 }
@@ -267,10 +261,8 @@ void VFileCommands::open()
 void VFileCommands::open(const QString& fileName)
 {
     // A project chosen from inside the start choice ends that dialog.
-    if (auto* running = qobject_cast<QDialog*>(d->startChoiceDialog.data())) {
-        startChoiceTaken_ = true;
+    if (auto* running = qobject_cast<QDialog*>(d->startChoiceDialog.data()))
         running->reject();
-    }
     if (!maybeSave()) {
         window_->statusBar()->showMessage(Vqt::translate("ACN_Open:Abort_SBT"), statusTimeoutMs);
         return;

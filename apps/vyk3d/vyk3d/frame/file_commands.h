@@ -62,6 +62,4 @@ public slots:
 private:
     VMainWindow* window_;
     VMainWindowPrivate* d;
-    // Set when a project opened while the start choice ran ended it (the dialog was not cancelled).
-    bool startChoiceTaken_ = false;
 };

@@ -45,6 +45,7 @@
 #include <QMouseEvent>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -1372,25 +1373,64 @@ TEST_F(FileCommands, EveryCancelledOpenSaysSoInTheStatusBar)
     }
 }
 
-// The start choice closed without a choice says so too; switched off it shows nothing and says
-// nothing, and a project that opens while it runs ends it without a word of cancelling.
-TEST_F(FileCommands, StartChoiceClosedWithoutAChoiceSaysSoInTheStatusBar)
+// The start choice closed without a choice, by Cancel or Escape, opened nothing: the status bar
+// stays silent, as it does when the choice is switched off and when a project that opens while it
+// runs ends it. The Open command chosen there and then cancelled in its file dialog was an open,
+// which says that it was cancelled.
+TEST_F(FileCommands, StartChoiceClosedWithoutAChoiceSaysNothing)
 {
     const QString proj = project("start.v3d", 1);
     auto window = start();
     VqtSettings* settings = VqtApp::instance()->settings();
     QStatusBar* bar = window->statusBar();
-
     settings->setPreference(VqtPrefShowStartChoice, true);
-    {
-        DialogScript script({ [](QWidget* w) {
+
+    const struct {
+        const char* what;
+        Handler close;
+    } closings[] = {
+        { "Cancel",
+            [](QWidget* w) {
+                auto* cancel = w->findChild<QPushButton*>("b_reject");
+                ASSERT_TRUE(cancel);
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            } },
+        { "Escape", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); } },
+    };
+    for (const auto& c : closings) {
+        SCOPED_TRACE(c.what);
+        bar->clearMessage();
+        DialogScript script({ [&](QWidget* w) {
             EXPECT_EQ(w->objectName(), "startchoicedlg");
-            auto* cancel = w->findChild<QPushButton*>("b_reject");
-            ASSERT_TRUE(cancel);
-            QTest::mouseClick(cancel, Qt::LeftButton);
+            c.close(w);
         } });
         window->openStartChoiceDlg();
         EXPECT_EQ(script.shown(), 1);
+        EXPECT_EQ(script.unexpected(), 0);
+        frame_test::settle();
+        EXPECT_TRUE(bar->currentMessage().isEmpty()) << bar->currentMessage().toStdString();
+        EXPECT_EQ(window->document()->imageList()->count(), 0);
+    }
+
+    bar->clearMessage();
+    {
+        // The choices are OpenImages, Open and PrintPattern, in that order.
+        DialogScript script({ [](QWidget* w) {
+                                 auto* open = w->findChild<QRadioButton*>("choice1");
+                                 ASSERT_TRUE(open);
+                                 // On its mark: the button is wider than its text.
+                                 QTest::mouseClick(open, Qt::LeftButton, {}, QPoint(6, open->height() / 2));
+                                 ASSERT_TRUE(open->isChecked());
+                                 auto* ok = w->findChild<QPushButton*>("b_accept");
+                                 ASSERT_TRUE(ok);
+                                 // From the event loop: the file dialog it opens is the next one
+                                 // the script answers, which it cannot from inside this answer.
+                                 QTimer::singleShot(0, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
+                             },
+            cancelDialog() });
+        window->openStartChoiceDlg();
+        EXPECT_EQ(script.shown(), 2);
+        EXPECT_EQ(script.unexpected(), 0);
     }
     EXPECT_EQ(bar->currentMessage(), Vqt::translate("ACN_Open:Abort_SBT"));
     EXPECT_EQ(window->document()->imageList()->count(), 0);

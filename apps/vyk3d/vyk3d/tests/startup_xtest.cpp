@@ -146,6 +146,23 @@ TEST(Startup, SixteenBitScreenWithTheWarningOffStartsTheWindow)
     EXPECT_EQ(run.exitCode, 124);
 }
 
+// Quitting ends the program cleanly: exit code 0, and the toolkit has nothing to say about what
+// the program left behind; the help's handler of file addresses, which it installs at start, was
+// unset before the application object went (the toolkit warned at every exit).
+TEST(Startup, QuittingLeavesNoWarningAboutTheHelpsAddressHandler)
+{
+    const QString config = vqt_test::scratchDir("config-quit");
+    writeSetting(config, "ShowSplash", false);
+    writeSetting(config, "ShowStartChoice", false);
+    // Without a window manager nothing gives the main window the keyboard: xdotool does ($w is the
+    // window the script found).
+    const ProgramRun run
+        = runProgram(QStringLiteral(VYK3D_EXE), config, 24, QString(), "windowfocus --sync $w key ctrl+q");
+    ASSERT_TRUE(run.finished) << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_FALSE(run.output.contains("unsetUrlHandler")) << run.output.toStdString();
+}
+
 TEST(Startup, TwoProjectsOnTheCommandLineOpenOnlyTheFirst)
 {
     const QString config = vqt_test::scratchDir("config-two");

@@ -1,7 +1,8 @@
 // Stored window state from hostile settings: the first five lines of the input are the entries
 // ShowCmd, X, Y, Width and Height, the rest is the stored dock layout. Whatever they hold, the
 // window must get a non-empty geometry inside the screen's working area and the layout must be
-// read without harm.
+// read without harm; shown normal, the window with its frame (which the offscreen platform draws
+// around the client area once it is shown) lies inside that area.
 #include "libvqt/vqt/app.h"
 #include "libvqt/vqt/dock_main_window.h"
 #include "libvqt/vqt/dock_window.h"
@@ -15,6 +16,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdint>
 #include <cstdlib>
@@ -75,6 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         window.showWindow();
         Vqt::keepDockWindowsOnScreen(&window);
         QCoreApplication::processEvents();
+        // The frame as the platform shows it, once the events of the change have run.
+        window.showNormal();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        if (!window.windowHandle() || !area.contains(window.windowHandle()->frameGeometry()))
+            std::abort();
         window.close();
     }
     return 0;
