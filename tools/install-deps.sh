@@ -11,6 +11,7 @@ packages=(
   liblapack-dev libblas-dev liblapacke-dev libcminpack-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xclip xdotool locales qt6-translations-l10n
+  openbox  # a window manager for the tests of the window frame
   xdg-utils  # xdg-open: the way from the help to the user's browser
 )
 
