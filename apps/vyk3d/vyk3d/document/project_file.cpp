@@ -157,7 +157,14 @@ bool VDocument::awaitLoadingImages()
             return false;
         if (!isLoadingImages())
             return true;
-        emit progressPercent(VLocked(lockLoadQueue())->fraction());
+        double arrived = 0;
+        {
+            // The share of the batch handed on to the document: a file taken is not loaded yet.
+            VLocked queue(lockLoadQueue());
+            const int total = queue->total();
+            arrived = total > 0 ? double(queue->done() - queue->inFlight()) / total : 0;
+        }
+        emit progressPercent(arrived);
         waitForResults(kLoadWaitTurnMs);
     }
 }
