@@ -32,6 +32,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <utility>
@@ -98,6 +100,8 @@ struct VDocument::Data : public Vcom::Slots<> {
     std::unique_ptr<VWorkerThread> worker;
     // Under resultMutex.
     std::deque<std::unique_ptr<VWorkerResult>> results;
+    // Told when a result is queued (waitForResults).
+    std::condition_variable_any resultPosted;
     std::unique_ptr<QtUndoStack> undoStack;
     // Commands pushed while the stack undoes or redoes, pushed once it has finished.
     std::deque<std::unique_ptr<QtCommand>> deferred;
@@ -429,6 +433,14 @@ void VDocument::postResult(VWorkerResult* result)
 {
     QMutexLocker locker(&d_->resultMutex);
     d_->results.emplace_back(result);
+    d_->resultPosted.notify_all();
+}
+
+bool VDocument::waitForResults(int timeoutMs)
+{
+    std::unique_lock<QMutex> locker(d_->resultMutex);
+    return d_->resultPosted.wait_for(
+        locker, std::chrono::milliseconds(timeoutMs), [this] { return !d_->results.empty(); });
 }
 
 void VDocument::processResults()

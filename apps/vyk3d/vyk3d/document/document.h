@@ -213,7 +213,9 @@ public:
 
     // The project file (project_file.cpp). save writes into a temporary file that replaces the
     // target only when everything was written; false (also when cancelled) leaves the old file
-    // and the modified flag.
+    // and the modified flag. Photographs still loading are part of the project: save first
+    // applies the worker's results until they have joined the document, under its progress; a
+    // cancel meanwhile writes nothing and leaves them loading.
     // load reads the whole file before it changes anything, then adds the file's groups, images,
     // voxel model and meshes to the document and leaves the work step and zoom alone. open reads
     // the whole file, then replaces the document's contents with it (clear() and load in one).
@@ -300,6 +302,11 @@ private:
     Vcom::Ref<Vyk3dApp::IImageGroup> findOrCreateGroup(const QString& name);
     void applyMaskOp(class VMaskOp* op);
     bool writeProject(VykStream* stream, VykProgress* progress);
+    // Applies the worker's results until no photograph is loading any more (project_file.cpp);
+    // false when the user cancelled meanwhile.
+    bool awaitLoadingImages();
+    // Returns once a result waits in the queue or timeoutMs have passed; true when one waits.
+    bool waitForResults(int timeoutMs);
     struct PendingProject;
     // Reads the file whole into pending without touching the document; applyProject then adds
     // what was read.

@@ -7,6 +7,7 @@
 #include "image.h"
 #include "image_group.h"
 #include "image_list.h"
+#include "image_load_queue.h"
 #include "libvqt/vqtcore/image_interfaces.h"
 #include "mesh_holder.h"
 #include "patterns.h"
@@ -47,6 +48,10 @@ constexpr uint32_t kTagCalibrateAll = 0x80001500u;
 constexpr uint32_t kTagVoxel = 0x80003000u;
 constexpr uint32_t kTagMeshes = 0x80004002u;
 constexpr uint32_t kLeafSize = 12;
+// How long a save waiting for photographs still loading waits for the next result before it
+// reports again: the window runs its events (its progress dialog's Cancel among them) from the
+// report, and a photograph that is slow to read moves nothing that would report.
+constexpr int kLoadWaitTurnMs = 25;
 
 bool cancelled(VykProgress* progress)
 {
@@ -100,7 +105,9 @@ bool VDocument::save(const QString& fileName)
     // the mark agree.
     VForegroundOperation operation(this);
     bool ok = false;
-    {
+    // Photographs still loading are part of the project: they join it before it is written. A
+    // cancel while they load writes nothing and leaves them loading.
+    if (awaitLoadingImages()) {
         // Saving only reads: the running step goes on, and its results wait until the file is
         // written.
         VReadBracket reading(this);
@@ -121,11 +128,45 @@ bool VDocument::save(const QString& fileName)
                 Vqt::closeStream(stream);
         }
     }
-    // changed() marks the document modified; only a save that reached the file clears the mark.
+    // changed() marks the document modified; only a save that reached the file clears the mark,
+    // and only when the file holds the whole project: photographs that could not be waited for
+    // (a save inside another command's read bracket) keep it.
     emit changed();
-    if (ok)
+    if (ok && !isLoadingImages())
         setModified(false);
     return ok;
+}
+
+bool VDocument::awaitLoadingImages()
+{
+    if (!isLoadingImages())
+        return true;
+    // The photographs arrive only while their results are applied (the worker starts no pass
+    // while any wait) and while no bracket of the project holds the load step back. A save inside
+    // a read bracket or such a change bracket cannot wait: it writes what the document has.
+    if (isReading() || (changeBits() & vStepInputMask(kFirstPipelineStep)) != 0)
+        return true;
+    // A pipeline cancelled before its load step ran leaves the files queued.
+    if (workerThread()->target() < kFirstPipelineStep)
+        workerThread()->setTarget(kFirstPipelineStep);
+    emit progressMsg(QCoreApplication::translate(
+        "VDocument", "Waiting for the photographs still loading", "ACN_Save:Waiting_MSG"));
+    for (;;) {
+        processResults();
+        if (progressCancelled())
+            return false;
+        if (!isLoadingImages())
+            return true;
+        double arrived = 0;
+        {
+            // The share of the batch handed on to the document: a file taken is not loaded yet.
+            VLocked queue(lockLoadQueue());
+            const int total = queue->total();
+            arrived = total > 0 ? double(queue->done() - queue->inFlight()) / total : 0;
+        }
+        emit progressPercent(arrived);
+        waitForResults(kLoadWaitTurnMs);
+    }
 }
 
 bool VDocument::writeProject(VykStream* stream, VykProgress* progress)

@@ -600,7 +600,8 @@ void VFileCommands::openRecentFile(int index)
 bool VFileCommands::maybeSave()
 {
     VDocument* doc = d->document;
-    // Photographs still loading are the user's work as much as those in the list.
+    // Photographs still loading are the user's work as much as those in the list; the save waits
+    // for them, and a save cancelled meanwhile keeps them and stops the caller.
     if (!doc->isModified() || (!doc->hasImages() && !doc->isLoadingImages()))
         return true;
     const int answer = Vqt::warning(

@@ -26,7 +26,8 @@ class VFileCommands : public QObject
 public:
     VFileCommands(VMainWindow* window, VMainWindowPrivate* d);
 
-    // Asks whether to save unsaved images (Yes saves); false when the user cancels.
+    // Asks whether to save unsaved images, those still loading included (Yes saves them all);
+    // false when the user cancels the question or the save.
     bool maybeSave();
     // Puts the name at the top of the recent files, at most recentFilesMax of them.
     void addRecentFile(const QString& fileName);

@@ -7,6 +7,10 @@
         <source>Progress_MSG</source>
         <translation>Projekt %1 wird gespeichert</translation>
     </message>
+    <message>
+        <source>Waiting_MSG</source>
+        <translation>Warten auf die Fotos, die noch geladen werden</translation>
+    </message>
 </context>
 <context>
     <name>ACN_Paste</name>

@@ -7,6 +7,10 @@
         <source>Progress_MSG</source>
         <translation>Saving project %1</translation>
     </message>
+    <message>
+        <source>Waiting_MSG</source>
+        <translation>Waiting for the photographs still loading</translation>
+    </message>
 </context>
 <context>
     <name>ACN_Paste</name>

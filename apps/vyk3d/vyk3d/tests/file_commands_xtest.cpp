@@ -7,6 +7,7 @@
 #include "apps/vyk3d/vyk3d/document/image_load_queue.h"
 #include "apps/vyk3d/vyk3d/document/mask_op.h"
 #include "apps/vyk3d/vyk3d/document/paint.h"
+#include "apps/vyk3d/vyk3d/document/tests/held_file.h"
 #include "apps/vyk3d/vyk3d/document/worker_thread.h"
 #include "apps/vyk3d/vyk3d/frame/file_commands.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
@@ -850,6 +851,63 @@ TEST_F(FileCommands, OpeningAProjectWhilePhotographsLoadAsksAndKeepsThemOut)
     EXPECT_EQ(doc->imageList()->count(), 2);
     EXPECT_FALSE(doc->isLoadingImages());
     EXPECT_FALSE(doc->isModified());
+}
+
+// Yes to the question while photographs load saves them: the save waits for them under its
+// progress dialog and writes them all before New empties the window, and the saved project opens
+// with every one of them. None has arrived when the question comes: the first read is held until
+// the save begins.
+TEST_F(FileCommands, YesWhilePhotographsLoadSavesThemAll)
+{
+    QStringList photos;
+    QStringList names;
+    for (int i = 0; i < 6; ++i) {
+        photos << path(QString("loading%1.png").arg(i));
+        names << QString("loading%1.png").arg(i);
+        ASSERT_TRUE(photo(i).save(photos.back()));
+    }
+    const QString source = path("source.png");
+    ASSERT_TRUE(photo(0).save(source));
+    auto window = start();
+    VDocument* doc = window->document();
+    pipeline_test::HeldFile held(photos[0], source);
+    ASSERT_TRUE(held.made());
+    window->openImages(photos);
+    ASSERT_TRUE(waitFor([&] { return held.opened(); }));
+    ASSERT_EQ(doc->imageList()->count(), 0);
+    ASSERT_TRUE(doc->isLoadingImages());
+
+    // The held read goes on once the save has begun: from then on the photographs arrive while it
+    // runs, and New finds no read in flight.
+    int saves = 0;
+    QObject::connect(doc, &VDocument::progressEnter, [&] {
+        if (saves++ == 0) {
+            EXPECT_TRUE(held.release());
+        }
+    });
+    int waits = 0;
+    QObject::connect(doc, &VDocument::progressMsg,
+        [&](const QString& text) { waits += text == Vqt::translate("ACN_Save:Waiting_MSG") ? 1 : 0; });
+    const QString file = path("loading.v3d");
+    {
+        DialogScript script({ answerBox(QMessageBox::Yes), typeFile(file) });
+        window->resetNew();
+        EXPECT_EQ(script.shown(), 2);
+        EXPECT_EQ(script.texts(), QStringList({ msgOf("ACN_Save:SaveChanges_MSG") }));
+    }
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(doc->imageList()->count(), 0);
+    EXPECT_FALSE(doc->isLoadingImages());
+
+    {
+        DialogScript script({});
+        window->open(file);
+        EXPECT_EQ(script.shown(), 0);
+    }
+    EXPECT_EQ(window->projectFile(), file);
+    ASSERT_EQ(doc->imageList()->count(), int(photos.size()));
+    for (int i = 0; i < photos.size(); ++i)
+        EXPECT_EQ(nameOf(doc->imageList()->at(i)), names[i].toStdString()) << i;
 }
 
 // A click that arrives as a save ends runs after the save, never inside it: the file holds what

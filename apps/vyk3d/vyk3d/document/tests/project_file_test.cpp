@@ -1,8 +1,11 @@
 // The project file: a project saved, loaded into a cleared document and saved again is the same
-// file; what loading restores and leaves alone; damaged and foreign files; saves that fail.
+// file; what loading restores and leaves alone; damaged and foreign files; saves that fail; saves
+// that wait for the photographs still loading.
 #include "apps/vyk3d/vyk3d/document/image_group.h"
 #include "apps/vyk3d/vyk3d/document/patterns.h"
 #include "apps/vyk3d/vyk3d/document/tests/doc_test_support.h"
+#include "apps/vyk3d/vyk3d/document/tests/held_file.h"
+#include "apps/vyk3d/vyk3d/document/tests/pipeline_test_support.h"
 #include "apps/vyk3d/vyk3d/document/tests/project_support.h"
 #include "apps/vyk3d/vyk3d/document/worker_result.h"
 #include "apps/vyk3d/vyk3d/document/worker_thread.h"
@@ -13,13 +16,17 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTranslator>
 
 #include <csignal>
 #include <functional>
+#include <memory>
+#include <string>
 #include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -519,6 +526,127 @@ TEST_F(ProjectFile, ResultsArrivingDuringLoadOrSaveWaitForItsEnd)
     }
 }
 
+// A batch of n photographs of 40 x 30, p00.png on, in the folder photos; the first is a named
+// pipe whose read the test holds until it writes the picture of source.png into it, so that none
+// of the batch has arrived before then.
+struct HeldBatch {
+    HeldBatch(const QString& root, int n)
+    {
+        QDir(root).mkdir(QStringLiteral("photos"));
+        for (int i = 0; i < n; ++i) {
+            files << root + QStringLiteral("/photos/p%1.png").arg(i, 2, 10, QLatin1Char('0'));
+            picture(40, 30, i).save(files.back());
+        }
+        const QString source = root + QStringLiteral("/source.png");
+        picture(40, 30, 0).save(source);
+        held = std::make_unique<pipeline_test::HeldFile>(files[0], source);
+    }
+    // Queues the batch and waits, without applying anything, until the first read holds.
+    bool load(VDocument& doc)
+    {
+        return held->made() && doc.loadImages(files, QStringLiteral("turntable"))
+            && pipeline_test::waitWithoutEvents([&] { return held->opened(); });
+    }
+
+    QStringList files;
+    std::unique_ptr<pipeline_test::HeldFile> held;
+};
+
+QString waitingText()
+{
+    return QCoreApplication::translate(
+        "VDocument", "Waiting for the photographs still loading", "ACN_Save:Waiting_MSG");
+}
+
+std::vector<std::string> namesOf(VDocument& doc)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < doc.imageList()->count(); ++i)
+        names.push_back(VqtString(dynamic_cast<Vcom::IName*>(doc.imageList()->at(i))->getName())
+                            .toQString()
+                            .toStdString());
+    return names;
+}
+
+// Photographs still loading are part of the project: a save waits for them, also for one that
+// cannot be read, and writes them all. Its progress says that it waits; a save with nothing
+// loading does not wait.
+TEST_F(ProjectFile, SaveWaitsForThePhotographsStillLoading)
+{
+    VDocument doc;
+    HeldBatch batch(dir.path(), 12);
+    const QString broken = path(QStringLiteral("photos/broken.png"));
+    writeFile(broken, Bytes(200, 0x5a));
+    std::vector<std::string> expected;
+    for (const QString& file : batch.files)
+        expected.push_back(QFileInfo(file).fileName().toStdString());
+    batch.files.insert(5, broken);
+    ASSERT_TRUE(batch.load(doc));
+    ASSERT_TRUE(doc.isLoadingImages());
+    ASSERT_EQ(doc.imageList()->count(), 0);
+
+    QStringList texts;
+    QObject::connect(&doc, &VDocument::progressMsg, [&](const QString& text) {
+        texts << text;
+        if (text == waitingText()) {
+            EXPECT_TRUE(batch.held->release());
+        }
+    });
+    ASSERT_TRUE(doc.save(path("p.v3d")));
+    EXPECT_EQ(namesOf(doc), expected);
+    EXPECT_FALSE(doc.isLoadingImages());
+    EXPECT_FALSE(doc.isModified());
+    ASSERT_GE(texts.size(), 2);
+    EXPECT_EQ(texts.front(), waitingText());
+    EXPECT_TRUE(texts.back().startsWith(
+        QCoreApplication::translate("VDocument", "Saving project %1", "ACN_Save:Progress_MSG")
+            .arg(QString())));
+
+    VDocument reopened;
+    ASSERT_TRUE(reopened.open(path("p.v3d")));
+    EXPECT_EQ(namesOf(reopened), expected);
+
+    texts.clear();
+    ASSERT_TRUE(doc.save(path("q.v3d")));
+    EXPECT_EQ(texts.size(), 1);
+    EXPECT_FALSE(texts.contains(waitingText()));
+    EXPECT_EQ(readFile(path("q.v3d")), readFile(path("p.v3d")));
+}
+
+// Cancel while a save waits for photographs still loading writes nothing and keeps everything:
+// the document stays modified and the photographs arrive all the same. A save inside a read
+// bracket cannot apply them: it does not wait, and the document stays modified.
+TEST_F(ProjectFile, CancelWhileASaveWaitsWritesNothingAndThePhotographsStillArrive)
+{
+    VDocument doc;
+    HeldBatch batch(dir.path(), 8);
+    ASSERT_TRUE(batch.load(doc));
+    ASSERT_TRUE(doc.isModified());
+
+    const QMetaObject::Connection cancelling
+        = QObject::connect(&doc, &VDocument::progressMsg, [&](const QString& text) {
+              if (text == waitingText())
+                  doc.cancelProgress();
+          });
+    EXPECT_FALSE(doc.save(path("p.v3d")));
+    QObject::disconnect(cancelling);
+    EXPECT_TRUE(doc.progressCancelled());
+    EXPECT_TRUE(doc.isModified());
+    EXPECT_TRUE(doc.isLoadingImages());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("source.png") });
+
+    {
+        VReadBracket reading(&doc);
+        EXPECT_TRUE(doc.save(path("r.v3d")));
+    }
+    EXPECT_TRUE(doc.isModified());
+
+    ASSERT_TRUE(batch.held->release());
+    ASSERT_TRUE(pipeline_test::waitFor([&] { return doc.imageList()->count() == batch.files.size(); }));
+    EXPECT_FALSE(doc.isLoadingImages());
+    EXPECT_TRUE(doc.isModified());
+}
+
 TEST_F(ProjectFile, FailedSaveKeepsTheOldFileAndTheModifiedFlag)
 {
     VDocument doc;
@@ -581,6 +709,7 @@ TEST(ProjectTexts, SaveAndPasteKeysHaveEnglishAndGermanTexts)
 {
     const char* keys[][2] = {
         { "ACN_Save", "Progress_MSG" },
+        { "ACN_Save", "Waiting_MSG" },
         { "ACN_Paste", "Pasted" },
         { "ACN_PasteAsNew", "Pasted" },
     };

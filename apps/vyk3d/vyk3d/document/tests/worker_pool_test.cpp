@@ -5,6 +5,7 @@
 // during loading or calibrating leaves a leading part of the work done and nothing else. Replacing
 // the document's contents does not wait for a photograph whose read hangs: the read is left
 // behind.
+#include "held_file.h"
 #include "processor_limit.h"
 #include "pipeline_test_support.h"
 
@@ -53,6 +54,7 @@
 namespace {
 
 using pipeline_test::EventLog;
+using pipeline_test::HeldFile;
 
 QString tempDir(const QString& name)
 {
@@ -270,73 +272,6 @@ TEST(WorkerPool, OneThreadAndSeveralMakeTheSameDocument)
     EXPECT_EQ(many.undo, one.undo);
     EXPECT_EQ(many.calibrations, one.calibrations);
 }
-
-// One file of a batch whose load the test holds back: a named pipe in its place, which the load
-// opens and reads like any file. The load that opened it waits until the test writes the picture
-// into it, and the files after it wait with it, since the worker hands loads on in queue order.
-class HeldFile
-{
-public:
-    HeldFile(const QString& path, const QString& picture)
-        : path_(QFile::encodeName(path))
-    {
-        QFile source(picture);
-        if (source.open(QIODevice::ReadOnly))
-            contents_ = source.readAll();
-        QFile::remove(path);
-        made_ = !contents_.isEmpty() && mkfifo(path_.constData(), 0600) == 0;
-    }
-    // A load still waiting on the pipe reads its end and fails; later ones do not find it.
-    ~HeldFile()
-    {
-        if (fd_ < 0)
-            fd_ = ::open(path_.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        if (fd_ >= 0)
-            ::close(fd_);
-        ::unlink(path_.constData());
-    }
-    HeldFile(const HeldFile&) = delete;
-    HeldFile& operator=(const HeldFile&) = delete;
-
-    bool made() const { return made_; }
-    // Whether a load has the pipe open: only then may its writing end be opened without waiting.
-    bool opened()
-    {
-        if (fd_ < 0)
-            fd_ = ::open(path_.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        return fd_ >= 0;
-    }
-    // Writes the picture and closes the pipe; the load that waits on it goes on.
-    bool release()
-    {
-        if (fd_ < 0 || ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK) != 0)
-            return false;
-        // A reader that stops early must not end the test program through SIGPIPE.
-        struct sigaction ignore = {}, saved = {};
-        ignore.sa_handler = SIG_IGN;
-        sigaction(SIGPIPE, &ignore, &saved);
-        qsizetype written = 0;
-        while (written < contents_.size()) {
-            const ssize_t n
-                = ::write(fd_, contents_.constData() + written, size_t(contents_.size() - written));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            written += n;
-        }
-        sigaction(SIGPIPE, &saved, nullptr);
-        ::close(fd_);
-        fd_ = -1;
-        return written == contents_.size();
-    }
-
-private:
-    QByteArray path_;
-    QByteArray contents_;
-    bool made_ = false;
-    int fd_ = -1;
-};
 
 // Whether the worker has announced the calibration of the named photograph: it does so when it
 // makes the photograph's job, after it has read the photograph's calibration.
