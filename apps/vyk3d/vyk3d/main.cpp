@@ -1,8 +1,8 @@
-// The program's entry: answers "--help" and "--version" without starting anything, brings the
-// modules up, loads the translations, refuses displays it cannot serve, shows the splash screen
-// while the main window is built, restores the window and runs the event loop. Exit codes: 2
-// translations missing or an unknown option, 3 the colour-depth warning was rejected, 4 no OpenGL;
-// otherwise the event loop's result.
+// The program's entry: answers "--help" and "--version" without starting anything, keeps the
+// process to one heap, brings the modules up, loads the translations, refuses displays it cannot
+// serve, shows the splash screen while the main window is built, restores the window and runs the
+// event loop. Exit codes: 2 translations missing or an unknown option, 3 the colour-depth warning
+// was rejected, 4 no OpenGL; otherwise the event loop's result.
 #include "apps/vyk3d/vyk3d/frame/application.h"
 #include "apps/vyk3d/vyk3d/frame/dlg_checkmessagebox.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
@@ -13,6 +13,7 @@
 #include "libvqt/vqtcore/key_translator.h"
 #include "libvqt/vqtcore/pixmap_registry.h"
 #include "libvqt/vqtcore/settings.h"
+#include "libvyk/mem_heap.h"
 
 #include <QGuiApplication>
 #include <QOffscreenSurface>
@@ -67,6 +68,9 @@ int main(int argc, char** argv)
     const int answered = Vyk3dApp::answerCommandLine(line, argc > 0 ? argv[0] : nullptr, stdout, stderr);
     if (answered >= 0)
         return answered;
+    // Before any thread allocates: the pipeline's threads make the project's pixel stores, and in
+    // one heap New and Open can give every one of them back.
+    vyk_mem_use_one_heap();
     Vyk3dApp::initLibrary();
     // The names after "--" are not in argv: the toolkit cannot take them for its options.
     VApplication app(argc, argv);

@@ -26,6 +26,7 @@
 #include "libvqt/vqtcore/undo_command.h"
 #include "libvqt/vqtcore/undo_manager.h"
 #include "libvqt/vqtcore/undo_stack.h"
+#include "libvyk/mem_heap.h"
 #include "libvyk/progress.h"
 
 #include <QCoreApplication>
@@ -426,6 +427,8 @@ bool VDocument::clear()
     emit changed();
     // changed() marks the document modified; a cleared document is not.
     d_->modified = false;
+    // The old contents' memory goes back to the system; the heap would keep it for good.
+    vyk_mem_trim();
     return true;
 }
 

@@ -26,6 +26,7 @@
 #include "libvqt/vqtcore/vqt_string.h"
 #include "libvyk/chunk.h"
 #include "libvyk/mat4.h"
+#include "libvyk/mem_heap.h"
 #include "libvyk/progress.h"
 
 #include <QCoreApplication>
@@ -263,7 +264,11 @@ bool VDocument::load(const QString& fileName, VProjectLoadResult* result)
 
 bool VDocument::open(const QString& fileName, VProjectLoadResult* result)
 {
-    return loadProjectFile(fileName, result, true);
+    const bool ok = loadProjectFile(fileName, result, true);
+    // What reading the file took is free now (the whole project read when the file did not
+    // load); clear() gave the old contents' memory back already.
+    vyk_mem_trim();
+    return ok;
 }
 
 bool VDocument::loadProjectFile(const QString& fileName, VProjectLoadResult* result, bool replace)

@@ -616,6 +616,58 @@ TEST_F(FileCommands, AnOpenedProjectIsUnmodifiedUntilTheUserChangesIt)
     EXPECT_EQ(doc->imageList()->count(), 2);
 }
 
+// New and Open leave no view, tool or list of the window holding a photograph of the project they
+// replace by the time they return: the document gives the freed memory back to the system then,
+// and pixels let go of later would stay with the process.
+TEST_F(FileCommands, NewAndOpenLeaveNothingHoldingTheOldPhotographs)
+{
+    const QString first = project("first.v3d", 3);
+    const QString second = project("second.v3d", 2);
+    auto window = start();
+    VDocument* doc = window->document();
+    using Held = std::vector<Vcom::Ref<Vyk3dApp::IImage>>;
+    // Every step's view shown with a photograph current that is not the first.
+    const auto showEverything = [&] {
+        doc->imageList()->setCurrent(1);
+        for (int step : { 0, 1, 2, 3, 0 }) {
+            doc->setStep(step);
+            frame_test::settle();
+        }
+        doc->setModified(false);
+    };
+    const auto holdAll = [&] {
+        Held held;
+        for (int i = 0; i < doc->imageList()->count(); ++i)
+            held.push_back(Vcom::Ref<Vyk3dApp::IImage>::share(doc->imageList()->at(i)));
+        return held;
+    };
+    const auto keptElsewhere = [](const Held& held) {
+        int kept = 0;
+        for (const auto& image : held)
+            kept += image->refCount() > 1;
+        return kept;
+    };
+
+    window->open(first);
+    ASSERT_EQ(doc->imageList()->count(), 3);
+    showEverything();
+    {
+        const Held held = holdAll();
+        window->resetNew();
+        ASSERT_EQ(doc->imageList()->count(), 0);
+        EXPECT_EQ(keptElsewhere(held), 0) << "after New";
+    }
+
+    window->open(first);
+    showEverything();
+    {
+        const Held held = holdAll();
+        window->open(second);
+        ASSERT_EQ(doc->imageList()->count(), 2);
+        EXPECT_EQ(keptElsewhere(held), 0) << "after Open";
+    }
+}
+
 // Cancel while a numbered series is written stops before the next image: the files written so
 // far stay, the rest are not written, the status bar says so and no failure is shown. The
 // document does not change. The next series is written whole.

@@ -6,6 +6,7 @@
 
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/mesh_holder.h"
+#include "component/registry.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -143,6 +145,85 @@ TEST(WorkerMainRoad, AMaskBracketDuringCalibrationCancelsNothing)
     // One calibration range, one text per photograph: nothing began again.
     EXPECT_EQ(log.count(VProgressEvent::Begin), begins);
     EXPECT_EQ(calibrating(), count);
+}
+
+// New and Open let go of the project they replace before they return, where they give the heap's
+// free memory back: nothing that freed the old photographs later (the undo stack, a result on its
+// way, a view's reference) would return their pixels to the system. Checked after the whole road
+// (models, texture and a mask command on the undo stack), over a project opened from its file, and
+// while the photographs are being calibrated.
+TEST(WorkerMainRoad, NewAndOpenReleaseTheOldPhotographsBeforeTheyReturn)
+{
+    const int count = 6, w = 640, h = 480;
+    const QStringList files = figure_fixture::writePhotographs(folder(), count, w, h);
+    const QString project = folder() + QStringLiteral("/released.v3d");
+    Vcom::CClassRegistry* registry = Vcom::CClassRegistry::instance();
+
+    pipeline_test::EventLog log;
+    VDocument doc;
+    doc.workerThread()->setEventReceiver(&log);
+    const size_t empty = registry->liveObjectCount();
+    using Held = std::vector<Vcom::Ref<Vyk3dApp::IImage>>;
+    const auto holdAll = [&] {
+        Held held;
+        for (int i = 0; i < doc.imageList()->count(); ++i)
+            held.push_back(Vcom::Ref<Vyk3dApp::IImage>::share(doc.imageList()->at(i)));
+        return held;
+    };
+    // How many of the held images someone besides the test still keeps.
+    const auto keptElsewhere = [](const Held& held) {
+        int kept = 0;
+        for (const auto& image : held)
+            kept += image->refCount() > 1;
+        return kept;
+    };
+
+    doc.loadImages(files, QStringLiteral("objects"));
+    doc.setStep(3);
+    ASSERT_TRUE(pipeline_test::waitFor([&] { return doc.hasTexture(); }, 600000));
+    doc.imageList()->setCurrent(1);
+    doc.growMask();
+    ASSERT_TRUE(doc.canUndo());
+    ASSERT_TRUE(doc.save(project));
+    {
+        const Held held = holdAll();
+        ASSERT_EQ(held.size(), size_t(count));
+        doc.clear();
+        EXPECT_EQ(keptElsewhere(held), 0) << "after New";
+    }
+    EXPECT_EQ(registry->liveObjectCount(), empty);
+
+    ASSERT_TRUE(doc.open(project));
+    {
+        const Held held = holdAll();
+        ASSERT_EQ(held.size(), size_t(count));
+        ASSERT_TRUE(doc.open(project));
+        EXPECT_EQ(keptElsewhere(held), 0) << "after Open";
+    }
+
+    doc.clear();
+    doc.loadImages(files, QStringLiteral("objects"));
+    ASSERT_TRUE(pipeline_test::waitFor([&] { return doc.imageList()->count() == count; }, 60000));
+    const auto calibrating = [&] {
+        for (const pipeline_test::Recorded& r : log.events)
+            if (r.type == 1001 && r.kind == VProgressEvent::Text
+                && r.text.contains(QLatin1String("Calibrat")))
+                return true;
+        return false;
+    };
+    log.events.clear();
+    doc.workerThread()->setTarget(3);
+    ASSERT_TRUE(pipeline_test::waitFor(calibrating, 60000));
+    {
+        const Held held = holdAll();
+        doc.clear();
+        EXPECT_EQ(keptElsewhere(held), 0) << "after New while calibrating";
+    }
+    // Once the cancelled step has ended, nothing of the old project is left.
+    pipeline_test::waitFor(
+        [&] { return log.count(VProgressEvent::End) >= log.count(VProgressEvent::Begin); }, 5000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(registry->liveObjectCount(), empty);
 }
 
 } // namespace
