@@ -273,34 +273,6 @@ TEST(Help, TheProgramsWindowShowsThePageWhereTheLauncherFindsNoBrowser)
     QDesktopServices::unsetUrlHandler("file");
 }
 
-// Collects the toolkit's warnings while it lives instead of printing them.
-class WarningCatcher
-{
-public:
-    WarningCatcher()
-    {
-        current_ = this;
-        previous_ = qInstallMessageHandler(&WarningCatcher::handle);
-    }
-    ~WarningCatcher()
-    {
-        qInstallMessageHandler(previous_);
-        current_ = nullptr;
-    }
-    WarningCatcher(const WarningCatcher&) = delete;
-    WarningCatcher& operator=(const WarningCatcher&) = delete;
-
-    QStringList warnings;
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext&, const QString& message)
-    {
-        if (type == QtWarningMsg)
-            current_->warnings.append(message);
-    }
-    static inline WarningCatcher* current_ = nullptr;
-    QtMessageHandler previous_ = nullptr;
-};
 
 // The objects the application object holds as children, which it deletes as it goes.
 QSet<QObject*> applicationChildren()
@@ -315,7 +287,7 @@ QSet<QObject*> applicationChildren()
 // delete it again.
 TEST(Help, TheLauncherUnsetsItselfBeforeItGoes)
 {
-    WarningCatcher catcher;
+    vqt_test::WarningCatcher catcher;
     const QSet<QObject*> before = applicationChildren();
     {
         VqtHtmlHelp help;

@@ -22,7 +22,7 @@ namespace {
 
 using undotest::Document;
 using undotest::RecordingCommand;
-using undotest::WarningCatcher;
+using vqt_test::WarningCatcher;
 
 // The manager lives for the whole process: every test starts it without a stack and with the
 // default templates.

@@ -2,6 +2,7 @@
 
 #include "libvqt/vqtcore/undo_command.h"
 #include "undo_test_support.h"
+#include "vqt_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ using undotest::CountedMarker;
 using undotest::Document;
 using undotest::OtherRecordingCommand;
 using undotest::RecordingCommand;
-using undotest::WarningCatcher;
+using vqt_test::WarningCatcher;
 
 // Restores the process-wide limits when a test ends.
 class LimitScope

@@ -128,33 +128,4 @@ private:
     int new_;
 };
 
-// Collects the warnings printed while it lives instead of printing them.
-class WarningCatcher
-{
-public:
-    WarningCatcher()
-    {
-        current_ = this;
-        previous_ = qInstallMessageHandler(&WarningCatcher::handle);
-    }
-    ~WarningCatcher()
-    {
-        qInstallMessageHandler(previous_);
-        current_ = nullptr;
-    }
-    WarningCatcher(const WarningCatcher&) = delete;
-    WarningCatcher& operator=(const WarningCatcher&) = delete;
-
-    QStringList warnings;
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext&, const QString& message)
-    {
-        if (type == QtWarningMsg)
-            current_->warnings.append(message);
-    }
-    static inline WarningCatcher* current_ = nullptr;
-    QtMessageHandler previous_ = nullptr;
-};
-
 } // namespace undotest

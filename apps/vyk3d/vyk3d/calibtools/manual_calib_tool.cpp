@@ -21,18 +21,9 @@ namespace {
 // A point is near a position when it lies within this many pixels in both directions.
 constexpr double kNear = 6.0;
 
-// The image's calibration, locked, when manual calibration is on; else empty (and unlocked).
-VLocked<VCalib> lockManual(Vyk3dApp::IImage* image)
-{
-    VLocked<VCalib> calib(image ? image->calib() : nullptr);
-    if (calib && !calib->isManual())
-        return VLocked<VCalib>();
-    return calib;
-}
-
 bool isManual(Vyk3dApp::IImage* image)
 {
-    return bool(lockManual(image));
+    return bool(vdoc_manual_calib(image));
 }
 
 } // namespace
@@ -116,7 +107,7 @@ void VManualCalibTool::actionsChanged()
 
 bool VManualCalibTool::hitPoint(double x, double y)
 {
-    VLocked<VCalib> calib = lockManual(image());
+    VLocked<VCalib> calib = vdoc_manual_calib(image());
     const VykArray* points = calib ? calib->points() : nullptr;
     for (int i = 0; points && i < points->count; ++i) {
         const VykVec2& p = static_cast<const VykVec2*>(points->data)[i];

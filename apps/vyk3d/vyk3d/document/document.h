@@ -447,3 +447,7 @@ public:
 private:
     T* object_ = nullptr;
 };
+
+// The image's calibration, locked, when manual calibration is on; else empty (and unlocked): what
+// the manual point entries work on, and the calibration tools read (manual_points.cpp).
+VLocked<VCalib> vdoc_manual_calib(Vyk3dApp::IImage* image);

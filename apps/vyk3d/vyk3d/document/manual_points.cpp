@@ -35,18 +35,9 @@ const VykVec2* nearPoint(VCalib* calib, double x, double y, double near)
     return nullptr;
 }
 
-// The image's calibration, locked, when manual calibration is on; else empty (and unlocked).
-VLocked<VCalib> lockManual(Vyk3dApp::IImage* image)
-{
-    VLocked<VCalib> calib(image ? image->calib() : nullptr);
-    if (calib && !calib->isManual())
-        return VLocked<VCalib>();
-    return calib;
-}
-
 bool isManual(Vyk3dApp::IImage* image)
 {
-    return bool(lockManual(image));
+    return bool(vdoc_manual_calib(image));
 }
 
 // The pattern ellipse under (x, y) in a window of an eighth of the image around it.
@@ -79,6 +70,14 @@ void uncalibrate(VCalib* calib)
 
 } // namespace
 
+VLocked<VCalib> vdoc_manual_calib(Vyk3dApp::IImage* image)
+{
+    VLocked<VCalib> calib(image ? image->calib() : nullptr);
+    if (calib && !calib->isManual())
+        return VLocked<VCalib>();
+    return calib;
+}
+
 void VDocument::setManualCalibration(Vyk3dApp::IImage* image, bool on)
 {
     if (!image || isManual(image) == on)
@@ -100,7 +99,7 @@ void VDocument::clickManualPoint(Vyk3dApp::IImage* image, double x, double y, do
     if (!isManual(image))
         return;
     VChangeBracket change(this, kPointsChange);
-    VLocked<VCalib> calib = lockManual(image);
+    VLocked<VCalib> calib = vdoc_manual_calib(image);
     if (!calib)
         return;
     const VykVec2 position { x, y };
@@ -115,12 +114,12 @@ void VDocument::clickManualPoint(Vyk3dApp::IImage* image, double x, double y, do
 bool VDocument::takeManualPoint(Vyk3dApp::IImage* image, double x, double y, double near, VykVec2* start)
 {
     {
-        VLocked<VCalib> calib = lockManual(image);
+        VLocked<VCalib> calib = vdoc_manual_calib(image);
         if (!calib || !nearPoint(calib.get(), x, y, near))
             return false;
     }
     VChangeBracket change(this, kPointsChange);
-    VLocked<VCalib> calib = lockManual(image);
+    VLocked<VCalib> calib = vdoc_manual_calib(image);
     const VykVec2* p = calib ? nearPoint(calib.get(), x, y, near) : nullptr;
     if (!p)
         return false;

@@ -8,6 +8,7 @@
 #include "apps/vyk3d/vyk3d/document/mask_op.h"
 #include "apps/vyk3d/vyk3d/document/paint.h"
 #include "apps/vyk3d/vyk3d/document/tests/held_file.h"
+#include "apps/vyk3d/vyk3d/document/tests/held_images.h"
 #include "apps/vyk3d/vyk3d/document/worker_thread.h"
 #include "apps/vyk3d/vyk3d/frame/file_commands.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
@@ -625,7 +626,6 @@ TEST_F(FileCommands, NewAndOpenLeaveNothingHoldingTheOldPhotographs)
     const QString second = project("second.v3d", 2);
     auto window = start();
     VDocument* doc = window->document();
-    using Held = std::vector<Vcom::Ref<Vyk3dApp::IImage>>;
     // Every step's view shown with a photograph current that is not the first.
     const auto showEverything = [&] {
         doc->imageList()->setCurrent(1);
@@ -635,36 +635,24 @@ TEST_F(FileCommands, NewAndOpenLeaveNothingHoldingTheOldPhotographs)
         }
         doc->setModified(false);
     };
-    const auto holdAll = [&] {
-        Held held;
-        for (int i = 0; i < doc->imageList()->count(); ++i)
-            held.push_back(Vcom::Ref<Vyk3dApp::IImage>::share(doc->imageList()->at(i)));
-        return held;
-    };
-    const auto keptElsewhere = [](const Held& held) {
-        int kept = 0;
-        for (const auto& image : held)
-            kept += image->refCount() > 1;
-        return kept;
-    };
 
     window->open(first);
     ASSERT_EQ(doc->imageList()->count(), 3);
     showEverything();
     {
-        const Held held = holdAll();
+        const pipeline_test::HeldImages held = pipeline_test::holdImages(*doc);
         window->resetNew();
         ASSERT_EQ(doc->imageList()->count(), 0);
-        EXPECT_EQ(keptElsewhere(held), 0) << "after New";
+        EXPECT_EQ(pipeline_test::keptElsewhere(held), 0) << "after New";
     }
 
     window->open(first);
     showEverything();
     {
-        const Held held = holdAll();
+        const pipeline_test::HeldImages held = pipeline_test::holdImages(*doc);
         window->open(second);
         ASSERT_EQ(doc->imageList()->count(), 2);
-        EXPECT_EQ(keptElsewhere(held), 0) << "after Open";
+        EXPECT_EQ(pipeline_test::keptElsewhere(held), 0) << "after Open";
     }
 }
 

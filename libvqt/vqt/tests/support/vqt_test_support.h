@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -135,5 +136,34 @@ template <class Condition> bool waitFor(Condition condition, int timeoutMs = wai
 // globals; the leak checker would then see them as lost. Keeping every loaded driver loaded
 // avoids that. The test main calls it after the last case; a case may call it earlier.
 void pinGlDriver();
+
+// Collects the toolkit's warnings while it lives instead of printing them.
+class WarningCatcher
+{
+public:
+    WarningCatcher()
+    {
+        current_ = this;
+        previous_ = qInstallMessageHandler(&WarningCatcher::handle);
+    }
+    ~WarningCatcher()
+    {
+        qInstallMessageHandler(previous_);
+        current_ = nullptr;
+    }
+    WarningCatcher(const WarningCatcher&) = delete;
+    WarningCatcher& operator=(const WarningCatcher&) = delete;
+
+    QStringList warnings;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext&, const QString& message)
+    {
+        if (type == QtWarningMsg)
+            current_->warnings.append(message);
+    }
+    static inline WarningCatcher* current_ = nullptr;
+    QtMessageHandler previous_ = nullptr;
+};
 
 } // namespace vqt_test

@@ -213,6 +213,17 @@ inline void addPhotographs(VDocument& doc, int count, const std::vector<voxel_te
     }
 }
 
+// Settings that make the whole road quick on small photographs.
+inline VProcessingSettings fastSettings()
+{
+    VProcessingSettings s;
+    s.voxelResolution = 48;
+    s.smoothingIterations = 4;
+    s.textureWidth = 128;
+    s.textureHeight = 128;
+    return s;
+}
+
 inline std::vector<voxel_test::Shape> ball()
 {
     return { voxel_test::Shape::ball({ 0, 0, 1 }, 0.8) };

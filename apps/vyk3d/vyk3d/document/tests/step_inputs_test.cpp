@@ -215,12 +215,7 @@ TEST(StepInputs, AVertexCountSetWhileTheAtlasIsBuiltIsTheOneTheTextureMeshGets)
     pipeline_test::ThreadedLog log;
     VDocument doc;
     doc.workerThread()->setEventReceiver(&log);
-    VProcessingSettings s;
-    s.voxelResolution = 48;
-    s.smoothingIterations = 4;
-    s.textureWidth = 128;
-    s.textureHeight = 128;
-    doc.setSettings(s);
+    doc.setSettings(pipeline_test::fastSettings());
     pipeline_test::addPhotographs(doc, 6, pipeline_test::ball());
     doc.setStep(3);
     ASSERT_TRUE(waitFor([&] { return doc.hasTexture(); }));

@@ -2,6 +2,7 @@
 // loaded, calibrated, carved, meshed, simplified, unwrapped and textured by the worker; the model,
 // rendered from a camera that took no photograph, must look like that camera's view of the ball.
 #include "figure_fixture.h"
+#include "held_images.h"
 #include "pipeline_test_support.h"
 
 #include "apps/vyk3d/vyk3d/document/image_list.h"
@@ -163,20 +164,6 @@ TEST(WorkerMainRoad, NewAndOpenReleaseTheOldPhotographsBeforeTheyReturn)
     VDocument doc;
     doc.workerThread()->setEventReceiver(&log);
     const size_t empty = registry->liveObjectCount();
-    using Held = std::vector<Vcom::Ref<Vyk3dApp::IImage>>;
-    const auto holdAll = [&] {
-        Held held;
-        for (int i = 0; i < doc.imageList()->count(); ++i)
-            held.push_back(Vcom::Ref<Vyk3dApp::IImage>::share(doc.imageList()->at(i)));
-        return held;
-    };
-    // How many of the held images someone besides the test still keeps.
-    const auto keptElsewhere = [](const Held& held) {
-        int kept = 0;
-        for (const auto& image : held)
-            kept += image->refCount() > 1;
-        return kept;
-    };
 
     doc.loadImages(files, QStringLiteral("objects"));
     doc.setStep(3);
@@ -186,19 +173,19 @@ TEST(WorkerMainRoad, NewAndOpenReleaseTheOldPhotographsBeforeTheyReturn)
     ASSERT_TRUE(doc.canUndo());
     ASSERT_TRUE(doc.save(project));
     {
-        const Held held = holdAll();
+        const pipeline_test::HeldImages held = pipeline_test::holdImages(doc);
         ASSERT_EQ(held.size(), size_t(count));
         doc.clear();
-        EXPECT_EQ(keptElsewhere(held), 0) << "after New";
+        EXPECT_EQ(pipeline_test::keptElsewhere(held), 0) << "after New";
     }
     EXPECT_EQ(registry->liveObjectCount(), empty);
 
     ASSERT_TRUE(doc.open(project));
     {
-        const Held held = holdAll();
+        const pipeline_test::HeldImages held = pipeline_test::holdImages(doc);
         ASSERT_EQ(held.size(), size_t(count));
         ASSERT_TRUE(doc.open(project));
-        EXPECT_EQ(keptElsewhere(held), 0) << "after Open";
+        EXPECT_EQ(pipeline_test::keptElsewhere(held), 0) << "after Open";
     }
 
     doc.clear();
@@ -215,9 +202,9 @@ TEST(WorkerMainRoad, NewAndOpenReleaseTheOldPhotographsBeforeTheyReturn)
     doc.workerThread()->setTarget(3);
     ASSERT_TRUE(pipeline_test::waitFor(calibrating, 60000));
     {
-        const Held held = holdAll();
+        const pipeline_test::HeldImages held = pipeline_test::holdImages(doc);
         doc.clear();
-        EXPECT_EQ(keptElsewhere(held), 0) << "after New while calibrating";
+        EXPECT_EQ(pipeline_test::keptElsewhere(held), 0) << "after New while calibrating";
     }
     // Once the cancelled step has ended, nothing of the old project is left.
     pipeline_test::waitFor(

@@ -32,6 +32,7 @@
 namespace {
 
 using pipeline_test::EventLog;
+using pipeline_test::fastSettings;
 using pipeline_test::Recorded;
 using pipeline_test::waitFor;
 
@@ -73,15 +74,6 @@ bool hasProgMap(VDocument& doc)
     return ordered;
 }
 
-VProcessingSettings fastSettings()
-{
-    VProcessingSettings s;
-    s.voxelResolution = 48;
-    s.smoothingIterations = 4;
-    s.textureWidth = 128;
-    s.textureHeight = 128;
-    return s;
-}
 
 TEST(WorkerThread, MainRoadOnCalibratedPhotographsAndIdleAfterwards)
 {
