@@ -1,6 +1,6 @@
 // Real starts of the program without a file: the start-choice dialog shows in the first language
 // of the stored order, and not at all once it is switched off. Each run has its own settings
-// folder and X server.
+// folder; the runs follow one another on the X server of the test, each ended before the next.
 #include "vqt_test_support.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +10,12 @@
 
 namespace {
 
-// Starts the program on its own X server and prints the name of the first window whose title is
+// Starts the program on the test's X server and prints the name of the first window whose title is
 // title, if one shows; then ends the program. A loaded machine may take long to start it, so a
 // dialog that should show is waited for generously (the wait ends when it shows). One that should
-// not is looked for only after the main window showed, for a few seconds.
-QString windowShown(const QString& configHome, const QString& title, bool expected)
+// not is looked for only after the main window showed, for a few seconds. What the program and the
+// X server said goes to log, for a failure to show.
+QString windowShown(const QString& configHome, const QString& title, bool expected, QString* log)
 {
     const QString look = QStringLiteral("until xdotool search --name \"$WANTED_TITLE\" getwindowname 2>/dev/null; "
                                         "do sleep 0.2; done");
@@ -33,8 +34,11 @@ QString windowShown(const QString& configHome, const QString& title, bool expect
     env.insert("ASAN_OPTIONS", "detect_leaks=0");
     env.insert("WANTED_TITLE", title);
     process.setProcessEnvironment(env);
-    process.start("xvfb-run", { "-a", "sh", "-c", script, QStringLiteral(VYK3D_EXE) });
+    // Not a server of its own through xvfb-run -a: parallel runs of that race for a display number,
+    // and the loser's program and search talk to a server that refuses them.
+    process.start("sh", { "-c", script, QStringLiteral(VYK3D_EXE) });
     EXPECT_TRUE(process.waitForFinished(200000));
+    *log = QString::fromLocal8Bit(process.readAllStandardError()).right(4000);
     return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
 }
 
@@ -62,8 +66,9 @@ TEST(StartChoiceAtStart, ShowsInTheFirstLanguageOfTheStoredOrder)
     for (const Case& c : cases) {
         const QString config = vqt_test::scratchDir(QString::fromLatin1(c.what).replace(' ', '-'));
         writeSettings(config, c.settings);
-        const QString shown = windowShown(config, c.title, c.shows);
-        EXPECT_EQ(shown == c.title, c.shows) << c.what << ": " << shown.toStdString();
+        QString log;
+        const QString shown = windowShown(config, c.title, c.shows, &log);
+        EXPECT_EQ(shown == c.title, c.shows) << c.what << ": " << shown.toStdString() << "\n" << log.toStdString();
     }
 }
 
