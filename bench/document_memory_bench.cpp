@@ -254,25 +254,26 @@ void BM_ReplaceLargeProject(benchmark::State& state)
         state.counters["s_clear"] = clearSeconds;
     }
 }
+// The cases: photographs, heap.
+constexpr int kCases[][2] = { { 60, 0 }, { 240, 0 }, { 60, 1 }, { 240, 1 } };
+
 BENCHMARK(BM_ReplaceLargeProject)
     ->ArgNames({ "photographs", "heap" })
-    ->Args({ 60, 0 })
-    ->Args({ 240, 0 })
-    ->Args({ 60, 1 })
-    ->Args({ 240, 1 })
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (const auto& c : kCases)
+            b->Args({ c[0], c[1] });
+    })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
-
-const char* const kCases[] = { "photographs:60/heap:0/", "photographs:240/heap:0/", "photographs:60/heap:1/",
-    "photographs:240/heap:1/" };
 
 // Runs the program once per case with the case as its filter; the worst exit status.
 int runEachCaseAlone(int argc, char** argv)
 {
     int worst = 0;
-    for (const char* name : kCases) {
-        std::string filter = std::string("--benchmark_filter=") + name;
+    for (const auto& c : kCases) {
+        std::string filter = "--benchmark_filter=photographs:" + std::to_string(c[0]) + "/heap:"
+            + std::to_string(c[1]) + "/";
         std::vector<char*> args(argv, argv + argc);
         args.push_back(filter.data());
         args.push_back(nullptr);

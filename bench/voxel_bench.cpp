@@ -71,6 +71,28 @@ double ms(Clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// One build of an n^3 model in the box given, on one worker or one per processor, timed whole
+// and by phases; the caller frees the volume.
+struct TimedBuild {
+    PhaseClock phases;
+    V3dVolume* volume = nullptr;
+    int code = -1;
+    Clock::time_point start, end;
+
+    TimedBuild(VoxelScene& scene, unsigned n, const VykVec3& centre, const VykVec3& size, bool single)
+    {
+        bench_support::runner(single).run([&] {
+            VVoxelHullBuilder builder;
+            builder.setGridSize(n, n, n);
+            builder.setCentre(centre);
+            builder.setSize(size);
+            start = Clock::now();
+            code = builder.build(scene.root(), &volume, phases.progress);
+            end = Clock::now();
+        });
+    }
+};
+
 void BM_VoxelBuild(benchmark::State& state)
 {
     const unsigned n = unsigned(state.range(0));
@@ -79,28 +101,16 @@ void BM_VoxelBuild(benchmark::State& state)
     double images = 0, search = 0, final = 0;
     int64_t kept = 0;
     for (auto _ : state) {
-        PhaseClock phases;
-        V3dVolume* volume = nullptr;
-        int code = -1;
-        Clock::time_point start, end;
-        bench_support::runner(single).run([&] {
-            VVoxelHullBuilder builder;
-            builder.setGridSize(n, n, n);
-            builder.setCentre({ 0, 0, 1 });
-            builder.setSize({ 3, 3, 3 });
-            start = Clock::now();
-            code = builder.build(s.root(), &volume, phases.progress);
-            end = Clock::now();
-        });
-        images += ms(phases.begin - start);
-        search += ms(phases.searched - phases.begin);
-        final += ms(end - phases.searched);
-        if (code != 0 || !volume) {
+        const TimedBuild b(s, n, { 0, 0, 1 }, { 3, 3, 3 }, single);
+        images += ms(b.phases.begin - b.start);
+        search += ms(b.phases.searched - b.phases.begin);
+        final += ms(b.end - b.phases.searched);
+        if (b.code != 0 || !b.volume) {
             state.SkipWithError("the build failed");
             break;
         }
-        kept = v3d_volume_count(volume);
-        v3d_volume_free(volume);
+        kept = v3d_volume_count(b.volume);
+        v3d_volume_free(b.volume);
     }
     state.counters["images"] = benchmark::Counter(images, benchmark::Counter::kAvgIterations);
     state.counters["search"] = benchmark::Counter(search, benchmark::Counter::kAvgIterations);
@@ -148,27 +158,15 @@ void BM_BoxSearch(benchmark::State& state)
     const unsigned n = unsigned(state.range(1));
     double build = 0;
     for (auto _ : state) {
-        PhaseClock phases;
-        V3dVolume* volume = nullptr;
-        int code = -1;
-        Clock::time_point start, end;
-        bench_support::runner(false).run([&] {
-            VVoxelHullBuilder builder;
-            builder.setGridSize(n, n, n);
-            builder.setCentre(s.centre);
-            builder.setSize(s.size);
-            start = Clock::now();
-            code = builder.build(s.scene.root(), &volume, phases.progress);
-            end = Clock::now();
-        });
-        const bool built = code == 0 && volume;
-        v3d_volume_free(volume);
+        const TimedBuild b(s.scene, n, s.centre, s.size, false);
+        const bool built = b.code == 0 && b.volume;
+        v3d_volume_free(b.volume);
         if (!built) {
             state.SkipWithError("the build failed");
             break;
         }
-        state.SetIterationTime(std::chrono::duration<double>(phases.searched - phases.begin).count());
-        build += ms(end - start);
+        state.SetIterationTime(std::chrono::duration<double>(b.phases.searched - b.phases.begin).count());
+        build += ms(b.end - b.start);
     }
     state.counters["build"] = benchmark::Counter(build, benchmark::Counter::kAvgIterations);
 }

@@ -7,14 +7,11 @@
 #include "libvqt/vqt/action.h"
 #include "libvqt/vqtcore/image_interfaces.h"
 #include "libvqt/vqtcore/pixmap_registry.h"
-#include "libvyk/array.h"
 
 #include <QActionGroup>
 #include <QIcon>
 #include <QMenu>
 #include <QSignalBlocker>
-
-#include <cmath>
 
 namespace {
 
@@ -108,13 +105,7 @@ void VManualCalibTool::actionsChanged()
 bool VManualCalibTool::hitPoint(double x, double y)
 {
     VLocked<VCalib> calib = vdoc_manual_calib(image());
-    const VykArray* points = calib ? calib->points() : nullptr;
-    for (int i = 0; points && i < points->count; ++i) {
-        const VykVec2& p = static_cast<const VykVec2*>(points->data)[i];
-        if (std::fabs(p.x - x) <= kNear && std::fabs(p.y - y) <= kNear)
-            return true;
-    }
-    return false;
+    return vdoc_manual_point_near(calib.get(), x, y, kNear) != nullptr;
 }
 
 VCalibPointDrag* VManualCalibTool::beginDrag(double x, double y)

@@ -3,7 +3,6 @@
 #include "apps/vyk3d/vyk3d/dialogs/named_widget.h"
 
 #include "apps/vyk3d/vyk3d/document/document.h"
-#include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "component/name.h"
 #include "libvqt/vqt/button_pair.h"

@@ -451,3 +451,6 @@ private:
 // The image's calibration, locked, when manual calibration is on; else empty (and unlocked): what
 // the manual point entries work on, and the calibration tools read (manual_points.cpp).
 VLocked<VCalib> vdoc_manual_calib(Vyk3dApp::IImage* image);
+// The first manual point of a locked calibration within `near` pixels of (x, y) in both
+// directions; null for none or without a calibration (manual_points.cpp).
+const VykVec2* vdoc_manual_point_near(VCalib* calib, double x, double y, double near);

@@ -18,23 +18,6 @@ namespace {
 
 constexpr unsigned kPointsChange = VChangeManualPoints | VChangeCalibration;
 
-bool isNear(const VykVec2& p, double x, double y, double near)
-{
-    return std::fabs(p.x - x) <= near && std::fabs(p.y - y) <= near;
-}
-
-// The first manual point near (x, y); null for none.
-const VykVec2* nearPoint(VCalib* calib, double x, double y, double near)
-{
-    const VykArray* points = calib->points();
-    for (int i = 0; points && i < points->count; ++i) {
-        const VykVec2& p = static_cast<const VykVec2*>(points->data)[i];
-        if (isNear(p, x, y, near))
-            return &p;
-    }
-    return nullptr;
-}
-
 bool isManual(Vyk3dApp::IImage* image)
 {
     return bool(vdoc_manual_calib(image));
@@ -78,6 +61,17 @@ VLocked<VCalib> vdoc_manual_calib(Vyk3dApp::IImage* image)
     return calib;
 }
 
+const VykVec2* vdoc_manual_point_near(VCalib* calib, double x, double y, double near)
+{
+    const VykArray* points = calib ? calib->points() : nullptr;
+    for (int i = 0; points && i < points->count; ++i) {
+        const VykVec2& p = static_cast<const VykVec2*>(points->data)[i];
+        if (std::fabs(p.x - x) <= near && std::fabs(p.y - y) <= near)
+            return &p;
+    }
+    return nullptr;
+}
+
 void VDocument::setManualCalibration(Vyk3dApp::IImage* image, bool on)
 {
     if (!image || isManual(image) == on)
@@ -115,12 +109,12 @@ bool VDocument::takeManualPoint(Vyk3dApp::IImage* image, double x, double y, dou
 {
     {
         VLocked<VCalib> calib = vdoc_manual_calib(image);
-        if (!calib || !nearPoint(calib.get(), x, y, near))
+        if (!calib || !vdoc_manual_point_near(calib.get(), x, y, near))
             return false;
     }
     VChangeBracket change(this, kPointsChange);
     VLocked<VCalib> calib = vdoc_manual_calib(image);
-    const VykVec2* p = calib ? nearPoint(calib.get(), x, y, near) : nullptr;
+    const VykVec2* p = calib ? vdoc_manual_point_near(calib.get(), x, y, near) : nullptr;
     if (!p)
         return false;
     const VykVec2 taken = *p;

@@ -300,8 +300,6 @@ int VVoxelHullBuilder::build(Vcom::IUnknown* scene, V3dVolume** result, VykProgr
     hi = { centre.x + half.x, centre.y + half.y, centre.z + half.z };
     if (auto sceneInterface = Vcom::query<Vyk3dApp::IScene>(scene, Vyk3dApp::IID_IScene))
         sceneInterface->clipBox(&lo, &hi);
-    const bool objectInBox = keepsVoxelIn(coarse.get(), lo, hi);
-    coarse.reset();
     const double dx = hi.x - lo.x, dy = hi.y - lo.y, dz = hi.z - lo.z;
     if (!(std::sqrt(dx * dx + dy * dy + dz * dz) > 1e-8))
         return VHULL_EMPTY;
@@ -322,7 +320,8 @@ int VVoxelHullBuilder::build(Vcom::IUnknown* scene, V3dVolume** result, VykProgr
     // The silhouettes agreed on a part of the box when the search carved it: a grid that keeps
     // none of it has no voxel centre inside the object.
     if (carved != set.count())
-        return objectInBox ? VHULL_COARSE : VHULL_EMPTY | carved;
+        return keepsVoxelIn(coarse.get(), lo, hi) ? VHULL_COARSE : VHULL_EMPTY | carved;
+    coarse.reset();
     // Voxels too few or too thin to outlast the smoothing leave no surface for the mesh.
     if (v3d_volume_majority_filter(volume.get()) == 0)
         return VHULL_COARSE;
