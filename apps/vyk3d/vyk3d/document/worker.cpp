@@ -188,7 +188,8 @@ void VWorker::failUnlessCancelled()
 void VWorker::message(int number, const QString& argument)
 {
     QString text = Vqt::preferenceMessage(number);
-    if (!argument.isNull() && text.contains(QLatin1String("%1")))
+    // A text's place for the argument is filled, left empty without one rather than showing "%1".
+    if (text.contains(QLatin1String("%1")))
         text = text.arg(argument);
     postEvent(new VMessageEvent(1, text, number, 2));
 }

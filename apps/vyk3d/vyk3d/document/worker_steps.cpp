@@ -613,8 +613,7 @@ void VWorker::buildVoxel()
             QString name;
             if (Vcom::Ref<Vyk3dApp::IImage> image = builder.image(code & 0xffff))
                 name = imageName(image.get());
-            // The text's place for the name stays empty rather than showing "%1".
-            message(VqtPrefCheckEmptyVoxel, name.isNull() ? QString(QLatin1String("")) : name);
+            message(VqtPrefCheckEmptyVoxel, name);
         }
     }
     if (volume)
