@@ -20,6 +20,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <utility>
 
 class QPixmap;
@@ -106,6 +107,11 @@ public:
     virtual Vcom::Signal<IImage*>* calibChangedSignal() = 0;
     virtual Vcom::Signal<IImage*>* useForVoxelChangedSignal() = 0;
     virtual Vcom::Signal<IImage*>* useForTextureChangedSignal() = 0;
+    // A fingerprint of planes of the pixel store: the colour bytes (0x100) and bits of the mask
+    // byte (0x1 to 0x80). 0 when every bit chosen is 0 (or there are no pixels), else a hash of
+    // those bits and the size that changes with them. Worked out again only after the pixels
+    // changed.
+    virtual uint64_t contentHash(unsigned planes) = 0;
 };
 
 class IImageData : public virtual Vcom::IUnknown

@@ -75,6 +75,7 @@ struct VCalib::Data {
     VykMat4 frustumMatrix;
     VykVec3 frustumTarget = {};
     Vcom::Signal<VCalib*> changed;
+    uint64_t madeFrom = 0;
 };
 
 VCalib::VCalib()
@@ -133,6 +134,7 @@ void VCalib::setCamera(VykCalib* record)
     if (d_->camera && d_->camera != record)
         vyk_calib_free(d_->camera);
     d_->camera = record;
+    d_->madeFrom = 0;
     d_->calibrated = false;
     if (record) {
         d_->calibrated = record->calibrated == 1;
@@ -145,6 +147,16 @@ void VCalib::setCamera(VykCalib* record)
         d_->verticalFov = vyk_calib_fov_from_focal(-at(A, 1, 1), 2 * h);
     }
     d_->changed.emitSignal(this);
+}
+
+uint64_t VCalib::madeFrom()
+{
+    return d_->madeFrom;
+}
+
+void VCalib::setMadeFrom(uint64_t inputs)
+{
+    d_->madeFrom = inputs;
 }
 
 bool VCalib::isCalibrated()
@@ -364,6 +376,8 @@ void VCalib::scale(double factor)
         marker.setPosition({ marker.position().x * factor, marker.position().y * factor });
     if (d_->camera)
         vyk_calib_scale(d_->camera, factor);
+    // The record follows the pixels it was made from.
+    d_->madeFrom = 0;
     // diag(f, f, 1, 1) from the left scales the first two rows.
     for (int column = 0; column < 4; ++column) {
         d_->projection.m[4 * column] *= factor;

@@ -24,6 +24,7 @@
 
 #include <QObject>
 
+#include <cstdint>
 #include <vector>
 
 struct VykArray;
@@ -75,8 +76,13 @@ public:
 
     VykCalib* camera();
     // Takes the record (null allowed), frees a different previous one, recomputes the calibrated
-    // state, projection and fields of view, and always emits the changed signal.
+    // state, projection and fields of view, and always emits the changed signal. What the record
+    // was made from becomes unknown (0).
     void setCamera(VykCalib* record);
+    // The fingerprint of the inputs the record was made from (step_inputs.h); 0 for a record that
+    // came from elsewhere, which the document's next check takes as made from the data then.
+    uint64_t madeFrom();
+    void setMadeFrom(uint64_t inputs);
     bool isCalibrated();
     // Radians; pi/4 while not calibrated.
     double horizontalFov();

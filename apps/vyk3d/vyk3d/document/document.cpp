@@ -83,6 +83,8 @@ struct VDocument::Data : public Vcom::Slots<> {
     bool progressCancelled = false;
     // Foreground operations open now (beginForeground).
     int foreground = 0;
+    // checkResults runs now.
+    bool checking = false;
 
     // What the document owns. Members go in the reverse order of their declaration: each one is
     // declared after what it uses, so that it goes first (the commands and the worker before the
@@ -212,6 +214,8 @@ VDocument::~VDocument()
     // its groups, the undo manager forgets the stack and the queued results go; then the members
     // go, in the reverse order of their declaration in Data.
     d_->worker->quit();
+    // Nothing is checked as the contents go.
+    d_->checking = true;
     d_->disconnectAll();
     d_->scene->clear();
     if (QtUndoManager::instance()->currentStack() == d_->undoStack.get())
@@ -234,6 +238,7 @@ void VDocument::endChange()
         d_->changeStack.pop_back();
     }
     d_->worker->setChangeBits(d_->changeBits);
+    checkResults();
 }
 
 unsigned VDocument::changeBits() const
@@ -250,15 +255,10 @@ void VDocument::endRead()
 {
     if (d_->reading <= 0 || --d_->reading > 0)
         return;
-    // The results held back are applied from the event loop, once the reading command has
-    // finished what it does after its bracket (a save clears the modified mark there).
-    bool waiting = false;
-    {
-        QMutexLocker locker(&d_->resultMutex);
-        waiting = !d_->results.empty();
-    }
-    if (waiting)
-        QCoreApplication::postEvent(this, new VResultsWaitingEvent);
+    // The results held back are applied, and the check held back runs, from the event loop, once
+    // the reading command has finished what it does after its bracket (a save clears the modified
+    // mark there).
+    QCoreApplication::postEvent(this, new VResultsWaitingEvent);
 }
 
 bool VDocument::isReading() const
@@ -320,6 +320,8 @@ void VDocument::undoRedoFinished()
     d_->modified = true;
     emit changed();
     pushDeferred();
+    // What the undo brought back counts only when it was made from today's data.
+    checkResults();
 }
 
 void VDocument::pushDeferred()
@@ -456,14 +458,29 @@ void VDocument::processResults()
         {
             QMutexLocker locker(&d_->resultMutex);
             if (d_->results.empty())
-                return;
+                break;
             result = std::move(d_->results.front());
             d_->results.pop_front();
         }
-        // A result whose inputs changed after its step began is dropped; the step runs again.
-        if (!d_->worker->isStale(result.get()))
+        // A result whose inputs changed after its step began, or that was made from other data
+        // than today's, is dropped; the step runs again.
+        if (!d_->worker->isStale(result.get()) && result->isCurrent(this))
             result->apply(this);
     }
+    checkResults();
+}
+
+void VDocument::checkResults()
+{
+    // Inside a change, an undo or a read the data is on its way; the end of the outermost one
+    // checks.
+    if (d_->checking || !d_->changeStack.empty() || d_->undoing > 0 || d_->reading > 0)
+        return;
+    d_->checking = true;
+    const bool modified = d_->modified;
+    settleResults(Settle::Check);
+    d_->modified = modified;
+    d_->checking = false;
 }
 
 bool VDocument::event(QEvent* event)

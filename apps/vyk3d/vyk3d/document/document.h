@@ -159,6 +159,17 @@ public:
     // result made for the old contents is stale (the project bit, pipeline_steps.h).
     bool clear();
 
+    // The one check of the results (results_check.cpp): every result (the images' calibrations
+    // but fixed ones, the voxel model, the meshes, the atlas, the texture) whose record of what it
+    // was made from is not the fingerprint of today's data (step_inputs.h) is dropped, in the
+    // order of the steps, and the pipeline builds it again; a result that came without a record
+    // (from a file, a copy, the calibrate-all job) is taken as made from the data as it stands.
+    // It runs as the outermost change bracket, undo or redo, or read bracket ends, after results
+    // were applied, before a save and when the worker finds a result made from other data; while
+    // one of those is open it waits for its end. Dropping a result does not mark the project
+    // modified: results are made from the project, not part of what the user made.
+    void checkResults();
+
     // Worker thread: queues a result (the document owns it from now on).
     void postResult(VWorkerResult* result);
     // Applies and deletes the queued results in order, without holding the queue's lock; nothing
@@ -317,6 +328,13 @@ private:
     void applyProject(PendingProject* pending);
     // Takes the holder read from a file in place of the document's own.
     void adoptMesh(Vcom::Ref<VMesh> holder);
+    // The results that came without a record of their inputs (inputs 0) are given one: Adopt, the
+    // fingerprint of today's data; Foreign, one no data has (they were made from other data and
+    // the next check drops them). Check does what checkResults does (results_check.cpp).
+    enum class Settle { Adopt, Foreign, Check };
+    void settleResults(Settle how);
+    // Drops the voxel model made from other data (results_check.cpp).
+    void dropVoxel();
 
     struct Data;
     Data* d_;

@@ -5,6 +5,7 @@
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/image_private.h"
 #include "apps/vyk3d/vyk3d/document/mask_op.h"
+#include "apps/vyk3d/vyk3d/document/step_inputs.h"
 #include "component/property.h"
 #include "libvqt/vqtcore/file_stream.h"
 #include "libvqt/vqtcore/vqt_string.h"
@@ -56,9 +57,16 @@ VImage::VImage()
         [this](const Vfc::String& name) { setCameraName(name); }));
 }
 
+void VImage::Data::touched()
+{
+    Vfc::Locker guard(&dataMutex);
+    ++writes;
+}
+
 void VImage::Data::replacePixels(VykImage* store)
 {
     Vfc::Locker guard(&dataMutex);
+    ++writes;
     if (pixels && pixels != store) {
         if (acquireCount > 0)
             retiredPixels.push_back(pixels);
@@ -163,6 +171,7 @@ void VImage::setPixels(VykImage* pixels, bool alphaIsMask)
         autoMask();
     }
 
+    d_->touched();
     Vyk3dApp::IImage* self = this;
     d_->dataChanged.emitSignal(self);
     d_->objectMaskChanged.emitSignal(self);
@@ -204,6 +213,7 @@ void VImage::autoMask()
     if (!d_->pixels)
         return;
     vdoc_remove_background(d_->pixels);
+    d_->touched();
     d_->objectMaskChanged.emitSignal(this);
 }
 
@@ -296,6 +306,7 @@ bool VImage::setData(const VykImage* source, bool maskChanged)
         || source->width != pixels->width || source->height != pixels->height)
         return false;
     std::memcpy(pixels->pixels, source->pixels, static_cast<size_t>(pixels->width) * pixels->height * 4);
+    d_->touched();
     rebuildThumbnail();
     rebuildCalibOverlay();
     if (maskChanged)
@@ -548,6 +559,46 @@ void VImage::releasePixels()
     }
 }
 
+uint64_t VImage::contentHash(unsigned planes)
+{
+    Vfc::Locker guard(&d_->dataMutex);
+    const VykImage* pixels = d_->pixels;
+    if (!pixels || pixels->format != VYK_PIXEL_BGRA32 || !pixels->pixels)
+        return 0;
+    for (const Data::PlaneHash& cached : d_->planeHashes) {
+        if (cached.planes == planes && cached.writes == d_->writes)
+            return cached.hash;
+    }
+    // The chosen bits of each BGRA pixel: the colour bytes, bits of the mask byte.
+    const uint32_t select = ((planes & VPlaneColour) ? 0x00ffffffu : 0u) | ((planes & VPlaneMasks) << 24);
+    const size_t count = size_t(pixels->width) * size_t(pixels->height);
+    const uint8_t* p = pixels->pixels;
+    uint64_t hash = 0x243f6a8885a308d3u, any = 0;
+    for (size_t i = 0; i < count; i += 2, p += 8) {
+        const uint32_t a = (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24) & select;
+        uint32_t b = 0;
+        if (i + 1 < count)
+            b = (uint32_t(p[4]) | uint32_t(p[5]) << 8 | uint32_t(p[6]) << 16 | uint32_t(p[7]) << 24) & select;
+        const uint64_t word = uint64_t(a) | uint64_t(b) << 32;
+        any |= word;
+        hash = (hash ^ word) * 0x9e3779b97f4a7c15u;
+        hash ^= hash >> 29;
+    }
+    uint64_t result = 0;
+    if (any) {
+        VInputHash h;
+        h.add(hash);
+        h.add(pixels->width);
+        h.add(pixels->height);
+        h.add(planes);
+        result = h.value();
+    }
+    Data::PlaneHash& slot = d_->planeHashes[d_->nextPlaneHash];
+    d_->nextPlaneHash = (d_->nextPlaneHash + 1) % 4;
+    slot = { planes, d_->writes, result };
+    return result;
+}
+
 int VImage::acquireCount()
 {
     Vfc::Locker guard(&d_->dataMutex);
@@ -596,6 +647,7 @@ void VImage::paint(VMaskOp* op)
     if (!op)
         return;
     op->apply(d_->pixels);
+    d_->touched();
     d_->changedBits |= op->changedBits();
 }
 
@@ -620,6 +672,7 @@ void VImage::brightnessContrast(double brightness, double contrast)
         return;
     vyk_image_brightness_contrast_inplace(
         d_->pixels, static_cast<int>(brightness), static_cast<int>(contrast));
+    d_->touched();
     rebuildThumbnail();
     rebuildCalibOverlay();
     d_->dataChanged.emitSignal(this);
@@ -631,6 +684,7 @@ void VImage::rgb(double red, double green, double blue, double fourth)
         return;
     vyk_image_adjust_rgb_inplace(d_->pixels, static_cast<int>(red), static_cast<int>(green),
         static_cast<int>(blue), static_cast<int>(fourth));
+    d_->touched();
     rebuildThumbnail();
     rebuildCalibOverlay();
     d_->dataChanged.emitSignal(this);

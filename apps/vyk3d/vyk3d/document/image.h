@@ -129,6 +129,7 @@ public:
     Vcom::Signal<Vyk3dApp::IImage*>* calibChangedSignal() override;
     Vcom::Signal<Vyk3dApp::IImage*>* useForVoxelChangedSignal() override;
     Vcom::Signal<Vyk3dApp::IImage*>* useForTextureChangedSignal() override;
+    uint64_t contentHash(unsigned planes) override;
 
     // Vyk3dApp::IImageData
     VykImage* acquirePixels() override;

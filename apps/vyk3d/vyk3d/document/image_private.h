@@ -55,9 +55,23 @@ struct VImage::Data {
     Vcom::Signal<Vyk3dApp::IImageData*> pixelsChanged;
     Vcom::Signal<Vyk3dApp::IImageData*> pixelsReleased;
 
+    // Under the data mutex: how often the pixel store was written, and the plane fingerprints
+    // (contentHash) taken at some count of writes, which hold while the count stays.
+    uint64_t writes = 0;
+    struct PlaneHash {
+        unsigned planes = 0;
+        uint64_t writes = ~uint64_t(0);
+        uint64_t hash = 0;
+    };
+    PlaneHash planeHashes[4];
+    int nextPlaneHash = 0;
+
     // Makes store the pixel store and lets go of the old one: freed at once, or kept until the
     // last loan is released when acquirePixels has lent pixels out. Takes the data mutex.
     void replacePixels(VykImage* store);
+    // Every write of the pixel store ends with it, whoever wrote: the fingerprints are taken anew.
+    // Takes the data mutex.
+    void touched();
 };
 
 // The thumbnail size of a width x height picture: it fits 192 x 144 and touches two of its sides.

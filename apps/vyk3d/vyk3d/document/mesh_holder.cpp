@@ -95,11 +95,15 @@ struct VMesh::Data {
     VykImage* texture = nullptr;
     int vertices = 1000;
     bool autoClear = true;
+    // Steps 5 to 8.
+    VResultStamp stamps[4];
 
+    VResultStamp& stampOf(int step) { return stamps[step - 5]; }
     void freeTexture()
     {
         vyk_image_free(texture);
         texture = nullptr;
+        stampOf(8) = {};
     }
     void freeTexMesh()
     {
@@ -108,18 +112,31 @@ struct VMesh::Data {
         texMesh = nullptr;
         ChartsDeleter()(atlas);
         atlas = nullptr;
+        stampOf(7) = {};
     }
     void freeProgMap()
     {
         freeTexMesh();
         v3d_vertexmap_free(progMap);
         progMap = nullptr;
+        stampOf(6) = {};
     }
     void freeAll()
     {
         freeProgMap();
         v3d_mesh_free(progMesh);
         progMesh = nullptr;
+        stampOf(5) = {};
+    }
+    bool has(int step) const
+    {
+        switch (step) {
+        case 5: return progMesh != nullptr;
+        case 6: return progMap != nullptr;
+        case 7: return texMesh != nullptr;
+        case 8: return texture != nullptr;
+        default: return false;
+        }
     }
 };
 
@@ -230,6 +247,10 @@ void VMesh::setProgMesh(V3dMesh* mesh, V3dVertexMap* map)
     d_->progMesh = mesh;
     d_->progMap = map;
     d_->progScale = { 1, 1, 1 };
+    if (mesh)
+        d_->stampOf(5) = { 0, vdoc_new_version() };
+    if (map)
+        d_->stampOf(6) = { 0, vdoc_new_version() };
 }
 
 void VMesh::setTexMesh(V3dMesh* mesh, V3dChartList* atlas)
@@ -240,12 +261,27 @@ void VMesh::setTexMesh(V3dMesh* mesh, V3dChartList* atlas)
     if (mesh)
         d_->vertices = mesh->vertex_count;
     d_->texScale = { 1, 1, 1 };
+    if (mesh)
+        d_->stampOf(7) = { 0, vdoc_new_version() };
 }
 
 void VMesh::setTexture(VykImage* texture)
 {
     d_->freeTexture();
     d_->texture = texture;
+    if (texture)
+        d_->stampOf(8) = { 0, vdoc_new_version() };
+}
+
+VResultStamp VMesh::stamp(int step)
+{
+    return step >= 5 && step <= 8 ? d_->stampOf(step) : VResultStamp();
+}
+
+void VMesh::setStamp(int step, const VResultStamp& stamp)
+{
+    if (d_->has(step))
+        d_->stampOf(step) = stamp;
 }
 
 void VMesh::setVertices(int n)

@@ -17,6 +17,7 @@
 #include "component/name.h"
 #include "component/transform.h"
 #include "component/tree.h"
+#include "apps/vyk3d/vyk3d/document/step_inputs.h"
 #include "libvyk/math_types.h"
 
 #include <cstdint>
@@ -76,6 +77,13 @@ public:
     void setVertices(int n);
     // Returns the previous flag.
     bool setAutoClear(bool on);
+
+    // What each result was made from and its version (step_inputs.h), by the step that makes it:
+    // 5 the progressive mesh, 6 its map, 7 the texture mesh with its atlas, 8 the texture; empty
+    // while the result is missing. A setter gives what it sets a new version and unknown inputs.
+    VResultStamp stamp(int step);
+    // Nothing while the step's result is missing or for other steps.
+    void setStamp(int step, const VResultStamp& stamp);
 
     void clearProgMesh();
     void clearProgMap();

@@ -2,6 +2,7 @@
 
 #include "document.h"
 #include "processing_settings.h"
+#include "step_inputs.h"
 
 #include <array>
 
@@ -10,62 +11,81 @@ namespace {
 constexpr unsigned kSettingsBits = VChangeCalibrationSettings | VChangeVoxelSettings | VChangeMeshSettings
     | VChangeAtlasSettings | VChangeTextureSettings;
 
-bool calibrationDiffers(const VProcessingSettings& a, const VProcessingSettings& b)
+void calibrationFields(VInputHash& h, const VProcessingSettings& s)
 {
-    return a.calibrationThreshold != b.calibrationThreshold;
+    h.add(s.calibrationThreshold);
 }
 
-bool voxelDiffers(const VProcessingSettings& a, const VProcessingSettings& b)
+void voxelFields(VInputHash& h, const VProcessingSettings& s)
 {
-    return a.voxelResolution != b.voxelResolution;
+    h.add(s.voxelResolution);
 }
 
-bool meshDiffers(const VProcessingSettings& a, const VProcessingSettings& b)
+void meshFields(VInputHash& h, const VProcessingSettings& s)
 {
-    return a.smoothingIterations != b.smoothingIterations;
+    h.add(s.smoothingIterations);
 }
 
 // Integers B, C and D are read by no step; a change of them still makes the atlas again.
-bool atlasDiffers(const VProcessingSettings& a, const VProcessingSettings& b)
+void atlasFields(VInputHash& h, const VProcessingSettings& s)
 {
-    return a.texturingOn != b.texturingOn || a.integerB != b.integerB || a.integerC != b.integerC
-        || a.integerD != b.integerD || a.stretchLimit != b.stretchLimit
-        || a.compactnessLimit != b.compactnessLimit || a.textureWidth != b.textureWidth
-        || a.textureHeight != b.textureHeight;
+    h.add(s.texturingOn);
+    h.add(s.integerB);
+    h.add(s.integerC);
+    h.add(s.integerD);
+    h.add(s.stretchLimit);
+    h.add(s.compactnessLimit);
+    h.add(s.textureWidth);
+    h.add(s.textureHeight);
 }
 
-bool textureDiffers(const VProcessingSettings& a, const VProcessingSettings& b)
+void textureFields(VInputHash& h, const VProcessingSettings& s)
 {
-    return a.texturingOn != b.texturingOn || a.textureWidth != b.textureWidth
-        || a.textureHeight != b.textureHeight || a.textureSupersampling != b.textureSupersampling;
+    h.add(s.texturingOn);
+    h.add(s.textureWidth);
+    h.add(s.textureHeight);
+    h.add(s.textureSupersampling);
+}
+
+// Settings differ for a step when the fields it reads hash apart.
+template <void (*Fields)(VInputHash&, const VProcessingSettings&)>
+bool differ(const VProcessingSettings& a, const VProcessingSettings& b)
+{
+    VInputHash ha, hb;
+    Fields(ha, a);
+    Fields(hb, b);
+    return ha.value() != hb.value();
 }
 
 constexpr VPipelineStep kSteps[] = {
     // Load reads only the load queue, which has a lock of its own; its images join the document
     // through commands that open their own brackets.
-    { 2, 0, VChangePixels | VChangeMasks, 0, nullptr, nullptr },
-    // Calibrating reads the pixels, or the points placed by hand. Applying a calibration must not
-    // cancel the calibration of the next photographs.
-    { 3, VChangePixels | VChangeManualPoints | VChangeCalibrationSettings, VChangeCalibration,
-        VChangeCalibrationSettings, calibrationDiffers, nullptr },
+    { 2, 0, VChangePixels | VChangeMasks, VStepImages::None, 0, 0, nullptr, nullptr, nullptr },
+    // Calibrating reads the colours of each photograph, or the points placed by hand. Applying a
+    // calibration must not cancel the calibration of the next photographs.
+    { 3, VChangePixels | VChangeManualPoints | VChangeCalibrationSettings, VChangeCalibration, VStepImages::Each,
+        VPlaneColour, VChangeCalibrationSettings, calibrationFields, differ<calibrationFields>, nullptr },
     // Carving reads the object masks of the calibrated photographs chosen for the shape, placed in
     // the world by their groups, inside the scene box their cameras give.
     { 4, VChangeMasks | VChangeCalibration | VChangeUseForShape | VChangeGroups | VChangeVoxelSettings,
-        VChangeVoxel, VChangeVoxelSettings, voxelDiffers, &VDocument::clearVoxel },
-    { 5, VChangeVoxel | VChangeMeshSettings, VChangeMesh, VChangeMeshSettings, meshDiffers,
-        &VDocument::clearProgMesh },
+        VChangeVoxel, VStepImages::Shape, 0x1, VChangeVoxelSettings, voxelFields, differ<voxelFields>,
+        &VDocument::clearVoxel },
+    { 5, VChangeVoxel | VChangeMeshSettings, VChangeMesh, VStepImages::None, 0, VChangeMeshSettings, meshFields,
+        differ<meshFields>, &VDocument::clearProgMesh },
     // The collapse order weighs the detail masks seen through the calibrated photographs, placed by
-    // their groups; its result replaces the mesh by the copy it was made from, with the map.
-    { 6, VChangeMesh | VChangeMasks | VChangeCalibration | VChangeGroups, VChangeMesh | VChangeProgMap, 0,
-        nullptr, &VDocument::clearProgMap },
+    // their groups (a photograph without a detail pixel weighs nothing); its result replaces the
+    // mesh by the copy it was made from, with the map.
+    { 6, VChangeMesh | VChangeMasks | VChangeCalibration | VChangeGroups, VChangeMesh | VChangeProgMap,
+        VStepImages::Detail, 0x8, 0, nullptr, nullptr, &VDocument::clearProgMap },
     // The texture mesh is the progressive mesh cut to the vertex count.
     { 7, VChangeMesh | VChangeProgMap | VChangeVertexCount | VChangeAtlasSettings, VChangeTexMesh,
-        VChangeAtlasSettings, atlasDiffers, &VDocument::clearTexMesh },
-    // The texture is sampled from the photographs chosen for it, through their masks,
-    // calibrations and groups.
+        VStepImages::None, 0, VChangeAtlasSettings, atlasFields, differ<atlasFields>, &VDocument::clearTexMesh },
+    // The texture is sampled from the photographs chosen for it, colours and mask bytes, through
+    // their calibrations and groups.
     { 8, VChangeTexMesh | VChangePixels | VChangeMasks | VChangeCalibration | VChangeUseForTexture | VChangeGroups
             | VChangeTextureSettings,
-        VChangeTexture, VChangeTextureSettings, textureDiffers, &VDocument::clearTexture },
+        VChangeTexture, VStepImages::Texture, VPlaneColour | VPlaneMasks, VChangeTextureSettings, textureFields,
+        differ<textureFields>, &VDocument::clearTexture },
 };
 
 constexpr int kStepCount = kLastPipelineStep - kFirstPipelineStep + 1;

@@ -6,6 +6,10 @@
 //   that meets the mask of the running step cancels it and waits for its pass to end;
 // - a result carries the generations of its step's inputs when the step began, and is dropped when
 //   any of them changed before it was applied;
+// - what a result is made from is the fingerprint of the data its step reads (step_inputs.h):
+//   the kinds of data the bits below name, of the images and planes the table gives, and the
+//   settings fields; a result whose fingerprint is not that of today's data is dropped whether
+//   or not a bracket told of the change;
 // - a result is applied, and cleared, inside a bracket with the bits it makes;
 // - new settings open a bracket with the settings bits of the steps that read the changed fields,
 //   then clear the result of the first of those steps that has one to clear.
@@ -17,6 +21,7 @@
 #pragma once
 
 class VDocument;
+class VInputHash;
 class VProcessingSettings;
 
 // Change bits: what a bracket changes. Every kind of data a step reads has a bit of its own, and
@@ -58,6 +63,11 @@ enum : unsigned {
     VChangeTextureSettings = 0x200000,
 };
 
+// Which images' data a step reads: those of the registered groups that are calibrated (and chosen
+// for the shape, or for the texture, or holding a detail mask), or every image on its own (the
+// calibrate step, whose results are per image).
+enum class VStepImages { None, Each, Calibrated, Shape, Texture, Detail };
+
 struct VPipelineStep {
     // 2 load images, 3 calibrate, 4 voxel, 5 mesh, 6 progressive mesh, 7 texture atlas, 8 texture.
     int number;
@@ -65,8 +75,14 @@ struct VPipelineStep {
     unsigned reads;
     // What applying its result changes; a clear of the result changes the same.
     unsigned makes;
-    // The settings bit of the fields the step reads (0 for none), and whether they differ.
+    // The images it reads, and which planes of their pixel stores (step_inputs.h): what
+    // VChangePixels and VChangeMasks above stand for in this step.
+    VStepImages images;
+    unsigned planes;
+    // The settings bit of the fields the step reads (0 for none); the fields themselves, as they
+    // go into the fingerprint of its inputs, and whether they differ between two settings.
     unsigned settingsBit;
+    void (*settingsFields)(VInputHash& hash, const VProcessingSettings& settings);
     bool (*settingsDiffer)(const VProcessingSettings& a, const VProcessingSettings& b);
     // Clears the step's result and every result after it; null where new settings keep the result
     // (a calibration stays until the user asks for another).

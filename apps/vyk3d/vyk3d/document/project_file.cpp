@@ -109,6 +109,9 @@ bool VDocument::save(const QString& fileName)
     // Photographs still loading are part of the project: they join it before it is written. A
     // cancel while they load writes nothing and leaves them loading.
     if (awaitLoadingImages()) {
+        // No result made from other data than today's reaches the file, where it would pass for
+        // one made from what the file holds.
+        checkResults();
         // Saving only reads: the running step goes on, and its results wait until the file is
         // written.
         VReadBracket reading(this);
@@ -494,6 +497,10 @@ void VDocument::applyProject(PendingProject* pending)
     workerThread()->setSettings(settings());
 
     scene()->removeEmptyGroups();
+    // The results in the file were made from what the file holds: they are taken as made from the
+    // data as read, unless the file joined a project that has images of its own. What changes
+    // after this (the ground plane below) is checked against them once the project is in.
+    settleResults(before == 0 ? Settle::Adopt : Settle::Foreign);
     // A project without images keeps no group: then there is no group to give the ground plane.
     if (Vyk3dApp::IImageGroup* active = scene()->activeGroup()) {
         VPlane ground;

@@ -127,6 +127,7 @@ struct VVoxel::Data {
     Vcom::Signal<Vyk3dApp::IVoxel*> coloursChanged;
     Vcom::Signal<Vyk3dApp::IVoxel*> erased;
     Vcom::Signal<Vyk3dApp::IThumbnail*> thumbnailChanged;
+    VResultStamp stamp;
 
     void emptyEraseBox()
     {
@@ -218,6 +219,10 @@ void VVoxel::setVolume(V3dVolume* volume)
 {
     discard();
     d_->volume = volume;
+    {
+        Vcom::CLocker guard(static_cast<Vcom::ILock*>(this));
+        d_->stamp = { 0, vdoc_new_version() };
+    }
     d_->volumeChanged.emitSignal(this);
     d_->thumbnailChanged.emitSignal(this);
 }
@@ -417,6 +422,10 @@ void VVoxel::commitErase()
     if (d_->cache)
         updateColours(i0 - 1, j0 - 1, k0 - 1, i1 - i0 + 3, j1 - j0 + 3, k1 - k0 + 3, true);
     d_->emptyEraseBox();
+    {
+        Vcom::CLocker guard(static_cast<Vcom::ILock*>(this));
+        d_->stamp.version = vdoc_new_version();
+    }
     d_->coloursChanged.emitSignal(this);
     d_->thumbnailChanged.emitSignal(this);
 }
@@ -451,6 +460,18 @@ QPixmap* VVoxel::pixmap(int w, int h)
     const QImage image(reinterpret_cast<const uchar*>(words.data()), w, h, w * 4, QImage::Format_RGB32);
     // The picture may share the image's pixels, which live only in this frame.
     return new QPixmap(QPixmap::fromImage(image.copy()));
+}
+
+VResultStamp VVoxel::stamp()
+{
+    Vcom::CLocker guard(static_cast<Vcom::ILock*>(this));
+    return d_->stamp;
+}
+
+void VVoxel::setInputs(uint64_t inputs)
+{
+    Vcom::CLocker guard(static_cast<Vcom::ILock*>(this));
+    d_->stamp.inputs = inputs;
 }
 
 Vcom::Signal<Vyk3dApp::IThumbnail*>* VVoxel::changedSignal()

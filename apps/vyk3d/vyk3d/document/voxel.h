@@ -19,6 +19,7 @@
 #include "component/signal.h"
 #include "component/transform.h"
 #include "component/tree.h"
+#include "apps/vyk3d/vyk3d/document/step_inputs.h"
 #include "libvyk/math_types.h"
 
 #include <cstdint>
@@ -106,8 +107,13 @@ public:
 
     // The tree root whose texture images give the colours; the model holds a reference.
     void setScene(Vcom::IUnknown* scene);
-    // Takes the volume (null allowed); drops the crop volume and the colours.
+    // Takes the volume (null allowed); drops the crop volume and the colours. The model gets a new
+    // version and unknown inputs.
     void setVolume(V3dVolume* volume);
+    // What the model was made from and its version (step_inputs.h); the version changes with
+    // every change of the volume, committed erasing included. Under the component lock.
+    VResultStamp stamp();
+    void setInputs(uint64_t inputs);
     // False, and no volume, for a missing or foreign chunk, an unreadable volume or a stream error.
     bool load(VykStream* stream, VykProgress* progress);
 

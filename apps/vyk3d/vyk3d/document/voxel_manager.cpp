@@ -115,7 +115,12 @@ void VVoxelManager::setVoxel(Vyk3dApp::IVoxel* voxel)
     Vcom::CLocker guard(static_cast<Vcom::ILock*>(this));
     if (!d_->scene || !voxel)
         return;
-    static_cast<Vcom::ITree*>(d_->scene.get())->addChild(voxel);
+    auto* root = static_cast<Vcom::ITree*>(d_->scene.get());
+    // The document has one model: the one set replaces any other.
+    for (Vcom::Ref<Vyk3dApp::IVoxel> other = this->voxel(); other && other.get() != voxel; other = this->voxel())
+        root->removeChild(other.get());
+    if (!this->voxel())
+        root->addChild(voxel);
     d_->hasVoxel = true;
     d_->voxelChanged.emitSignal(voxel);
 }
@@ -123,6 +128,10 @@ void VVoxelManager::setVoxel(Vyk3dApp::IVoxel* voxel)
 void VVoxelManager::removeVoxel(Vyk3dApp::IVoxel* voxel)
 {
     Vcom::CLocker guard(static_cast<Vcom::ILock*>(this));
+    // A model that is no longer the document's (another replaced it) is left alone.
+    const Vcom::Ref<Vyk3dApp::IVoxel> current = this->voxel();
+    if (!current || current.get() != voxel)
+        return;
     if (auto node = Vcom::query<Vcom::ITree>(voxel, Vcom::IID_ITree)) {
         if (auto parent = Vcom::Ref<Vcom::ITree>::adopt(node->getParent()))
             parent->removeChild(voxel);

@@ -37,7 +37,9 @@ public:
     bool hasVoxel();
     // The first voxel model in the scene's tree, or empty.
     Vcom::Ref<Vyk3dApp::IVoxel> voxel();
-    // Nothing without a scene.
+    // The document holds one model: setVoxel replaces the one there (nothing without a scene), and
+    // removeVoxel takes out only the model that is there, so that a command putting back or
+    // taking out a model that another replaced meanwhile leaves that other one alone.
     void setVoxel(Vyk3dApp::IVoxel* voxel);
     void removeVoxel(Vyk3dApp::IVoxel* voxel);
 

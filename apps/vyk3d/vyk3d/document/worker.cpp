@@ -4,6 +4,7 @@
 #include "message_event.h"
 #include "pipeline_steps.h"
 #include "progress_event.h"
+#include "step_inputs.h"
 #include "worker_result.h"
 
 #include "libvqt/vqtcore/app_services.h"
@@ -135,6 +136,8 @@ void VWorker::run()
                 runningMask = mask;
                 runningStep_ = k;
                 stamp_ = generationLocked(mask);
+                inputs_ = 0;
+                stepSettings_ = settings;
                 runStep(k);
                 // Between steps and passes no step reads anything: a bracket then has nothing
                 // to cancel and nothing to wait for.
@@ -169,10 +172,29 @@ void VWorker::runStep(int step)
     }
 }
 
+void VWorker::takeInputs(int step)
+{
+    inputs_ = vdoc_step_inputs(document, stepSettings_, step);
+}
+
+bool VWorker::keeps(bool present, uint64_t madeFrom)
+{
+    if (present && madeFrom != inputs_)
+        askForCheck();
+    return present;
+}
+
+void VWorker::askForCheck()
+{
+    Vqt::postEvent(document, new VResultsWaitingEvent);
+}
+
 void VWorker::post(VWorkerResult* result)
 {
     result->inputMask = vStepInputMask(runningStep_);
     result->stamp = stamp_;
+    if (!result->inputs)
+        result->inputs = inputs_;
     result->tracker = tracker_;
     ++tracker_->pending;
     document->postResult(result);

@@ -93,8 +93,17 @@ protected:
 
 private:
     void runStep(int step);
-    // Stamps the result with the running step's inputs, queues it and tells the document.
+    // Stamps the result with the running step's inputs (their generations, and the fingerprint
+    // inputs_ unless the result has its own), queues it and tells the document.
     void post(VWorkerResult* result);
+    // Without the control mutex, where the step begins to read: the fingerprint of the step's
+    // inputs (inputs_). Then whether the step's result is there (present), so that the step has
+    // nothing to do; one made from other inputs (madeFrom) is left to the document's check, asked
+    // for here, which drops it, and the pass after builds it again.
+    void takeInputs(int step);
+    bool keeps(bool present, uint64_t madeFrom);
+    // Asks the document to check its results (VDocument::checkResults).
+    void askForCheck();
     // With the control mutex held again: the failure rule of the steps from voxel on.
     void failUnlessCancelled();
     void message(int number, const QString& argument);
@@ -116,9 +125,14 @@ private:
     VykImage* textureFromImages(const V3dMesh* mesh, int w, int h, int supersampling, bool* outOfMemory);
 
     std::shared_ptr<VResultTracker> tracker_;
-    // The step running now and the generations of its inputs when it began.
+    // The step running now, the generations of its inputs when it began and the fingerprint of
+    // its inputs (0 until taken, and for the load and calibrate steps, whose results have their
+    // own).
     int runningStep_ = 0;
     uint64_t stamp_ = 0;
+    uint64_t inputs_ = 0;
+    // The settings as the running step began (a copy the step reads without the control mutex).
+    VProcessingSettings stepSettings_;
     // Per-photograph work of the calibrate, progressive-mesh and texture steps.
     VykThreadPool* pool_ = nullptr;
     // The load step's reads: made at its first file, at least two threads (a read never runs on

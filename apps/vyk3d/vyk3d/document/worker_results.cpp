@@ -3,9 +3,12 @@
 #include "document.h"
 #include "image_list.h"
 #include "libvqt/vqtcore/image_interfaces.h"
+#include "calib.h"
 #include "mesh_holder.h"
 #include "message_event.h"
+#include "processing_settings.h"
 #include "scene.h"
+#include "step_inputs.h"
 #include "voxel.h"
 #include "voxel_commands.h"
 #include "worker_thread.h"
@@ -22,6 +25,25 @@
 #include <cinttypes>
 #include <cstdio>
 #include <utility>
+
+bool VWorkerResult::isCurrent(VDocument* document) const
+{
+    return inputs == 0 || vdoc_step_inputs(document, document->settings(), step) == inputs;
+}
+
+namespace {
+
+// After a result was applied: the holder's result records what it was made from. Taken from the
+// data as it stands after applying, which the result was checked against just before: applying a
+// texture mesh also sets the vertex count to its own.
+void stampHolder(VDocument* document, VMesh* holder, int step)
+{
+    VResultStamp stamp = holder->stamp(step);
+    stamp.inputs = vdoc_step_inputs(document, document->settings(), step);
+    holder->setStamp(step, stamp);
+}
+
+} // namespace
 
 VLoadImageResult::VLoadImageResult(const QString& fileName, Vcom::Ref<Vyk3dApp::IImage> image)
     : fileName(fileName)
@@ -61,9 +83,17 @@ void VCalibResult::apply(VDocument* document)
         return;
     VChangeBracket change(document, vStepMakes(step));
     if (Vyk3dApp::IImage* image = document->imageList()->find(imageId)) {
-        image->setCalibration(record);
+        VLocked calib(image->calib());
+        calib->setCamera(record);
+        calib->setMadeFrom(inputs);
         record = nullptr;
     }
+}
+
+bool VCalibResult::isCurrent(VDocument* document) const
+{
+    Vyk3dApp::IImage* image = document->imageList()->find(imageId);
+    return inputs == 0 || !image || vdoc_calib_inputs(document, document->settings(), image) == inputs;
 }
 
 VVoxelResult::VVoxelResult(V3dVolume* volume)
@@ -90,10 +120,18 @@ void VVoxelResult::apply(VDocument* document)
         voxel->setName(Vfc::String(name));
         voxel->setScene(static_cast<Vyk3dApp::IScene*>(document->scene()));
         voxel->setVolume(volume);
+        voxel->setInputs(inputs);
         volume = nullptr;
         command = new VCmdAddVoxel(document->voxelManager(), voxel.get());
     }
     VChangeBracket change(document, vStepMakes(step));
+    // After an undo, a step of its own would throw away what there is to redo: the model the
+    // pipeline builds for the state undone to stands without one.
+    if (document->canRedo()) {
+        command->redo();
+        delete command;
+        return;
+    }
     document->addCommand(command);
 }
 
@@ -117,7 +155,13 @@ void VMeshResult::apply(VDocument* document)
     {
         VChangeBracket change(document, vStepMakes(step));
         VLocked holder(document->lockMesh());
+        // The map comes with the mesh it was built on, a copy of the mesh there: that mesh stays
+        // what it was for the steps that read it.
+        const VResultStamp meshStamp = holder->stamp(5);
         holder->setProgMesh(mesh, map);
+        if (map)
+            holder->setStamp(5, meshStamp);
+        stampHolder(document, holder.get(), step);
         mesh = nullptr;
         map = nullptr;
     }
@@ -149,6 +193,7 @@ void VAtlasResult::apply(VDocument* document)
         VChangeBracket change(document, vStepMakes(step));
         VLocked holder(document->lockMesh());
         holder->setTexMesh(mesh, atlas);
+        stampHolder(document, holder.get(), step);
         mesh = nullptr;
         atlas = nullptr;
     }
@@ -175,6 +220,7 @@ void VTextureResult::apply(VDocument* document)
         VChangeBracket change(document, vStepMakes(step));
         VLocked holder(document->lockMesh());
         holder->setTexture(texture);
+        stampHolder(document, holder.get(), step);
         texture = nullptr;
     }
     emit document->meshChanged();

@@ -41,6 +41,9 @@ public:
     VCalibResult(int imageId, VykCalib* record);
     ~VCalibResult() override;
     void apply(VDocument* document) override;
+    // Against the calibrate step's inputs of the image (true when the image is gone: nothing to
+    // apply to).
+    bool isCurrent(VDocument* document) const override;
 
     int imageId;
     VykCalib* record;

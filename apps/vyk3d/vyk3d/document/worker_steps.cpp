@@ -15,6 +15,7 @@
 #include "mesh_holder.h"
 #include "message_event.h"
 #include "scene.h"
+#include "step_inputs.h"
 #include "voxel.h"
 #include "voxel_hull_builder.h"
 #include "voxel_manager.h"
@@ -447,6 +448,8 @@ struct CalibJob : OrderedJob {
     VykIntrinsics intrinsics {};
     double tolerance = 0;
     VykCalib* record = nullptr;
+    // The fingerprint of what the calibration is made from, taken with the points.
+    uint64_t inputs = 0;
     bool cancelled = false;
     // Whether the calibration drew from the calling thread's random sequence (see calibJob).
     bool drew = false;
@@ -499,14 +502,23 @@ void VWorker::calibrate()
     VImageList* list = document->imageList();
     // Only images without any record count: a record that failed stays until recalibration, so
     // such an image does not start an empty progress range in every pass.
+    // A record made from other inputs is left to the document's check (keeps), which drops it.
     std::vector<Vyk3dApp::IImage*> todo;
     for (int i = 0; i < list->count(); ++i) {
         Vyk3dApp::IImage* image = list->at(i);
         if (!image)
             continue;
-        const bool hasRecord = VLocked(image->calib())->camera() != nullptr;
+        uint64_t madeFrom = 0;
+        bool hasRecord = false;
+        {
+            VLocked calib(image->calib());
+            hasRecord = calib->camera() != nullptr;
+            madeFrom = calib->madeFrom();
+        }
         if (!hasRecord)
             todo.push_back(image);
+        else if (!image->calibFixed() && madeFrom != vdoc_calib_inputs(document, stepSettings_, image))
+            askForCheck();
     }
     if (todo.empty())
         return;
@@ -537,7 +549,9 @@ void VWorker::calibrate()
                 continue;
             }
             // Sent whatever the outcome: a record that did not calibrate marks the image as tried.
-            post(new VCalibResult(job->image->id(), job->record));
+            auto* result = new VCalibResult(job->image->id(), job->record);
+            result->inputs = job->inputs;
+            post(result);
             job->record = nullptr;
         }
         if (!stopped && next < todo.size() && pending.size() < window) {
@@ -560,6 +574,7 @@ void VWorker::calibrate()
                             static_cast<VykEllipse*>(a->data), static_cast<VykEllipse*>(a->data) + a->count);
                 }
             }
+            job->inputs = vdoc_calib_inputs(document, stepSettings_, job->image);
             job->width = job->image->width();
             job->height = job->image->height();
             job->intrinsics = document->defaultIntrinsics();
@@ -586,8 +601,13 @@ void VWorker::buildVoxel()
     const int n = settings.voxelResolution;
     const int64_t gridLimit = voxelGridLimit;
     ControlReleased released(controlMutex);
-    if (document->voxelManager()->hasVoxel())
-        return;
+    takeInputs(4);
+    {
+        const auto model = document->voxelManager()->voxel();
+        auto* voxel = dynamic_cast<VVoxel*>(model.get());
+        if (keeps(voxel != nullptr, voxel ? voxel->stamp().inputs : 0))
+            return;
+    }
     QElapsedTimer timer;
     timer.start();
     vyk_progress_push(progress, 0, 1);
@@ -661,8 +681,12 @@ void VWorker::buildMesh()
 {
     const int iterations = settings.smoothingIterations;
     ControlReleased released(controlMutex);
-    if (VLocked(document->lockMesh())->progMesh())
-        return;
+    takeInputs(5);
+    {
+        VLocked holder(document->lockMesh());
+        if (keeps(holder->progMesh() != nullptr, holder->stamp(5).inputs))
+            return;
+    }
     // The model stays as it is: the border is cleared on a copy. Without a model (its result may
     // still wait in the queue) there is no work: no progress.
     V3dVolume* copy = nullptr;
@@ -827,13 +851,14 @@ V3dVertexMap* VWorker::progMapWithDetail(V3dMesh* mesh)
 void VWorker::buildProgMesh()
 {
     ControlReleased released(controlMutex);
+    takeInputs(6);
     // Without a mesh (its result may still wait in the queue) there is no work: no progress.
     bool has = false;
     bool hasMesh = false;
     V3dMesh* copy = nullptr;
     {
         VLocked holder(document->lockMesh());
-        has = holder->progMap() != nullptr;
+        has = keeps(holder->progMap() != nullptr, holder->stamp(6).inputs);
         const V3dMesh* mesh = holder->progMesh();
         hasMesh = mesh != nullptr;
         copy = !has && mesh ? v3d_mesh_duplicate(mesh) : nullptr;
@@ -863,10 +888,11 @@ void VWorker::buildAtlas()
     const int w = settings.textureWidth, h = settings.textureHeight;
     const double stretch = settings.stretchLimit / 100.0, compactness = settings.compactnessLimit / 100.0;
     ControlReleased released(controlMutex);
+    takeInputs(7);
     V3dMesh* texMesh = nullptr;
     {
         VLocked holder(document->lockMesh());
-        const bool has = holder->texMesh() && holder->atlas();
+        const bool has = keeps(holder->texMesh() && holder->atlas(), holder->stamp(7).inputs);
         const V3dMesh* mesh = holder->progMesh();
         const V3dVertexMap* map = holder->progMap();
         if (has || !mesh || !map)
@@ -1040,9 +1066,10 @@ void VWorker::buildTexture()
     // The texture mesh is read unlocked while the texture is made: a bracket that changes it
     // cancels this step and waits for its pass to end.
     const V3dMesh* mesh = nullptr;
+    takeInputs(8);
     {
         VLocked holder(document->lockMesh());
-        has = holder->texture() != nullptr;
+        has = keeps(holder->texture() != nullptr, holder->stamp(8).inputs);
         mesh = holder->texMesh();
         ready = mesh && holder->atlas() && mesh->texcoords;
     }
