@@ -46,7 +46,7 @@ public:
     bool QueryInterface(const GUID&, void** out) override { return refuseInterface(out); }
     const char* className() override { return "Source"; }
     const GUID* classId() override { return &Vyk3dApp::IID_IImageData; }
-    VykImage* acquirePixels() override { return image_; }
+    const VykImage* acquirePixels() override { return image_; }
     void releasePixels() override { }
     Vcom::Signal<Vyk3dApp::IImageData*>* pixelsChangedSignal() override { return &changed_; }
     Vcom::Signal<Vyk3dApp::IImageData*>* pixelsReleasedSignal() override { return &released_; }

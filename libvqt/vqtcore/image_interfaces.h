@@ -119,7 +119,9 @@ class IImageData : public virtual Vcom::IUnknown
 public:
     // The pixel store (null without), counted when there is one until releasePixels; a release
     // without an outstanding loan does nothing. Callers hold a PixelLoan instead of pairing these.
-    virtual VykImage* acquirePixels() = 0;
+    // The store is lent to be read: the image's own operations write it, so that it knows when
+    // its pixels changed.
+    virtual const VykImage* acquirePixels() = 0;
     virtual void releasePixels() = 0;
     // Nothing is emitted on these.
     virtual Vcom::Signal<IImageData*>* pixelsChangedSignal() = 0;
@@ -160,9 +162,9 @@ public:
     PixelLoan(const PixelLoan&) = delete;
     PixelLoan& operator=(const PixelLoan&) = delete;
 
-    // The lent store; null without pixels.
-    VykImage* get() const { return pixels_; }
-    VykImage* operator->() const { return pixels_; }
+    // The lent store, to be read; null without pixels.
+    const VykImage* get() const { return pixels_; }
+    const VykImage* operator->() const { return pixels_; }
     explicit operator bool() const { return pixels_ != nullptr; }
 
     // Gives the loan back before the end of its scope (the image is about to change its pixels);
@@ -176,7 +178,7 @@ public:
     }
 
 private:
-    VykImage* pixels_ = nullptr;
+    const VykImage* pixels_ = nullptr;
     IImageData* data_ = nullptr;
 };
 

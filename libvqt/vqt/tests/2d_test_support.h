@@ -58,7 +58,7 @@ public:
     const char* className() override { return "ImageSource"; }
     const GUID* classId() override { return &Vyk3dApp::IID_IImageData; }
 
-    VykImage* acquirePixels() override
+    const VykImage* acquirePixels() override
     {
         if (image_)
             ++acquired;

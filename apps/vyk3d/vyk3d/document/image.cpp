@@ -535,7 +535,7 @@ Vcom::Signal<Vyk3dApp::IImage*>* VImage::useForTextureChangedSignal()
     return &d_->useForTextureChanged;
 }
 
-VykImage* VImage::acquirePixels()
+const VykImage* VImage::acquirePixels()
 {
     Vfc::Locker guard(&d_->dataMutex);
     if (d_->pixels)

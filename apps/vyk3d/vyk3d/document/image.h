@@ -132,7 +132,7 @@ public:
     uint64_t contentHash(unsigned planes) override;
 
     // Vyk3dApp::IImageData
-    VykImage* acquirePixels() override;
+    const VykImage* acquirePixels() override;
     void releasePixels() override;
     Vcom::Signal<Vyk3dApp::IImageData*>* pixelsChangedSignal() override;
     Vcom::Signal<Vyk3dApp::IImageData*>* pixelsReleasedSignal() override;

@@ -85,8 +85,10 @@ void addCamera(VInputHash& h, Vyk3dApp::IImage* image)
     addMatrix(h, world);
 }
 
-// Which groups there are, which is active and registered, where each stands, its planes, and the
-// scene box their cameras give.
+// What the voxel step reads of the groups besides its images' placement: which groups there are,
+// which is active and registered, where each stands, its planes, and the scene box their cameras
+// give. The other steps read the groups only through the placement and registration of their
+// images.
 void addGroups(VInputHash& h, VScene* scene)
 {
     h.add(uint64_t(kGroup));
@@ -218,7 +220,7 @@ uint64_t vdoc_step_inputs(VDocument* document, const VProcessingSettings& settin
     if (s->settingsFields)
         s->settingsFields(h, settings);
     VScene* scene = document->scene();
-    if (s->reads & VChangeGroups)
+    if ((s->reads & VChangeGroups) && (s->makes & VChangeVoxel))
         addGroups(h, scene);
     if (s->images != VStepImages::None)
         addImages(h, scene, *s);

@@ -136,7 +136,7 @@ void VPaintCanvas::drawImage(
     if (!data)
         return;
     if (const Vyk3dApp::PixelLoan loan(data.get()); loan) {
-        VykImage* pixels = loan.get();
+        const VykImage* pixels = loan.get();
         const bool sameFormat = target && target->format == pixels->format && (target->format >> 28) == 4;
         const bool inside = target && target->pixels && w > 0 && h > 0 && x >= 0 && y >= 0
             && int64_t(x) + w <= target->width && int64_t(y) + h <= target->height;

@@ -72,7 +72,7 @@ public:
     const char* className() override { return "PixelTarget"; }
     const GUID* classId() override { return &App::IID_IImagePixels; }
 
-    VykImage* acquirePixels() override { return image_; }
+    const VykImage* acquirePixels() override { return image_; }
     void releasePixels() override { }
     Vcom::Signal<Vyk3dApp::IImageData*>* pixelsChangedSignal() override { return &changed_; }
     Vcom::Signal<Vyk3dApp::IImageData*>* pixelsReleasedSignal() override { return &released_; }

@@ -296,7 +296,8 @@ TEST_F(MaskTools, PolygonFinishesOnAnyVertexAndMovesVerticesInAdjustMode)
     {
         PaintSetup o(input());
         VMaskPolyOp op(points, false, 0);
-        op.apply(Vyk3dApp::PixelLoan(dynamic_cast<Vyk3dApp::IImageData*>(o.image())).get());
+        // The reference painted straight into the store of an image of its own.
+        op.apply(const_cast<VykImage*>(Vyk3dApp::PixelLoan(dynamic_cast<Vyk3dApp::IImageData*>(o.image())).get()));
         EXPECT_EQ(painted.bits, PaintSetup::bitPlane(o.image(), 0).bits);
     }
 

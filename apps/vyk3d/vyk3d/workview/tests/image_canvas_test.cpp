@@ -245,7 +245,7 @@ TEST_F(Canvases, PaintCanvasSamplesInsideVeryWidePixelStores)
     const int wide = 40000;
     ImagePtr big = doc_test::makeImage(wide, 2, [](int x, int y) { return uint32_t(x * 2 + y) & 0x00ffffffu; });
     auto* data = dynamic_cast<Vyk3dApp::IImageData*>(image.get());
-    std::swap(*Vyk3dApp::PixelLoan(data).get(), *big);
+    std::swap(*const_cast<VykImage*>(Vyk3dApp::PixelLoan(data).get()), *big);
 
     struct Case {
         float sx, sw;
@@ -271,7 +271,7 @@ TEST_F(Canvases, PaintCanvasSamplesInsideVeryWidePixelStores)
     canvas.drawImage(out.get(), 2, 2, 4, 4, 0, 0, 4, 2);
     EXPECT_EQ(at(out.get(), 3, 3), 0xababababu);
 
-    std::swap(*Vyk3dApp::PixelLoan(data).get(), *big);
+    std::swap(*const_cast<VykImage*>(Vyk3dApp::PixelLoan(data).get()), *big);
 }
 
 TEST_F(Canvases, TargetsAreHeldWithOneReference)
