@@ -1,11 +1,13 @@
 #include "geometry/volume.h"
 
+#include "geometry/volume_detail.h"
 #include "libvyk/chunk.h"
 #include "libvyk/core.h"
 #include "libvyk/mem.h"
 #include "libvyk/stream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -14,6 +16,25 @@
 #include <vector>
 
 namespace {
+
+// The tests' say over working memory (volume_detail.h): requests still granted, negative for all.
+std::atomic<int64_t> g_grants_left { -1 };
+std::atomic<int64_t> g_granted { 0 };
+
+// Whether working memory may be asked of the heap; only a test says no.
+bool memory_granted()
+{
+    int64_t left = g_grants_left.load(std::memory_order_relaxed);
+    while (left >= 0) {
+        if (left == 0)
+            return false;
+        if (g_grants_left.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
+            g_granted.fetch_add(1, std::memory_order_relaxed);
+            return true;
+        }
+    }
+    return true;
+}
 
 // Row table of run-length storage: one string pointer and one fill byte per row, each set in one
 // block, row (z, y) at index z * ny + y.
@@ -175,7 +196,7 @@ int rle_store_row(V3dVolume* volume, int z, int y, const uint8_t* buffer)
         return 1;
     }
     size_t block = (static_cast<size_t>(n) + 7) & ~static_cast<size_t>(7);
-    auto* s = static_cast<uint8_t*>(vyk_mem_realloc(t->strings[i], block));
+    auto* s = memory_granted() ? static_cast<uint8_t*>(vyk_mem_realloc(t->strings[i], block)) : nullptr;
     if (!s)
         return 0; // the old row stays as it was
     std::memcpy(s, encoded, static_cast<size_t>(n));
@@ -538,9 +559,12 @@ int64_t v3d_volume_majority_filter(V3dVolume* volume)
         return 0;
     const int nx = volume->nx, ny = volume->ny;
     const size_t slice = static_cast<size_t>(nx) * static_cast<size_t>(ny);
-    // Three unfiltered slices (previous, current, next) and the filtered output.
-    std::vector<uint8_t> buffers(slice * 4);
-    uint8_t* prev = buffers.data();
+    // Three unfiltered slices (previous, current, next) and the filtered output. No exception
+    // leaves the kernel: no memory for them is a result like a failed row.
+    std::unique_ptr<uint8_t[]> buffers(memory_granted() ? new (std::nothrow) uint8_t[slice * 4] : nullptr);
+    if (!buffers)
+        return -1;
+    uint8_t* prev = buffers.get();
     uint8_t* cur = prev + slice;
     uint8_t* next = cur + slice;
     uint8_t* out = next + slice;
@@ -561,13 +585,21 @@ int64_t v3d_volume_majority_filter(V3dVolume* volume)
                 }
             }
         }
-        v3d_volume_set_slice(volume, z, out);
+        // A run-length row that found no memory keeps its old voxels: the volume is of no use.
+        if (!v3d_volume_set_slice(volume, z, out))
+            return -1;
         uint8_t* t = prev;
         prev = cur;
         cur = next;
         next = t;
     }
     return ones;
+}
+
+int64_t v3d_detail::volume_grant_memory(int64_t count)
+{
+    g_grants_left.store(count < 0 ? -1 : count);
+    return g_granted.exchange(0);
 }
 
 int64_t v3d_volume_clear_border(V3dVolume* volume)

@@ -86,7 +86,9 @@ void v3d_volume_centroid(const V3dVolume* volume, VykVec3* out);
 
 // Whole-volume operations.
 // Each inner voxel of slices 1..nz-2 becomes 1 when it and its six face neighbours sum above 3;
-// the edge rows and columns of those slices become 0. Returns the number of voxels set to 1.
+// the edge rows and columns of those slices become 0. Returns the number of voxels set to 1, or
+// -1 when memory ran out (for the filter's slices or a run-length row): the volume is then filtered
+// only in part and holds no usable result.
 int64_t v3d_volume_majority_filter(V3dVolume* volume);
 // Clears the six outer faces; returns the number of non-zero voxels left.
 int64_t v3d_volume_clear_border(V3dVolume* volume);

@@ -1,10 +1,12 @@
 #include "geometry/volume.h"
 
+#include "geometry/volume_detail.h"
 #include "libvyk/stream_memory.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <vector>
@@ -279,6 +281,45 @@ TEST(Volume, MajorityFilter)
     VolumePtr thin = make(V3D_STORAGE_RAW, 4, 4, 2);
     EXPECT_EQ(v3d_volume_majority_filter(thin.get()), 0);
     EXPECT_EQ(v3d_volume_count(thin.get()), 32);
+}
+
+// Grants the volume's working memory to so many requests, all of them when negative, for the
+// life of the object.
+struct MemoryGrants {
+    explicit MemoryGrants(int64_t count) { v3d_detail::volume_grant_memory(count); }
+    ~MemoryGrants() { v3d_detail::volume_grant_memory(-1); }
+};
+
+// A filter that finds no memory, for its slices or for a run-length row it stores, says so (-1)
+// instead of counting voxels over rows it left unfiltered. Each of its requests fails in turn;
+// with all of them granted it filters as it does without the count.
+TEST(Volume, MajorityFilterReportsMemoryRunningOut)
+{
+    std::mt19937 random(11);
+    VolumePtr source = make(V3D_STORAGE_RAW, 12, 10, 8);
+    for (int z = 0; z < 8; ++z)
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 12; ++x)
+                v3d_volume_set_voxel(source.get(), x, y, z, random() % 3 != 0);
+    for (int storage : { V3D_STORAGE_RAW, V3D_STORAGE_RLE }) {
+        SCOPED_TRACE(storage);
+        VolumePtr reference(v3d_volume_convert(source.get(), storage));
+        v3d_detail::volume_grant_memory(INT64_MAX);
+        const int64_t ones = v3d_volume_majority_filter(reference.get());
+        const int64_t requests = v3d_detail::volume_grant_memory(-1);
+        ASSERT_GT(ones, 0);
+        // The slices; for run-length storage also every row the filter leaves mixed.
+        EXPECT_EQ(requests > 1, storage == V3D_STORAGE_RLE);
+        for (int64_t granted = 0; granted < requests; ++granted) {
+            VolumePtr v(v3d_volume_convert(source.get(), storage));
+            MemoryGrants grants(granted);
+            EXPECT_EQ(v3d_volume_majority_filter(v.get()), -1) << granted;
+        }
+        VolumePtr v(v3d_volume_convert(source.get(), storage));
+        MemoryGrants grants(requests);
+        EXPECT_EQ(v3d_volume_majority_filter(v.get()), ones);
+        EXPECT_EQ(v3d_volume_compare(v.get(), reference.get()), 0);
+    }
 }
 
 TEST(Volume, ClearBorderCountsWhatIsLeft)
