@@ -1,11 +1,13 @@
 #include "geometry/volume.h"
 
+#include "geometry/volume_detail.h"
 #include "libvyk/chunk.h"
 #include "libvyk/core.h"
 #include "libvyk/mem.h"
 #include "libvyk/stream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -14,6 +16,25 @@
 #include <vector>
 
 namespace {
+
+// The tests' say over working memory (volume_detail.h): requests still granted, negative for all.
+std::atomic<int64_t> g_grants_left { -1 };
+std::atomic<int64_t> g_granted { 0 };
+
+// Whether working memory may be asked of the heap; only a test says no.
+bool memory_granted()
+{
+    int64_t left = g_grants_left.load(std::memory_order_relaxed);
+    while (left >= 0) {
+        if (left == 0)
+            return false;
+        if (g_grants_left.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
+            g_granted.fetch_add(1, std::memory_order_relaxed);
+            return true;
+        }
+    }
+    return true;
+}
 
 // Row table of run-length storage: one string pointer and one fill byte per row, each set in one
 // block, row (z, y) at index z * ny + y.
@@ -64,8 +85,8 @@ void* new_data(int storage, int nx, int ny, int nz)
 {
     size_t rows = 0;
     size_t voxels = 0;
-    if (__builtin_mul_overflow(static_cast<size_t>(ny), static_cast<size_t>(nz), &rows) ||
-        __builtin_mul_overflow(rows, static_cast<size_t>(nx), &voxels))
+    if (__builtin_mul_overflow(static_cast<size_t>(ny), static_cast<size_t>(nz), &rows)
+        || __builtin_mul_overflow(rows, static_cast<size_t>(nx), &voxels))
         return nullptr;
     if (storage == V3D_STORAGE_RAW) {
         auto* raw = static_cast<uint8_t*>(vyk_mem_alloc(voxels ? voxels : 1));
@@ -175,7 +196,7 @@ int rle_store_row(V3dVolume* volume, int z, int y, const uint8_t* buffer)
         return 1;
     }
     size_t block = (static_cast<size_t>(n) + 7) & ~static_cast<size_t>(7);
-    auto* s = static_cast<uint8_t*>(vyk_mem_realloc(t->strings[i], block));
+    auto* s = memory_granted() ? static_cast<uint8_t*>(vyk_mem_realloc(t->strings[i], block)) : nullptr;
     if (!s)
         return 0; // the old row stays as it was
     std::memcpy(s, encoded, static_cast<size_t>(n));
@@ -198,8 +219,8 @@ V3dVolume* v3d_volume_new(int storage, int nx, int ny, int nz)
     v->nx = nx;
     v->ny = ny;
     v->nz = nz;
-    v->voxel_size = {1.0, 1.0, 1.0};
-    v->centre = {0.0, 0.0, 0.0};
+    v->voxel_size = { 1.0, 1.0, 1.0 };
+    v->centre = { 0.0, 0.0, 0.0 };
     v->data = new_data(storage, nx, ny, nz);
     if (!v->data) {
         vyk_mem_free(v);
@@ -401,7 +422,7 @@ void v3d_volume_set_centre(V3dVolume* volume, const VykVec3* centre)
 {
     if (!volume)
         return;
-    volume->centre = centre ? *centre : VykVec3{0.0, 0.0, 0.0};
+    volume->centre = centre ? *centre : VykVec3 { 0.0, 0.0, 0.0 };
 }
 
 void v3d_volume_centre(const V3dVolume* volume, VykVec3* out)
@@ -433,8 +454,8 @@ void v3d_volume_voxel_index(const V3dVolume* volume, const VykVec3* point, int* 
 
 int v3d_volume_contains_index(const V3dVolume* volume, double i, double j, double k)
 {
-    return volume && index_in_range(i, volume->nx) && index_in_range(j, volume->ny) &&
-           index_in_range(k, volume->nz);
+    return volume && index_in_range(i, volume->nx) && index_in_range(j, volume->ny)
+        && index_in_range(k, volume->nz);
 }
 
 int v3d_volume_contains_point(const V3dVolume* volume, const VykVec3* point)
@@ -450,9 +471,9 @@ void v3d_volume_bounds(const V3dVolume* volume, VykVec3* min, VykVec3* max)
 {
     if (!volume) {
         if (min)
-            *min = {0.0, 0.0, 0.0};
+            *min = { 0.0, 0.0, 0.0 };
         if (max)
-            *max = {0.0, 0.0, 0.0};
+            *max = { 0.0, 0.0, 0.0 };
         return;
     }
     if (min)
@@ -465,8 +486,8 @@ void v3d_volume_occupied_bounds(const V3dVolume* volume, VykVec3* min, VykVec3* 
 {
     if (!volume)
         return;
-    int lo[3] = {INT_MAX, INT_MAX, INT_MAX};
-    int hi[3] = {-1, -1, -1};
+    int lo[3] = { INT_MAX, INT_MAX, INT_MAX };
+    int hi[3] = { -1, -1, -1 };
     std::vector<uint8_t> row(static_cast<size_t>(volume->nx));
     for (int z = 0; z < volume->nz; ++z) {
         for (int y = 0; y < volume->ny; ++y) {
@@ -538,9 +559,12 @@ int64_t v3d_volume_majority_filter(V3dVolume* volume)
         return 0;
     const int nx = volume->nx, ny = volume->ny;
     const size_t slice = static_cast<size_t>(nx) * static_cast<size_t>(ny);
-    // Three unfiltered slices (previous, current, next) and the filtered output.
-    std::vector<uint8_t> buffers(slice * 4);
-    uint8_t* prev = buffers.data();
+    // Three unfiltered slices (previous, current, next) and the filtered output. No exception
+    // leaves the kernel: no memory for them is a result like a failed row.
+    std::unique_ptr<uint8_t[]> buffers(memory_granted() ? new (std::nothrow) uint8_t[slice * 4] : nullptr);
+    if (!buffers)
+        return -1;
+    uint8_t* prev = buffers.get();
     uint8_t* cur = prev + slice;
     uint8_t* next = cur + slice;
     uint8_t* out = next + slice;
@@ -561,13 +585,21 @@ int64_t v3d_volume_majority_filter(V3dVolume* volume)
                 }
             }
         }
-        v3d_volume_set_slice(volume, z, out);
+        // A run-length row that found no memory keeps its old voxels: the volume is of no use.
+        if (!v3d_volume_set_slice(volume, z, out))
+            return -1;
         uint8_t* t = prev;
         prev = cur;
         cur = next;
         next = t;
     }
     return ones;
+}
+
+int64_t v3d_detail::volume_grant_memory(int64_t count)
+{
+    g_grants_left.store(count < 0 ? -1 : count);
+    return g_granted.exchange(0);
 }
 
 int64_t v3d_volume_clear_border(V3dVolume* volume)
@@ -617,8 +649,8 @@ void clip_axis(int n, int start, int size, int* out_start, int* out_size)
 
 } // namespace
 
-V3dVolume* v3d_volume_crop(const V3dVolume* volume, int storage, int x0, int y0, int z0, int sx,
-                           int sy, int sz)
+V3dVolume* v3d_volume_crop(
+    const V3dVolume* volume, int storage, int x0, int y0, int z0, int sx, int sy, int sz)
 {
     if (!volume)
         return nullptr;
@@ -634,7 +666,7 @@ V3dVolume* v3d_volume_crop(const V3dVolume* volume, int storage, int x0, int y0,
     VykVec3 first, last;
     v3d_volume_voxel_position(volume, bx, by, bz, &first);
     v3d_volume_voxel_position(volume, bx + nx - 1.0, by + ny - 1.0, bz + nz - 1.0, &last);
-    out->centre = {(first.x + last.x) / 2, (first.y + last.y) / 2, (first.z + last.z) / 2};
+    out->centre = { (first.x + last.x) / 2, (first.y + last.y) / 2, (first.z + last.z) / 2 };
     uint8_t src[V3D_VOLUME_MAX_NX];
     uint8_t dst[V3D_VOLUME_MAX_NX];
     for (int z = 0; z < nz; ++z) {
@@ -762,12 +794,14 @@ int reduce(V3dVolume* volume, int f, int round, int shift)
                 int sum = 0;
                 for (int c = 0; c < f; ++c)
                     for (int b = 0; b < f; ++b) {
-                        const uint8_t* r = in + ((static_cast<size_t>(z) * f + c) * sy + static_cast<size_t>(y) * f + b) * sx +
-                                           static_cast<size_t>(x) * f;
+                        const uint8_t* r = in
+                            + ((static_cast<size_t>(z) * f + c) * sy + static_cast<size_t>(y) * f + b) * sx
+                            + static_cast<size_t>(x) * f;
                         for (int a = 0; a < f; ++a)
                             sum += r[a];
                     }
-                out[(static_cast<size_t>(z) * ny + y) * nx + x] = static_cast<uint8_t>((sum + round) >> shift);
+                out[(static_cast<size_t>(z) * ny + y) * nx + x]
+                    = static_cast<uint8_t>((sum + round) >> shift);
             }
         }
     }
@@ -872,7 +906,8 @@ struct BodyWriter {
 
     void flush()
     {
-        if (ok && len && vyk_stream_write(stream, buffer, static_cast<int64_t>(len)) != static_cast<int64_t>(len))
+        if (ok && len
+            && vyk_stream_write(stream, buffer, static_cast<int64_t>(len)) != static_cast<int64_t>(len))
             ok = false;
         len = 0;
     }
@@ -896,7 +931,7 @@ V3dVolume* v3d_volume_read(VykStream* stream)
 {
     if (!stream)
         return nullptr;
-    VykChunk chunk{};
+    VykChunk chunk {};
     if (!vyk_chunk_expect(&chunk, V3D_VOLUME_CHUNK_TAG, stream))
         return nullptr;
     const int64_t start = vyk_stream_tell(stream);
@@ -917,8 +952,8 @@ V3dVolume* v3d_volume_read(VykStream* stream)
     double geometry[6];
     vyk_stream_read_vec3(stream, geometry);
     vyk_stream_read_vec3(stream, geometry + 3);
-    if (vyk_stream_error(stream) || (storage != V3D_STORAGE_RAW && storage != V3D_STORAGE_RLE) || nx <= 0 ||
-        nx > V3D_VOLUME_MAX_NX || ny <= 0 || nz <= 0)
+    if (vyk_stream_error(stream) || (storage != V3D_STORAGE_RAW && storage != V3D_STORAGE_RLE) || nx <= 0
+        || nx > V3D_VOLUME_MAX_NX || ny <= 0 || nz <= 0)
         return nullptr;
     const int64_t data = body - HEADER_BYTES;
     const int64_t rows = static_cast<int64_t>(ny) * nz; // below 2^62
@@ -928,8 +963,8 @@ V3dVolume* v3d_volume_read(VykStream* stream)
     V3dVolume* v = v3d_volume_new(storage, nx, ny, nz);
     if (!v)
         return nullptr;
-    v->voxel_size = {geometry[0], geometry[1], geometry[2]};
-    v->centre = {geometry[3], geometry[4], geometry[5]};
+    v->voxel_size = { geometry[0], geometry[1], geometry[2] };
+    v->centre = { geometry[3], geometry[4], geometry[5] };
     std::unique_ptr<BodyReader> in(new (std::nothrow) BodyReader);
     bool ok = in != nullptr;
     if (ok) {
@@ -956,15 +991,15 @@ int v3d_volume_write(const V3dVolume* volume, VykStream* stream)
 {
     if (!volume || !stream || !volume->data)
         return 0;
-    VykChunk chunk{};
+    VykChunk chunk {};
     if (!vyk_chunk_begin(&chunk, V3D_VOLUME_CHUNK_TAG, stream))
         return 0;
-    const double geometry[6] = {volume->voxel_size.x, volume->voxel_size.y, volume->voxel_size.z,
-                                volume->centre.x, volume->centre.y, volume->centre.z};
-    if (!vyk_stream_write_u8(stream, static_cast<uint8_t>(volume->storage)) ||
-        !vyk_stream_write_s32(stream, volume->nx) || !vyk_stream_write_s32(stream, volume->ny) ||
-        !vyk_stream_write_s32(stream, volume->nz) || !vyk_stream_write_vec3(stream, geometry) ||
-        !vyk_stream_write_vec3(stream, geometry + 3))
+    const double geometry[6] = { volume->voxel_size.x, volume->voxel_size.y, volume->voxel_size.z,
+        volume->centre.x, volume->centre.y, volume->centre.z };
+    if (!vyk_stream_write_u8(stream, static_cast<uint8_t>(volume->storage))
+        || !vyk_stream_write_s32(stream, volume->nx) || !vyk_stream_write_s32(stream, volume->ny)
+        || !vyk_stream_write_s32(stream, volume->nz) || !vyk_stream_write_vec3(stream, geometry)
+        || !vyk_stream_write_vec3(stream, geometry + 3))
         return 0;
     std::unique_ptr<BodyWriter> out(new (std::nothrow) BodyWriter);
     if (!out)
@@ -977,7 +1012,7 @@ int v3d_volume_write(const V3dVolume* volume, VykStream* stream)
             if (s) {
                 out->put(s, static_cast<size_t>(count));
             } else {
-                const uint8_t uniform[2] = {0, static_cast<uint8_t>(count)};
+                const uint8_t uniform[2] = { 0, static_cast<uint8_t>(count) };
                 out->put(uniform, 2);
             }
         }

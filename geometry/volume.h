@@ -86,14 +86,16 @@ void v3d_volume_centroid(const V3dVolume* volume, VykVec3* out);
 
 // Whole-volume operations.
 // Each inner voxel of slices 1..nz-2 becomes 1 when it and its six face neighbours sum above 3;
-// the edge rows and columns of those slices become 0. Returns the number of voxels set to 1.
+// the edge rows and columns of those slices become 0. Returns the number of voxels set to 1, or
+// -1 when memory ran out (for the filter's slices or a run-length row): the volume is then filtered
+// only in part and holds no usable result.
 int64_t v3d_volume_majority_filter(V3dVolume* volume);
 // Clears the six outer faces; returns the number of non-zero voxels left.
 int64_t v3d_volume_clear_border(V3dVolume* volume);
 // A new volume of the box (x0, y0, z0) + (sx, sy, sz), clipped to the grid (a negative size flips
 // the box; at least one voxel per axis); null for a null volume or when memory runs out.
-V3dVolume* v3d_volume_crop(const V3dVolume* volume, int storage, int x0, int y0, int z0, int sx,
-                           int sy, int sz);
+V3dVolume* v3d_volume_crop(
+    const V3dVolume* volume, int storage, int x0, int y0, int z0, int sx, int sy, int sz);
 V3dVolume* v3d_volume_convert(const V3dVolume* volume, int storage);
 // Writes every source voxel into the destination voxel at the same world position; 0 for null.
 int v3d_volume_resample_into(V3dVolume* destination, const V3dVolume* source);

@@ -21,11 +21,13 @@
 //
 // libjpeg's own way with damaged data is to warn and go on, filling what it could not decode with
 // gray. A picture with gray parts is of no use to its callers, so the reader fails instead where
-// part of the picture is not in the file: the file ends before the last rows of its one scan, or
-// before all the scans of a picture coded in several; a scan ends early or holds codes that do not
-// decode; a restart marker is missing; a progressive scan refines what no earlier scan began.
-// Other warnings (extraneous bytes before a marker, an unknown JFIF revision or Adobe transform, a
-// bad ICC marker, odd parameters of a sequential scan) leave every pixel decoded; they pass.
+// part of the picture is not in the file: the data end before every component has had its scan
+// and, in a progressive picture, every coefficient its last refinement; a scan ends early or holds
+// codes that do not decode; a restart marker is missing; a progressive scan refines what no earlier
+// scan began. A file that lacks only its end-of-image marker, or bytes behind its last scan, holds
+// every pixel and decodes, in one scan or several. Other warnings (extraneous bytes before a
+// marker, an unknown JFIF revision or Adobe transform, a bad ICC marker, odd parameters of a
+// sequential scan) leave every pixel decoded; they pass.
 
 namespace {
 
@@ -44,9 +46,8 @@ struct SourceManager {
     VykStream* stream;
     JOCTET buffer[kBufferSize];
     boolean start_of_file;
-    // Set once the header is read, when the picture is coded in a single scan: the only case where
-    // the file may end early (before its end-of-image marker) with every row's data present.
-    boolean single_scan;
+    // One bit per component (by its index in the frame) that a scan begun so far codes.
+    unsigned scanned;
 };
 
 struct DestinationManager {
@@ -90,13 +91,45 @@ void vyk_jpeg_init_source(j_decompress_ptr cinfo)
     reinterpret_cast<SourceManager*>(cinfo->src)->start_of_file = TRUE;
 }
 
-// Whether the end of the data may come now without a row of the picture missing: only while the
-// single scan's last row of blocks is read or after it (the entropy decoder then warns, and the
-// read fails, if that row still needed data).
-bool may_end_here(j_decompress_ptr cinfo)
+void note_scan(j_decompress_ptr cinfo)
+{
+    auto* src = reinterpret_cast<SourceManager*>(cinfo->src);
+    for (int i = 0; i < cinfo->comps_in_scan; ++i)
+        src->scanned |= 1u << cinfo->cur_comp_info[i]->component_index;
+}
+
+// Whether the picture is whole once the scan being read (if any) ends: every component coded, and
+// in a progressive picture every coefficient of every component refined to its last bit. The
+// library counts a scan's coefficients as it begins the scan, so a later scan that is still
+// missing shows here; whether the current scan ends whole the entropy decoder tells (a warning).
+// A progressive file whose scans leave some coefficients short is whole only with its end marker:
+// without it, it cannot be told from one that lost its last scans.
+bool whole_once_scan_ends(j_decompress_ptr cinfo)
 {
     const auto* src = reinterpret_cast<const SourceManager*>(cinfo->src);
-    return src->single_scan && cinfo->input_iMCU_row + 1 >= cinfo->total_iMCU_rows;
+    const int components = cinfo->num_components;
+    if (components <= 0 || components > MAX_COMPONENTS || src->scanned != (1u << components) - 1)
+        return false;
+    if (!cinfo->progressive_mode)
+        return true;
+    if (!cinfo->coef_bits)
+        return false;
+    for (int c = 0; c < components; ++c)
+        for (int k = 0; k < DCTSIZE2; ++k)
+            if (cinfo->coef_bits[c][k] != 0)
+                return false;
+    return true;
+}
+
+// Whether the data may end now without a part of the picture missing. With Huffman codes the
+// entropy decoder warns, and the read fails, when a scan still needed data after the end; the
+// arithmetic decoder reads the end as zero bits without a word (its coder leaves trailing zeros
+// out), so there the end may come only in the last row of blocks, where the loss cannot be told.
+bool may_end_here(j_decompress_ptr cinfo)
+{
+    if (!whole_once_scan_ends(cinfo))
+        return false;
+    return !cinfo->arith_code || cinfo->input_iMCU_row + 1 >= cinfo->total_iMCU_rows;
 }
 
 boolean vyk_jpeg_fill_input_buffer(j_decompress_ptr cinfo)
@@ -147,7 +180,7 @@ void vyk_jpeg_stream_src(j_decompress_ptr cinfo, VykStream* stream)
     src->pub.resync_to_restart = jpeg_resync_to_restart;
     src->pub.term_source = vyk_jpeg_term_source;
     src->stream = stream;
-    src->single_scan = FALSE;
+    src->scanned = 0;
     src->pub.bytes_in_buffer = 0;
     src->pub.next_input_byte = nullptr;
 }
@@ -193,10 +226,16 @@ void vyk_jpeg_stream_dest(j_compress_ptr cinfo, VykStream* stream)
     dest->stream = stream;
 }
 
-void limit_scans(j_common_ptr cinfo)
+// The library calls the monitor before it reads each row of blocks of a picture in several scans,
+// so it sees every scan begin.
+void watch_scans(j_common_ptr cinfo)
 {
-    if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans)
+    if (!cinfo->is_decompressor)
+        return;
+    auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (dinfo->input_scan_number > kMaxScans)
         ERREXIT1(cinfo, JERR_BAD_SCAN_SCRIPT, kMaxScans);
+    note_scan(dinfo);
 }
 
 // Decodes at 1/denominator (0: full size with progress and the default DCT). Plain data only.
@@ -216,11 +255,11 @@ VykImage* read_jpeg(VykStream* stream, unsigned wanted_width, unsigned wanted_he
         return nullptr;
     }
     jpeg_create_decompress(&cinfo);
-    monitor.progress_monitor = limit_scans;
+    monitor.progress_monitor = watch_scans;
     cinfo.progress = &monitor;
     vyk_jpeg_stream_src(&cinfo, stream);
     jpeg_read_header(&cinfo, TRUE);
-    reinterpret_cast<SourceManager*>(cinfo.src)->single_scan = !jpeg_has_multiple_scans(&cinfo);
+    note_scan(&cinfo);
     if (!vyk_image_size_allowed(cinfo.image_width, cinfo.image_height)) {
         jpeg_destroy_decompress(&cinfo);
         vyk_image_set_error(VYK_IMAGE_ERR_NO_MEMORY);

@@ -16,7 +16,7 @@ struct VykStream;
 // Null for damaged data or an empty stream (no code), more than three components (error 3),
 // images beyond the decoder size limit or out of memory (error 1). Damaged is also a picture that
 // would decode only in part: data that end before its last rows or scans, or coded data that
-// stop decoding. A file that lacks only its end marker still decodes when it holds one scan.
+// stop decoding. A file that lacks only its end marker still decodes, in one scan or several.
 // Reports progress on the stream's tracker.
 VykImage* vyk_image_read_jpeg(VykStream* stream);
 // Decodes at 1/1, 1/2, 1/4 or 1/8 with the fast integer DCT: the scale halves while twice the

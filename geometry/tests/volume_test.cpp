@@ -1,10 +1,12 @@
 #include "geometry/volume.h"
 
+#include "geometry/volume_detail.h"
 #include "libvyk/stream_memory.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <vector>
@@ -39,7 +41,7 @@ std::vector<uint8_t> runs(std::initializer_list<std::pair<int, uint8_t>> list)
 
 TEST(Volume, NewVolumesAreFullAndRunLengthRowsUniform)
 {
-    for (int storage : {V3D_STORAGE_RAW, V3D_STORAGE_RLE}) {
+    for (int storage : { V3D_STORAGE_RAW, V3D_STORAGE_RLE }) {
         VolumePtr v = make(storage, 5, 4, 3);
         ASSERT_TRUE(v);
         EXPECT_EQ(v3d_volume_count(v.get()), 60);
@@ -67,11 +69,11 @@ TEST(Volume, LongRunsEncodeAsPairsOfAtMost255)
         std::vector<uint8_t> encoded;
     };
     const Case cases[] = {
-        {runs({{255, 7}, {1, 0}}), {255, 7, 1, 0, 0}},
-        {runs({{256, 7}, {1, 0}}), {255, 7, 1, 7, 1, 0, 0}},
-        {runs({{510, 7}, {2, 3}}), {255, 7, 255, 7, 2, 3, 0}},
-        {runs({{1, 2}, {511, 9}}), {1, 2, 255, 9, 255, 9, 1, 9, 0}},
-        {runs({{1, 0}, {1, 1}, {1, 0}}), {1, 0, 1, 1, 1, 0, 0}},
+        { runs({ { 255, 7 }, { 1, 0 } }), { 255, 7, 1, 0, 0 } },
+        { runs({ { 256, 7 }, { 1, 0 } }), { 255, 7, 1, 7, 1, 0, 0 } },
+        { runs({ { 510, 7 }, { 2, 3 } }), { 255, 7, 255, 7, 2, 3, 0 } },
+        { runs({ { 1, 2 }, { 511, 9 } }), { 1, 2, 255, 9, 255, 9, 1, 9, 0 } },
+        { runs({ { 1, 0 }, { 1, 1 }, { 1, 0 } }), { 1, 0, 1, 1, 1, 0, 0 } },
     };
     for (const Case& c : cases) {
         const int nx = static_cast<int>(c.row.size());
@@ -90,7 +92,7 @@ TEST(Volume, LongRunsEncodeAsPairsOfAtMost255)
 TEST(Volume, SettingOneVoxelOfAUniformRowAndBack)
 {
     VolumePtr v = make(V3D_STORAGE_RLE, 10, 1, 1);
-    for (int x : {0, 4, 9}) {
+    for (int x : { 0, 4, 9 }) {
         v3d_volume_set_voxel(v.get(), x, 0, 0, 0);
         int count = 0;
         const uint8_t* s = v3d_volume_row_encoding(v.get(), 0, 0, &count);
@@ -137,19 +139,19 @@ TEST(Volume, RawAndRunLengthAgreeUnderRandomEdits)
 TEST(Volume, GeometryOfCentresAndIndices)
 {
     VolumePtr v = make(V3D_STORAGE_RAW, 4, 5, 2);
-    VykVec3 extent{8.0, 5.0, 1.0};
+    VykVec3 extent { 8.0, 5.0, 1.0 };
     v3d_volume_set_extent(v.get(), &extent);
-    VykVec3 centre{10.0, 0.0, -1.0};
+    VykVec3 centre { 10.0, 0.0, -1.0 };
     v3d_volume_set_centre(v.get(), &centre);
     struct Case {
         double i, j, k;
         VykVec3 p;
     };
     const Case cases[] = {
-        {0, 0, 0, {10 - 3, -2, -1.25}},
-        {3, 4, 1, {10 + 3, 2, -0.75}},
-        {-0.5, -0.5, -0.5, {10 - 4, -2.5, -1.5}},
-        {1.5, 2, 0.5, {10, 0, -1}},
+        { 0, 0, 0, { 10 - 3, -2, -1.25 } },
+        { 3, 4, 1, { 10 + 3, 2, -0.75 } },
+        { -0.5, -0.5, -0.5, { 10 - 4, -2.5, -1.5 } },
+        { 1.5, 2, 0.5, { 10, 0, -1 } },
     };
     for (const Case& c : cases) {
         VykVec3 p;
@@ -159,13 +161,13 @@ TEST(Volume, GeometryOfCentresAndIndices)
         EXPECT_DOUBLE_EQ(p.z, c.p.z);
     }
     int i = 0, j = 0, k = 0;
-    VykVec3 p{10 - 4.5, 2.4, -1.01};
+    VykVec3 p { 10 - 4.5, 2.4, -1.01 };
     v3d_volume_voxel_index(v.get(), &p, &i, &j, &k);
     EXPECT_EQ(i, 0); // -0.25 truncates toward zero
     EXPECT_EQ(j, 4);
     EXPECT_EQ(k, 0);
     EXPECT_TRUE(v3d_volume_contains_point(v.get(), &p));
-    VykVec3 nan{NAN, 0, -1};
+    VykVec3 nan { NAN, 0, -1 };
     v3d_volume_voxel_index(v.get(), &nan, &i, nullptr, nullptr);
     EXPECT_EQ(i, -1);
     EXPECT_FALSE(v3d_volume_contains_point(v.get(), &nan));
@@ -197,7 +199,7 @@ TEST(Volume, OccupiedBoundsAndCentroid)
     v3d_volume_set_voxel(v.get(), 1, 2, 3, 1);
     v3d_volume_set_voxel(v.get(), 4, 2, 5, 1);
     v3d_volume_occupied_bounds(v.get(), &lo, &hi);
-    EXPECT_DOUBLE_EQ(lo.x, -2.0 + 0.0);  // face of voxel 1: (1 - 0.5 - 3 + 0.5)
+    EXPECT_DOUBLE_EQ(lo.x, -2.0 + 0.0); // face of voxel 1: (1 - 0.5 - 3 + 0.5)
     EXPECT_DOUBLE_EQ(hi.x, 2.0);
     EXPECT_DOUBLE_EQ(lo.y, -1.0);
     EXPECT_DOUBLE_EQ(hi.y, 0.0);
@@ -220,7 +222,12 @@ TEST(Volume, CropClipsFlipsAndCentres)
         int nx, first; // expected size and first source column
     };
     const Case cases[] = {
-        {2, 3, 3, 2}, {5, -3, 3, 2}, {-2, 4, 4, 0}, {6, 10, 2, 6}, {7, 0, 1, 7}, {20, 5, 1, 20},
+        { 2, 3, 3, 2 },
+        { 5, -3, 3, 2 },
+        { -2, 4, 4, 0 },
+        { 6, 10, 2, 6 },
+        { 7, 0, 1, 7 },
+        { 20, 5, 1, 20 },
     };
     for (const Case& c : cases) {
         VolumePtr out(v3d_volume_crop(v.get(), V3D_STORAGE_RLE, c.x0, 1, 0, c.sx, 2, 8));
@@ -276,9 +283,48 @@ TEST(Volume, MajorityFilter)
     EXPECT_EQ(v3d_volume_count(thin.get()), 32);
 }
 
+// Grants the volume's working memory to so many requests, all of them when negative, for the
+// life of the object.
+struct MemoryGrants {
+    explicit MemoryGrants(int64_t count) { v3d_detail::volume_grant_memory(count); }
+    ~MemoryGrants() { v3d_detail::volume_grant_memory(-1); }
+};
+
+// A filter that finds no memory, for its slices or for a run-length row it stores, says so (-1)
+// instead of counting voxels over rows it left unfiltered. Each of its requests fails in turn;
+// with all of them granted it filters as it does without the count.
+TEST(Volume, MajorityFilterReportsMemoryRunningOut)
+{
+    std::mt19937 random(11);
+    VolumePtr source = make(V3D_STORAGE_RAW, 12, 10, 8);
+    for (int z = 0; z < 8; ++z)
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 12; ++x)
+                v3d_volume_set_voxel(source.get(), x, y, z, random() % 3 != 0);
+    for (int storage : { V3D_STORAGE_RAW, V3D_STORAGE_RLE }) {
+        SCOPED_TRACE(storage);
+        VolumePtr reference(v3d_volume_convert(source.get(), storage));
+        v3d_detail::volume_grant_memory(INT64_MAX);
+        const int64_t ones = v3d_volume_majority_filter(reference.get());
+        const int64_t requests = v3d_detail::volume_grant_memory(-1);
+        ASSERT_GT(ones, 0);
+        // The slices; for run-length storage also every row the filter leaves mixed.
+        EXPECT_EQ(requests > 1, storage == V3D_STORAGE_RLE);
+        for (int64_t granted = 0; granted < requests; ++granted) {
+            VolumePtr v(v3d_volume_convert(source.get(), storage));
+            MemoryGrants grants(granted);
+            EXPECT_EQ(v3d_volume_majority_filter(v.get()), -1) << granted;
+        }
+        VolumePtr v(v3d_volume_convert(source.get(), storage));
+        MemoryGrants grants(requests);
+        EXPECT_EQ(v3d_volume_majority_filter(v.get()), ones);
+        EXPECT_EQ(v3d_volume_compare(v.get(), reference.get()), 0);
+    }
+}
+
 TEST(Volume, ClearBorderCountsWhatIsLeft)
 {
-    for (int storage : {V3D_STORAGE_RAW, V3D_STORAGE_RLE}) {
+    for (int storage : { V3D_STORAGE_RAW, V3D_STORAGE_RLE }) {
         VolumePtr v = make(storage, 5, 4, 6);
         EXPECT_EQ(v3d_volume_clear_border(v.get()), 3 * 2 * 4);
         EXPECT_EQ(v3d_volume_get_voxel(v.get(), 1, 1, 0), 0);
@@ -292,7 +338,7 @@ TEST(Volume, ResampleIntoAFinerGrid)
     VolumePtr src = make(V3D_STORAGE_RAW, 4, 4, 4);
     v3d_volume_set_voxel(src.get(), 1, 2, 3, 0);
     VolumePtr dst = make(V3D_STORAGE_RLE, 8, 8, 8);
-    VykVec3 half{0.5, 0.5, 0.5};
+    VykVec3 half { 0.5, 0.5, 0.5 };
     dst->voxel_size = half;
     for (int z = 0; z < 8; ++z)
         for (int y = 0; y < 8; ++y)
@@ -345,14 +391,16 @@ std::vector<uint8_t> write_bytes(const V3dVolume* v, int byte_order = 1)
     VykStream* s = vyk_memstream_new(nullptr, 0);
     vyk_stream_set_byte_order(s, byte_order);
     EXPECT_EQ(v3d_volume_write(v, s), 1);
-    std::vector<uint8_t> out(vyk_memstream_get_data(s), vyk_memstream_get_data(s) + vyk_memstream_get_size(s));
+    std::vector<uint8_t> out(
+        vyk_memstream_get_data(s), vyk_memstream_get_data(s) + vyk_memstream_get_size(s));
     vyk_memstream_free(s);
     return out;
 }
 
 VolumePtr read_bytes(std::vector<uint8_t> bytes, int byte_order = 1)
 {
-    VykStream* s = vyk_memstream_new(bytes.empty() ? nullptr : bytes.data(), static_cast<int64_t>(bytes.size()));
+    VykStream* s
+        = vyk_memstream_new(bytes.empty() ? nullptr : bytes.data(), static_cast<int64_t>(bytes.size()));
     vyk_stream_set_byte_order(s, byte_order);
     VolumePtr v(v3d_volume_read(s));
     vyk_memstream_free(s);
@@ -370,20 +418,23 @@ VolumePtr sample(int storage)
 {
     VolumePtr v = make(storage, 600, 3, 2);
     const std::vector<uint8_t> rows[] = {
-        runs({{255, 1}, {345, 0}}), runs({{256, 0}, {344, 1}}), runs({{510, 1}, {90, 2}}),
-        runs({{511, 3}, {89, 1}}), std::vector<uint8_t>(600, 0),
+        runs({ { 255, 1 }, { 345, 0 } }),
+        runs({ { 256, 0 }, { 344, 1 } }),
+        runs({ { 510, 1 }, { 90, 2 } }),
+        runs({ { 511, 3 }, { 89, 1 } }),
+        std::vector<uint8_t>(600, 0),
     };
     for (int i = 0; i < 5; ++i)
         v3d_volume_set_row(v.get(), i / 3, i % 3, rows[i].data());
-    v->voxel_size = {0.5, 0.25, 2.0};
-    v->centre = {1.0, -2.0, 3.5};
+    v->voxel_size = { 0.5, 0.25, 2.0 };
+    v->centre = { 1.0, -2.0, 3.5 };
     return v;
 }
 
 TEST(VolumeChunk, RoundTripsBothStoragesAndByteOrders)
 {
-    for (int storage : {V3D_STORAGE_RAW, V3D_STORAGE_RLE}) {
-        for (int order : {0, 1}) {
+    for (int storage : { V3D_STORAGE_RAW, V3D_STORAGE_RLE }) {
+        for (int order : { 0, 1 }) {
             VolumePtr v = sample(storage);
             std::vector<uint8_t> bytes = write_bytes(v.get(), order);
             VolumePtr back = read_bytes(bytes, order);
@@ -403,13 +454,13 @@ TEST(VolumeChunk, LayoutOfAFreshRunLengthVolume)
     std::vector<uint8_t> bytes = write_bytes(v.get());
     ASSERT_EQ(bytes.size(), 69u + 6 * 2);
     EXPECT_EQ((std::vector<uint8_t>(bytes.begin(), bytes.begin() + 9)),
-              (std::vector<uint8_t>{0x30, 0x00, 0x40, 0x40, 69 + 12, 0, 0, 0, 1}));
+        (std::vector<uint8_t> { 0x30, 0x00, 0x40, 0x40, 69 + 12, 0, 0, 0, 1 }));
     for (size_t i = 69; i < bytes.size(); i += 2) {
         EXPECT_EQ(bytes[i], 0);
         EXPECT_EQ(bytes[i + 1], 1);
     }
     // A uniform row spelled out as pairs reads back as a fill byte.
-    bytes.insert(bytes.begin() + 69, {4, 1, 0});
+    bytes.insert(bytes.begin() + 69, { 4, 1, 0 });
     bytes.erase(bytes.begin() + 72, bytes.begin() + 74);
     put32(bytes, 4, static_cast<uint32_t>(bytes.size()));
     VolumePtr back = read_bytes(bytes);
@@ -430,21 +481,21 @@ TEST(VolumeChunk, DamagedChunksAreRefused)
         std::vector<uint8_t> patch;
     };
     auto le = [](uint32_t v) {
-        return std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+        return std::vector<uint8_t> { uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24) };
     };
     const Case cases[] = {
-        {"other tag", rle, 0, le(0x40400031)},
-        {"size below the header", rle, 4, le(60)},
-        {"storage 2", rle, 8, {2}},
-        {"nx 0", rle, 9, le(0)},
-        {"nx negative", rle, 9, le(0xffffffff)},
-        {"nx 2049", raw, 9, le(2049)},
-        {"ny huge", rle, 13, le(0x7fffffff)},
-        {"nz huge", raw, 17, le(0x7fffffff)},
-        {"ny negative", rle, 13, le(0x80000000)},
-        {"counts above nx", rle, 69, {3, 1, 2, 1, 0}},
-        {"counts below nx", rle, 69, {3, 1, 0}},
-        {"chunk shorter than the data", raw, 4, le(69 + 15)},
+        { "other tag", rle, 0, le(0x40400031) },
+        { "size below the header", rle, 4, le(60) },
+        { "storage 2", rle, 8, { 2 } },
+        { "nx 0", rle, 9, le(0) },
+        { "nx negative", rle, 9, le(0xffffffff) },
+        { "nx 2049", raw, 9, le(2049) },
+        { "ny huge", rle, 13, le(0x7fffffff) },
+        { "nz huge", raw, 17, le(0x7fffffff) },
+        { "ny negative", rle, 13, le(0x80000000) },
+        { "counts above nx", rle, 69, { 3, 1, 2, 1, 0 } },
+        { "counts below nx", rle, 69, { 3, 1, 0 } },
+        { "chunk shorter than the data", raw, 4, le(69 + 15) },
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> b = c.base;
@@ -452,9 +503,11 @@ TEST(VolumeChunk, DamagedChunksAreRefused)
         EXPECT_FALSE(read_bytes(b)) << c.what;
     }
     // Every truncation of both files fails cleanly; the whole files read.
-    for (const auto* file : {&rle, &raw}) {
+    for (const auto* file : { &rle, &raw }) {
         for (size_t n = 0; n < file->size(); ++n)
-            EXPECT_FALSE(read_bytes(std::vector<uint8_t>(file->begin(), file->begin() + static_cast<long>(n)))) << n;
+            EXPECT_FALSE(
+                read_bytes(std::vector<uint8_t>(file->begin(), file->begin() + static_cast<long>(n))))
+                << n;
         EXPECT_TRUE(read_bytes(*file));
     }
     EXPECT_EQ(v3d_volume_read(nullptr), nullptr);

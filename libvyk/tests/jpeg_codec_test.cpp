@@ -141,13 +141,23 @@ TEST(JpegCodec, EmptyCutAndFailingStreams)
     vyk_image_set_max_pixels(saved);
 }
 
-// Where the first start-of-scan marker begins, or 0.
-size_t scan_marker(const Bytes& jpeg)
+// Where the first (last) start-of-scan marker begins, or 0.
+size_t scan_marker(const Bytes& jpeg, bool last = false)
 {
+    size_t found = 0;
     for (size_t i = 2; i + 3 < jpeg.size(); ++i)
-        if (jpeg[i] == 0xff && jpeg[i + 1] == 0xda)
-            return i;
-    return 0;
+        if (jpeg[i] == 0xff && jpeg[i + 1] == 0xda) {
+            found = i;
+            if (!last)
+                break;
+        }
+    return found;
+}
+
+// Where the coded data of the scan whose marker begins at sos begin.
+size_t scan_data(const Bytes& jpeg, size_t sos)
+{
+    return sos + 2 + (static_cast<size_t>(jpeg[sos + 2]) << 8 | jpeg[sos + 3]);
 }
 
 Bytes cut(const Bytes& bytes, size_t size)
@@ -157,14 +167,16 @@ Bytes cut(const Bytes& bytes, size_t size)
 
 // A damaged file decodes only where every pixel comes from the file's data: libjpeg on its own
 // goes on past a missing or corrupt part and fills it with gray. A file that lacks only its end
-// marker holds every row; a progressive one cannot be told from one that lost its last scans.
+// marker holds every pixel, whether coded in one scan or in several: progressive, or sequential
+// with a scan per component. The cj_ files have three rows of blocks, so their last scan can be
+// cut before its last row.
 TEST(JpegCodec, PartlyDecodablePicturesFail)
 {
     ImagePtr source = make_pattern(VYK_PIXEL_RGB24, 64, 48);
     const Bytes whole = write_jpeg(source.get(), 90);
     const size_t sos = scan_marker(whole);
     ASSERT_GT(sos, 0u);
-    const size_t data = sos + 2 + (static_cast<size_t>(whole[sos + 2]) << 8 | whole[sos + 3]);
+    const size_t data = scan_data(whole, sos);
     ASSERT_EQ(whole[whole.size() - 1], 0xd9);
     const size_t end = whole.size() - 2; // where the end marker begins
 
@@ -179,35 +191,63 @@ TEST(JpegCodec, PartlyDecodablePicturesFail)
     Bytes padded = cut(whole, sos);
     padded.insert(padded.end(), { 0, 0, 0 });
     padded.insert(padded.end(), whole.begin() + static_cast<long>(sos), whole.end());
-    const Bytes progressive = fixture("pil_rgb_progressive.jpg");
-    size_t last_scan = progressive.size();
-    while (last_scan > 0 && !(progressive[last_scan - 1] == 0xff && progressive[last_scan] == 0xda))
-        --last_scan;
-    ASSERT_GT(last_scan, 0u);
+
+    // A flat last row of blocks, coded in fewer bytes than the decoder reads ahead while it
+    // decodes the rows above it.
+    ImagePtr flat = make_pattern(VYK_PIXEL_GRAY8, 8, 24);
+    std::memset(flat->pixels + 16 * 8, 128, 8 * 8);
+    const Bytes flat_end = write_jpeg(flat.get(), 90);
+
+    const Bytes small_progressive = fixture("pil_rgb_progressive.jpg");
+    const Bytes progressive = fixture("cj_rgb_progressive.jpg");
+    const Bytes scans = fixture("cj_rgb_scans.jpg");
+    // Per multi-scan file: its last scan's marker and coded data, and its end marker.
+    struct Layout {
+        size_t last_scan, last_data, end;
+    };
+    const auto layout = [](const Bytes& jpeg) {
+        const size_t last = scan_marker(jpeg, true);
+        return Layout { last, last > 0 ? scan_data(jpeg, last) : 0, jpeg.size() - 2 };
+    };
+    const Layout lp = layout(progressive), ls = layout(scans), lsp = layout(small_progressive);
+    for (const Layout& l : { lp, ls, lsp })
+        ASSERT_TRUE(l.last_scan > 0 && l.last_data < l.end);
 
     struct Case {
         const char* what;
+        const Bytes& file; // the whole file whose pixels a decodable cut must give
         Bytes bytes;
         bool decodes;
     } cases[] = {
-        { "lower half missing", cut(whole, whole.size() / 2), false },
-        { "last byte of the coded data missing", cut(whole, end - 1), false },
-        { "coded data that do not decode", ones, false },
-        { "progressive without its last scan", cut(progressive, last_scan - 1), false },
-        { "progressive without its end marker", cut(progressive, progressive.size() - 2), false },
-        { "end marker missing", cut(whole, end), true },
-        { "extraneous bytes before a marker", padded, true },
+        { "lower half missing", whole, cut(whole, whole.size() / 2), false },
+        { "last byte of the coded data missing", whole, cut(whole, end - 1), false },
+        { "coded data that do not decode", whole, ones, false },
+        { "end marker missing", whole, cut(whole, end), true },
+        { "extraneous bytes before a marker", whole, padded, true },
+        { "end marker missing behind a flat last row", flat_end, cut(flat_end, flat_end.size() - 2), true },
+        { "progressive without its end marker", progressive, cut(progressive, lp.end), true },
+        { "progressive without its last scan", progressive, cut(progressive, lp.last_scan), false },
+        { "progressive, last scan cut in half", progressive, cut(progressive, (lp.last_data + lp.end) / 2),
+            false },
+        { "progressive, last scan without its last byte", progressive, cut(progressive, lp.end - 1), false },
+        { "one-row progressive without its end marker", small_progressive, cut(small_progressive, lsp.end),
+            true },
+        { "one-row progressive without its last scan", small_progressive,
+            cut(small_progressive, lsp.last_scan), false },
+        { "scan per component without its end marker", scans, cut(scans, ls.end), true },
+        { "scan per component without the last component", scans, cut(scans, ls.last_scan), false },
+        { "scan per component, last scan cut in half", scans, cut(scans, (ls.last_data + ls.end) / 2),
+            false },
+        { "scan per component, last scan without its last byte", scans, cut(scans, ls.end - 1), false },
     };
     using Reader = std::function<VykImage*(VykStream*)>;
     const Reader readers[]
         = { vyk_image_read_jpeg, [](VykStream* s) { return vyk_image_read_jpeg_scaled(s, 64, 48); } };
     for (const Reader& read : readers) {
-        ImagePtr reference = decode(whole, read);
-        ASSERT_TRUE(reference);
-        const size_t bytes
-            = static_cast<size_t>(reference->width) * reference->height * (reference->format >> 28);
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
+            ImagePtr reference = decode(c.file, read);
+            ASSERT_TRUE(reference);
             vyk_image_set_error(0);
             ImagePtr image = decode(c.bytes, read);
             if (!c.decodes) {
@@ -217,6 +257,9 @@ TEST(JpegCodec, PartlyDecodablePicturesFail)
             }
             ASSERT_TRUE(image);
             ASSERT_EQ(image->width, reference->width);
+            ASSERT_EQ(image->height, reference->height);
+            const size_t bytes
+                = static_cast<size_t>(reference->width) * reference->height * (reference->format >> 28);
             EXPECT_EQ(std::memcmp(image->pixels, reference->pixels, bytes), 0);
         }
     }

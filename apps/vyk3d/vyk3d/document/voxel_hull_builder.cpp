@@ -322,8 +322,11 @@ int VVoxelHullBuilder::build(Vcom::IUnknown* scene, V3dVolume** result, VykProgr
     if (carved != set.count())
         return keepsVoxelIn(coarse.get(), lo, hi) ? VHULL_COARSE : VHULL_EMPTY | carved;
     coarse.reset();
+    const int64_t kept = v3d_volume_majority_filter(volume.get());
+    if (kept < 0)
+        return VHULL_NO_MEMORY;
     // Voxels too few or too thin to outlast the smoothing leave no surface for the mesh.
-    if (v3d_volume_majority_filter(volume.get()) == 0)
+    if (kept == 0)
         return VHULL_COARSE;
     *result = volume.release();
     return 0;

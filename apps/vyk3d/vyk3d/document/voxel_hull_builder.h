@@ -13,8 +13,8 @@
 // nothing left) or the final carve left nothing outside what the search found (i the image after
 // which it had nothing left), and plain VHULL_EMPTY for a degenerate box; VHULL_COARSE when the
 // final grid has no voxel centre inside the object the search found, or too few voxels to outlast
-// the majority filter; VHULL_NO_MEMORY when a grid, or the work of a carve, found no memory;
-// VHULL_CANCELLED (| the carve's result) on a cancel.
+// the majority filter; VHULL_NO_MEMORY when a grid, or the work of a carve or of the majority
+// filter, found no memory; VHULL_CANCELLED (| the carve's result) on a cancel.
 //
 // Ownership: the volume stored in *result belongs to the caller (v3d_volume_free); image(i) hands
 // out a reference. Threads: one builder is used by one thread; the carve's jobs run on that

@@ -3,6 +3,7 @@
 #include "apps/vyk3d/vyk3d/document/tests/voxel_scene_support.h"
 #include "apps/vyk3d/vyk3d/document/voxel_hull_builder.h"
 #include "geometry/volume.h"
+#include "geometry/volume_detail.h"
 #include "libvyk/progress.h"
 
 #include <gtest/gtest.h>
@@ -370,6 +371,37 @@ TEST_F(HullScenes, AGridBeyondTheLimitFailsAsOutOfMemory)
         VolumePtr volume(raw);
         EXPECT_EQ(volume != nullptr, c.code == 0);
     }
+}
+
+// The majority filter, the build's last step, fails as out of memory when the last run-length
+// row it stores finds none; the build then leaves no volume, not one filtered in part. The volume
+// module's requests for working memory are counted in a first build; the second one grants all
+// but the last.
+TEST_F(HullScenes, AFilterWithoutMemoryFailsAsOutOfMemory)
+{
+    VoxelScene scene;
+    scene.addGroup();
+    const Shape ball = Shape::ball({ 0, 0, 1 }, 1);
+    for (const Camera& camera : ring(12, { 0, 0, 1 }, 6))
+        scene.addImage(camera, { ball });
+    const auto build = [&](int64_t grants, V3dVolume** volume) {
+        VVoxelHullBuilder builder;
+        builder.setGridSize(48, 48, 48);
+        builder.setCentre({ 0, 0, 1 });
+        builder.setSize({ 3, 3, 3 });
+        v3d_detail::volume_grant_memory(grants);
+        const int code = builder.build(scene.root(), volume, nullptr);
+        return std::pair(code, v3d_detail::volume_grant_memory(-1));
+    };
+    V3dVolume* raw = nullptr;
+    const auto [code, requests] = build(INT64_MAX, &raw);
+    VolumePtr whole(raw);
+    ASSERT_EQ(code, 0);
+    ASSERT_GT(requests, 0);
+    raw = nullptr;
+    EXPECT_EQ(build(requests - 1, &raw).first, VHULL_NO_MEMORY);
+    EXPECT_EQ(raw, nullptr);
+    v3d_volume_free(raw);
 }
 
 // A progress tracker whose cancel query answers true from its limit-th call on.
