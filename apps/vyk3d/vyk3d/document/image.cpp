@@ -292,8 +292,8 @@ bool VImage::setData(const VykImage* source, bool maskChanged)
     if (!pixels)
         return false;
     // A source of another size or format would be read past its end.
-    if (!source || !source->pixels || source->format != pixels->format
-        || source->width != pixels->width || source->height != pixels->height)
+    if (!source || !source->pixels || source->format != pixels->format || source->width != pixels->width
+        || source->height != pixels->height)
         return false;
     std::memcpy(pixels->pixels, source->pixels, static_cast<size_t>(pixels->width) * pixels->height * 4);
     rebuildThumbnail();

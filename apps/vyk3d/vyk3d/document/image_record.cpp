@@ -75,8 +75,9 @@ void showLoadText(VykProgress* progress, const Vfc::String& name)
 {
     if (!progress)
         return;
-    const QString text = QCoreApplication::translate("VImage", "Loading image %1", "ACN_LoadImages:LoadInfo_MSG")
-                             .arg(VqtString(name).toQString());
+    const QString text
+        = QCoreApplication::translate("VImage", "Loading image %1", "ACN_LoadImages:LoadInfo_MSG")
+              .arg(VqtString(name).toQString());
     vyk_progress_set_text(progress, text.toUtf8().constData());
 }
 

@@ -82,7 +82,8 @@ bool readInto(Vyk3dApp::IImage* image, Bytes bytes)
 }
 
 // The leaves directly inside the record: (tag, size) in file order, and the payload of one tag.
-std::vector<std::pair<uint32_t, uint32_t>> leaves(const Bytes& record, uint32_t want = 0, Bytes* payload = nullptr)
+std::vector<std::pair<uint32_t, uint32_t>> leaves(
+    const Bytes& record, uint32_t want = 0, Bytes* payload = nullptr)
 {
     std::vector<std::pair<uint32_t, uint32_t>> out;
     size_t at = 8;
@@ -110,8 +111,9 @@ class ImageRecord : public doc_test::NoLeftoverComponents
 TEST_F(ImageRecord, WriteThenReadRestoresEveryStoredField)
 {
     ImageRef image;
-    image->setPixels(makeImage(30, 20, [](int x, int y) { return (uint32_t((x * y) % 16) << 24) | (x * 8 << 8) | y; })
-                         .release(),
+    image->setPixels(
+        makeImage(30, 20, [](int x, int y) { return (uint32_t((x * y) % 16) << 24) | (x * 8 << 8) | y; })
+            .release(),
         false);
     Vcom::IName* name = nullptr;
     ASSERT_TRUE(image->QueryInterface(Vcom::IID_IName, reinterpret_cast<void**>(&name)));
@@ -261,7 +263,8 @@ TEST_F(ImageRecord, LargePictureReadsAt1024WithTheCalibrationScaledByHalf)
     std::memset(big->pixels, 1, static_cast<size_t>(2048) * 1536 * 4);
     VykStream* png = vyk_memstream_new(nullptr, 1 << 16);
     ASSERT_TRUE(vyk_image_write_png(big.get(), png, 1));
-    const Bytes pngBytes(vyk_memstream_get_data(png), vyk_memstream_get_data(png) + vyk_memstream_get_size(png));
+    const Bytes pngBytes(
+        vyk_memstream_get_data(png), vyk_memstream_get_data(png) + vyk_memstream_get_size(png));
     vyk_memstream_free(png);
 
     VykCalib* record = vyk_calib_new();
@@ -275,7 +278,8 @@ TEST_F(ImageRecord, LargePictureReadsAt1024WithTheCalibrationScaledByHalf)
     vyk_calib_free(record);
 
     ImageRef image;
-    ASSERT_TRUE(readInto(image.get(), chunk(VCHUNK_IMAGE, chunk(VCHUNK_IMAGE_PNG_MASK, pngBytes) + calibBytes)));
+    ASSERT_TRUE(
+        readInto(image.get(), chunk(VCHUNK_IMAGE, chunk(VCHUNK_IMAGE_PNG_MASK, pngBytes) + calibBytes)));
     EXPECT_EQ(image->width(), 1024);
     EXPECT_EQ(image->height(), 768);
     VCalib* calib = image->calib();
@@ -302,9 +306,12 @@ TEST_F(ImageRecord, DamagedRecordsFailCleanly)
         { "raw pixels whose size overflows 32 bits",
             chunk(VCHUNK_IMAGE, chunk(VCHUNK_IMAGE_SIZE, hugeRaw) + chunk(VCHUNK_IMAGE_RGBA, Bytes(8, 0))) },
         { "raw pixels before any size", chunk(VCHUNK_IMAGE, chunk(VCHUNK_IMAGE_RGBA, Bytes(8, 0))) },
-        { "8-bit name without terminator in 128 bytes", chunk(VCHUNK_IMAGE, chunk(VCHUNK_IMAGE_NAME8, unterminated)) },
-        { "8-bit name of the wrong size", chunk(VCHUNK_IMAGE, chunk(VCHUNK_IMAGE_NAME8, Bytes { 'a', 0, 0 })) },
-        { "name without terminator in its leaf", chunk(VCHUNK_IMAGE, chunk(VCHUNK_IMAGE_NAME, Bytes { 'a', 0 }) + name) },
+        { "8-bit name without terminator in 128 bytes",
+            chunk(VCHUNK_IMAGE, chunk(VCHUNK_IMAGE_NAME8, unterminated)) },
+        { "8-bit name of the wrong size",
+            chunk(VCHUNK_IMAGE, chunk(VCHUNK_IMAGE_NAME8, Bytes { 'a', 0, 0 })) },
+        { "name without terminator in its leaf",
+            chunk(VCHUNK_IMAGE, chunk(VCHUNK_IMAGE_NAME, Bytes { 'a', 0 }) + name) },
         { "name of the wrong size", chunk(VCHUNK_IMAGE, chunk(VCHUNK_IMAGE_NAME, utf16("x") + Bytes(2, 0))) },
         { "flag with a payload", chunk(VCHUNK_IMAGE, chunk(VCHUNK_IMAGE_NO_VOXEL, Bytes(4, 0))) },
         { "PNG that does not decode", chunk(VCHUNK_IMAGE, chunk(VCHUNK_IMAGE_PNG_MASK, Bytes(40, 7))) },

@@ -326,11 +326,14 @@ TEST_F(ProjectFile, DamagedRecordsFailTheLoadAndChangeNothing)
         { "settings leaf of the wrong size", 0x80001100u,
             chunk(0x80001100u, leaf32(0x1102, 7) + leaf32(0x1109, 64, 16)) },
         { "settings leaf running past its record", 0x80001100u,
-            chunk(0x80001100u, leaf32(0x1109, 1024) + [] {
-                Bytes leaf = leaf32(0x1102, 7);
-                put32(leaf, 4, 40);
-                return leaf;
-            }()) },
+            chunk(
+                0x80001100u,
+                leaf32(0x1109, 1024) +
+                    [] {
+                        Bytes leaf = leaf32(0x1102, 7);
+                        put32(leaf, 4, 40);
+                        return leaf;
+                    }()) },
         { "settings of texture width 0 and then a damaged leaf", 0x80001100u,
             chunk(0x80001100u, leaf32(0x1109, 0) + leaf32(0x1110, 1u << 31) + leaf32(0x1104, 0)) },
         { "pattern of a negative width", 0x80001200u,
@@ -719,7 +722,8 @@ TEST(ProjectTexts, SaveAndPasteKeysHaveEnglishAndGermanTexts)
         for (const auto& key : keys) {
             const QString text = translator.translate(key[0], key[1]);
             EXPECT_FALSE(text.isEmpty()) << language << " " << key[0] << ":" << key[1];
-            EXPECT_EQ(text.contains(QStringLiteral("%1")), std::string(key[1]) == "Progress_MSG") << text.toStdString();
+            EXPECT_EQ(text.contains(QStringLiteral("%1")), std::string(key[1]) == "Progress_MSG")
+                << text.toStdString();
         }
     }
 }
