@@ -132,6 +132,11 @@ void VImage::worldMatrix(VykMat4* matrix)
 
 void VImage::setPixels(VykImage* pixels, bool alphaIsMask)
 {
+    takePixels(pixels, alphaIsMask, false);
+}
+
+void VImage::takePixels(VykImage* pixels, bool alphaIsMask, bool maskStored)
+{
     if (!pixels)
         return;
     // Pixels lent out by acquirePixels stay alive until they are released.
@@ -157,9 +162,9 @@ void VImage::setPixels(VykImage* pixels, bool alphaIsMask)
             *mask = *mask > 126 ? 1 : 0;
             any = any || *mask;
         }
-        if (!any)
+        if (!any && !maskStored)
             autoMask();
-    } else if (!hasMask()) {
+    } else if (!maskStored && !hasMask()) {
         autoMask();
     }
 

@@ -359,6 +359,66 @@ TEST_F(ImageRecord, DamagedRecordsFailCleanly)
     }
 }
 
+// A mask the record stores is the user's, empty or not; only a picture that stores no fourth
+// byte gets the automatic mask, as it always did.
+TEST_F(ImageRecord, StoredMaskStaysEvenEmptyAndOnlyAPictureWithoutAlphaGetsTheAutomaticOne)
+{
+    // A dark square on a light background, mask bytes 0: what the automatic mask finds is plain.
+    const int w = 40, h = 30;
+    const auto colour = [&](int x, int y) {
+        return x > w / 4 && x < 3 * w / 4 && y > h / 4 && y < 3 * h / 4 ? uint8_t(0x20) : uint8_t(0xe0);
+    };
+    const auto picture = [&](VykPixelFormat format) {
+        ImagePtr image(vyk_image_new(format, w, h));
+        const int bytes = format == VYK_PIXEL_RGBA32 ? 4 : 3;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t* p = image->pixels + (static_cast<size_t>(y) * w + x) * bytes;
+                std::memset(p, colour(x, y), 3);
+                if (bytes == 4)
+                    p[3] = 0;
+            }
+        return image;
+    };
+    const auto png = [](const VykImage* image) {
+        VykStream* s = vyk_memstream_new(nullptr, 1 << 16);
+        EXPECT_TRUE(vyk_image_write_png(image, s, 1));
+        Bytes bytes(vyk_memstream_get_data(s), vyk_memstream_get_data(s) + vyk_memstream_get_size(s));
+        vyk_memstream_free(s);
+        return bytes;
+    };
+    const ImagePtr rgba = picture(VYK_PIXEL_RGBA32);
+    const ImagePtr rgb = picture(VYK_PIXEL_RGB24);
+    Bytes size;
+    put32(size, w);
+    put32(size, h);
+    struct Case {
+        const char* what;
+        Bytes pixels;
+        bool automatic;
+    };
+    const Case cases[] = {
+        { "mask byte PNG, mask empty", chunk(VCHUNK_IMAGE_PNG_MASK, png(rgba.get())), false },
+        { "opacity PNG, all transparent", chunk(VCHUNK_IMAGE_PNG_ALPHA, png(rgba.get())), false },
+        { "raw pixels of alpha 0",
+            chunk(VCHUNK_IMAGE_SIZE, size)
+                + chunk(
+                    VCHUNK_IMAGE_RGBA, Bytes(rgba->pixels, rgba->pixels + static_cast<size_t>(w) * h * 4)),
+            false },
+        { "mask byte PNG without alpha", chunk(VCHUNK_IMAGE_PNG_MASK, png(rgb.get())), true },
+        { "opacity PNG without alpha", chunk(VCHUNK_IMAGE_PNG_ALPHA, png(rgb.get())), true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageRef image;
+        ASSERT_TRUE(readInto(image.get(), chunk(VCHUNK_IMAGE, c.pixels)));
+        const Vyk3dApp::PixelLoan pixels(image.impl());
+        ASSERT_EQ(pixels->width, w);
+        EXPECT_EQ(maskAt(pixels.get(), 0, 0), 0);
+        EXPECT_EQ(maskAt(pixels.get(), w / 2, h / 2), c.automatic ? 1 : 0);
+    }
+}
+
 TEST_F(ImageRecord, MarkerWithoutNameIsDroppedAndReadingGoesOn)
 {
     const Bytes record = chunk(VCHUNK_IMAGE,

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -706,6 +707,57 @@ TEST_F(ProjectFile, ProjectWrittenFromTheLayoutLoads)
     auto* group = dynamic_cast<VImageGroup*>(doc.scene()->activeGroup());
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->planeCount(), 1);
+}
+
+// Adds a photograph made from pixels (BGRA, the fourth byte the mask byte as it is) and returns it.
+Vyk3dApp::IImage* addPhotograph(VDocument& doc, VykImage* pixels, VykCalib* record = nullptr)
+{
+    Vyk3dApp::IImage* image = nullptr;
+    Vcom::createInstance(
+        CLSID_VImage, Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&image), __FILE__, __LINE__);
+    image->setPixels(pixels, false);
+    if (record)
+        image->setCalibration(record);
+    image->setGroupName(QStringLiteral("objects"));
+    doc.addImage(image);
+    image->Release();
+    doc.imageList()->setCurrent(doc.imageList()->count() - 1);
+    return doc.imageList()->current();
+}
+
+// The object mask the user emptied is saved empty and read back empty, not replaced by the
+// automatic mask.
+TEST_F(ProjectFile, AnEmptiedObjectMaskComesBackEmpty)
+{
+    // A dark square on a light background, where the automatic mask would find an object.
+    const int w = 40, h = 30;
+    VykImage* pixels = vyk_image_new(VYK_PIXEL_BGRA32, w, h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const bool inside = x > w / 4 && x < 3 * w / 4 && y > h / 4 && y < 3 * h / 4;
+            uint8_t* p = pixels->pixels + (size_t(y) * w + x) * 4;
+            p[0] = p[1] = p[2] = inside ? 0x20 : 0xe0;
+            p[3] = inside ? 1 : 0;
+        }
+    }
+    VDocument first;
+    Vyk3dApp::IImage* image = addPhotograph(first, pixels);
+    const auto objectPixels = [](Vyk3dApp::IImage* of) {
+        VykImage* plane = of->maskPlane(0);
+        const long n = std::count_if(
+            plane->pixels, plane->pixels + plane->width * plane->height, [](uint8_t v) { return v != 0; });
+        vyk_image_free(plane);
+        return n;
+    };
+    ASSERT_GT(objectPixels(image), 0);
+    first.clearMask();
+    ASSERT_EQ(objectPixels(image), 0);
+    ASSERT_TRUE(first.save(path("empty.v3d")));
+
+    VDocument second;
+    ASSERT_TRUE(second.load(path("empty.v3d")));
+    ASSERT_EQ(second.imageList()->count(), 1);
+    EXPECT_EQ(objectPixels(second.imageList()->at(0)), 0);
 }
 
 TEST(ProjectTexts, SaveAndPasteKeysHaveEnglishAndGermanTexts)
