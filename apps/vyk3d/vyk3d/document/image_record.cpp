@@ -233,6 +233,11 @@ bool VImage::read(VykStream* stream, VykProgress* progress)
         case VCHUNK_CALIB_MANUAL:
             VLocked<VCalib>::acquire(d_->calib.get())->enableManual(true);
             break;
+        case VCHUNK_CALIB_MANUAL_POINTS:
+            // Follows the manual flag and replaces the points it rebuilt from the record.
+            if (!d_->calib->loadManualPoints(&record, stream))
+                return false;
+            break;
         case VYK_CHUNK_CALIB: {
             VykCalib* camera = vyk_calib_new();
             vyk_stream_set_progress(stream, progress);

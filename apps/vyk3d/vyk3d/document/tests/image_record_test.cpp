@@ -3,6 +3,7 @@
 #include "apps/vyk3d/vyk3d/document/calib.h"
 #include "apps/vyk3d/vyk3d/document/tests/doc_test_support.h"
 #include "calibration/calib_record.h"
+#include "calibration/conic.h"
 #include "libvqt/vqtcore/vqt_string.h"
 #include "libvyk/array.h"
 #include "libvyk/chunk.h"
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 namespace {
 
@@ -173,9 +175,11 @@ TEST_F(ImageRecord, WriteThenReadRestoresEveryStoredField)
     EXPECT_TRUE(calib->isCalibrated());
     EXPECT_EQ(calib->camera()->intrinsic.m[0], 900);
     EXPECT_EQ(calib->camera()->mean_error, 0.25);
-    // The manual points are rebuilt from the record's pairs, which hold none here.
+    // The manual point comes back, not rebuilt from the record's pairs (which hold none here).
     EXPECT_TRUE(calib->isManual());
-    EXPECT_EQ(vyk_vec2array_count(calib->points()), 0);
+    ASSERT_EQ(vyk_vec2array_count(calib->points()), 1);
+    EXPECT_EQ(vyk_vec2array_at(calib->points(), 0)->x, 3);
+    EXPECT_EQ(vyk_vec2array_at(calib->points(), 0)->y, 4);
     ASSERT_EQ(calib->markers().size(), 1u);
     EXPECT_EQ(calib->markers().front().position().x, 10.0);
     calib->unlock();
@@ -357,6 +361,73 @@ TEST_F(ImageRecord, DamagedRecordsFailCleanly)
         ImageRef image;
         EXPECT_FALSE(readInto(image.get(), Bytes(valid.begin(), valid.begin() + n))) << n;
     }
+}
+
+// A manual points leaf: the counts n and m, then the doubles as given (which need not match them).
+Bytes manualPointsLeaf(int32_t n, int32_t m, const std::vector<double>& values)
+{
+    Bytes payload;
+    put32(payload, static_cast<uint32_t>(n));
+    put32(payload, static_cast<uint32_t>(m));
+    for (double v : values) {
+        uint8_t bytes[8];
+        std::memcpy(bytes, &v, 8);
+        payload.insert(payload.end(), bytes, bytes + 8);
+    }
+    return chunk(VCHUNK_CALIB_MANUAL_POINTS, payload);
+}
+
+TEST_F(ImageRecord, ManualPointsLeafReadsInOrderOrFailsTheRecord)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const int most = VCALIB_MAX_MANUAL_POINTS;
+    struct Case {
+        const char* what;
+        Bytes leaf;
+        bool reads;
+    };
+    const Case cases[] = {
+        { "two points, one ellipse", manualPointsLeaf(2, 1, { 5, 6, 1, 2, 3, 2, 1, 2, 0.5 }), true },
+        { "no points", manualPointsLeaf(0, 0, {}), true },
+        { "leaf shorter than its counts", chunk(VCHUNK_CALIB_MANUAL_POINTS, Bytes(4, 0)), false },
+        { "point count beyond the leaf", manualPointsLeaf(2, 0, { 1, 2 }), false },
+        { "ellipse count beyond the leaf", manualPointsLeaf(0, 1, { 1, 2, 3, 4 }), false },
+        { "leaf longer than its counts", manualPointsLeaf(1, 0, { 1, 2, 3 }), false },
+        // -16 bytes of points and 40 of ellipses add up to the leaf's size.
+        { "negative point count", manualPointsLeaf(-1, 1, { 1, 2, 3 }), false },
+        { "negative ellipse count", manualPointsLeaf(5, -2, {}), false },
+        // 16 x 2^28 bytes wrap to 0 in 32 bits.
+        { "point bytes wrapping 32 bits", manualPointsLeaf(1 << 28, 0, {}), false },
+        { "more points than a leaf may hold",
+            manualPointsLeaf(most + 1, 0, std::vector<double>(2 * (most + 1), 1.0)), false },
+        { "more ellipses than a leaf may hold",
+            manualPointsLeaf(0, most + 1, std::vector<double>(5 * (most + 1), 1.0)), false },
+        { "point not a number", manualPointsLeaf(1, 0, { 1, nan }), false },
+        { "ellipse of infinite angle", manualPointsLeaf(0, 1, { 1, 2, 3, 4, inf }), false },
+        { "ellipse of infinite axis", manualPointsLeaf(0, 1, { -inf, 2, 3, 4, 0 }), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageRef image;
+        EXPECT_EQ(
+            readInto(image.get(), chunk(VCHUNK_IMAGE, chunk(VCHUNK_CALIB_MANUAL, {}) + c.leaf)), c.reads);
+    }
+
+    // Without the manual flag, the leaf switches manual calibration on by itself.
+    ImageRef image;
+    ASSERT_TRUE(readInto(image.get(), chunk(VCHUNK_IMAGE, cases[0].leaf)));
+    VCalib* calib = image->calib();
+    ASSERT_TRUE(calib->isManual());
+    ASSERT_EQ(vyk_vec2array_count(calib->points()), 2);
+    EXPECT_EQ(vyk_vec2array_at(calib->points(), 0)->x, 5);
+    EXPECT_EQ(vyk_vec2array_at(calib->points(), 1)->y, 2);
+    ASSERT_EQ(vyk_array_count(calib->correspondences()), 1);
+    const auto* ellipse = static_cast<const VykEllipse*>(vyk_array_at(calib->correspondences(), 0));
+    EXPECT_EQ(ellipse->axes.x, 3);
+    EXPECT_EQ(ellipse->centre.y, 2);
+    EXPECT_EQ(ellipse->angle, 0.5);
+    calib->unlock();
 }
 
 // A mask the record stores is the user's, empty or not; only a picture that stores no fourth

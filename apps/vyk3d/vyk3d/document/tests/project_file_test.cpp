@@ -12,6 +12,9 @@
 #include "libvqt/vqt/tests/support/vqt_test_support.h"
 #include "libvqt/vqtcore/undo_stack.h"
 #include "libvqt/vqtcore/vqt_string.h"
+#include "libvyk/array.h"
+#include "libvyk/mem.h"
+#include "libvyk/vec_array.h"
 
 #include <gtest/gtest.h>
 
@@ -723,6 +726,121 @@ Vyk3dApp::IImage* addPhotograph(VDocument& doc, VykImage* pixels, VykCalib* reco
     image->Release();
     doc.imageList()->setCurrent(doc.imageList()->count() - 1);
     return doc.imageList()->current();
+}
+
+// The manual points and their ellipses as numbers in array order: x, y per point; axes, centre and
+// angle per ellipse.
+std::pair<std::vector<double>, std::vector<double>> manualPoints(Vyk3dApp::IImage* image)
+{
+    VLocked calib(image->calib());
+    std::vector<double> points, ellipses;
+    for (int i = 0; i < vyk_vec2array_count(calib->points()); ++i) {
+        const VykVec2* p = vyk_vec2array_at(calib->points(), i);
+        points.insert(points.end(), { p->x, p->y });
+    }
+    for (int i = 0; i < vyk_array_count(calib->correspondences()); ++i) {
+        const auto* e = static_cast<const VykEllipse*>(vyk_array_at(calib->correspondences(), i));
+        ellipses.insert(ellipses.end(), { e->axes.x, e->axes.y, e->centre.x, e->centre.y, e->angle });
+    }
+    return { points, ellipses };
+}
+
+// The file as a writer that did not know the leaf would have made it: the leaf taken out of every
+// image record.
+Bytes withoutImageLeaf(const Bytes& file, uint32_t tag)
+{
+    Bytes top;
+    for (const Bytes& child : childrenOf(file)) {
+        if (get32(child, 0) != VCHUNK_IMAGE) {
+            top = top + child;
+            continue;
+        }
+        Bytes record;
+        for (const Bytes& leaf : childrenOf(child)) {
+            if (get32(leaf, 0) != tag)
+                record = record + leaf;
+        }
+        top = top + chunk(VCHUNK_IMAGE, record);
+    }
+    return chunk(0x80443356u, top);
+}
+
+// Points placed, removed and dragged by hand since the last calibration come back as the user left
+// them, each with the ellipse found under it or none; a file without them still has them rebuilt
+// from the calibration's pairs.
+TEST_F(ProjectFile, PointsPlacedByHandComeBackWhereTheyWereWithTheirEllipses)
+{
+    // A light photograph with two dark discs, where a click finds an ellipse, and a calibration
+    // whose pairs and ellipse the manual points start from.
+    const int w = 640, h = 480;
+    const struct {
+        double x, y;
+    } discs[] = { { 120, 100 }, { 300, 220 } };
+    VykImage* pixels = vyk_image_new(VYK_PIXEL_BGRA32, w, h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            bool ink = false;
+            for (const auto& d : discs)
+                ink = ink || (x - d.x) * (x - d.x) + (y - d.y) * (y - d.y) <= 14 * 14;
+            uint8_t* p = pixels->pixels + (size_t(y) * w + x) * 4;
+            p[0] = p[1] = p[2] = ink ? 30 : 220;
+            p[3] = 1;
+        }
+    }
+    const VykVec2 pairs[2] = { { 40, 300 }, { 400, 50 } };
+    const VykEllipse pairEllipse = { { 6, 4 }, pairs[0], 0.25 };
+    VykCalib* record = vyk_calib_new();
+    record->calibrated = 1;
+    record->intrinsic.m[0] = 800;
+    record->intrinsic.m[5] = -800;
+    record->pair_count = 2;
+    record->pair_image = static_cast<VykVec2*>(vyk_mem_calloc(sizeof pairs));
+    record->pair_model = static_cast<VykVec3*>(vyk_mem_calloc(2 * sizeof(VykVec3)));
+    std::memcpy(record->pair_image, pairs, sizeof pairs);
+    record->ellipse_count = 1;
+    record->ellipse_image = static_cast<VykEllipse*>(vyk_mem_calloc(sizeof(VykEllipse)));
+    record->ellipse_model = static_cast<VykEllipse*>(vyk_mem_calloc(sizeof(VykEllipse)));
+    *record->ellipse_image = pairEllipse;
+
+    VDocument first;
+    Vyk3dApp::IImage* image = addPhotograph(first, pixels, record);
+    first.setManualCalibration(image, true);
+    const auto rebuilt = manualPoints(image);
+    ASSERT_EQ(rebuilt.first, (std::vector<double> { 40, 300, 400, 50 }));
+    first.clickManualPoint(image, 120, 100, 6); // on a disc: a point with its ellipse
+    first.clickManualPoint(image, 300, 220, 6);
+    first.clickManualPoint(image, 200, 320, 6); // on the table: a point without one
+    first.clickManualPoint(image, 401, 51, 6); // on a pair's point: removed
+    VykVec2 start;
+    ASSERT_TRUE(first.takeManualPoint(image, 200, 320, 6, &start));
+    {
+        VLocked calib(image->calib());
+        VCalib* held = calib.get();
+        calib.unlock();
+        first.dropManualPoint(held, 230.5, 310.25, start);
+    }
+    const auto placed = manualPoints(image);
+    ASSERT_EQ(placed.first.size(), 8u);
+    ASSERT_EQ(placed.second.size(), 15u) << "an ellipse found under each disc";
+    EXPECT_EQ(std::vector<double>(placed.first.begin() + 6, placed.first.end()),
+        (std::vector<double> { 230.5, 310.25 }));
+    ASSERT_TRUE(first.save(path("points.v3d")));
+
+    VDocument second;
+    ASSERT_TRUE(second.load(path("points.v3d")));
+    Vyk3dApp::IImage* read = second.imageList()->at(0);
+    EXPECT_TRUE(VLocked(read->calib())->isManual());
+    EXPECT_EQ(manualPoints(read), placed);
+    EXPECT_FALSE(read->isCalibrated()) << "the points changed since the calibration";
+
+    // Written without the points: the flag rebuilds them from the calibration's pairs, as before.
+    const Bytes saved = readFile(path("points.v3d"));
+    const Bytes older = withoutImageLeaf(saved, VCHUNK_CALIB_MANUAL_POINTS);
+    ASSERT_LT(older.size(), saved.size());
+    writeFile(path("older.v3d"), older);
+    VDocument third;
+    ASSERT_TRUE(third.load(path("older.v3d")));
+    EXPECT_EQ(manualPoints(third.imageList()->at(0)), rebuilt);
 }
 
 // The object mask the user emptied is saved empty and read back empty, not replaced by the
