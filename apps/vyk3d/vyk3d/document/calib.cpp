@@ -299,6 +299,80 @@ int findEllipse(const VykArray* ellipses, const VykVec2& point, double radius)
     return -1;
 }
 
+template <typename T> std::vector<T> copyOf(const VykArray* array)
+{
+    const int n = vyk_array_count(array);
+    std::vector<T> out(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        out[i] = *static_cast<const T*>(vyk_array_at(array, i));
+    return out;
+}
+
+constexpr int64_t kManualPointsHeader = 16; // chunk header, point count, ellipse count
+constexpr int64_t kPointBytes = 2 * 8;
+constexpr int64_t kEllipseBytes = 5 * 8;
+
+bool writeManualPoints(
+    const std::vector<VykVec2>& points, const std::vector<VykEllipse>& ellipses, VykStream* stream)
+{
+    // More than a reader takes is not written: the file stays readable, the points are rebuilt
+    // from the record.
+    constexpr size_t most = VCALIB_MAX_MANUAL_POINTS;
+    if (points.size() > most || ellipses.size() > most)
+        return false;
+    const int64_t size = kManualPointsHeader + kPointBytes * int64_t(points.size())
+        + kEllipseBytes * int64_t(ellipses.size());
+    VykChunk leaf { VCHUNK_CALIB_MANUAL_POINTS, static_cast<uint32_t>(size), 0, 0 };
+    if (!vyk_chunk_write_header(&leaf, stream) || !vyk_stream_write_s32(stream, int32_t(points.size()))
+        || !vyk_stream_write_s32(stream, int32_t(ellipses.size())))
+        return false;
+    for (const VykVec2& p : points)
+        if (!vyk_stream_write_double(stream, p.x) || !vyk_stream_write_double(stream, p.y))
+            return false;
+    for (const VykEllipse& e : ellipses)
+        if (!vyk_ellipse_write(&e, stream))
+            return false;
+    return true;
+}
+
+bool finite(const VykVec2& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+bool finite(const VykEllipse& e)
+{
+    return finite(e.axes) && finite(e.centre) && std::isfinite(e.angle);
+}
+
+// The payload of a manual points leaf of the given size. The counts are checked against the
+// leaf's size before anything is allocated, and the leaf lies inside the stream's data, so
+// nothing larger than the data is asked for.
+bool readManualPoints(
+    uint32_t size, VykStream* stream, std::vector<VykVec2>* points, std::vector<VykEllipse>* ellipses)
+{
+    if (size < kManualPointsHeader)
+        return false;
+    const int32_t n = vyk_stream_read_s32(stream);
+    const int32_t m = vyk_stream_read_s32(stream);
+    if (vyk_stream_error(stream) || n < 0 || m < 0 || n > VCALIB_MAX_MANUAL_POINTS
+        || m > VCALIB_MAX_MANUAL_POINTS
+        || kManualPointsHeader + kPointBytes * n + kEllipseBytes * m != int64_t(size))
+        return false;
+    points->resize(static_cast<size_t>(n));
+    for (VykVec2& p : *points) {
+        p.x = vyk_stream_read_double(stream);
+        p.y = vyk_stream_read_double(stream);
+        if (vyk_stream_error(stream) || !finite(p))
+            return false;
+    }
+    ellipses->resize(static_cast<size_t>(m));
+    for (VykEllipse& e : *ellipses)
+        if (!vyk_ellipse_read(&e, stream) || !finite(e))
+            return false;
+    return true;
+}
+
 } // namespace
 
 void VCalib::addPoint(const VykVec2& position, double radius)
@@ -393,9 +467,13 @@ bool VCalib::save(VykStream* stream, VykProgress* /*progress*/)
     if (d_->camera)
         ok = vyk_calib_write(d_->camera, stream) != 0;
     const bool manual = d_->points != nullptr;
+    const std::vector<VykVec2> points = copyOf<VykVec2>(d_->points);
+    const std::vector<VykEllipse> ellipses = copyOf<VykEllipse>(d_->ellipses);
     const std::vector<VCalibMarker> markers = d_->markers;
     unlock();
-    if (manual && !vyk_chunk_write_flag(VCHUNK_CALIB_MANUAL, 1, stream))
+    if (manual
+        && (!vyk_chunk_write_flag(VCHUNK_CALIB_MANUAL, 1, stream)
+            || !writeManualPoints(points, ellipses, stream)))
         return false;
     // A marker that cannot be written is lost with the stream's state; the caller's next write
     // reports it.
@@ -447,6 +525,32 @@ bool VCalib::loadMarker(VykStream* stream, VykProgress* progress)
         d_->markers.emplace_back(position, name);
     vyk_string_free(name);
     return ok;
+}
+
+bool VCalib::loadManualPoints(const VykChunk* leaf, VykStream* stream)
+{
+    std::vector<VykVec2> points;
+    std::vector<VykEllipse> ellipses;
+    if (!leaf || !readManualPoints(leaf->size, stream, &points, &ellipses))
+        return false;
+    VykArray* pointArray = vyk_vec2array_new(int(points.size()) + 1);
+    VykArray* ellipseArray = vyk_array_new(sizeof(VykEllipse), int(ellipses.size()) + 5);
+    bool ok = pointArray && ellipseArray;
+    for (const VykVec2& p : points)
+        ok = ok && vyk_vec2array_append(pointArray, &p);
+    for (const VykEllipse& e : ellipses)
+        ok = ok && vyk_array_append(ellipseArray, &e);
+    if (!ok) {
+        vyk_vec2array_free(pointArray);
+        vyk_array_free(ellipseArray);
+        return false;
+    }
+    std::lock_guard guard(d_->mutex);
+    vyk_vec2array_free(d_->points);
+    vyk_array_free(d_->ellipses);
+    d_->points = pointArray;
+    d_->ellipses = ellipseArray;
+    return true;
 }
 
 Vcom::Signal<VCalib*>* VCalib::changedSignal()

@@ -13,8 +13,9 @@
 // new VykView for the caller to free.
 //
 // Threads: a recursive mutex guards everything. Callers hold it (lock/unlock, or the image's
-// calib()) around every access; only save() and loadMarker() lock by themselves. The changed
-// signal runs in the thread that made the change, while that thread holds the lock.
+// calib()) around every access; only save(), loadMarker() and loadManualPoints() lock by
+// themselves. The changed signal runs in the thread that made the change, while that thread holds
+// the lock.
 #pragma once
 
 #include "component/signal.h"
@@ -29,6 +30,7 @@
 
 struct VykArray;
 struct VykCalib;
+struct VykChunk;
 struct VykEllipse;
 struct VykProgress;
 struct VykStream;
@@ -36,6 +38,12 @@ struct VykString;
 struct VykView;
 
 constexpr unsigned VCHUNK_CALIB_MANUAL = 0x2400u;
+// The manual points and ellipses as they are: int32 n, int32 m, n points (x, y), then m ellipses
+// (5 doubles each); size 16 + 16 n + 40 m. Written after the manual flag.
+constexpr unsigned VCHUNK_CALIB_MANUAL_POINTS = 0x2410u;
+// Points or ellipses in one manual points leaf: far more than anyone places by hand, or than a
+// calibration record carries.
+constexpr int VCALIB_MAX_MANUAL_POINTS = 1 << 16;
 constexpr unsigned VCHUNK_CALIB_MARKER = 0x80002300u;
 constexpr unsigned VCHUNK_CALIB_MARKER_NAME = 0x2310u;
 constexpr unsigned VCHUNK_CALIB_MARKER_POSITION = 0x2320u;
@@ -118,13 +126,18 @@ public:
     // Points, ellipses, markers and record follow pixels scaled by factor.
     void scale(double factor);
 
-    // The calibration's share of the image record: the record's chunk, the manual flag and one
-    // container per marker. The result is the record's write (true without a record) and the
-    // manual flag's.
+    // The calibration's share of the image record: the record's chunk, the manual flag with the
+    // manual points and ellipses, and one container per marker. The result is the record's write
+    // (true without a record) and those of the manual flag and points.
     bool save(VykStream* stream, VykProgress* progress);
     // Reads one marker container at the stream position and appends the marker; false when the
     // chunk is damaged, has no name, or the progress reports a cancel.
     bool loadMarker(VykStream* stream, VykProgress* progress);
+    // Reads the manual points leaf that vyk_chunk_next has just stopped on: switches manual
+    // calibration on and makes its points and ellipses those of the leaf, in their order. False,
+    // with nothing changed, for a leaf whose counts disagree with its size or exceed
+    // VCALIB_MAX_MANUAL_POINTS, or that holds a value that is not finite.
+    bool loadManualPoints(const VykChunk* leaf, VykStream* stream);
 
     Vcom::Signal<VCalib*>* changedSignal();
 

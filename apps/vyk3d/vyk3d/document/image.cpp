@@ -140,6 +140,11 @@ void VImage::worldMatrix(VykMat4* matrix)
 
 void VImage::setPixels(VykImage* pixels, bool alphaIsMask)
 {
+    takePixels(pixels, alphaIsMask, false);
+}
+
+void VImage::takePixels(VykImage* pixels, bool alphaIsMask, bool maskStored)
+{
     if (!pixels)
         return;
     // Pixels lent out by acquirePixels stay alive until they are released.
@@ -165,9 +170,9 @@ void VImage::setPixels(VykImage* pixels, bool alphaIsMask)
             *mask = *mask > 126 ? 1 : 0;
             any = any || *mask;
         }
-        if (!any)
+        if (!any && !maskStored)
             autoMask();
-    } else if (!hasMask()) {
+    } else if (!maskStored && !hasMask()) {
         autoMask();
     }
 
@@ -302,8 +307,8 @@ bool VImage::setData(const VykImage* source, bool maskChanged)
     if (!pixels)
         return false;
     // A source of another size or format would be read past its end.
-    if (!source || !source->pixels || source->format != pixels->format
-        || source->width != pixels->width || source->height != pixels->height)
+    if (!source || !source->pixels || source->format != pixels->format || source->width != pixels->width
+        || source->height != pixels->height)
         return false;
     std::memcpy(pixels->pixels, source->pixels, static_cast<size_t>(pixels->width) * pixels->height * 4);
     d_->touched();

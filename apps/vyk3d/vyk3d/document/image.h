@@ -161,6 +161,9 @@ private:
     struct Data;
     Data* d_;
 
+    // setPixels, where maskStored says that the fourth byte is a mask the user kept: an empty one
+    // stays empty instead of being replaced by the automatic mask.
+    void takePixels(VykImage* pixels, bool alphaIsMask, bool maskStored);
     void onCalibChanged(VCalib* calib);
     void emitMaskSignals(unsigned maskBits);
     void rebuildThumbnail();

@@ -75,8 +75,9 @@ void showLoadText(VykProgress* progress, const Vfc::String& name)
 {
     if (!progress)
         return;
-    const QString text = QCoreApplication::translate("VImage", "Loading image %1", "ACN_LoadImages:LoadInfo_MSG")
-                             .arg(VqtString(name).toQString());
+    const QString text
+        = QCoreApplication::translate("VImage", "Loading image %1", "ACN_LoadImages:LoadInfo_MSG")
+              .arg(VqtString(name).toQString());
     vyk_progress_set_text(progress, text.toUtf8().constData());
 }
 
@@ -173,7 +174,8 @@ bool VImage::read(VykStream* stream, VykProgress* progress)
             if (!image || vyk_stream_read(stream, image->pixels, n) != n)
                 return false;
             pendingScale = storedScale(image.get());
-            setPixels(image.release(), true);
+            // Raw pixels always carry their alpha: the mask as stored, an empty one included.
+            takePixels(image.release(), true, true);
             break;
         }
         case VCHUNK_IMAGE_NO_TEXTURE:
@@ -202,8 +204,11 @@ bool VImage::read(VykStream* stream, VykProgress* progress)
             if (!image)
                 return false;
             pendingScale = storedScale(image);
-            // The older record stores an opacity, the newer one the mask byte itself.
-            setPixels(image, record.tag == VCHUNK_IMAGE_PNG_ALPHA);
+            // The older record stores an opacity, the newer one the mask byte itself. Either is the
+            // mask the user left, also when it is empty; only a picture without an alpha channel
+            // (the decoder gives gray or RGB) carries none and gets the automatic mask.
+            const bool maskStored = image->format == VYK_PIXEL_RGBA32;
+            takePixels(image, record.tag == VCHUNK_IMAGE_PNG_ALPHA, maskStored);
             break;
         }
         case VCHUNK_IMAGE_NAME:
@@ -227,6 +232,11 @@ bool VImage::read(VykStream* stream, VykProgress* progress)
         }
         case VCHUNK_CALIB_MANUAL:
             VLocked<VCalib>::acquire(d_->calib.get())->enableManual(true);
+            break;
+        case VCHUNK_CALIB_MANUAL_POINTS:
+            // Follows the manual flag and replaces the points it rebuilt from the record.
+            if (!d_->calib->loadManualPoints(&record, stream))
+                return false;
             break;
         case VYK_CHUNK_CALIB: {
             VykCalib* camera = vyk_calib_new();

@@ -1,16 +1,24 @@
 // Writes the seeds of the project file's fuzz target (fuzz/corpus_project): the project as the
-// program saves it at each stage of the pipeline, from six small photographs of a ball. Disabled;
-// run it by hand when the file's records change, from the source folder:
+// program saves it at each stage of the pipeline, from six small photographs of a ball, and one
+// photograph with points placed by hand, whose image record is also a seed of the image record's
+// target (fuzz/corpus_image). Disabled; run it by hand when the file's records change, from the
+// source folder:
 //   VYK_SEED_DIR=apps/vyk3d/vyk3d/document/tests/fuzz/corpus_project
+//   VYK_IMAGE_SEED_DIR=apps/vyk3d/vyk3d/document/tests/fuzz/corpus_image
 //   build/sanitize/apps/vyk3d/vyk3d/document/tests/doc_tests --gtest_also_run_disabled_tests
 //   --gtest_filter='FuzzSeeds.*'
 #include "pipeline_test_support.h"
 
+#include "apps/vyk3d/vyk3d/document/calib.h"
+#include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/mesh_holder.h"
+#include "calibration/conic.h"
+#include "libvyk/stream_memory.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -25,9 +33,9 @@ constexpr int kCount = 6, kWidth = 48, kHeight = 36;
 
 // The photographs of the ball, shaded so that their pictures are not flat; calibrated ones carry
 // the camera that took them.
-void addPhotographs(VDocument& doc, bool calibrated)
+void addPhotographs(VDocument& doc, bool calibrated, int count = kCount)
 {
-    for (const voxel_test::Camera& camera : voxel_test::ring(kCount, { 0, 0, 1 }, 6.0, kWidth, kHeight, 30)) {
+    for (const voxel_test::Camera& camera : voxel_test::ring(count, { 0, 0, 1 }, 6.0, kWidth, kHeight, 30)) {
         Vyk3dApp::IImage* image = nullptr;
         Vcom::createInstance(
             CLSID_VImage, Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&image), __FILE__, __LINE__);
@@ -102,6 +110,41 @@ TEST(FuzzSeeds, DISABLED_ProjectFilesOfEveryStage)
     save(doc, "mesh.v3d");
     ASSERT_TRUE(reach(8, [&] { return doc.hasTexture(); }));
     save(doc, "texture.v3d");
+}
+
+// One calibrated photograph with points placed by hand: two with the ellipses found under them
+// and one without.
+TEST(FuzzSeeds, DISABLED_ProjectWithPointsPlacedByHand)
+{
+    const char* folder = std::getenv("VYK_SEED_DIR");
+    if (!folder || !*folder)
+        GTEST_SKIP() << "VYK_SEED_DIR not set";
+    VDocument doc;
+    addPhotographs(doc, true, 1);
+    Vyk3dApp::IImage* image = doc.imageList()->at(0);
+    doc.setManualCalibration(image, true);
+    {
+        VLocked calib(image->calib());
+        const VykEllipse ellipses[2] = { { { 3, 2.5 }, { 12, 10 }, 0.3 }, { { 2, 2 }, { 30.5, 24 }, 0 } };
+        calib->movePoint(ellipses[0].centre, &ellipses[0], 1);
+        calib->addPoint({ 40, 8 }, 1);
+        calib->movePoint(ellipses[1].centre, &ellipses[1], 1);
+    }
+    const QString path = QDir(QString::fromUtf8(folder)).filePath(QStringLiteral("manual_points.v3d"));
+    ASSERT_TRUE(doc.save(path));
+    std::printf("manual_points.v3d: %lld bytes\n", static_cast<long long>(QFileInfo(path).size()));
+
+    const char* imageFolder = std::getenv("VYK_IMAGE_SEED_DIR");
+    if (!imageFolder || !*imageFolder)
+        return;
+    VykStream* stream = vyk_memstream_new(nullptr, 1 << 16);
+    ASSERT_TRUE(image->write(stream, nullptr));
+    QFile record(QDir(QString::fromUtf8(imageFolder)).filePath(QStringLiteral("record_manual_points.bin")));
+    ASSERT_TRUE(record.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    record.write(
+        reinterpret_cast<const char*>(vyk_memstream_get_data(stream)), vyk_memstream_get_size(stream));
+    std::printf("record_manual_points.bin: %lld bytes\n", static_cast<long long>(record.size()));
+    vyk_memstream_free(stream);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "apps/vyk3d/vyk3d/document/calib.h"
 #include "apps/vyk3d/vyk3d/document/tests/doc_test_support.h"
 #include "calibration/calib_record.h"
+#include "calibration/conic.h"
 #include "libvqt/vqtcore/vqt_string.h"
 #include "libvyk/array.h"
 #include "libvyk/chunk.h"
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 namespace {
 
@@ -82,7 +84,8 @@ bool readInto(Vyk3dApp::IImage* image, Bytes bytes)
 }
 
 // The leaves directly inside the record: (tag, size) in file order, and the payload of one tag.
-std::vector<std::pair<uint32_t, uint32_t>> leaves(const Bytes& record, uint32_t want = 0, Bytes* payload = nullptr)
+std::vector<std::pair<uint32_t, uint32_t>> leaves(
+    const Bytes& record, uint32_t want = 0, Bytes* payload = nullptr)
 {
     std::vector<std::pair<uint32_t, uint32_t>> out;
     size_t at = 8;
@@ -110,8 +113,9 @@ class ImageRecord : public doc_test::NoLeftoverComponents
 TEST_F(ImageRecord, WriteThenReadRestoresEveryStoredField)
 {
     ImageRef image;
-    image->setPixels(makeImage(30, 20, [](int x, int y) { return (uint32_t((x * y) % 16) << 24) | (x * 8 << 8) | y; })
-                         .release(),
+    image->setPixels(
+        makeImage(30, 20, [](int x, int y) { return (uint32_t((x * y) % 16) << 24) | (x * 8 << 8) | y; })
+            .release(),
         false);
     Vcom::IName* name = nullptr;
     ASSERT_TRUE(image->QueryInterface(Vcom::IID_IName, reinterpret_cast<void**>(&name)));
@@ -171,9 +175,11 @@ TEST_F(ImageRecord, WriteThenReadRestoresEveryStoredField)
     EXPECT_TRUE(calib->isCalibrated());
     EXPECT_EQ(calib->camera()->intrinsic.m[0], 900);
     EXPECT_EQ(calib->camera()->mean_error, 0.25);
-    // The manual points are rebuilt from the record's pairs, which hold none here.
+    // The manual point comes back, not rebuilt from the record's pairs (which hold none here).
     EXPECT_TRUE(calib->isManual());
-    EXPECT_EQ(vyk_vec2array_count(calib->points()), 0);
+    ASSERT_EQ(vyk_vec2array_count(calib->points()), 1);
+    EXPECT_EQ(vyk_vec2array_at(calib->points(), 0)->x, 3);
+    EXPECT_EQ(vyk_vec2array_at(calib->points(), 0)->y, 4);
     ASSERT_EQ(calib->markers().size(), 1u);
     EXPECT_EQ(calib->markers().front().position().x, 10.0);
     calib->unlock();
@@ -261,7 +267,8 @@ TEST_F(ImageRecord, LargePictureReadsAt1024WithTheCalibrationScaledByHalf)
     std::memset(big->pixels, 1, static_cast<size_t>(2048) * 1536 * 4);
     VykStream* png = vyk_memstream_new(nullptr, 1 << 16);
     ASSERT_TRUE(vyk_image_write_png(big.get(), png, 1));
-    const Bytes pngBytes(vyk_memstream_get_data(png), vyk_memstream_get_data(png) + vyk_memstream_get_size(png));
+    const Bytes pngBytes(
+        vyk_memstream_get_data(png), vyk_memstream_get_data(png) + vyk_memstream_get_size(png));
     vyk_memstream_free(png);
 
     VykCalib* record = vyk_calib_new();
@@ -275,7 +282,8 @@ TEST_F(ImageRecord, LargePictureReadsAt1024WithTheCalibrationScaledByHalf)
     vyk_calib_free(record);
 
     ImageRef image;
-    ASSERT_TRUE(readInto(image.get(), chunk(VCHUNK_IMAGE, chunk(VCHUNK_IMAGE_PNG_MASK, pngBytes) + calibBytes)));
+    ASSERT_TRUE(
+        readInto(image.get(), chunk(VCHUNK_IMAGE, chunk(VCHUNK_IMAGE_PNG_MASK, pngBytes) + calibBytes)));
     EXPECT_EQ(image->width(), 1024);
     EXPECT_EQ(image->height(), 768);
     VCalib* calib = image->calib();
@@ -302,9 +310,12 @@ TEST_F(ImageRecord, DamagedRecordsFailCleanly)
         { "raw pixels whose size overflows 32 bits",
             chunk(VCHUNK_IMAGE, chunk(VCHUNK_IMAGE_SIZE, hugeRaw) + chunk(VCHUNK_IMAGE_RGBA, Bytes(8, 0))) },
         { "raw pixels before any size", chunk(VCHUNK_IMAGE, chunk(VCHUNK_IMAGE_RGBA, Bytes(8, 0))) },
-        { "8-bit name without terminator in 128 bytes", chunk(VCHUNK_IMAGE, chunk(VCHUNK_IMAGE_NAME8, unterminated)) },
-        { "8-bit name of the wrong size", chunk(VCHUNK_IMAGE, chunk(VCHUNK_IMAGE_NAME8, Bytes { 'a', 0, 0 })) },
-        { "name without terminator in its leaf", chunk(VCHUNK_IMAGE, chunk(VCHUNK_IMAGE_NAME, Bytes { 'a', 0 }) + name) },
+        { "8-bit name without terminator in 128 bytes",
+            chunk(VCHUNK_IMAGE, chunk(VCHUNK_IMAGE_NAME8, unterminated)) },
+        { "8-bit name of the wrong size",
+            chunk(VCHUNK_IMAGE, chunk(VCHUNK_IMAGE_NAME8, Bytes { 'a', 0, 0 })) },
+        { "name without terminator in its leaf",
+            chunk(VCHUNK_IMAGE, chunk(VCHUNK_IMAGE_NAME, Bytes { 'a', 0 }) + name) },
         { "name of the wrong size", chunk(VCHUNK_IMAGE, chunk(VCHUNK_IMAGE_NAME, utf16("x") + Bytes(2, 0))) },
         { "flag with a payload", chunk(VCHUNK_IMAGE, chunk(VCHUNK_IMAGE_NO_VOXEL, Bytes(4, 0))) },
         { "PNG that does not decode", chunk(VCHUNK_IMAGE, chunk(VCHUNK_IMAGE_PNG_MASK, Bytes(40, 7))) },
@@ -349,6 +360,133 @@ TEST_F(ImageRecord, DamagedRecordsFailCleanly)
     for (size_t n = 0; n < valid.size(); ++n) {
         ImageRef image;
         EXPECT_FALSE(readInto(image.get(), Bytes(valid.begin(), valid.begin() + n))) << n;
+    }
+}
+
+// A manual points leaf: the counts n and m, then the doubles as given (which need not match them).
+Bytes manualPointsLeaf(int32_t n, int32_t m, const std::vector<double>& values)
+{
+    Bytes payload;
+    put32(payload, static_cast<uint32_t>(n));
+    put32(payload, static_cast<uint32_t>(m));
+    for (double v : values) {
+        uint8_t bytes[8];
+        std::memcpy(bytes, &v, 8);
+        payload.insert(payload.end(), bytes, bytes + 8);
+    }
+    return chunk(VCHUNK_CALIB_MANUAL_POINTS, payload);
+}
+
+TEST_F(ImageRecord, ManualPointsLeafReadsInOrderOrFailsTheRecord)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const int most = VCALIB_MAX_MANUAL_POINTS;
+    struct Case {
+        const char* what;
+        Bytes leaf;
+        bool reads;
+    };
+    const Case cases[] = {
+        { "two points, one ellipse", manualPointsLeaf(2, 1, { 5, 6, 1, 2, 3, 2, 1, 2, 0.5 }), true },
+        { "no points", manualPointsLeaf(0, 0, {}), true },
+        { "leaf shorter than its counts", chunk(VCHUNK_CALIB_MANUAL_POINTS, Bytes(4, 0)), false },
+        { "point count beyond the leaf", manualPointsLeaf(2, 0, { 1, 2 }), false },
+        { "ellipse count beyond the leaf", manualPointsLeaf(0, 1, { 1, 2, 3, 4 }), false },
+        { "leaf longer than its counts", manualPointsLeaf(1, 0, { 1, 2, 3 }), false },
+        // -16 bytes of points and 40 of ellipses add up to the leaf's size.
+        { "negative point count", manualPointsLeaf(-1, 1, { 1, 2, 3 }), false },
+        { "negative ellipse count", manualPointsLeaf(5, -2, {}), false },
+        // 16 x 2^28 bytes wrap to 0 in 32 bits.
+        { "point bytes wrapping 32 bits", manualPointsLeaf(1 << 28, 0, {}), false },
+        { "more points than a leaf may hold",
+            manualPointsLeaf(most + 1, 0, std::vector<double>(2 * (most + 1), 1.0)), false },
+        { "more ellipses than a leaf may hold",
+            manualPointsLeaf(0, most + 1, std::vector<double>(5 * (most + 1), 1.0)), false },
+        { "point not a number", manualPointsLeaf(1, 0, { 1, nan }), false },
+        { "ellipse of infinite angle", manualPointsLeaf(0, 1, { 1, 2, 3, 4, inf }), false },
+        { "ellipse of infinite axis", manualPointsLeaf(0, 1, { -inf, 2, 3, 4, 0 }), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageRef image;
+        EXPECT_EQ(
+            readInto(image.get(), chunk(VCHUNK_IMAGE, chunk(VCHUNK_CALIB_MANUAL, {}) + c.leaf)), c.reads);
+    }
+
+    // Without the manual flag, the leaf switches manual calibration on by itself.
+    ImageRef image;
+    ASSERT_TRUE(readInto(image.get(), chunk(VCHUNK_IMAGE, cases[0].leaf)));
+    VCalib* calib = image->calib();
+    ASSERT_TRUE(calib->isManual());
+    ASSERT_EQ(vyk_vec2array_count(calib->points()), 2);
+    EXPECT_EQ(vyk_vec2array_at(calib->points(), 0)->x, 5);
+    EXPECT_EQ(vyk_vec2array_at(calib->points(), 1)->y, 2);
+    ASSERT_EQ(vyk_array_count(calib->correspondences()), 1);
+    const auto* ellipse = static_cast<const VykEllipse*>(vyk_array_at(calib->correspondences(), 0));
+    EXPECT_EQ(ellipse->axes.x, 3);
+    EXPECT_EQ(ellipse->centre.y, 2);
+    EXPECT_EQ(ellipse->angle, 0.5);
+    calib->unlock();
+}
+
+// A mask the record stores is the user's, empty or not; only a picture that stores no fourth
+// byte gets the automatic mask, as it always did.
+TEST_F(ImageRecord, StoredMaskStaysEvenEmptyAndOnlyAPictureWithoutAlphaGetsTheAutomaticOne)
+{
+    // A dark square on a light background, mask bytes 0: what the automatic mask finds is plain.
+    const int w = 40, h = 30;
+    const auto colour = [&](int x, int y) {
+        return x > w / 4 && x < 3 * w / 4 && y > h / 4 && y < 3 * h / 4 ? uint8_t(0x20) : uint8_t(0xe0);
+    };
+    const auto picture = [&](VykPixelFormat format) {
+        ImagePtr image(vyk_image_new(format, w, h));
+        const int bytes = format == VYK_PIXEL_RGBA32 ? 4 : 3;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t* p = image->pixels + (static_cast<size_t>(y) * w + x) * bytes;
+                std::memset(p, colour(x, y), 3);
+                if (bytes == 4)
+                    p[3] = 0;
+            }
+        return image;
+    };
+    const auto png = [](const VykImage* image) {
+        VykStream* s = vyk_memstream_new(nullptr, 1 << 16);
+        EXPECT_TRUE(vyk_image_write_png(image, s, 1));
+        Bytes bytes(vyk_memstream_get_data(s), vyk_memstream_get_data(s) + vyk_memstream_get_size(s));
+        vyk_memstream_free(s);
+        return bytes;
+    };
+    const ImagePtr rgba = picture(VYK_PIXEL_RGBA32);
+    const ImagePtr rgb = picture(VYK_PIXEL_RGB24);
+    Bytes size;
+    put32(size, w);
+    put32(size, h);
+    struct Case {
+        const char* what;
+        Bytes pixels;
+        bool automatic;
+    };
+    const Case cases[] = {
+        { "mask byte PNG, mask empty", chunk(VCHUNK_IMAGE_PNG_MASK, png(rgba.get())), false },
+        { "opacity PNG, all transparent", chunk(VCHUNK_IMAGE_PNG_ALPHA, png(rgba.get())), false },
+        { "raw pixels of alpha 0",
+            chunk(VCHUNK_IMAGE_SIZE, size)
+                + chunk(
+                    VCHUNK_IMAGE_RGBA, Bytes(rgba->pixels, rgba->pixels + static_cast<size_t>(w) * h * 4)),
+            false },
+        { "mask byte PNG without alpha", chunk(VCHUNK_IMAGE_PNG_MASK, png(rgb.get())), true },
+        { "opacity PNG without alpha", chunk(VCHUNK_IMAGE_PNG_ALPHA, png(rgb.get())), true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageRef image;
+        ASSERT_TRUE(readInto(image.get(), chunk(VCHUNK_IMAGE, c.pixels)));
+        const Vyk3dApp::PixelLoan pixels(image.impl());
+        ASSERT_EQ(pixels->width, w);
+        EXPECT_EQ(maskAt(pixels.get(), 0, 0), 0);
+        EXPECT_EQ(maskAt(pixels.get(), w / 2, h / 2), c.automatic ? 1 : 0);
     }
 }
 

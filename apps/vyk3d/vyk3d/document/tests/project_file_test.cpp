@@ -12,6 +12,9 @@
 #include "libvqt/vqt/tests/support/vqt_test_support.h"
 #include "libvqt/vqtcore/undo_stack.h"
 #include "libvqt/vqtcore/vqt_string.h"
+#include "libvyk/array.h"
+#include "libvyk/mem.h"
+#include "libvyk/vec_array.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -326,11 +330,14 @@ TEST_F(ProjectFile, DamagedRecordsFailTheLoadAndChangeNothing)
         { "settings leaf of the wrong size", 0x80001100u,
             chunk(0x80001100u, leaf32(0x1102, 7) + leaf32(0x1109, 64, 16)) },
         { "settings leaf running past its record", 0x80001100u,
-            chunk(0x80001100u, leaf32(0x1109, 1024) + [] {
-                Bytes leaf = leaf32(0x1102, 7);
-                put32(leaf, 4, 40);
-                return leaf;
-            }()) },
+            chunk(
+                0x80001100u,
+                leaf32(0x1109, 1024) +
+                    [] {
+                        Bytes leaf = leaf32(0x1102, 7);
+                        put32(leaf, 4, 40);
+                        return leaf;
+                    }()) },
         { "settings of texture width 0 and then a damaged leaf", 0x80001100u,
             chunk(0x80001100u, leaf32(0x1109, 0) + leaf32(0x1110, 1u << 31) + leaf32(0x1104, 0)) },
         { "pattern of a negative width", 0x80001200u,
@@ -705,6 +712,172 @@ TEST_F(ProjectFile, ProjectWrittenFromTheLayoutLoads)
     EXPECT_EQ(group->planeCount(), 1);
 }
 
+// Adds a photograph made from pixels (BGRA, the fourth byte the mask byte as it is) and returns it.
+Vyk3dApp::IImage* addPhotograph(VDocument& doc, VykImage* pixels, VykCalib* record = nullptr)
+{
+    Vyk3dApp::IImage* image = nullptr;
+    Vcom::createInstance(
+        CLSID_VImage, Vyk3dApp::IID_IImage, reinterpret_cast<void**>(&image), __FILE__, __LINE__);
+    image->setPixels(pixels, false);
+    if (record)
+        image->setCalibration(record);
+    image->setGroupName(QStringLiteral("objects"));
+    doc.addImage(image);
+    image->Release();
+    doc.imageList()->setCurrent(doc.imageList()->count() - 1);
+    return doc.imageList()->current();
+}
+
+// The manual points and their ellipses as numbers in array order: x, y per point; axes, centre and
+// angle per ellipse.
+std::pair<std::vector<double>, std::vector<double>> manualPoints(Vyk3dApp::IImage* image)
+{
+    VLocked calib(image->calib());
+    std::vector<double> points, ellipses;
+    for (int i = 0; i < vyk_vec2array_count(calib->points()); ++i) {
+        const VykVec2* p = vyk_vec2array_at(calib->points(), i);
+        points.insert(points.end(), { p->x, p->y });
+    }
+    for (int i = 0; i < vyk_array_count(calib->correspondences()); ++i) {
+        const auto* e = static_cast<const VykEllipse*>(vyk_array_at(calib->correspondences(), i));
+        ellipses.insert(ellipses.end(), { e->axes.x, e->axes.y, e->centre.x, e->centre.y, e->angle });
+    }
+    return { points, ellipses };
+}
+
+// The file as a writer that did not know the leaf would have made it: the leaf taken out of every
+// image record.
+Bytes withoutImageLeaf(const Bytes& file, uint32_t tag)
+{
+    Bytes top;
+    for (const Bytes& child : childrenOf(file)) {
+        if (get32(child, 0) != VCHUNK_IMAGE) {
+            top = top + child;
+            continue;
+        }
+        Bytes record;
+        for (const Bytes& leaf : childrenOf(child)) {
+            if (get32(leaf, 0) != tag)
+                record = record + leaf;
+        }
+        top = top + chunk(VCHUNK_IMAGE, record);
+    }
+    return chunk(0x80443356u, top);
+}
+
+// Points placed, removed and dragged by hand since the last calibration come back as the user left
+// them, each with the ellipse found under it or none; a file without them still has them rebuilt
+// from the calibration's pairs.
+TEST_F(ProjectFile, PointsPlacedByHandComeBackWhereTheyWereWithTheirEllipses)
+{
+    // A light photograph with two dark discs, where a click finds an ellipse, and a calibration
+    // whose pairs and ellipse the manual points start from.
+    const int w = 640, h = 480;
+    const struct {
+        double x, y;
+    } discs[] = { { 120, 100 }, { 300, 220 } };
+    VykImage* pixels = vyk_image_new(VYK_PIXEL_BGRA32, w, h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            bool ink = false;
+            for (const auto& d : discs)
+                ink = ink || (x - d.x) * (x - d.x) + (y - d.y) * (y - d.y) <= 14 * 14;
+            uint8_t* p = pixels->pixels + (size_t(y) * w + x) * 4;
+            p[0] = p[1] = p[2] = ink ? 30 : 220;
+            p[3] = 1;
+        }
+    }
+    const VykVec2 pairs[2] = { { 40, 300 }, { 400, 50 } };
+    const VykEllipse pairEllipse = { { 6, 4 }, pairs[0], 0.25 };
+    VykCalib* record = vyk_calib_new();
+    record->calibrated = 1;
+    record->intrinsic.m[0] = 800;
+    record->intrinsic.m[5] = -800;
+    record->pair_count = 2;
+    record->pair_image = static_cast<VykVec2*>(vyk_mem_calloc(sizeof pairs));
+    record->pair_model = static_cast<VykVec3*>(vyk_mem_calloc(2 * sizeof(VykVec3)));
+    std::memcpy(record->pair_image, pairs, sizeof pairs);
+    record->ellipse_count = 1;
+    record->ellipse_image = static_cast<VykEllipse*>(vyk_mem_calloc(sizeof(VykEllipse)));
+    record->ellipse_model = static_cast<VykEllipse*>(vyk_mem_calloc(sizeof(VykEllipse)));
+    *record->ellipse_image = pairEllipse;
+
+    VDocument first;
+    Vyk3dApp::IImage* image = addPhotograph(first, pixels, record);
+    first.setManualCalibration(image, true);
+    const auto rebuilt = manualPoints(image);
+    ASSERT_EQ(rebuilt.first, (std::vector<double> { 40, 300, 400, 50 }));
+    first.clickManualPoint(image, 120, 100, 6); // on a disc: a point with its ellipse
+    first.clickManualPoint(image, 300, 220, 6);
+    first.clickManualPoint(image, 200, 320, 6); // on the table: a point without one
+    first.clickManualPoint(image, 401, 51, 6); // on a pair's point: removed
+    VykVec2 start;
+    ASSERT_TRUE(first.takeManualPoint(image, 200, 320, 6, &start));
+    {
+        VLocked calib(image->calib());
+        VCalib* held = calib.get();
+        calib.unlock();
+        first.dropManualPoint(held, 230.5, 310.25, start);
+    }
+    const auto placed = manualPoints(image);
+    ASSERT_EQ(placed.first.size(), 8u);
+    ASSERT_EQ(placed.second.size(), 15u) << "an ellipse found under each disc";
+    EXPECT_EQ(std::vector<double>(placed.first.begin() + 6, placed.first.end()),
+        (std::vector<double> { 230.5, 310.25 }));
+    ASSERT_TRUE(first.save(path("points.v3d")));
+
+    VDocument second;
+    ASSERT_TRUE(second.load(path("points.v3d")));
+    Vyk3dApp::IImage* read = second.imageList()->at(0);
+    EXPECT_TRUE(VLocked(read->calib())->isManual());
+    EXPECT_EQ(manualPoints(read), placed);
+    EXPECT_FALSE(read->isCalibrated()) << "the points changed since the calibration";
+
+    // Written without the points: the flag rebuilds them from the calibration's pairs, as before.
+    const Bytes saved = readFile(path("points.v3d"));
+    const Bytes older = withoutImageLeaf(saved, VCHUNK_CALIB_MANUAL_POINTS);
+    ASSERT_LT(older.size(), saved.size());
+    writeFile(path("older.v3d"), older);
+    VDocument third;
+    ASSERT_TRUE(third.load(path("older.v3d")));
+    EXPECT_EQ(manualPoints(third.imageList()->at(0)), rebuilt);
+}
+
+// The object mask the user emptied is saved empty and read back empty, not replaced by the
+// automatic mask.
+TEST_F(ProjectFile, AnEmptiedObjectMaskComesBackEmpty)
+{
+    // A dark square on a light background, where the automatic mask would find an object.
+    const int w = 40, h = 30;
+    VykImage* pixels = vyk_image_new(VYK_PIXEL_BGRA32, w, h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const bool inside = x > w / 4 && x < 3 * w / 4 && y > h / 4 && y < 3 * h / 4;
+            uint8_t* p = pixels->pixels + (size_t(y) * w + x) * 4;
+            p[0] = p[1] = p[2] = inside ? 0x20 : 0xe0;
+            p[3] = inside ? 1 : 0;
+        }
+    }
+    VDocument first;
+    Vyk3dApp::IImage* image = addPhotograph(first, pixels);
+    const auto objectPixels = [](Vyk3dApp::IImage* of) {
+        VykImage* plane = of->maskPlane(0);
+        const long n = std::count_if(
+            plane->pixels, plane->pixels + plane->width * plane->height, [](uint8_t v) { return v != 0; });
+        vyk_image_free(plane);
+        return n;
+    };
+    ASSERT_GT(objectPixels(image), 0);
+    first.clearMask();
+    ASSERT_EQ(objectPixels(image), 0);
+    ASSERT_TRUE(first.save(path("empty.v3d")));
+
+    VDocument second;
+    ASSERT_TRUE(second.load(path("empty.v3d")));
+    ASSERT_EQ(second.imageList()->count(), 1);
+    EXPECT_EQ(objectPixels(second.imageList()->at(0)), 0);
+}
+
 TEST(ProjectTexts, SaveAndPasteKeysHaveEnglishAndGermanTexts)
 {
     const char* keys[][2] = {
@@ -719,7 +892,8 @@ TEST(ProjectTexts, SaveAndPasteKeysHaveEnglishAndGermanTexts)
         for (const auto& key : keys) {
             const QString text = translator.translate(key[0], key[1]);
             EXPECT_FALSE(text.isEmpty()) << language << " " << key[0] << ":" << key[1];
-            EXPECT_EQ(text.contains(QStringLiteral("%1")), std::string(key[1]) == "Progress_MSG") << text.toStdString();
+            EXPECT_EQ(text.contains(QStringLiteral("%1")), std::string(key[1]) == "Progress_MSG")
+                << text.toStdString();
         }
     }
 }
