@@ -2,8 +2,8 @@
 // triangles (marching cubes of an ellipsoid body with a ball for a head and a notch cut out, border
 // cleared, 8 smoothing rounds). Build: input triangles per second, with one worker and with one per
 // processor (the set-up and the first costs run on the parallel jobs); the checksum counter of the
-// map and the renumbered triangles (every build starts the generator from 1) shows that both give the
-// same order. Extraction at 10 % and 1 % of the vertices: input triangles per second.
+// map and the renumbered triangles shows that both give the same order. Extraction at 10 % and 1 %
+// of the vertices: input triangles per second.
 // BM_PmBuildFigure24 builds on the 128^3 hull of the figure24 sample's true silhouettes, raw from
 // marching cubes and smoothed as the mesh step smooths it (48 rounds), carved over the box with the
 // hull builder's 10 % margin (about 136k triangles) or over the hull's own bounds (about 164k,
@@ -13,7 +13,6 @@
 #include "geometry/progressive_mesh.h"
 #include "geometry/smooth.h"
 #include "geometry/volume.h"
-#include "libvyk/random.h"
 
 #include "bench/bench_support.h"
 #include "bench/figure24.h"
@@ -71,11 +70,7 @@ void build_bench(benchmark::State& state, const V3dMesh* source, bool single)
         V3dMesh* mesh = v3d_mesh_duplicate(source);
         state.ResumeTiming();
         V3dVertexMap* map = nullptr;
-        // Every build draws its tie-breaks from the same start, so each run gives the same checksum.
-        runner.run([&] {
-            vyk_srand(1);
-            map = v3d_pm_build(mesh, nullptr, nullptr);
-        });
+        runner.run([&] { map = v3d_pm_build(mesh, nullptr, nullptr); });
         benchmark::DoNotOptimize(map);
         triangles += source->triangle_count;
         state.PauseTiming();
@@ -160,7 +155,8 @@ void BM_PmBuildFigure24(benchmark::State& state)
 
 [[maybe_unused]] const bool figure24_registered = [] {
     if (figure24::folder().empty()) {
-        std::fprintf(stderr, "figure24 sample not found (set VYK_FIGURE24_DIR): BM_PmBuildFigure24 left out\n");
+        std::fprintf(
+            stderr, "figure24 sample not found (set VYK_FIGURE24_DIR): BM_PmBuildFigure24 left out\n");
         return false;
     }
     benchmark::RegisterBenchmark("BM_PmBuildFigure24", BM_PmBuildFigure24)

@@ -6,13 +6,14 @@
 #include "libvyk/core.h"
 #include "libvyk/mem.h"
 #include "libvyk/progress.h"
-#include "libvyk/random.h"
 #include "libvyk/stream.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -213,7 +214,7 @@ struct V3dPmFace;
 struct V3dPmVertex {
     Vec position; // scaled
     float weight;
-    int index; // before renumbering
+    int index; // the record's number (see Build::number_records)
     V3dQuadric quadric;
     // Both lists hold their latest entry first; a removal keeps the order of the others.
     SmallList<V3dPmFace*, 10> triangles;
@@ -246,9 +247,33 @@ struct CostParts {
     bool broken = false;
 };
 
-inline double finish_cost(const CostParts& p)
+// The tie-break terms of one build: 15-bit values, draw k being a fixed function of k. Every build
+// draws the same values in the same order whatever its thread drew before, and a job of the first
+// costs starts at any draw without drawing the ones before it.
+class TieBreaks
 {
-    return p.final ? p.penalty : p.quadric + (p.penalty + vyk_rand() * kTieBreakScale);
+public:
+    explicit TieBreaks(uint64_t first = 0)
+        : next_(first)
+    {
+    }
+
+    int draw()
+    {
+        // The mixing steps of SplitMix64: consecutive counts give unrelated values.
+        uint64_t z = (next_++ + 1) * 0x9e3779b97f4a7c15u;
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+        return static_cast<int>((z ^ (z >> 31)) >> 49);
+    }
+
+private:
+    uint64_t next_;
+};
+
+inline double finish_cost(const CostParts& p, TieBreaks& ties)
+{
+    return p.final ? p.penalty : p.quadric + (p.penalty + ties.draw() * kTieBreakScale);
 }
 
 // Number of triangles in a's list that use b, counted up to limit.
@@ -680,7 +705,8 @@ __attribute__((always_inline)) inline FanLanes::Bits FanLanes::test_lanes(
                 normal[k] = lanes_of<Lane>(b.normal[k], h);
             }
             Mask pass, fail, broken;
-            classify_lanes(p, normal, shortest, pass, fail, broken, lanes_of<Lane>(lanes.wide_[i].squared_dot, h),
+            classify_lanes(p, normal, shortest, pass, fail, broken,
+                lanes_of<Lane>(lanes.wide_[i].squared_dot, h),
                 lanes_of<Lane>(lanes.wide_[i].squared_lengths, h));
             const Mask on_a = lanes_of<Mask>(b.a, h) == vi;
             const Mask on_b = lanes_of<Mask>(b.b, h) == vi;
@@ -900,12 +926,12 @@ int cheapest_candidate_of(const std::vector<double>& costs)
 
 // The same for the n > 0 candidates' cost parts, in one pass: their tie-break terms are drawn in
 // order and *cost gets the cost of the one returned.
-int cheapest_candidate(const CostParts* parts, size_t n, double* cost)
+int cheapest_candidate(const CostParts* parts, size_t n, TieBreaks& ties, double* cost)
 {
     int cheapest = 0;
-    double least = finish_cost(parts[0]);
+    double least = finish_cost(parts[0], ties);
     for (size_t k = 1; k < n; ++k) {
-        const double c = finish_cost(parts[k]);
+        const double c = finish_cost(parts[k], ties);
         if (c < least) {
             cheapest = static_cast<int>(k);
             least = c;
@@ -1184,6 +1210,7 @@ private:
         add_neighbour(b, a);
     }
 
+    void number_records(const V3dMesh* mesh);
     void set_up(const V3dMesh* mesh, const float* weights);
     void add_quadrics(const std::vector<int64_t>& first, const std::vector<int>& incident);
     void first_costs();
@@ -1194,7 +1221,11 @@ private:
 
     Records<V3dPmVertex> vertices_;
     Records<V3dPmFace> faces_;
+    // The input vertex of each record and the record of each input vertex (see number_records).
+    std::vector<int> input_of_;
+    std::vector<int> record_of_;
     Queue queue_;
+    TieBreaks ties_;
     std::vector<V3dPmVertex*> table_; // the neighbours of the vertex being removed; grows as needed
     std::vector<V3dPmFace*> scratch_;
     std::vector<double> costs_; // of the candidates of the vertex being evaluated
@@ -1202,6 +1233,47 @@ private:
     std::vector<uint8_t> refused_; // candidates found to break the surface
     std::unique_ptr<FanLanes> lanes_ = std::make_unique<FanLanes>(); // of the vertex being evaluated
 };
+
+// The records take the vertices in the order of their first use by the triangles, then the
+// vertices no triangle uses by position. Everything the build does follows the record numbers
+// (the order of the first costs and of their tie-break draws, the queue's order among equal
+// keys), so the map and the order depend on the positions, weights and triangles alone, not on
+// how the input numbers its vertices: a mesh that an earlier build renumbered gives the same map
+// and the same order again. For a mesh from marching cubes the order is nearly the one it comes
+// in, which keeps neighbouring records close together in memory.
+void Build::number_records(const V3dMesh* mesh)
+{
+    const int nv = mesh->vertex_count;
+    const int64_t corners = 3 * static_cast<int64_t>(mesh->triangle_count);
+    input_of_.clear();
+    input_of_.reserve(static_cast<size_t>(nv));
+    record_of_.assign(static_cast<size_t>(nv), -1);
+    for (int64_t k = 0; k < corners; ++k) {
+        int& record = record_of_[static_cast<size_t>(mesh->triangles[k])];
+        if (record < 0) {
+            record = static_cast<int>(input_of_.size());
+            input_of_.push_back(mesh->triangles[k]);
+        }
+    }
+    // Then the vertices that no triangle uses, by the bits of their positions: two of them at the
+    // same place cannot be told apart, so their order among themselves does not matter.
+    const size_t used = input_of_.size();
+    for (int i = 0; i < nv; ++i)
+        if (record_of_[static_cast<size_t>(i)] < 0)
+            input_of_.push_back(i);
+    const auto bits = [mesh](int i) {
+        const VykVec3& p = mesh->vertices[i];
+        std::array<uint64_t, 3> b;
+        std::memcpy(&b[0], &p.x, sizeof(double));
+        std::memcpy(&b[1], &p.y, sizeof(double));
+        std::memcpy(&b[2], &p.z, sizeof(double));
+        return b;
+    };
+    std::stable_sort(input_of_.begin() + static_cast<std::ptrdiff_t>(used), input_of_.end(),
+        [&](int a, int b) { return bits(a) < bits(b); });
+    for (size_t r = used; r < input_of_.size(); ++r)
+        record_of_[static_cast<size_t>(input_of_[r])] = static_cast<int>(r);
+}
 
 void Build::set_up(const V3dMesh* mesh, const float* weights)
 {
@@ -1219,11 +1291,12 @@ void Build::set_up(const V3dMesh* mesh, const float* weights)
     for_ranges(nv, [&](int begin, int end) {
         for (int i = begin; i < end; ++i) {
             V3dPmVertex& r = vertices_.make(i);
-            const VykVec3& p = mesh->vertices[i];
+            const int input = input_of_[static_cast<size_t>(i)];
+            const VykVec3& p = mesh->vertices[input];
             r.index = i;
             r.position = { s * p.x, s * p.y, s * p.z };
             r.quadric.clear();
-            r.weight = weights ? weights[i] : 1.0f;
+            r.weight = weights ? weights[input] : 1.0f;
             r.border = false;
             r.blocked = false;
             r.target = nullptr;
@@ -1252,7 +1325,7 @@ void Build::set_up(const V3dMesh* mesh, const float* weights)
             const int* c = mesh->triangles + 3 * static_cast<int64_t>(t);
             V3dPmFace& f = faces_.make(i++);
             for (int k = 0; k < 3; ++k)
-                f.v[k] = &vertices_[static_cast<size_t>(c[k])];
+                f.v[k] = &vertices_[static_cast<size_t>(record_of_[static_cast<size_t>(c[k])])];
             f.normal = triangle_normal(f.v[0]->position, f.v[1]->position, f.v[2]->position);
         }
     });
@@ -1387,12 +1460,12 @@ double Build::evaluate(V3dPmVertex* u, bool whole)
         const Fan fan(u);
         costs_.clear();
         for (const V3dPmVertex* n : u->neighbours)
-            costs_.push_back(finish_cost(cost_parts(fan, n)));
+            costs_.push_back(finish_cost(cost_parts(fan, n), ties_));
         return pick_whole(u);
     }
     candidate_parts(u, *lanes_, &parts_);
     double cost = 0.0;
-    const int k = cheapest_candidate(parts_.data(), parts_.size(), &cost);
+    const int k = cheapest_candidate(parts_.data(), parts_.size(), ties_, &cost);
     u->target = u->neighbours.begin()[k];
     return cost;
 }
@@ -1424,11 +1497,8 @@ void Build::first_costs()
     draws[0] = 0;
     for (int i = 0; i < nv; ++i)
         draws[static_cast<size_t>(i) + 1] += draws[static_cast<size_t>(i)];
-    const unsigned seed = vyk_rand_state();
     for_ranges(nv, [&](int begin, int end) {
-        // The job's thread keeps its own sequence.
-        const unsigned own_state = vyk_rand_state();
-        vyk_srand(vyk_rand_skip(seed, static_cast<unsigned long long>(draws[static_cast<size_t>(begin)])));
+        TieBreaks ties(static_cast<uint64_t>(draws[static_cast<size_t>(begin)]));
         for (int i = begin; i < end; ++i) {
             V3dPmVertex* u = &vertices_[static_cast<size_t>(i)];
             u->target = nullptr;
@@ -1439,14 +1509,13 @@ void Build::first_costs()
             }
             const int64_t from = first[static_cast<size_t>(i)];
             double cost = 0.0;
-            const int k = cheapest_candidate(
-                parts.get() + from, static_cast<size_t>(first[static_cast<size_t>(i) + 1] - from), &cost);
+            const int k = cheapest_candidate(parts.get() + from,
+                static_cast<size_t>(first[static_cast<size_t>(i) + 1] - from), ties, &cost);
             u->target = u->neighbours.begin()[k];
             keys[static_cast<size_t>(i)] = static_cast<float>(cost);
         }
-        vyk_srand(own_state);
     });
-    vyk_srand(vyk_rand_skip(seed, static_cast<unsigned long long>(draws[static_cast<size_t>(nv)])));
+    ties_ = TieBreaks(static_cast<uint64_t>(draws[static_cast<size_t>(nv)]));
     for (int i = 0; i < nv; ++i)
         queue_.push(i, keys[static_cast<size_t>(i)]);
 }
@@ -1555,6 +1624,7 @@ V3dVertexMap* Build::run(V3dMesh* mesh, const float* weights, VykProgress* progr
     std::vector<int> renumbered;
     try {
         queue_.reset(nv);
+        number_records(mesh);
         set_up(mesh, weights);
         first_costs();
 
@@ -1612,10 +1682,12 @@ V3dVertexMap* Build::run(V3dMesh* mesh, const float* weights, VykProgress* progr
     for (int i = 0; i < nv; ++i) {
         const int target = map->map[i];
         map->map[i] = target < 0 ? 0 : new_index[static_cast<size_t>(target)];
-        reordered[static_cast<size_t>(new_index[static_cast<size_t>(i)])] = mesh->vertices[i];
+        reordered[static_cast<size_t>(new_index[static_cast<size_t>(i)])]
+            = mesh->vertices[input_of_[static_cast<size_t>(i)]];
     }
     for (int64_t k = 0; k < corners; ++k)
-        renumbered[static_cast<size_t>(k)] = new_index[static_cast<size_t>(mesh->triangles[k])];
+        renumbered[static_cast<size_t>(k)]
+            = new_index[static_cast<size_t>(record_of_[static_cast<size_t>(mesh->triangles[k])])];
 
     // The arrays shrink to the counts. An empty array keeps its block: there is nothing to reorder.
     if (nv > 0) {

@@ -12,9 +12,13 @@
 // vertices so that the vertex removed last is 0 and the one removed first has the highest number,
 // and returns the collapse record as a V3dVertexMap: map[0] = 0 and, for i > 0, map[i] < i is
 // the vertex into which vertex i collapsed (0 for a vertex that had no neighbour left). Ties among
-// equal costs are broken by the calling thread's vyk_rand sequence, so a build repeats exactly
-// after the same vyk_srand. v3d_pm_extract_mesh keeps vertices 0 to n - 1 and redirects every
-// other vertex along the map to the kept vertex it finally collapsed into.
+// equal costs are broken by a pseudo-random sequence of the build's own, the same in every build,
+// and the vertices are taken in the order in which the triangles first use them: the map and the
+// order depend on the positions, the weights and the triangles alone, neither on what the calling
+// thread did before (its vyk_rand sequence is neither read nor moved) nor on how the input numbers
+// its vertices. A mesh renumbered by a build gives the same map and order again. v3d_pm_extract_mesh
+// keeps vertices 0 to n - 1 and redirects every other vertex along the map to the kept vertex it
+// finally collapsed into.
 //
 // The vertex-map chunk (tag V3D_VERTEXMAP_CHUNK_TAG) holds the count and the entries as signed
 // 32-bit values; its size is 12 + 4 count.

@@ -280,30 +280,177 @@ TEST(ProgressiveMesh, BuildRejectsBadInputAndLeavesTheMeshAlone)
     }
 }
 
-TEST(ProgressiveMesh, TiesFollowTheGeneratorSequence)
+// Maps, vertex orders and triangles of two builds compared entry by entry.
+::testing::AssertionResult same_build(
+    const V3dVertexMap* ma, const V3dMesh* a, const V3dVertexMap* mb, const V3dMesh* b)
 {
-    MeshPtr a = ball(4.5, 4);
-    MeshPtr b = copy_of(a.get());
-    vyk_srand(7);
-    MapPtr ma = own_map(v3d_pm_build(a.get(), nullptr, nullptr));
-    vyk_srand(7);
-    MapPtr mb = own_map(v3d_pm_build(b.get(), nullptr, nullptr));
-    ASSERT_TRUE(ma && mb);
-    ASSERT_EQ(ma->count, mb->count);
-    EXPECT_EQ(0, std::memcmp(ma->map, mb->map, sizeof(int) * ma->count));
-    EXPECT_EQ(0, std::memcmp(a->vertices, b->vertices, sizeof(VykVec3) * a->vertex_count));
-    // On a plane most costs tie; the generator's sequence decides among them.
-    MeshPtr c = grid(12);
-    MeshPtr d = copy_of(c.get());
-    vyk_srand(7);
-    MapPtr mc = own_map(v3d_pm_build(c.get(), nullptr, nullptr));
-    vyk_srand(8);
-    MapPtr md = own_map(v3d_pm_build(d.get(), nullptr, nullptr));
-    EXPECT_NE(0, std::memcmp(c->vertices, d->vertices, sizeof(VykVec3) * c->vertex_count));
+    if (!ma || !mb)
+        return ::testing::AssertionFailure() << "no map";
+    if (ma->count != mb->count || a->vertex_count != b->vertex_count
+        || a->triangle_count != b->triangle_count)
+        return ::testing::AssertionFailure() << "counts differ";
+    for (int i = 0; i < ma->count; ++i)
+        if (ma->map[i] != mb->map[i])
+            return ::testing::AssertionFailure() << "map[" << i << "] " << ma->map[i] << " != " << mb->map[i];
+    for (int i = 0; i < a->vertex_count; ++i)
+        if (!same_point(a->vertices[i], b->vertices[i]))
+            return ::testing::AssertionFailure() << "vertex " << i << " differs";
+    for (int k = 0; k < 3 * a->triangle_count; ++k)
+        if (a->triangles[k] != b->triangles[k])
+            return ::testing::AssertionFailure() << "corner " << k << " differs";
+    return ::testing::AssertionSuccess();
+}
+
+// The triangles of a mesh by the positions of their corners, each turned to start at its least
+// corner (corner order kept), as a sorted list: equal for the same surface however it is numbered.
+std::vector<std::array<double, 9>> triangles_by_position(const V3dMesh* mesh)
+{
+    std::vector<std::array<double, 9>> out;
+    for (int t = 0; t < mesh->triangle_count; ++t) {
+        std::array<std::array<double, 3>, 3> c;
+        for (int k = 0; k < 3; ++k) {
+            const VykVec3& p = mesh->vertices[mesh->triangles[3 * t + k]];
+            c[static_cast<size_t>(k)] = { p.x, p.y, p.z };
+        }
+        std::rotate(c.begin(), std::min_element(c.begin(), c.end()), c.end());
+        out.push_back({ c[0][0], c[0][1], c[0][2], c[1][0], c[1][1], c[1][2], c[2][0], c[2][1], c[2][2] });
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+MeshPtr smoothed_ball()
+{
+    return ball(4.5, 4);
+}
+
+// On a plane most costs tie, and the tie-breaks decide much of the order.
+MeshPtr plane()
+{
+    return grid(12);
+}
+
+// A build gives the same map and order whatever the calling thread's generator did before, and
+// leaves the generator where it was.
+TEST(ProgressiveMesh, TheThreadsGeneratorHasNoSayInTheBuild)
+{
+    const BuildCase cases[] = { { "smoothed ball", &smoothed_ball }, { "plane", &plane } };
+    for (const BuildCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeshPtr a = c.make();
+        MeshPtr b = copy_of(a.get());
+        vyk_srand(7);
+        MapPtr ma = own_map(v3d_pm_build(a.get(), nullptr, nullptr));
+        EXPECT_EQ(vyk_rand_state(), 7u);
+        vyk_srand(8);
+        for (int i = 0; i < 5; ++i)
+            vyk_rand();
+        const unsigned before = vyk_rand_state();
+        MapPtr mb = own_map(v3d_pm_build(b.get(), nullptr, nullptr));
+        EXPECT_EQ(vyk_rand_state(), before);
+        EXPECT_TRUE(same_build(ma.get(), a.get(), mb.get(), b.get()));
+    }
+}
+
+// The mesh with vertex i moved to place to[i], the triangles renamed to match.
+MeshPtr renumbered(const V3dMesh* mesh, const std::vector<int>& to)
+{
+    MeshPtr out = copy_of(mesh);
+    for (int i = 0; i < mesh->vertex_count; ++i)
+        out->vertices[to[static_cast<size_t>(i)]] = mesh->vertices[i];
+    for (int k = 0; k < 3 * mesh->triangle_count; ++k)
+        out->triangles[k] = to[static_cast<size_t>(mesh->triangles[k])];
+    return out;
+}
+
+MeshPtr weighted_ball()
+{
+    return ball(6.5, 8);
+}
+
+MeshPtr bumpy_plane()
+{
+    return jittered_grid(16);
+}
+
+// Two tetrahedra and points that no triangle uses, two of them at the same place.
+MeshPtr tetrahedra_and_points()
+{
+    MeshPtr mesh = two_tetrahedra();
+    for (const VykVec3& p :
+        { VykVec3 { 5, 5, 5 }, VykVec3 { -3, 2, 1 }, VykVec3 { 5, 5, 5 }, VykVec3 { 0, 0, 9 } })
+        v3d_mesh_add_vertex(mesh.get(), &p);
+    return mesh;
+}
+
+// However the input numbers its vertices, the build gives the same progressive mesh and map, and
+// so the same cuts. The pipeline builds a map again from the mesh that the previous build
+// renumbered (after the map was cleared), and a map made again from the same surface must be the
+// same. Weights go with the positions.
+TEST(ProgressiveMesh, TheInputsVertexOrderHasNoSayInTheBuild)
+{
+    const auto heavy_top = [](const VykVec3& p) { return p.z > 7.0 ? 10000.0f : 1.0f; };
+    const auto even = [](const VykVec3&) { return 1.0f; };
+    struct Case {
+        const char* name;
+        MeshPtr (*make)();
+        std::function<float(const VykVec3&)> weight;
+    };
+    const Case cases[] = {
+        { "smoothed ball, heavy top", &weighted_ball, heavy_top },
+        { "bumpy open plane", &bumpy_plane, even },
+        { "tetrahedra and loose points", &tetrahedra_and_points, even },
+    };
+    const auto weights_of = [](const V3dMesh* mesh, const std::function<float(const VykVec3&)>& weight) {
+        std::vector<float> w;
+        for (int i = 0; i < mesh->vertex_count; ++i)
+            w.push_back(weight(mesh->vertices[i]));
+        return w;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeshPtr source = c.make();
+        const int nv = source->vertex_count;
+        MeshPtr first = copy_of(source.get());
+        MapPtr map = own_map(v3d_pm_build(first.get(), weights_of(first.get(), c.weight).data(), nullptr));
+        ASSERT_TRUE(well_formed(map.get(), nv));
+
+        std::vector<int> reversed(static_cast<size_t>(nv));
+        for (int i = 0; i < nv; ++i)
+            reversed[static_cast<size_t>(i)] = nv - 1 - i;
+        std::vector<int> shuffled(static_cast<size_t>(nv));
+        for (int i = 0; i < nv; ++i)
+            shuffled[static_cast<size_t>(i)] = i;
+        uint32_t state = 12345u;
+        for (int i = nv - 1; i > 0; --i) {
+            state = state * 1664525u + 1013904223u;
+            std::swap(shuffled[static_cast<size_t>(i)], shuffled[static_cast<size_t>(state >> 8) % (i + 1)]);
+        }
+        const struct {
+            const char* name;
+            MeshPtr mesh;
+        } orders[] = {
+            { "as the first build left it", copy_of(first.get()) },
+            { "reversed", renumbered(source.get(), reversed) },
+            { "shuffled", renumbered(source.get(), shuffled) },
+        };
+        for (const auto& order : orders) {
+            SCOPED_TRACE(order.name);
+            V3dMesh* again = order.mesh.get();
+            MapPtr other = own_map(v3d_pm_build(again, weights_of(again, c.weight).data(), nullptr));
+            ASSERT_TRUE(well_formed(other.get(), nv));
+            for (int n : { nv, nv * 2 / 3, nv / 3, nv / 10, 12, 4 }) {
+                MeshPtr a = own(v3d_pm_extract_mesh(first.get(), map.get(), n));
+                MeshPtr b = own(v3d_pm_extract_mesh(again, other.get(), n));
+                EXPECT_EQ(triangles_by_position(a.get()), triangles_by_position(b.get())) << "cut to " << n;
+            }
+            EXPECT_TRUE(same_build(map.get(), first.get(), other.get(), again));
+        }
+    }
 }
 
 // The set-up and the first costs run on the parallel jobs; a thread bound to one processor builds
-// alone. Both must give the same map and order (the generator starts at 1 on every thread).
+// alone. Both must give the same map and order.
 TEST(ProgressiveMesh, SameOrderOnOneProcessor)
 {
     MeshPtr shared = ball(18.5, 4); // above 5000 vertices: several jobs
@@ -327,8 +474,9 @@ TEST(ProgressiveMesh, SameOrderOnOneProcessor)
     ASSERT_EQ(a->count, b->count);
     EXPECT_EQ(0, std::memcmp(a->map, b->map, sizeof(int) * a->count));
     EXPECT_EQ(0, std::memcmp(shared->vertices, alone->vertices, sizeof(VykVec3) * shared->vertex_count));
-    // Both builds drew as many values from the caller's sequence.
-    EXPECT_EQ(after_shared, after_alone);
+    // Neither build moved the caller's sequence (it starts at 1 on every thread).
+    EXPECT_EQ(after_shared, 1u);
+    EXPECT_EQ(after_alone, 1u);
 }
 
 // The build finds most costs with quick tests on several triangles at once and works out the exact
@@ -364,23 +512,24 @@ TEST(ProgressiveMesh, QuickTestsKeepThePlainOrder)
         uint32_t expected;
     };
     const Case cases[] = {
-        { "smoothed ball", [] { return ball(14.5, 8); }, false, 0xffe1ec8du },
-        { "smoothed ball, heavy half", [] { return ball(14.5, 8); }, true, 0xf641bf6au },
-        { "rough ball", [] { return ball(9.5, 0); }, false, 0xa7f66b90u },
+        { "smoothed ball", [] { return ball(14.5, 8); }, false, 0xf89b892eu },
+        { "smoothed ball, heavy half", [] { return ball(14.5, 8); }, true, 0x87ab446au },
+        { "rough ball", [] { return ball(9.5, 0); }, false, 0xd9e0b6a9u },
         // Every fan small beside its coordinates.
-        { "rough ball far off the origin", [] { return shifted(ball(9.5, 0), 400.0); }, false, 0x53bc30cbu },
-        { "bumpy open grid", bumpy_grid, false, 0xd70ab96du },
+        { "rough ball far off the origin", [] { return shifted(ball(9.5, 0), 400.0); }, false, 0xb7531dc3u },
+        { "bumpy open grid", bumpy_grid, false, 0x7a5936b9u },
         // Flat lattice faces: many collapses lay a triangle's corners on a line, where the turn
         // test is doubtful and a corner opens to 180 degrees.
-        { "raw box", [] {
-             VolumePtr volume = make_volume(V3D_STORAGE_RAW, 20, 18, 16, [](int x, int y, int z) {
-                 return x >= 3 && x <= 15 && y >= 3 && y <= 13 && z >= 3 && z <= 11;
-             });
-             return own(v3d_volume_marching_cubes(volume.get()));
-         },
-            false, 0x30308589u },
+        { "raw box",
+            [] {
+                VolumePtr volume = make_volume(V3D_STORAGE_RAW, 20, 18, 16, [](int x, int y, int z) {
+                    return x >= 3 && x <= 15 && y >= 3 && y <= 13 && z >= 3 && z <= 11;
+                });
+                return own(v3d_volume_marching_cubes(volume.get()));
+            },
+            false, 0xaffc2fd3u },
         // Apexes of more triangles than the quick tests take at once.
-        { "wide fans", [] { return bipyramid(90); }, false, 0xad55651eu },
+        { "wide fans", [] { return bipyramid(90); }, false, 0x3d88b237u },
     };
     // The eight-lane kernel where the processor has it, and the four-lane one that every processor
     // runs.
@@ -393,7 +542,6 @@ TEST(ProgressiveMesh, QuickTestsKeepThePlainOrder)
             std::vector<float> weights(static_cast<size_t>(mesh->vertex_count), 1.0f);
             for (int i = 0; c.heavy_half && i < mesh->vertex_count; ++i)
                 weights[static_cast<size_t>(i)] = mesh->vertices[i].z > 17.0 ? 10000.0f : 1.0f;
-            vyk_srand(3);
             MapPtr map = own_map(v3d_pm_build(mesh.get(), weights.data(), nullptr));
             ASSERT_TRUE(map);
             EXPECT_EQ(hash(map.get(), mesh.get()), c.expected);
@@ -719,7 +867,6 @@ TEST(ProgressiveMesh, CutFigureStaysCloseToTheFullOne)
     ASSERT_EQ(full->vertex_count, vertices) << "the figure changed; make the reference figures again";
     ASSERT_EQ(full->triangle_count, triangles);
     MeshPtr ordered = copy_of(full.get());
-    vyk_srand(1);
     MapPtr map = own_map(v3d_pm_build(ordered.get(), nullptr, nullptr));
     ASSERT_TRUE(map);
     for (const auto& [percent, figures] : reference) {

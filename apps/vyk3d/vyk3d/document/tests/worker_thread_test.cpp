@@ -1,6 +1,7 @@
 // The pipeline on the worker thread, steered by a document: passes along the main road on
-// calibrated photographs, events, steering by change brackets and cancel, reading commands that
-// leave the running step alone, failure, stale results and destruction in the middle of a step.
+// calibrated photographs, events, a result made again that equals the first, steering by change
+// brackets and cancel, reading commands that leave the running step alone, failure, stale results
+// and destruction in the middle of a step.
 #include "pipeline_test_support.h"
 
 #include "apps/vyk3d/vyk3d/document/calib.h"
@@ -11,6 +12,7 @@
 #include "apps/vyk3d/vyk3d/document/worker.h"
 
 #include "geometry/mesh.h"
+#include "geometry/progressive_mesh.h"
 #include "geometry/volume.h"
 #include "libvqt/vqtcore/key_translator.h"
 #include "libvqt/vqtcore/settings.h"
@@ -28,6 +30,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -73,7 +76,6 @@ bool hasProgMap(VDocument& doc)
     holder->unlock();
     return ordered;
 }
-
 
 TEST(WorkerThread, MainRoadOnCalibratedPhotographsAndIdleAfterwards)
 {
@@ -152,6 +154,85 @@ TEST(WorkerThread, DetailPixelsKeepTheirPartOfTheModelLongest)
     EXPECT_GT(upper, plain);
     EXPECT_LT(lower, plain);
     EXPECT_GT(upper - lower, 0.2);
+}
+
+// What the mesh holder holds of the progressive-mesh and atlas steps, copied out.
+struct MeshResults {
+    std::vector<VykVec3> progVertices;
+    std::vector<int> progTriangles;
+    std::vector<int> map;
+    std::vector<VykVec3> texVertices;
+    std::vector<VykVec2> texcoords;
+    std::vector<int> texTriangles;
+    std::vector<int> texcoordTriangles;
+};
+
+MeshResults meshResults(VDocument& doc)
+{
+    MeshResults r;
+    VLocked holder(doc.lockMesh());
+    if (const V3dMesh* m = holder->progMesh()) {
+        r.progVertices.assign(m->vertices, m->vertices + m->vertex_count);
+        r.progTriangles.assign(m->triangles, m->triangles + 3 * m->triangle_count);
+    }
+    if (const V3dVertexMap* map = holder->progMap())
+        r.map.assign(map->map, map->map + map->count);
+    if (const V3dMesh* m = holder->texMesh()) {
+        r.texVertices.assign(m->vertices, m->vertices + m->vertex_count);
+        if (m->texcoords)
+            r.texcoords.assign(m->texcoords, m->texcoords + m->texcoord_count);
+        r.texTriangles.assign(m->triangles, m->triangles + 3 * m->triangle_count);
+        if (m->texcoord_triangles)
+            r.texcoordTriangles.assign(m->texcoord_triangles, m->texcoord_triangles + 3 * m->triangle_count);
+    }
+    return r;
+}
+
+bool samePoints(const std::vector<VykVec3>& a, const std::vector<VykVec3>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+        [](const VykVec3& p, const VykVec3& q) { return p.x == q.x && p.y == q.y && p.z == q.z; });
+}
+
+bool sameTexcoords(const std::vector<VykVec2>& a, const std::vector<VykVec2>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+        [](const VykVec2& p, const VykVec2& q) { return p.x == q.x && p.y == q.y; });
+}
+
+// A progressive map cleared and made again from the same mesh (which the first build renumbered,
+// on a worker whose generator has moved on since) is the first map, and the texture mesh cut from
+// it and unfolded is the first texture mesh. Detail pixels weigh part of the model.
+TEST(WorkerThread, AProgressiveMapMadeAgainFromTheSameMeshIsTheSame)
+{
+    Pipeline p(fastSettings());
+    const int w = 160, h = 120;
+    pipeline_test::addPhotographs(*p.doc, 8, pipeline_test::ball(), w, h, 150, [&](VykImage* pixels) {
+        for (int y = 0; y < h / 2; ++y)
+            for (int x = 0; x < w; ++x)
+                pixels->pixels[4 * (size_t(y) * w + x) + 3] |= 8;
+    });
+    p.doc->setStep(3);
+    ASSERT_TRUE(waitFor([&] { return p.doc->hasTexture(); }));
+    ASSERT_TRUE(pipeline_test::awaitPasses(*p.doc));
+    const MeshResults first = meshResults(*p.doc);
+    ASSERT_FALSE(first.map.empty());
+    ASSERT_FALSE(first.texcoords.empty());
+
+    p.doc->clearProgMap();
+    ASSERT_FALSE(hasProgMap(*p.doc));
+    ASSERT_TRUE(waitFor([&] { return p.doc->hasTexture(); }));
+    ASSERT_TRUE(pipeline_test::awaitPasses(*p.doc));
+    const MeshResults again = meshResults(*p.doc);
+    EXPECT_TRUE(samePoints(again.progVertices, first.progVertices));
+    EXPECT_EQ(again.progTriangles, first.progTriangles);
+    EXPECT_EQ(again.map, first.map);
+    ASSERT_EQ(again.texVertices.size(), first.texVertices.size());
+    ASSERT_EQ(again.texcoords.size(), first.texcoords.size());
+    EXPECT_TRUE(samePoints(again.texVertices, first.texVertices));
+    EXPECT_TRUE(sameTexcoords(again.texcoords, first.texcoords));
+    EXPECT_EQ(again.texTriangles, first.texTriangles);
+    EXPECT_EQ(again.texcoordTriangles, first.texcoordTriangles);
 }
 
 // A photograph without the pattern: its calibration fails once, and the passes after it (the
