@@ -692,7 +692,7 @@ void V3dWgt::generateImage()
         vyk_mat4_mul(&record->intrinsic, &viewport, &perspective);
         std::copy(modelView, modelView + 16, record->pose.m);
         record->mean_error = 0.0;
-        VLocked(image->calib())->setCamera(record);
+        VLocked(image->calib())->setCamera(record); // not in the document yet
     }
     image->setPixels(grabbed, true);
 
