@@ -574,25 +574,45 @@ uint64_t VImage::contentHash(unsigned planes)
         if (cached.planes == planes && cached.writes == d_->writes)
             return cached.hash;
     }
-    // The chosen bits of each BGRA pixel: the colour bytes, bits of the mask byte.
+    // The chosen bits of each BGRA pixel (the colour bytes, bits of the mask byte), two pixels a
+    // word, in four lanes whose products do not wait on each other. Bytes that are not chosen are
+    // not read: a step may read the colours while the mask byte is painted.
     const uint32_t select = ((planes & VPlaneColour) ? 0x00ffffffu : 0u) | ((planes & VPlaneMasks) << 24);
+    const bool colour = (select & 0x00ffffffu) != 0, mask = (select >> 24) != 0;
     const size_t count = size_t(pixels->width) * size_t(pixels->height);
     const uint8_t* p = pixels->pixels;
-    uint64_t hash = 0x243f6a8885a308d3u, any = 0;
-    for (size_t i = 0; i < count; i += 2, p += 8) {
-        const uint32_t a = (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24) & select;
-        uint32_t b = 0;
-        if (i + 1 < count)
-            b = (uint32_t(p[4]) | uint32_t(p[5]) << 8 | uint32_t(p[6]) << 16 | uint32_t(p[7]) << 24) & select;
-        const uint64_t word = uint64_t(a) | uint64_t(b) << 32;
+    const auto pixel = [&](size_t i) -> uint64_t {
+        const uint8_t* q = p + 4 * i;
+        uint32_t v = 0;
+        if (colour)
+            v = uint32_t(q[0]) | uint32_t(q[1]) << 8 | uint32_t(q[2]) << 16;
+        if (mask)
+            v |= uint32_t(q[3]) << 24;
+        return v & select;
+    };
+    constexpr uint64_t kOdd = 0x9e3779b97f4a7c15u;
+    uint64_t lane[4] = { 0x243f6a8885a308d3u, 0x13198a2e03707344u, 0xa4093822299f31d0u, 0x082efa98ec4e6c89u };
+    uint64_t any = 0;
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        for (int k = 0; k < 4; ++k) {
+            const uint64_t word = pixel(i + 2 * k) | pixel(i + 2 * k + 1) << 32;
+            any |= word;
+            lane[k] = (lane[k] ^ word) * kOdd;
+            lane[k] ^= lane[k] >> 29;
+        }
+    }
+    for (; i < count; ++i) {
+        const uint64_t word = pixel(i);
         any |= word;
-        hash = (hash ^ word) * 0x9e3779b97f4a7c15u;
-        hash ^= hash >> 29;
+        lane[0] = (lane[0] ^ word) * kOdd;
+        lane[0] ^= lane[0] >> 29;
     }
     uint64_t result = 0;
     if (any) {
         VInputHash h;
-        h.add(hash);
+        for (const uint64_t l : lane)
+            h.add(l);
         h.add(pixels->width);
         h.add(pixels->height);
         h.add(planes);
