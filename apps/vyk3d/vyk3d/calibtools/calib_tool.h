@@ -3,11 +3,12 @@
 //
 // A click (left press and release without Ctrl) is handed to placePoint at the release position
 // when isValidPosition allows it; the subclass decides whether that adds or removes a point. With
-// Ctrl held the tool is in Ctrl mode: a left press on a point takes it off the calibration
-// (beginDrag), a white cross follows the mouse and the release drops the point there; Escape drops
-// it back at its start. Positions handed to the point operations are image coordinates as
-// floating-point values. The cursor tells what a click would do: arrow (remove), cross (add),
-// pointing hand (drag or drop) or forbidden. GUI thread only.
+// Ctrl held the tool is in Ctrl mode: a left press on a point takes it for a drag (beginDrag), a
+// white cross follows the mouse and the release drops the point there; Escape drops it back at its
+// start. The point stays in the calibration until a drop elsewhere moves it. Positions handed to
+// the point operations are image coordinates as floating-point values. The cursor tells what a
+// click would do: arrow (remove), cross (add), pointing hand (drag or drop) or forbidden. GUI
+// thread only.
 #pragma once
 
 #include "apps/vyk3d/vyk3d/calibtools/calib_step_tool.h"
@@ -21,15 +22,15 @@ class VDocument;
 class VCalibPointDrag
 {
 public:
-    // Keeps a counted reference on the calibration the point was taken from; the document puts
-    // it down (VDocument::dropManualPoint).
+    // Keeps a counted reference on the calibration the point was taken from; the document moves
+    // it (VDocument::dropManualPoint).
     VCalibPointDrag(VDocument* document, VCalib* calib, double x, double y);
     ~VCalibPointDrag();
     VCalibPointDrag(const VCalibPointDrag&) = delete;
     VCalibPointDrag& operator=(const VCalibPointDrag&) = delete;
 
-    // Puts the point back at (x, y); a point that moved leaves the calibration uncalibrated. The
-    // ellipse it had is not put back. Nothing without a document.
+    // Moves the point to (x, y) and leaves the calibration uncalibrated, without the ellipse the
+    // point had; at the start position nothing changes. Nothing without a document.
     void drop(double x, double y);
 
     double startX() const { return x_; }
@@ -65,7 +66,7 @@ public:
 
     // Is there a point under the image position?
     virtual bool hitPoint(double x, double y) = 0;
-    // Takes the point under the position off the calibration; null when there is none.
+    // Takes the point under the position for a drag; null when there is none.
     virtual VCalibPointDrag* beginDrag(double x, double y) = 0;
     // Inside the shown image.
     virtual bool isValidPosition(double x, double y);

@@ -7,7 +7,8 @@
 // dropManualPoint, setManualCalibration), which bracket them for the calibrate step: a click on a
 // free place puts a point at the centre of the pattern ellipse found under it (or at the click when
 // none is found), a click within 6 pixels in both directions of a point removes the first such
-// point. Every change leaves the image uncalibrated. Without an image, or with manual calibration
+// point, a Ctrl drag moves it. Every change leaves the image uncalibrated; a drag that ends where it
+// began changes nothing. Without an image, or with manual calibration
 // off, nothing is changed. Making the tool installs the calibration overlay's drawing
 // on the calibration canvases. GUI thread only.
 #pragma once

@@ -13,6 +13,9 @@
 #include "libvyk/rect.h"
 
 #include <QPixmap>
+#include <QPointer>
+
+#include <memory>
 
 namespace {
 
@@ -23,13 +26,42 @@ constexpr int kMaskShift = 24;
 } // namespace
 
 struct VCmdImageAdaptor::Data {
-    VDocument* document = nullptr;
+    // Empty once the document has gone, or has been told to go (detachDocument).
+    QPointer<VDocument> document;
     QPixmap icon;
     Vcom::Ref<Vyk3dApp::IImage> image;
     bool editing = false;
-    VykRect changedRect{0, 0, 0, 0};
+    VykRect changedRect { 0, 0, 0, 0 };
     unsigned changedBits = 0;
     VykImage* snapshot = nullptr;
+    // An adjustment has written the image since the snapshot.
+    bool adjustedPixels = false;
+    // The document's pixels bracket of the adjustment is open.
+    bool pixelsBracket = false;
+
+    // An adjustment changes the pixels from its first write to its end or cancel, across events:
+    // the bracket opened before the first write cancels and waits for a step that reads the pixels
+    // (calibration, texture) and keeps any from starting until the bracket closes.
+    void openPixelsBracket()
+    {
+        if (pixelsBracket || !document)
+            return;
+        document->beginChange(VChangePixels);
+        pixelsBracket = true;
+    }
+    void closePixelsBracket()
+    {
+        if (!pixelsBracket)
+            return;
+        pixelsBracket = false;
+        if (document)
+            document->endChange();
+    }
+    // Closes the bracket when the scope is left, however it is left.
+    struct BracketClose {
+        Data* d;
+        ~BracketClose() { d->closePixelsBracket(); }
+    };
 
     Vyk3dApp::IImagePaint* painter() const { return dynamic_cast<Vyk3dApp::IImagePaint*>(image.get()); }
     Vyk3dApp::IImageData* data() const { return dynamic_cast<Vyk3dApp::IImageData*>(image.get()); }
@@ -37,6 +69,7 @@ struct VCmdImageAdaptor::Data {
     {
         vyk_image_free(snapshot);
         snapshot = nullptr;
+        adjustedPixels = false;
         icon = QPixmap();
     }
     // Replaces the image's pixels with the snapshot adjusted by the function.
@@ -44,12 +77,14 @@ struct VCmdImageAdaptor::Data {
     {
         if (!image || !snapshot)
             return;
-        VykImage* out = vyk_image_new(snapshot->format, snapshot->width, snapshot->height);
+        const std::unique_ptr<VykImage, decltype(&vyk_image_free)> out(
+            vyk_image_new(snapshot->format, snapshot->width, snapshot->height), &vyk_image_free);
         if (!out)
             return;
-        adjust(out, snapshot);
-        image->setData(out, false);
-        vyk_image_free(out);
+        adjust(out.get(), snapshot);
+        openPixelsBracket();
+        adjustedPixels = true;
+        image->setData(out.get(), false);
         icon = vdoc_icon("libapp", iconName);
     }
 };
@@ -61,6 +96,7 @@ VCmdImageAdaptor::VCmdImageAdaptor()
 
 VCmdImageAdaptor::~VCmdImageAdaptor()
 {
+    d_->closePixelsBracket();
     vyk_image_free(d_->snapshot);
     delete d_;
 }
@@ -94,7 +130,16 @@ void VCmdImageAdaptor::setImage(Vyk3dApp::IImage* image)
 
 void VCmdImageAdaptor::setDocument(VDocument* document)
 {
+    if (document == d_->document)
+        return;
+    d_->closePixelsBracket();
     d_->document = document;
+}
+
+void VCmdImageAdaptor::detachDocument()
+{
+    d_->pixelsBracket = false;
+    d_->document = nullptr;
 }
 
 void VCmdImageAdaptor::beginPaint()
@@ -102,10 +147,9 @@ void VCmdImageAdaptor::beginPaint()
     d_->editing = true;
     if (!d_->image)
         return;
-    d_->changedRect = {0, 0, 0, 0};
+    d_->changedRect = { 0, 0, 0, 0 };
     d_->changedBits = 0;
-    vyk_image_free(d_->snapshot);
-    d_->snapshot = nullptr;
+    d_->dropSnapshot();
     if (const Vyk3dApp::PixelLoan pixels(d_->data()); pixels)
         d_->snapshot = vyk_image_clone(pixels.get());
     if (Vyk3dApp::IImagePaint* painter = d_->painter())
@@ -128,6 +172,7 @@ void VCmdImageAdaptor::paint(VMaskOp* op)
 
 void VCmdImageAdaptor::cancelPaint()
 {
+    const Data::BracketClose closing { d_ };
     d_->editing = false;
     if (!d_->image)
         return;
@@ -140,6 +185,7 @@ void VCmdImageAdaptor::cancelPaint()
 
 void VCmdImageAdaptor::endPaint()
 {
+    const Data::BracketClose closing { d_ };
     d_->editing = false;
     if (!d_->image)
         return;
@@ -158,8 +204,9 @@ void VCmdImageAdaptor::endPaint()
         d_->dropSnapshot();
         return;
     }
-    if (pixels && d_->snapshot && d_->document && d_->changedBits != 0 && !vyk_rect_is_empty(&d_->changedRect)) {
-        VykRect diff{0, 0, 0, 0};
+    if (pixels && d_->snapshot && d_->document && d_->changedBits != 0
+        && !vyk_rect_is_empty(&d_->changedRect)) {
+        VykRect diff { 0, 0, 0, 0 };
         vyk_image_diff_rect(d_->snapshot, pixels.get(), &diff);
         VykRect rect;
         vyk_rect_intersect(&rect, &d_->changedRect, &diff);
@@ -198,7 +245,19 @@ void VCmdImageAdaptor::endAdjust()
 
 void VCmdImageAdaptor::cancelAdjust()
 {
-    cancelPaint();
+    if (d_->adjustedPixels) {
+        cancelPaint();
+        return;
+    }
+    // Nothing was written since the snapshot: putting it back would write the pixels a step may
+    // be reading, for no change.
+    const Data::BracketClose closing { d_ };
+    d_->editing = false;
+    if (!d_->image)
+        return;
+    if (Vyk3dApp::IImagePaint* painter = d_->painter())
+        painter->cancelPaint();
+    d_->dropSnapshot();
 }
 
 void VCmdImageAdaptor::brightnessContrast(double brightness, double contrast)

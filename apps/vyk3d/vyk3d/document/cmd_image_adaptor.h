@@ -6,6 +6,11 @@
 // VCmdImageChanged when colour bytes changed (every adjustment); cancel puts the snapshot back
 // and pushes nothing.
 //
+// An adjustment writes the pixels from its first brightnessContrast or rgb to its end or cancel,
+// across the events of a dialog: the first write opens the document's VChangePixels bracket (which
+// stops a step reading the pixels first) and the end, the cancel or the adaptor's destruction
+// closes it. A cancel without a write leaves the pixels alone.
+//
 // Ownership: a component made directly or by class ID (CLSID_VCmdImageAdaptor); it holds a
 // reference on its image, not on the document. GUI thread only.
 #pragma once
@@ -27,7 +32,11 @@ public:
     const GUID* classId() override;
 
     void setImage(Vyk3dApp::IImage* image);
+    // A bracket open on the previous document is closed there first.
     void setDocument(VDocument* document);
+    // The document is being destroyed: the adaptor forgets it, and an open bracket with it, without
+    // calling it again.
+    void detachDocument();
 
     void beginPaint() override;
     void endPaint() override;

@@ -18,6 +18,10 @@ VCmdImageAdaptorManager::VCmdImageAdaptorManager(VDocument* document)
 
 VCmdImageAdaptorManager::~VCmdImageAdaptorManager()
 {
+    // The document that owns the manager is going, its pipeline already gone: an adjustment left
+    // open must not close its bracket there.
+    if (d_->adaptor)
+        d_->adaptor->detachDocument();
     delete d_;
 }
 

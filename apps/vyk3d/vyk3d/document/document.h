@@ -147,11 +147,12 @@ public:
     // within `near` pixels of it in both directions, else places one at the centre of the pattern
     // ellipse found under it (at (x, y) itself when none is found).
     void clickManualPoint(Vyk3dApp::IImage* image, double x, double y, double near);
-    // Takes the first point within `near` of (x, y) off the calibration, with its ellipse, for a
-    // drag; false (and nothing taken) when there is none or manual calibration is off.
+    // Takes the first point within `near` of (x, y) for a drag: start receives its position. The
+    // point stays in the calibration until the drop moves it, so that no calibration is ever made
+    // without it. False when there is none or manual calibration is off.
     bool takeManualPoint(Vyk3dApp::IImage* image, double x, double y, double near, VykVec2* start);
-    // Puts a point taken off calibration back down at (x, y); moved from start, the image becomes
-    // uncalibrated.
+    // Ends the drag of the point taken at start: dropped at (x, y) elsewhere, the point moves there
+    // (its ellipse goes) and the image becomes uncalibrated; dropped at start, nothing changes.
     void dropManualPoint(VCalib* calib, double x, double y, const VykVec2& start);
 
     // Empties images, voxel model, groups and undo history; step 0, zoom 1, not modified. The
@@ -324,7 +325,8 @@ private:
     bool readProjectFile(const QString& fileName, PendingProject* pending, VProjectLoadResult* result);
     // load (replace false: adds to the document) and open (replace true: clears it first).
     bool loadProjectFile(const QString& fileName, VProjectLoadResult* result, bool replace);
-    bool readProject(VykStream* stream, VykProgress* progress, PendingProject* pending, VProjectLoadResult* result);
+    bool readProject(
+        VykStream* stream, VykProgress* progress, PendingProject* pending, VProjectLoadResult* result);
     void applyProject(PendingProject* pending);
     // Takes the holder read from a file in place of the document's own.
     void adoptMesh(Vcom::Ref<VMesh> holder);

@@ -107,33 +107,28 @@ void VDocument::clickManualPoint(Vyk3dApp::IImage* image, double x, double y, do
 
 bool VDocument::takeManualPoint(Vyk3dApp::IImage* image, double x, double y, double near, VykVec2* start)
 {
-    {
-        VLocked<VCalib> calib = vdoc_manual_calib(image);
-        if (!calib || !vdoc_manual_point_near(calib.get(), x, y, near))
-            return false;
-    }
-    VChangeBracket change(this, kPointsChange);
+    // The point stays in the calibration until the drop moves it: a calibration made meanwhile is
+    // made with it, and a drag that ends where it began changes nothing.
     VLocked<VCalib> calib = vdoc_manual_calib(image);
-    const VykVec2* p = calib ? vdoc_manual_point_near(calib.get(), x, y, near) : nullptr;
+    const VykVec2* p = vdoc_manual_point_near(calib.get(), x, y, near);
     if (!p)
         return false;
-    const VykVec2 taken = *p;
-    // The point goes with its ellipse: the one stored exactly at it.
-    calib->removePoint(taken, 0.0);
     if (start)
-        *start = taken;
+        *start = *p;
     return true;
 }
 
 void VDocument::dropManualPoint(VCalib* calib, double x, double y, const VykVec2& start)
 {
-    if (!calib)
+    if (!calib || (x == start.x && y == start.y))
         return;
     VChangeBracket change(this, kPointsChange);
     const auto locked = VLocked<VCalib>::acquire(calib);
+    // A point no longer at its start (its calibration switched off meanwhile) is not the one taken.
+    if (!vdoc_manual_point_near(calib, start.x, start.y, 0.0))
+        return;
+    // The point goes with its ellipse, the one stored exactly at it, and is added at the drop.
+    calib->removePoint(start, 0.0);
     calib->addPoint(VykVec2 { x, y }, 0.0);
-    const double dx = x - start.x;
-    const double dy = y - start.y;
-    if (dx * dx + dy * dy > 0.0)
-        uncalibrate(calib);
+    uncalibrate(calib);
 }

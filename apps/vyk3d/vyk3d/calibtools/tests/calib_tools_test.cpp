@@ -8,10 +8,13 @@
 #include "apps/vyk3d/vyk3d/document/calib.h"
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
+#include "apps/vyk3d/vyk3d/document/worker_thread.h"
 #include "apps/vyk3d/vyk3d/tests/frame_test_support.h"
 #include "apps/vyk3d/vyk3d/workview/calib_canvas.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
 #include "calibration/conic.h"
+#include "calibration/pattern_model.h"
+#include "calibration/tests/pattern_photo.h"
 #include "calibtools_test_support.h"
 #include "libvqt/vqtcore/image_interfaces.h"
 #include "libvyk/array.h"
@@ -28,6 +31,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -223,8 +227,9 @@ TEST_F(CalibSetup, DragMovesThePointAndUncalibratesOnlyWhenItMoved)
         EXPECT_FALSE(tool->isNormalMode());
         press(QPointF(kPaper.x + 3, kPaper.y - 4), Qt::ControlModifier);
         ASSERT_TRUE(tool->isDragging());
-        EXPECT_TRUE(points().empty());
-        // The calibration stays until the drop.
+        // The point and the calibration stay until the drop.
+        ASSERT_EQ(points().size(), 1u);
+        EXPECT_EQ(points()[0].x, kPaper.x);
         EXPECT_TRUE(image()->isCalibrated());
         release(c.to, Qt::ControlModifier);
         EXPECT_FALSE(tool->isDragging());
@@ -238,7 +243,7 @@ TEST_F(CalibSetup, DragMovesThePointAndUncalibratesOnlyWhenItMoved)
     }
 }
 
-TEST_F(CalibSetup, EscapePutsTheDraggedPointBackWithoutItsEllipse)
+TEST_F(CalibSetup, EscapeLeavesTheDraggedPointWithItsEllipse)
 {
     prepare({}, false);
     const DiscEllipse d = loadDiscs()[7];
@@ -253,18 +258,125 @@ TEST_F(CalibSetup, EscapePutsTheDraggedPointBackWithoutItsEllipse)
     ctrlKey(true);
     press(QPointF(start.x + 2, start.y + 2), Qt::ControlModifier);
     ASSERT_TRUE(tool->isDragging());
-    EXPECT_TRUE(ellipses().empty());
+    EXPECT_EQ(ellipses().size(), 1u);
     tool->reset();
     EXPECT_FALSE(tool->isDragging());
     EXPECT_FALSE(tool->isNormalMode());
     ASSERT_EQ(points().size(), 1u);
     EXPECT_EQ(points()[0].x, start.x);
     EXPECT_EQ(points()[0].y, start.y);
-    EXPECT_TRUE(ellipses().empty());
+    EXPECT_EQ(ellipses().size(), 1u);
     EXPECT_TRUE(image()->isCalibrated());
+
+    // A drop elsewhere moves the point without its ellipse.
+    press(QPointF(start.x, start.y), Qt::ControlModifier);
+    release(QPointF(start.x + 40, start.y), Qt::ControlModifier);
+    ASSERT_EQ(points().size(), 1u);
+    EXPECT_EQ(points()[0].x, start.x + 40);
+    EXPECT_TRUE(ellipses().empty());
+    EXPECT_FALSE(image()->isCalibrated());
 }
 
-// A second press during a drag takes no second point off the calibration.
+// Sixteen marks of the pattern where a camera sees them: manual points that calibrate the image.
+std::vector<VykVec2> patternMarks(int width, int height)
+{
+    const pattern_photo::Camera cam = { width, height, 0.875 * width, 720.0, -110.0, 48.0, 0.0, { -5, 5 } };
+    const pattern_photo::Truth truth = pattern_photo::make_truth(cam);
+    std::vector<VykVec2> marks;
+    for (int i = 0; i < 16; ++i)
+        marks.push_back(pattern_photo::project(truth, vyk_pattern_init_marks()[i]));
+    return marks;
+}
+
+// The image's calibration is made again (no record) and the pipeline calibrates it while a point
+// is dragged: the calibration it makes has the dragged point among its pairs, and a drop where the
+// drag began keeps it.
+TEST_F(CalibSetup, ACalibrationMadeDuringADragHasTheDraggedPoint)
+{
+    const std::vector<VykVec2> marks = patternMarks(image()->width(), image()->height());
+    image()->setManualCalib(true);
+    {
+        VLocked calib(image()->calib());
+        for (const VykVec2& p : marks)
+            calib->addPoint(p, 0.0);
+        ASSERT_EQ(calib->camera(), nullptr);
+    }
+    const VykVec2 dragged = marks[5];
+    ctrlKey(true);
+    press(QPointF(dragged.x + 1, dragged.y - 1), Qt::ControlModifier);
+    ASSERT_TRUE(tool->isDragging());
+    document.workerThread()->setTarget(3);
+    ASSERT_TRUE(vqt_test::waitFor([&] { return VLocked(image()->calib())->camera() != nullptr; }));
+    release(QPointF(dragged.x, dragged.y), Qt::ControlModifier);
+    EXPECT_FALSE(tool->isDragging());
+    document.workerThread()->setTarget(0);
+
+    EXPECT_TRUE(image()->isCalibrated());
+    VLocked calib(image()->calib());
+    const VykCalib* record = calib->camera();
+    ASSERT_NE(record, nullptr);
+    bool paired = false;
+    for (int i = 0; i < record->pair_count; ++i)
+        paired = paired || (record->pair_image[i].x == dragged.x && record->pair_image[i].y == dragged.y);
+    EXPECT_TRUE(paired) << "calibrated from the points without the dragged one";
+}
+
+// A drag that ends where it began, by a release there, by Escape or by the tool going: the points,
+// their order, their ellipses and the calibration record are those before the drag.
+TEST_F(CalibSetup, ADragEndingWhereItBeganChangesNothing)
+{
+    const std::vector<DiscEllipse> discs = loadDiscs();
+    const struct {
+        const char* how;
+        std::function<void(VykVec2)> end;
+    } cases[] = {
+        { "release at the start", [this](VykVec2 p) { release(QPointF(p.x, p.y), Qt::ControlModifier); } },
+        { "Escape", [this](VykVec2) { tool->reset(); } },
+        { "tool destroyed", [this](VykVec2) { tool.reset(); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        prepare({}, false);
+        for (size_t i : { 2u, 9u, 15u })
+            click(QPointF(std::round(discs[i].x), std::round(discs[i].y)));
+        ASSERT_EQ(ellipses().size(), 3u);
+        {
+            VLocked calib(image()->calib());
+            calib->setCamera(loadProjection().record());
+        }
+        const std::vector<VykVec2> before = points();
+        const std::vector<VykEllipse> ellipsesBefore = ellipses();
+        const VykCalib* record = VLocked(image()->calib())->camera();
+        const size_t bracketsBefore = document.workerThread()->changeBitsLog().size();
+
+        ctrlKey(true);
+        press(QPointF(before[0].x + 2, before[0].y - 2), Qt::ControlModifier);
+        ASSERT_TRUE(tool->isDragging());
+        c.end(before[0]);
+
+        const std::vector<VykVec2> now = points();
+        ASSERT_EQ(now.size(), before.size());
+        for (size_t i = 0; i < now.size(); ++i) {
+            EXPECT_EQ(now[i].x, before[i].x) << i;
+            EXPECT_EQ(now[i].y, before[i].y) << i;
+        }
+        const std::vector<VykEllipse> ellipsesNow = ellipses();
+        ASSERT_EQ(ellipsesNow.size(), ellipsesBefore.size());
+        EXPECT_EQ(
+            std::memcmp(ellipsesNow.data(), ellipsesBefore.data(), sizeof(VykEllipse) * ellipsesNow.size()),
+            0);
+        EXPECT_EQ(VLocked(image()->calib())->camera(), record) << "the record was replaced";
+        EXPECT_TRUE(image()->isCalibrated());
+        EXPECT_EQ(document.workerThread()->changeBitsLog().size(), bracketsBefore)
+            << "a change was announced";
+        if (!tool)
+            tool = std::make_unique<VManualCalibTool>(&document, nullptr, canvas, view.get());
+        ctrlKey(false);
+        image()->setManualCalib(false);
+    }
+}
+
+// A second press during a drag takes no second point for the drag.
 TEST_F(CalibSetup, PressDuringADragIsIgnored)
 {
     prepare({ kPaper, { 250, 200 } });
@@ -272,7 +384,7 @@ TEST_F(CalibSetup, PressDuringADragIsIgnored)
     press(QPointF(kPaper.x, kPaper.y), Qt::ControlModifier);
     ASSERT_TRUE(tool->isDragging());
     press(QPointF(250, 200), Qt::ControlModifier);
-    EXPECT_EQ(points().size(), 1u);
+    EXPECT_EQ(points().size(), 2u);
     release(QPointF(160, 160), Qt::ControlModifier);
     EXPECT_FALSE(tool->isDragging());
     const std::vector<VykVec2> now = points();

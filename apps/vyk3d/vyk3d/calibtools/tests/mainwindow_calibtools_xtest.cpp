@@ -205,7 +205,9 @@ TEST_F(CalibStep, CtrlDragMovesAPointAndEscapeBringsItBack)
     moveWithCtrl(303, 255);
     EXPECT_EQ(vp->cursor().shape(), Qt::PointingHandCursor);
     QTest::mousePress(vp, Qt::LeftButton, Qt::ControlModifier, at(301, 254));
-    EXPECT_TRUE(points().empty());
+    EXPECT_TRUE(tool->isDragging());
+    // The point stays in the calibration until the drop moves it.
+    EXPECT_EQ(points().size(), 1u);
     QTest::mouseRelease(vp, Qt::LeftButton, Qt::ControlModifier, at(301, 254));
     ASSERT_EQ(points().size(), 1u);
     EXPECT_TRUE(image()->isCalibrated());

@@ -1,6 +1,9 @@
 // The edit adaptor and its manager: a pen stroke recorded as one paint command with the pen's
 // icon, strokes that change nothing and cancelled strokes recorded as nothing, adjustments as one
-// image command, and the manager's signals on a new current image.
+// image command, the pixels bracket an adjustment holds from its first write to its end (also
+// against the steps of a running pipeline that read the pixels), and the manager's signals on a
+// new current image.
+#include "apps/vyk3d/vyk3d/document/calib.h"
 #include "apps/vyk3d/vyk3d/document/cmd_image_adaptor.h"
 #include "apps/vyk3d/vyk3d/document/cmd_image_adaptor_manager.h"
 #include "apps/vyk3d/vyk3d/document/cmd_image_changed.h"
@@ -9,12 +12,18 @@
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/mask_op.h"
 #include "apps/vyk3d/vyk3d/document/tests/doc_test_support.h"
+#include "apps/vyk3d/vyk3d/document/tests/figure_fixture.h"
+#include "apps/vyk3d/vyk3d/document/tests/pipeline_test_support.h"
 #include "libvqt/vqtcore/undo_command.h"
 #include "libvqt/vqtcore/undo_stack.h"
 #include "libvyk/image.h"
+#include "libvyk/image_convert.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,17 +44,22 @@ struct Edit {
 
     Edit()
     {
-        image->setPixels(doc_test::makeImage(10, 10, [](int x, int) { return x < 5 ? 0xff406080u : 0x00406080u; }).release(), true);
+        image->setPixels(
+            doc_test::makeImage(10, 10, [](int x, int) { return x < 5 ? 0xff406080u : 0x00406080u; })
+                .release(),
+            true);
         doc.imageList()->insert(image.get(), -1);
         adaptor->setImage(image.get());
         adaptor->setDocument(&doc);
     }
     ~Edit()
     {
-        adaptor->Release();
+        if (adaptor)
+            adaptor->Release();
         doc.clear();
     }
     QList<QtCommand*> commands() const { return doc.undoStack()->undoCommands(); }
+    Vyk3dApp::IImageAdjust* adjust() const { return adaptor; }
 };
 
 TEST(CmdImageAdaptor, PenStrokePushesOnePaintCommandWithThePensIcon)
@@ -107,6 +121,226 @@ TEST(CmdImageAdaptor, AdjustmentPushesOneImageCommand)
     EXPECT_EQ(pixelBytes(e.image.get()), after);
 }
 
+// An adjustment writes the pixels from its first preview to its end, across a dialog's events: it
+// holds the pixels bracket exactly that long. Opening the dialog (begin) marks nothing; each way
+// out closes it; a cancel with nothing written writes nothing.
+TEST(CmdImageAdaptor, AnAdjustmentHoldsThePixelsBracketFromItsFirstWriteToItsEnd)
+{
+    const struct {
+        const char* how;
+        std::function<void(Edit&)> finish;
+        bool keeps; // the adjusted pixels stay
+        int commands;
+    } cases[] = {
+        { "end", [](Edit& e) { e.adjust()->endAdjust(); }, true, 1 },
+        { "cancel", [](Edit& e) { e.adjust()->cancelAdjust(); }, false, 0 },
+        { "adaptor released",
+            [](Edit& e) {
+                e.adaptor->Release();
+                e.adaptor = nullptr;
+            },
+            true, 0 },
+        { "moved to another document",
+            [](Edit& e) {
+                VDocument other;
+                e.adaptor->setDocument(&other);
+                e.adaptor->setDocument(&e.doc);
+            },
+            true, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        Edit e;
+        const std::vector<uint8_t> before = pixelBytes(e.image.get());
+        const std::vector<unsigned>& told = e.doc.workerThread()->changeBitsLog();
+        const size_t mark = told.size();
+        e.adjust()->beginAdjust();
+        EXPECT_EQ(told.size(), mark) << "a bracket before anything was written";
+        e.adjust()->brightnessContrast(30, 10);
+        EXPECT_EQ(e.doc.changeBits(), unsigned(VChangePixels));
+        ASSERT_GT(told.size(), mark) << "the pipeline was told nothing";
+        const std::vector<uint8_t> adjusted = pixelBytes(e.image.get());
+        EXPECT_NE(adjusted, before);
+        e.adjust()->rgb(-20, 0, 5, 0);
+        EXPECT_EQ(e.doc.changeBits(), unsigned(VChangePixels));
+        e.adjust()->brightnessContrast(30, 10);
+        c.finish(e);
+        EXPECT_EQ(e.doc.changeBits(), 0u);
+        EXPECT_EQ(told.back(), 0u);
+        EXPECT_EQ(pixelBytes(e.image.get()), c.keeps ? adjusted : before);
+        EXPECT_EQ(e.commands().size(), c.commands);
+    }
+
+    // Opened and closed without a change: no bracket, and the pixels are not written again.
+    for (const bool ok : { true, false }) {
+        SCOPED_TRACE(ok ? "OK untouched" : "Cancel untouched");
+        Edit e;
+        struct Writes : Vcom::Slots<> {
+            int count = 0;
+            void onData(Vyk3dApp::IImage*) { ++count; }
+        } writes;
+        e.image->dataChangedSignal()->connect(&writes, &Writes::onData);
+        const size_t mark = e.doc.workerThread()->changeBitsLog().size();
+        e.adjust()->beginAdjust();
+        ok ? e.adjust()->endAdjust() : e.adjust()->cancelAdjust();
+        EXPECT_EQ(e.doc.workerThread()->changeBitsLog().size(), mark);
+        EXPECT_EQ(writes.count, 0);
+        EXPECT_EQ(e.commands().size(), ok ? 1 : 0);
+        e.image->dataChangedSignal()->disconnect(&writes);
+    }
+}
+
+// The document goes while an adjustment of its current image is open (its window closes under the
+// dialog): the bracket goes with it, and the dialog's cancel still puts the pixels back.
+TEST(CmdImageAdaptor, AnAdjustmentOutlivesItsDocument)
+{
+    struct Current : Vcom::Slots<> {
+        Vcom::Ref<Vyk3dApp::IImageAdjust> adjust;
+        void onAdjust(Vyk3dApp::IImageAdjust* a) { adjust = Vcom::Ref<Vyk3dApp::IImageAdjust>::share(a); }
+    } current;
+    ImageRef image;
+    image->setPixels(
+        doc_test::makeImage(8, 8, [](int x, int y) { return 0x00102030u * unsigned(x + y); }).release(),
+        true);
+    const std::vector<uint8_t> before = pixelBytes(image.get());
+    auto doc = std::make_unique<VDocument>();
+    doc->imageAdaptorManager()->adjustAdaptorChangedSignal()->connect(&current, &Current::onAdjust);
+    doc->imageList()->insert(image.get(), -1);
+    doc->imageList()->setCurrent(0);
+    ASSERT_TRUE(current.adjust);
+    current.adjust->beginAdjust();
+    current.adjust->rgb(40, 0, 0, 0);
+    EXPECT_EQ(doc->changeBits(), unsigned(VChangePixels));
+    doc.reset();
+    current.adjust->cancelAdjust();
+    EXPECT_EQ(pixelBytes(image.get()), before);
+}
+
+// Photographs of the printed pattern with the ball on it: without a calibration record, the
+// calibrate step works on them for a while.
+std::vector<figure_fixture::ImagePtr> patternPhotographs()
+{
+    constexpr int kCount = 6, kWidth = 800, kHeight = 600;
+    const figure_fixture::MeshPtr ball = figure_fixture::ball();
+    const figure_fixture::ImagePtr bands = figure_fixture::bands();
+    std::vector<figure_fixture::ImagePtr> made;
+    for (int i = 0; i < kCount; ++i)
+        made.push_back(figure_fixture::photograph(
+            ball.get(), bands.get(), figure_fixture::camera(i, kCount, kWidth, kHeight)));
+    return made;
+}
+
+bool hasRecord(Vyk3dApp::IImage* image)
+{
+    return VLocked(image->calib())->camera() != nullptr;
+}
+
+// The user turns to the adjust step while the texture is generated or the photographs are
+// calibrated (both read the pixels; neither stops for the lower target) and moves a slider: the
+// first write cancels the step and waits for it before it writes, no result made from the old
+// pixels lands, and OK or Cancel ends the bracket. A ThreadSanitizer build sees the write and the
+// step's reading of the pixels apart.
+TEST(CmdImageAdaptor, APreviewStopsTheStepReadingThePixelsBeforeItWrites)
+{
+    const struct {
+        const char* what;
+        const char* step; // a word of the running step's status text
+        bool ok;
+    } cases[] = {
+        { "texture, OK", "generat", true },
+        { "texture, Cancel", "generat", false },
+        { "calibration, OK", "calibrat", true },
+        { "calibration, Cancel", "calibrat", false },
+    };
+    const std::vector<figure_fixture::ImagePtr> photographs = patternPhotographs();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool texture = std::string(c.step) == "generat";
+        for (int attempt = 0;; ++attempt) {
+            pipeline_test::EventLog log; // outlives the document, whose worker posts to it
+            auto doc = std::make_unique<VDocument>();
+            doc->workerThread()->setEventReceiver(&log);
+            VProcessingSettings settings = pipeline_test::fastSettings();
+            if (texture) {
+                // Minutes of work unless cancelled.
+                settings.textureWidth = 4096;
+                settings.textureHeight = 4096;
+                settings.textureSupersampling = VProcessingSettings::kMaxSupersampling;
+                doc->setSettings(settings);
+                pipeline_test::addPhotographs(*doc, 6, pipeline_test::ball());
+                doc->setStep(3);
+            } else {
+                doc->setSettings(settings);
+                for (const figure_fixture::ImagePtr& photograph : photographs) {
+                    ImageRef image;
+                    image->setPixels(vyk_image_clone(photograph.get()), true);
+                    image->setGroupName(QStringLiteral("objects"));
+                    doc->addImage(image.get());
+                }
+                doc->setStep(1);
+            }
+            ASSERT_TRUE(pipeline_test::waitFor([&] { return log.runs(c.step); }));
+            doc->setStep(0);
+            // The last photograph: the one its step reaches last.
+            Vyk3dApp::IImage* image = doc->imageList()->at(doc->imageList()->count() - 1);
+            const bool recorded = hasRecord(image);
+            const std::vector<uint8_t> before = pixelBytes(image);
+            const qsizetype pushed = doc->undoStack()->undoCommands().size();
+
+            VWorkerThread* worker = doc->workerThread();
+            const size_t cancels = worker->cancelLog().size();
+            struct AtWrite : Vcom::Slots<> {
+                VWorkerThread* worker;
+                std::vector<unsigned> running; // the running step's inputs at each write
+                std::vector<size_t> cancels;
+                void onData(Vyk3dApp::IImage*)
+                {
+                    running.push_back(worker->runningMask());
+                    cancels.push_back(worker->cancelLog().size());
+                }
+            } atWrite;
+            atWrite.worker = worker;
+            image->dataChangedSignal()->connect(&atWrite, &AtWrite::onData);
+            auto* adaptor = new VCmdImageAdaptor;
+            adaptor->setImage(image);
+            adaptor->setDocument(doc.get());
+            auto* adjust = static_cast<Vyk3dApp::IImageAdjust*>(adaptor);
+            adjust->beginAdjust();
+            EXPECT_EQ(worker->cancelLog().size(), cancels) << "opening the dialog stopped the step";
+            adjust->brightnessContrast(25, -10);
+            adjust->brightnessContrast(35, -10);
+            image->dataChangedSignal()->disconnect(&atWrite);
+            ASSERT_EQ(atWrite.running.size(), 2u);
+            const bool caught = worker->cancelLog().size() > cancels;
+            if (!caught && !(atWrite.running[0] & VChangePixels) && !texture && attempt < 5) {
+                // The calibrations were all done before the slider moved: nothing to show.
+                adjust->cancelAdjust();
+                adaptor->Release();
+                continue;
+            }
+            ASSERT_TRUE(caught) << "the preview did not stop the step";
+            EXPECT_NE(worker->cancelLog()[cancels] & VChangePixels, 0u);
+            EXPECT_EQ(atWrite.cancels[0], cancels + 1) << "the step was cancelled after the write";
+            for (unsigned running : atWrite.running)
+                EXPECT_EQ(running & VChangePixels, 0u) << "a step read the pixels while they were written";
+            const std::vector<unsigned>& told = worker->changeBitsLog();
+            EXPECT_NE(told.back() & VChangePixels, 0u);
+            EXPECT_EQ(doc->changeBits(), unsigned(VChangePixels));
+            const std::vector<uint8_t> adjusted = pixelBytes(image);
+
+            c.ok ? adjust->endAdjust() : adjust->cancelAdjust();
+            EXPECT_EQ(doc->changeBits(), 0u);
+            EXPECT_EQ(told.back(), 0u);
+            EXPECT_EQ(pixelBytes(image), c.ok ? adjusted : before);
+            EXPECT_EQ(doc->undoStack()->undoCommands().size(), pushed + (c.ok ? 1 : 0));
+            ASSERT_TRUE(pipeline_test::awaitPasses(*doc));
+            EXPECT_EQ(hasRecord(image), recorded) << "a calibration of the old pixels landed";
+            adaptor->Release();
+            break;
+        }
+    }
+}
+
 struct AdaptorLog : Vcom::Slots<> {
     void onAdjust(Vyk3dApp::IImageAdjust* a) { names.push_back(a ? "adjust" : "adjust null"); }
     void onPaint(Vyk3dApp::IImagePaint* p) { names.push_back(p ? "paint" : "paint null"); }
@@ -124,7 +358,7 @@ TEST(CmdImageAdaptor, ManagerAnnouncesAdjustThenPaintOnANewCurrentImage)
     doc.imageList()->insert(image.get(), -1);
     doc.imageList()->setCurrent(0);
     doc.imageList()->setCurrent(-1);
-    EXPECT_EQ(log.names, (std::vector<std::string>{"adjust", "paint", "adjust null", "paint null"}));
+    EXPECT_EQ(log.names, (std::vector<std::string> { "adjust", "paint", "adjust null", "paint null" }));
     doc.clear();
 }
 

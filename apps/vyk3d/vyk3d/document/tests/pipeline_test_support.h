@@ -70,6 +70,24 @@ public:
             n += r.type == 1001 && r.kind == kind;
         return n;
     }
+    // The status text of the step running now (its last text after its last begin), or empty.
+    QString running() const
+    {
+        QString text;
+        bool open = false;
+        for (const Recorded& r : events) {
+            if (r.type != 1001)
+                continue;
+            if (r.kind == VProgressEvent::Begin)
+                open = true, text.clear();
+            if (r.kind == VProgressEvent::Text)
+                text = r.text;
+            if (r.kind == VProgressEvent::End)
+                open = false;
+        }
+        return open ? text : QString();
+    }
+    bool runs(const char* word) const { return running().contains(QLatin1String(word), Qt::CaseInsensitive); }
 };
 
 // Runs the event loop until done() or the time is up; returns whether done() was seen true (a

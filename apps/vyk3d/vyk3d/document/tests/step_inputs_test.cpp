@@ -87,12 +87,13 @@ TEST(StepInputs, EveryEntryMovesTheInputsOfTheStepsThatReadItAndNoOthers)
         { "marker mode", [&](VDocument& d) { d.setMarkerMode(image(d, 0), true); }, { 3, 4, 5, 6, 7, 8 } },
         { "point placed", [&](VDocument& d) { d.clickManualPoint(image(d, 0), 140, 20, 6); }, { 3, 4, 5, 6, 7, 8 } },
         { "point removed", [&](VDocument& d) { d.clickManualPoint(image(d, 0), 41, 31, 6); }, { 3, 4, 5, 6, 7, 8 } },
+        // A point taken for a drag stays in the calibration until the drop moves it.
         { "point taken for a drag",
             [&](VDocument& d) {
                 VykVec2 start;
                 d.takeManualPoint(image(d, 0), 100, 60, 6, &start);
             },
-            { 3, 4, 5, 6, 7, 8 } },
+            {} },
         { "point dropped",
             [&](VDocument& d) {
                 VLocked calib(image(d, 0)->calib());
@@ -101,6 +102,14 @@ TEST(StepInputs, EveryEntryMovesTheInputsOfTheStepsThatReadItAndNoOthers)
                 d.dropManualPoint(held, 20, 80, VykVec2 { 100, 60 });
             },
             { 3, 4, 5, 6, 7, 8 } },
+        { "point dropped where it was taken",
+            [&](VDocument& d) {
+                VLocked calib(image(d, 0)->calib());
+                VCalib* held = calib.get();
+                calib.unlock();
+                d.dropManualPoint(held, 100, 60, VykVec2 { 100, 60 });
+            },
+            {} },
         { "vertex count", [](VDocument& d) { d.setVertices(400); }, { 7, 8 } },
         { "calibration threshold", settings([](VProcessingSettings& s) { s.calibrationThreshold = 7; }), { 3 } },
         { "voxel resolution", settings([](VProcessingSettings& s) { s.voxelResolution = 40; }), { 4, 5, 6, 7, 8 } },

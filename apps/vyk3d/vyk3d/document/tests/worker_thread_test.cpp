@@ -48,24 +48,8 @@ struct Pipeline {
         doc->workerThread()->setEventReceiver(&log);
         doc->setSettings(settings);
     }
-    // The status text of the step running now (its last text after its last begin), or empty.
-    QString running() const
-    {
-        QString text;
-        bool open = false;
-        for (const Recorded& r : log.events) {
-            if (r.type != 1001)
-                continue;
-            if (r.kind == VProgressEvent::Begin)
-                open = true, text.clear();
-            if (r.kind == VProgressEvent::Text)
-                text = r.text;
-            if (r.kind == VProgressEvent::End)
-                open = false;
-        }
-        return open ? text : QString();
-    }
-    bool runs(const char* word) const { return running().contains(QLatin1String(word), Qt::CaseInsensitive); }
+    QString running() const { return log.running(); }
+    bool runs(const char* word) const { return log.runs(word); }
 };
 
 // Whether the mesh holder has the progressive mesh's vertex map yet.

@@ -1,7 +1,12 @@
 // The dialog library offscreen: dialogs made by name and through the class registry, the interfaces
 // they answer, enabling by target, the initialiser; the RGB and brightness-contrast dialogs driven
-// through their sliders, spin boxes and buttons against a target that records every call; the
-// threshold ramp and the thresholds dialog on a small pixel target; the help pages.
+// through their sliders, spin boxes and buttons against a target that records every call, and on
+// a document's image, whose pixels bracket they hold while they change it; the threshold ramp and
+// the thresholds dialog on a small pixel target; the help pages.
+#include "apps/vyk3d/vyk3d/document/cmd_image_adaptor_manager.h"
+#include "apps/vyk3d/vyk3d/document/document.h"
+#include "apps/vyk3d/vyk3d/document/image_list.h"
+#include "apps/vyk3d/vyk3d/document/worker_thread.h"
 #include "apps/vyk3d/vyk3d/libapp/dlg_bc.h"
 #include "apps/vyk3d/vyk3d/libapp/dlg_bgthresholds.h"
 #include "apps/vyk3d/vyk3d/libapp/dlg_rgb.h"
@@ -12,8 +17,10 @@
 #include "libvqt/vqt/2d_wgt.h"
 #include "libvqt/vqt/help.h"
 #include "libvqt/vqt/image_canvas.h"
+#include "libvqt/vqtcore/image_interfaces.h"
 #include "libvqt/vqtcore/key_translator.h"
 #include "libvqt/vqtcore/pixmap_registry.h"
+#include "libvqt/vqtcore/undo_stack.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +33,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 using libapp_test::AdjustRecorder;
 using libapp_test::PixelTarget;
@@ -358,6 +368,88 @@ TEST_F(AdjustDialogs, ApplyToAllIsNeverVisibleAndF1OpensTheHelpPage)
         w->findChild<QPushButton*>("pushButtonHelp")->click();
         EXPECT_EQ(help.pages.size(), 2);
         w->hide();
+    }
+}
+
+// --- On a document's image ------------------------------------------------------------------
+
+// The dialogs on the current image's adjust target, as the adjust tools open them.
+class DocumentAdjust : public Dialogs
+{
+protected:
+    struct Current : Vcom::Slots<> {
+        Vcom::Ref<Vyk3dApp::IImageAdjust> adjust;
+        void onAdjust(Vyk3dApp::IImageAdjust* a) { adjust = Vcom::Ref<Vyk3dApp::IImageAdjust>::share(a); }
+    };
+
+    void SetUp() override
+    {
+        Dialogs::SetUp();
+        doc.imageAdaptorManager()->adjustAdaptorChangedSignal()->connect(&current, &Current::onAdjust);
+        QImage picture(24, 16, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, qRgb(60 + 4 * x, 90 + 5 * y, 128));
+        doc.addImage(picture, QStringLiteral("picture"));
+        doc.imageList()->setCurrent(0);
+        ASSERT_TRUE(current.adjust);
+    }
+    void TearDown() override
+    {
+        current.adjust.reset();
+        doc.imageAdaptorManager()->adjustAdaptorChangedSignal()->disconnect(&current);
+        doc.clear();
+    }
+    std::vector<uint8_t> pixels() const
+    {
+        const Vyk3dApp::PixelLoan loan(dynamic_cast<Vyk3dApp::IImageData*>(doc.imageList()->current()));
+        return std::vector<uint8_t>(loan->pixels, loan->pixels + size_t(loan->width) * loan->height * 4);
+    }
+    int commands() const { return int(doc.undoStack()->undoCommands().size()); }
+
+    VDocument doc;
+    Current current;
+};
+
+// Moving a slider opens the document's pixels bracket, so that no step of the pipeline reads the
+// pixels while the dialog writes them; OK, Cancel and Escape close it and leave the adjusted pixels
+// (OK, one undoable change) or the old ones.
+TEST_F(DocumentAdjust, MovingASliderOpensThePixelsBracketAndEveryWayOutClosesIt)
+{
+    const struct {
+        const char* how;
+        std::function<void(QDialog*)> close;
+        bool keeps;
+    } ways[] = {
+        { "OK", [](QDialog* w) { w->findChild<QPushButton*>("b_accept")->click(); }, true },
+        { "Cancel", [](QDialog* w) { w->findChild<QPushButton*>("b_reject")->click(); }, false },
+        { "Escape", [](QDialog* w) { QTest::keyClick(w->findChild<QSlider*>(), Qt::Key_Escape); }, false },
+    };
+    for (const char* name : { "rgbdlg", "bcdlg" }) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(name) + " " + way.how);
+            const std::vector<uint8_t> before = pixels();
+            const int pushed = commands();
+            DialogRef made(App::createDialog(name, nullptr, nullptr));
+            made.dialog->setTarget(current.adjust.get());
+            EXPECT_EQ(doc.changeBits(), 0u) << "opening the dialog stopped the pipeline";
+            QDialog* w = made.widget();
+            unsigned whileMoved = 0;
+            std::vector<uint8_t> moved;
+            QTimer::singleShot(0, [&] {
+                QTest::keyClick(w->findChildren<QSlider*>().first(), Qt::Key_PageUp);
+                whileMoved = doc.changeBits();
+                moved = pixels();
+                way.close(w);
+            });
+            EXPECT_EQ(made.dialog->exec(), way.keeps ? 1 : 0);
+            EXPECT_EQ(whileMoved, unsigned(VChangePixels));
+            EXPECT_NE(moved, before);
+            EXPECT_EQ(doc.changeBits(), 0u);
+            EXPECT_EQ(doc.workerThread()->changeBitsLog().back(), 0u);
+            EXPECT_EQ(pixels(), way.keeps ? moved : before);
+            EXPECT_EQ(commands(), pushed + (way.keeps ? 1 : 0));
+        }
     }
 }
 
