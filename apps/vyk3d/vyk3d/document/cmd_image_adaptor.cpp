@@ -178,8 +178,12 @@ void VCmdImageAdaptor::cancelPaint()
         return;
     if (Vyk3dApp::IImagePaint* painter = d_->painter())
         painter->cancelPaint();
-    if (d_->snapshot)
+    if (d_->snapshot) {
+        // The snapshot goes back whole, colours too: no step reads the pixels while it is written
+        // (an adjustment holds the bracket already; a stroke's mask tool holds only the masks').
+        VChangeBracket change(d_->document, VChangePixels | VChangeMasks);
         d_->image->setData(d_->snapshot, false);
+    }
     d_->dropSnapshot();
 }
 
