@@ -102,6 +102,10 @@ public:
     bool addCommand(QtCommand* command);
     bool canUndo() const;
     bool canRedo() const;
+    // Takes back the command, when it is the newest applied step, and forgets it with what was
+    // undone along: no Redo brings it back (a dialog's Cancel). False, changing nothing, for any
+    // other command (document_editing.cpp).
+    bool withdrawCommand(const QtCommand* command);
 
     // The view state (VViewState): step, zoom and shading. The document emits its signals as its
     // own and raises the pipeline's target for a new step; the methods below forward to it.
@@ -133,6 +137,9 @@ public:
     // Chooses the image for the shape or the texture, or not, as one undoable command (VCmdUseFor);
     // nothing when it already is so (document_editing.cpp).
     void setImageUse(Vyk3dApp::IImage* image, VImageUse use, bool on);
+    // Both choices as one undoable command, so that one Undo takes back both with the model made
+    // for them; nothing when both already are so.
+    void setImageUses(Vyk3dApp::IImage* image, bool shape, bool texture);
     // Makes the group of that name the active one (the world frame, the group new photographs
     // join) as one undoable command (VCmdActiveGroup); nothing for the active group or a name of no
     // group (document_editing.cpp).

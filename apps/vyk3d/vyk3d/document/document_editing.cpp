@@ -20,6 +20,7 @@
 #include "component/registry.h"
 #include "libvqt/vqtcore/file_stream.h"
 #include "libvqt/vqtcore/image_bridge.h"
+#include "libvqt/vqtcore/undo_stack.h"
 #include "libvqt/vqtcore/vqt_string.h"
 #include "libvyk/image.h"
 #include "libvyk/image_convert.h"
@@ -29,6 +30,8 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QStringList>
+
+#include <vector>
 
 namespace {
 
@@ -167,18 +170,31 @@ void VDocument::recalibrateAll()
     }
 }
 
-// The flag changes before its command is pushed, so that the model it clears (a silent removal)
+// The flags change before their command is pushed, so that the model they clear (a silent removal)
 // goes back and forth with the command.
+void VDocument::setImageUses(Vyk3dApp::IImage* image, bool shape, bool texture)
+{
+    if (!image)
+        return;
+    std::vector<VCmdUseFor::Change> changes;
+    if (image->useForVoxel() != shape)
+        changes.push_back({ VImageUse::Shape, shape });
+    if (image->useForTexture() != texture)
+        changes.push_back({ VImageUse::Texture, texture });
+    if (changes.empty())
+        return;
+    setModified(true);
+    for (const VCmdUseFor::Change& change : changes)
+        VCmdUseFor::setFlag(this, image, change.use, change.on);
+    addCommand(new VCmdUseFor(this, image, changes));
+}
+
 void VDocument::setImageUse(Vyk3dApp::IImage* image, VImageUse use, bool on)
 {
     if (!image)
         return;
-    const bool now = use == VImageUse::Shape ? image->useForVoxel() : image->useForTexture();
-    if (now == on)
-        return;
-    setModified(true);
-    VCmdUseFor::setFlag(this, image, use, on);
-    addCommand(new VCmdUseFor(this, image, use, on));
+    setImageUses(image, use == VImageUse::Shape ? on : image->useForVoxel(),
+        use == VImageUse::Texture ? on : image->useForTexture());
 }
 
 void VDocument::useForVoxel(bool on)
@@ -209,6 +225,16 @@ void VDocument::setActiveGroup(const QString& name)
     }
     // The model it cleared (a silent removal) goes back and forth with the command.
     addCommand(new VCmdActiveGroup(this, before, VCmdActiveGroup::placementOf(this)));
+}
+
+bool VDocument::withdrawCommand(const QtCommand* command)
+{
+    QtUndoStack* stack = undoStack();
+    if (!command || stack->currentCommand() != command)
+        return false;
+    stack->undo();
+    stack->dropRedo();
+    return true;
 }
 
 void VDocument::applyMaskOp(VMaskOp* op)
