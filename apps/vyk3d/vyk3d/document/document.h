@@ -210,6 +210,9 @@ public:
     // undoable command.
     void addImage(Vyk3dApp::IImage* image);
     void addImage(const QImage& picture, const QString& name);
+    // Moves the image with that id to the list position (VImageList::move). The order is the
+    // project's (a save writes it): a new order marks the project modified. No undo step.
+    void moveImage(int id, int index);
     // Queues the files for the load step under the group, which gets the ground plane.
     bool loadImages(const QStringList& files, const QString& groupName);
     // Writes image i to names[i] in the file type (1 BMP without mask, others with the mask as

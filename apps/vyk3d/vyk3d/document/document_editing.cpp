@@ -80,6 +80,20 @@ void VDocument::addImage(const QImage& picture, const QString& name)
     }
 }
 
+void VDocument::moveImage(int id, int index)
+{
+    VImageList* list = imageList();
+    const int from = list->indexOf(id);
+    {
+        // The list changes under the pipeline's feet: no step may walk it meanwhile.
+        VChangeBracket change(this, VChangeAll);
+        list->move(id, index);
+    }
+    // A drop just behind itself leaves the image where it was.
+    if (from >= 0 && list->indexOf(id) != from)
+        setModified(true);
+}
+
 bool VDocument::loadImages(const QStringList& files, const QString& groupName)
 {
     setModified(true);

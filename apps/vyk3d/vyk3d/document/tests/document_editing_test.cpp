@@ -513,6 +513,44 @@ TEST(DocumentEditing, RemovingTheActiveGroupsLastPhotographHandsTheRoleOn)
     }
 }
 
+// The order of the images is the project's: a move that changes it marks the project modified, one
+// that leaves every image in its place (onto itself, just behind itself) does not.
+TEST(DocumentEditing, MovingAnImageMarksTheProjectOnlyWhenTheOrderChanges)
+{
+    const struct {
+        int from, to;
+        std::vector<int> order; // the photographs' numbers after the move
+        bool modified;
+    } cases[] = {
+        { 3, 1, { 0, 3, 1, 2, 4 }, true },
+        { 0, 5, { 1, 2, 3, 4, 0 }, true },
+        { 2, 2, { 0, 1, 2, 3, 4 }, false },
+        { 2, 3, { 0, 1, 2, 3, 4 }, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
+        VDocument doc;
+        ImageRef photos[5];
+        for (ImageRef& photo : photos) {
+            setPicture(photo.get(), 4, 4);
+            doc.addImage(photo.get());
+        }
+        doc.setModified(false);
+        doc.moveImage(photos[c.from]->id(), c.to);
+        std::vector<int> order;
+        for (int i = 0; i < doc.imageList()->count(); ++i) {
+            for (int k = 0; k < 5; ++k) {
+                if (doc.imageList()->at(i) == photos[k].get())
+                    order.push_back(k);
+            }
+        }
+        EXPECT_EQ(order, c.order);
+        EXPECT_EQ(doc.isModified(), c.modified);
+        EXPECT_EQ(doc.changeBits(), 0u);
+        doc.clear();
+    }
+}
+
 TEST(DocumentEditing, AModelAfterAnotherCommandOrWithStepsToRedoStandsAlone)
 {
     VDocument doc;
