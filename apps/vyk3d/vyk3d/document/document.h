@@ -56,7 +56,7 @@ template <class T> class Ref;
 namespace Vyk3dApp {
 class IImage;
 class IImageGroup;
-}
+} // namespace Vyk3dApp
 
 // What an image is chosen for: the voxel model (its silhouette carves the shape) or the texture.
 enum class VImageUse { Shape, Texture };
@@ -213,7 +213,8 @@ public:
     // Moves the image with that id to the list position (VImageList::move). The order is the
     // project's (a save writes it): a new order marks the project modified. No undo step.
     void moveImage(int id, int index);
-    // Queues the files for the load step under the group, which gets the ground plane.
+    // Queues the files for the load step under the group, which gets the ground plane. The files
+    // leave the modified mark alone: each photograph marks the project as it joins it.
     bool loadImages(const QStringList& files, const QString& groupName);
     // Writes image i to names[i] in the file type (1 BMP without mask, others with the mask as
     // alpha), each through a file that replaces names[i] only when complete. False when the counts
@@ -323,7 +324,8 @@ private:
     bool readProjectFile(const QString& fileName, PendingProject* pending, VProjectLoadResult* result);
     // load (replace false: adds to the document) and open (replace true: clears it first).
     bool loadProjectFile(const QString& fileName, VProjectLoadResult* result, bool replace);
-    bool readProject(VykStream* stream, VykProgress* progress, PendingProject* pending, VProjectLoadResult* result);
+    bool readProject(
+        VykStream* stream, VykProgress* progress, PendingProject* pending, VProjectLoadResult* result);
     void applyProject(PendingProject* pending);
     // Takes the holder read from a file in place of the document's own.
     void adoptMesh(Vcom::Ref<VMesh> holder);

@@ -96,7 +96,6 @@ void VDocument::moveImage(int id, int index)
 
 bool VDocument::loadImages(const QStringList& files, const QString& groupName)
 {
-    setModified(true);
     {
         VLocked queue(lockLoadQueue());
         queue->append(files, groupName);
@@ -110,7 +109,13 @@ bool VDocument::loadImages(const QStringList& files, const QString& groupName)
             group->addPlane(ground);
         }
     }
+    // Queued files are no change of the project yet: each photograph joins it as an undoable
+    // command, which marks it, and one that does not load leaves it as it was. Until they have
+    // arrived they are the user's work all the same (isLoadingImages). changed() is here for the
+    // pipeline's target.
+    const bool modified = isModified();
     emit changed();
+    setModified(modified);
     return true;
 }
 
@@ -127,7 +132,8 @@ bool VDocument::saveImages(const QStringList& names, int fileType)
     bool ok = true;
     for (int i = 0; i < n && ok; ++i) {
         const QString text
-            = QCoreApplication::translate("VDocument", "Saving image %1", "ACN_SaveImages:Progress_MSG").arg(names[i]);
+            = QCoreApplication::translate("VDocument", "Saving image %1", "ACN_SaveImages:Progress_MSG")
+                  .arg(names[i]);
         vyk_progress_set_text(tracker, text.toUtf8().constData());
         vyk_progress_set(tracker, static_cast<double>(i) / n);
         // A cancel (given while the progress was shown) stops before the next image: the files

@@ -130,10 +130,12 @@ TEST(DocumentEditing, QueuedFilesBringTheirGroupWithTheGroundPlane)
     {
         const auto group = doc.scene()->findGroup("Scan");
         ASSERT_TRUE(group);
-        EXPECT_NE(group->findPlane({0, 0, 0}, 0), nullptr);
+        EXPECT_NE(group->findPlane({ 0, 0, 0 }, 0), nullptr);
     }
     EXPECT_EQ(doc.scene()->activeGroupName(), "Scan");
-    EXPECT_TRUE(doc.isModified());
+    // The files are the user's work, but no change of the project until they arrive.
+    EXPECT_TRUE(doc.isLoadingImages());
+    EXPECT_FALSE(doc.isModified());
 }
 
 TEST(DocumentEditing, SavedImagesCarryTheMaskOnlyWhereTheFormatHasAlpha)
