@@ -355,6 +355,20 @@ void QtUndoStack::setClean()
         emit cleanChanged(true);
 }
 
+void QtUndoStack::dropRedo()
+{
+    if (!d->canRedo())
+        return;
+    // Unlike a push, which leaves the position, this one stays: a mark on it holds. A mark on a
+    // dropped command names a state that can never come back.
+    while (d->current < d->count() - 1) {
+        QtCommand* command = d->commands.back().command;
+        d->commands.pop_back();
+        delete command;
+    }
+    QtUndoManager::instance()->updateActions();
+}
+
 bool QtUndoStack::canUndo() const
 {
     return d->canUndo();

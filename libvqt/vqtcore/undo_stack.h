@@ -47,6 +47,10 @@ public:
     // The newest applied command, described or silent; null when none is applied.
     QtCommand* currentCommand() const;
 
+    // Deletes the undone commands, so that no redo brings them back: for a change taken back for
+    // good, such as a dialog's Cancel. The position, and a clean mark on it, stay.
+    void dropRedo();
+
     // Process-wide limits on the stored commands' cost and on their count; 0 means no limit.
     static void setLimits(unsigned costLimit, unsigned countLimit);
     static unsigned costLimit();

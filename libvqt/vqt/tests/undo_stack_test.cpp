@@ -34,7 +34,7 @@ public:
 //   A~     ... mergeable                              A^  ... of another class
 //   A=5    ... of cost 5                              {M  push a macro begin described "M"
 //   {      ... a silent macro begin                   }   push a macro end
-//   <      undo          >  redo          !  setClean          #  clear
+//   <      undo          >  redo          !  setClean          #  clear          /  dropRedo
 struct ScriptRun {
     Document document;
     QtUndoStack stack;
@@ -65,6 +65,8 @@ struct ScriptRun {
             return stack.setClean();
         if (token == "#")
             return stack.clear();
+        if (token == "/")
+            return stack.dropRedo();
         if (token == "}")
             return stack.push(new CountedMarker(document, QtCommand::MacroEnd, {}));
         if (token.startsWith('{'))
@@ -210,7 +212,14 @@ INSTANTIATE_TEST_SUITE_P(Sequences, UndoStackScript,
         ScriptCase { "OpenMacroIsNotTrimmed", 0, 2, "X {M A B C } <", "+X +A +B +C", "-", "-", 0, 2, "0",
             false, kCantUndo },
         ScriptCase { "MacroOverTheCostLimit", 10, 0, "X=2 {M A=6 B=6 } <", "+X +A +B", "-", "-", 0, 2, "0",
-            false, kCantUndo }),
+            false, kCantUndo },
+        // A change taken back for good: the undone steps go, silent ones and macros with them, and
+        // nothing redoes them; the position and its mark stay.
+        ScriptCase { "DropRedoForgetsTheUndone", 0, 0, "A e P {M B } < < / >", "+A +e +P +B -B -P -e", "A",
+            "-", 1, 7, "0", false, kCantRedo },
+        ScriptCase { "DropRedoKeepsTheMarkOfThePosition", 0, 0, "A ! B < / C <", "+A +B -B +C -C", "A", "C",
+            2, 5, "0 1 0 1 0 1", true, "" },
+        ScriptCase { "DropRedoWithNothingUndone", 0, 0, "A / <", "+A -A", "-", "A", 1, 2, "0 1", true, "" }),
     [](const testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
 
 TEST(UndoStack, DescriptionsAndCommandListsSkipSilentStepsAndMacroInsides)

@@ -173,11 +173,11 @@ void VImgDlg::buttonHelpClicked()
 void VImgDlg::buttonOkClicked()
 {
     if (image_) {
-        // The choices are the document's undoable commands, as the menu's are.
-        if (document_ && checkBoxUseForVoxel->isChecked() != image_->useForVoxel())
-            document_->setImageUse(image_, VImageUse::Shape, checkBoxUseForVoxel->isChecked());
-        if (document_ && checkBoxUseForTexture->isChecked() != image_->useForTexture())
-            document_->setImageUse(image_, VImageUse::Texture, checkBoxUseForTexture->isChecked());
+        // The choices are the document's undoable command, as the menu's are: one for both boxes,
+        // which one Undo takes back with the model made for them.
+        if (document_)
+            document_->setImageUses(
+                image_, checkBoxUseForVoxel->isChecked(), checkBoxUseForTexture->isChecked());
         if (checkBoxExportCamera->isChecked() != image_->exportCamera())
             image_->setExportCamera(checkBoxExportCamera->isChecked());
         const QString camera = lineEditCameraName->text();

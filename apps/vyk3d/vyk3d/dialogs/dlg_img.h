@@ -1,6 +1,7 @@
 // The "Image Properties" dialog for the document's current image: its size and name (shown only),
 // whether it is used for the voxel model and for texturing, whether its camera is exported and
-// the camera's name. OK sets only the values that changed, directly on the image (no undo step);
+// the camera's name. OK sets only the values that changed: the two choices as one undoable
+// command of the document, the camera's export and name directly on the image (no undo step).
 // Cancel, Escape and closing set nothing. VImgDlgBase is the form, VImgDlg the behaviour. GUI
 // thread only.
 #pragma once

@@ -252,10 +252,8 @@ void VImgGroupDlg::revert()
         d->group->setColor(d->savedColor);
     if (d->document && !d->savedActive.isEmpty() && d->savedActive != d->scene->activeGroupName()) {
         // Undone, the group switch brings back the model of the group that was active; a switch
-        // back would build it anew.
-        if (d->activated && d->document->undoStack()->currentCommand() == d->activated)
-            d->document->undo();
-        else
+        // back would build it anew. Taken back, it leaves no step to redo.
+        if (!d->document->withdrawCommand(d->activated))
             d->document->setActiveGroup(d->savedActive);
     }
     d->activated = nullptr;

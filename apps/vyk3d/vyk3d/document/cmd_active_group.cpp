@@ -31,9 +31,9 @@ VCmdActiveGroup::Placement VCmdActiveGroup::placementOf(VDocument* document)
 
 VCmdActiveGroup::VCmdActiveGroup(VDocument* document, const Placement& before, const Placement& after)
     : VCmdChoice(document,
-          QCoreApplication::translate("VCmdActiveGroup", "Make %1 the active group", "CMD_Group:ActiveDesc")
-              .arg(after.active),
-          true)
+        QCoreApplication::translate("VCmdActiveGroup", "Make %1 the active group", "CMD_Group:ActiveDesc")
+            .arg(after.active),
+        true)
     , before_(before)
     , after_(after)
 {
@@ -44,10 +44,14 @@ VCmdActiveGroup::~VCmdActiveGroup() = default;
 
 void VCmdActiveGroup::apply(bool forward)
 {
-    const Placement& to = forward ? after_ : before_;
-    VScene* scene = document_->scene();
+    place(document_, forward ? after_ : before_);
+}
+
+void VCmdActiveGroup::place(VDocument* document, const Placement& to)
+{
+    VScene* scene = document->scene();
     // Which groups take part and where they stand is what the model and texture steps read.
-    VChangeBracket change(document_, VChangeGroups);
+    VChangeBracket change(document, VChangeGroups);
     scene->setActiveGroup(VqtString(to.active).handle());
     // Switching moved the groups anew: each gets back exactly where it stood.
     for (const Placement::Group& entry : to.groups) {

@@ -31,6 +31,8 @@ public:
         std::vector<Group> groups;
     };
     static Placement placementOf(VDocument* document);
+    // Puts every group of the placement back where it stood and makes its active group active.
+    static void place(VDocument* document, const Placement& placement);
 
     // The scene already stands as after.
     VCmdActiveGroup(VDocument* document, const Placement& before, const Placement& after);

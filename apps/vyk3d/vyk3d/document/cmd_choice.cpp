@@ -6,10 +6,11 @@
 #include <algorithm>
 #include <cstdint>
 
-VCmdChoice::VCmdChoice(VDocument* document, const QString& text, bool modelFollows)
+VCmdChoice::VCmdChoice(VDocument* document, const QString& text, bool modelFollows, Made made)
     : QtCommand(text)
     , document_(document)
     , modelFollows_(modelFollows)
+    , made_(made)
 {
 }
 
@@ -19,6 +20,8 @@ void VCmdChoice::redo()
 {
     if (!applied_) {
         applied_ = true;
+        if (made_ == Made::OnPush)
+            apply(true);
         return;
     }
     apply(true);
@@ -38,10 +41,15 @@ void VCmdChoice::undo()
 
 unsigned VCmdChoice::cost() const
 {
-    uint64_t sum = 16;
+    return unsigned(std::min<uint64_t>(16 + resultsCost(), UINT32_MAX));
+}
+
+uint64_t VCmdChoice::resultsCost() const
+{
+    uint64_t sum = 0;
     for (const auto& result : results_)
         sum += result->cost();
-    return unsigned(std::min<uint64_t>(sum, UINT32_MAX));
+    return sum;
 }
 
 bool VCmdChoice::takeResult(QtCommand* command)

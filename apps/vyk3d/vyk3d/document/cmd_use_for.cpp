@@ -8,17 +8,21 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace {
 
-QString useDescription(Vyk3dApp::IImage* image, VCmdUseFor::Use use, bool on)
+QString useDescription(Vyk3dApp::IImage* image, const std::vector<VCmdUseFor::Change>& changes)
 {
     QString text;
-    if (use == VCmdUseFor::Shape && on)
+    if (changes.size() != 1)
+        text = QCoreApplication::translate("VCmdUseFor", "Change the uses of %1", "CMD_Image:UsesDesc");
+    else if (changes[0].use == VCmdUseFor::Shape && changes[0].on)
         text = QCoreApplication::translate("VCmdUseFor", "Use %1 for the shape", "CMD_Image:UseForShapeDesc");
-    else if (use == VCmdUseFor::Shape)
+    else if (changes[0].use == VCmdUseFor::Shape)
         text = QCoreApplication::translate(
             "VCmdUseFor", "Do not use %1 for the shape", "CMD_Image:NotForShapeDesc");
-    else if (on)
+    else if (changes[0].on)
         text = QCoreApplication::translate(
             "VCmdUseFor", "Use %1 for the texture", "CMD_Image:UseForTextureDesc");
     else
@@ -34,15 +38,27 @@ const char* useIcon(VCmdUseFor::Use use, bool on)
     return on ? "use_texture_on" : "use_texture_off";
 }
 
+bool changesShape(const std::vector<VCmdUseFor::Change>& changes)
+{
+    return std::any_of(changes.begin(), changes.end(),
+        [](const VCmdUseFor::Change& c) { return c.use == VCmdUseFor::Shape; });
+}
+
 } // namespace
 
 VCmdUseFor::VCmdUseFor(VDocument* document, Vyk3dApp::IImage* image, Use use, bool on)
-    : VCmdChoice(document, useDescription(image, use, on), use == Shape)
-    , image_(Vcom::Ref<Vyk3dApp::IImage>::share(image))
-    , use_(use)
-    , on_(on)
+    : VCmdUseFor(document, image, std::vector<Change> { { use, on } })
 {
-    setIcon(vdoc_icon("libvyk3d", useIcon(use, on)));
+}
+
+VCmdUseFor::VCmdUseFor(VDocument* document, Vyk3dApp::IImage* image, const std::vector<Change>& changes)
+    : VCmdChoice(document, useDescription(image, changes), changesShape(changes))
+    , image_(Vcom::Ref<Vyk3dApp::IImage>::share(image))
+    , changes_(changes)
+{
+    // A change of both shows the first one's icon.
+    if (!changes.empty())
+        setIcon(vdoc_icon("libvyk3d", useIcon(changes.front().use, changes.front().on)));
 }
 
 VCmdUseFor::~VCmdUseFor() = default;
@@ -61,7 +77,13 @@ void VCmdUseFor::setFlag(VDocument* document, Vyk3dApp::IImage* image, Use use, 
 
 void VCmdUseFor::apply(bool forward)
 {
-    setFlag(document_, image_.get(), use_, forward ? on_ : !on_);
+    if (forward) {
+        for (const Change& change : changes_)
+            setFlag(document_, image_.get(), change.use, change.on);
+    } else {
+        for (auto it = changes_.rbegin(); it != changes_.rend(); ++it)
+            setFlag(document_, image_.get(), it->use, !it->on);
+    }
     // The check marks show the current image's choice: the image whose choice changes is shown.
     VImageList* list = document_->imageList();
     const int index = list->indexOf(image_->id());

@@ -1,7 +1,7 @@
 // VCmdUseFor: the undo command of a change of whether an image is used for the shape (the voxel
-// model) or for the texture. Undo and redo set the flag, make the image current and announce the
-// change, so that the commands' check marks and the views follow. A choice for the shape takes the
-// model built for it along (VCmdChoice).
+// model), for the texture, or both at once (one step for a dialog that sets both). Undo and redo set
+// the flags, make the image current and announce the change, so that the commands' check marks and
+// the views follow. A change of the shape's choice takes the model built for it along (VCmdChoice).
 //
 // Ownership: the command holds a reference on the image; the undo stack owns the command; the
 // document outlives it. GUI thread only.
@@ -10,6 +10,8 @@
 #include "apps/vyk3d/vyk3d/document/cmd_choice.h"
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "component/unknown.h"
+
+#include <vector>
 
 class VCmdUseFor : public VCmdChoice
 {
@@ -20,12 +22,18 @@ public:
     static constexpr Use Shape = VImageUse::Shape;
     static constexpr Use Texture = VImageUse::Texture;
 
-    // The image's flag is already on (or off) as the command records it.
+    struct Change {
+        Use use;
+        bool on;
+    };
+
+    // The image's flags are already on (or off) as the command records them.
     VCmdUseFor(VDocument* document, Vyk3dApp::IImage* image, Use use, bool on);
+    // One or two changes, of different uses.
+    VCmdUseFor(VDocument* document, Vyk3dApp::IImage* image, const std::vector<Change>& changes);
     ~VCmdUseFor() override;
 
-    Use use() const { return use_; }
-    bool isOn() const { return on_; }
+    const std::vector<Change>& changes() const { return changes_; }
 
 private:
     // The document's entry (VDocument::setImageUse) sets the flag so, then pushes the command.
@@ -37,6 +45,5 @@ private:
     void apply(bool forward) override;
 
     Vcom::Ref<Vyk3dApp::IImage> image_;
-    Use use_;
-    bool on_;
+    std::vector<Change> changes_;
 };

@@ -56,7 +56,7 @@ template <class T> class Ref;
 namespace Vyk3dApp {
 class IImage;
 class IImageGroup;
-}
+} // namespace Vyk3dApp
 
 // What an image is chosen for: the voxel model (its silhouette carves the shape) or the texture.
 enum class VImageUse { Shape, Texture };
@@ -102,6 +102,10 @@ public:
     bool addCommand(QtCommand* command);
     bool canUndo() const;
     bool canRedo() const;
+    // Takes back the command, when it is the newest applied step, and forgets it with what was
+    // undone along: no Redo brings it back (a dialog's Cancel). False, changing nothing, for any
+    // other command (document_editing.cpp).
+    bool withdrawCommand(const QtCommand* command);
 
     // The view state (VViewState): step, zoom and shading. The document emits its signals as its
     // own and raises the pipeline's target for a new step; the methods below forward to it.
@@ -133,6 +137,9 @@ public:
     // Chooses the image for the shape or the texture, or not, as one undoable command (VCmdUseFor);
     // nothing when it already is so (document_editing.cpp).
     void setImageUse(Vyk3dApp::IImage* image, VImageUse use, bool on);
+    // Both choices as one undoable command, so that one Undo takes back both with the model made
+    // for them; nothing when both already are so.
+    void setImageUses(Vyk3dApp::IImage* image, bool shape, bool texture);
     // Makes the group of that name the active one (the world frame, the group new photographs
     // join) as one undoable command (VCmdActiveGroup); nothing for the active group or a name of no
     // group (document_editing.cpp).
@@ -215,7 +222,11 @@ public:
     // undoable command.
     void addImage(Vyk3dApp::IImage* image);
     void addImage(const QImage& picture, const QString& name);
-    // Queues the files for the load step under the group, which gets the ground plane.
+    // Moves the image with that id to the list position (VImageList::move). The order is the
+    // project's (a save writes it): a new order marks the project modified. No undo step.
+    void moveImage(int id, int index);
+    // Queues the files for the load step under the group, which gets the ground plane. The files
+    // leave the modified mark alone: each photograph marks the project as it joins it.
     bool loadImages(const QStringList& files, const QString& groupName);
     // Writes image i to names[i] in the file type (1 BMP without mask, others with the mask as
     // alpha), each through a file that replaces names[i] only when complete. False when the counts

@@ -20,6 +20,7 @@
 #include "component/registry.h"
 #include "libvqt/vqtcore/file_stream.h"
 #include "libvqt/vqtcore/image_bridge.h"
+#include "libvqt/vqtcore/undo_stack.h"
 #include "libvqt/vqtcore/vqt_string.h"
 #include "libvyk/image.h"
 #include "libvyk/image_convert.h"
@@ -29,6 +30,8 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QStringList>
+
+#include <vector>
 
 namespace {
 
@@ -77,9 +80,22 @@ void VDocument::addImage(const QImage& picture, const QString& name)
     }
 }
 
+void VDocument::moveImage(int id, int index)
+{
+    VImageList* list = imageList();
+    const int from = list->indexOf(id);
+    {
+        // The list changes under the pipeline's feet: no step may walk it meanwhile.
+        VChangeBracket change(this, VChangeAll);
+        list->move(id, index);
+    }
+    // A drop just behind itself leaves the image where it was.
+    if (from >= 0 && list->indexOf(id) != from)
+        setModified(true);
+}
+
 bool VDocument::loadImages(const QStringList& files, const QString& groupName)
 {
-    setModified(true);
     {
         VLocked queue(lockLoadQueue());
         queue->append(files, groupName);
@@ -93,7 +109,13 @@ bool VDocument::loadImages(const QStringList& files, const QString& groupName)
             group->addPlane(ground);
         }
     }
+    // Queued files are no change of the project yet: each photograph joins it as an undoable
+    // command, which marks it, and one that does not load leaves it as it was. Until they have
+    // arrived they are the user's work all the same (isLoadingImages). changed() is here for the
+    // pipeline's target.
+    const bool modified = isModified();
     emit changed();
+    setModified(modified);
     return true;
 }
 
@@ -110,7 +132,8 @@ bool VDocument::saveImages(const QStringList& names, int fileType)
     bool ok = true;
     for (int i = 0; i < n && ok; ++i) {
         const QString text
-            = QCoreApplication::translate("VDocument", "Saving image %1", "ACN_SaveImages:Progress_MSG").arg(names[i]);
+            = QCoreApplication::translate("VDocument", "Saving image %1", "ACN_SaveImages:Progress_MSG")
+                  .arg(names[i]);
         vyk_progress_set_text(tracker, text.toUtf8().constData());
         vyk_progress_set(tracker, static_cast<double>(i) / n);
         // A cancel (given while the progress was shown) stops before the next image: the files
@@ -167,18 +190,31 @@ void VDocument::recalibrateAll()
     }
 }
 
-// The flag changes before its command is pushed, so that the model it clears (a silent removal)
+// The flags change before their command is pushed, so that the model they clear (a silent removal)
 // goes back and forth with the command.
+void VDocument::setImageUses(Vyk3dApp::IImage* image, bool shape, bool texture)
+{
+    if (!image)
+        return;
+    std::vector<VCmdUseFor::Change> changes;
+    if (image->useForVoxel() != shape)
+        changes.push_back({ VImageUse::Shape, shape });
+    if (image->useForTexture() != texture)
+        changes.push_back({ VImageUse::Texture, texture });
+    if (changes.empty())
+        return;
+    setModified(true);
+    for (const VCmdUseFor::Change& change : changes)
+        VCmdUseFor::setFlag(this, image, change.use, change.on);
+    addCommand(new VCmdUseFor(this, image, changes));
+}
+
 void VDocument::setImageUse(Vyk3dApp::IImage* image, VImageUse use, bool on)
 {
     if (!image)
         return;
-    const bool now = use == VImageUse::Shape ? image->useForVoxel() : image->useForTexture();
-    if (now == on)
-        return;
-    setModified(true);
-    VCmdUseFor::setFlag(this, image, use, on);
-    addCommand(new VCmdUseFor(this, image, use, on));
+    setImageUses(image, use == VImageUse::Shape ? on : image->useForVoxel(),
+        use == VImageUse::Texture ? on : image->useForTexture());
 }
 
 void VDocument::useForVoxel(bool on)
@@ -209,6 +245,16 @@ void VDocument::setActiveGroup(const QString& name)
     }
     // The model it cleared (a silent removal) goes back and forth with the command.
     addCommand(new VCmdActiveGroup(this, before, VCmdActiveGroup::placementOf(this)));
+}
+
+bool VDocument::withdrawCommand(const QtCommand* command)
+{
+    QtUndoStack* stack = undoStack();
+    if (!command || stack->currentCommand() != command)
+        return false;
+    stack->undo();
+    stack->dropRedo();
+    return true;
 }
 
 void VDocument::applyMaskOp(VMaskOp* op)

@@ -600,9 +600,10 @@ void VFileCommands::openRecentFile(int index)
 bool VFileCommands::maybeSave()
 {
     VDocument* doc = d->document;
-    // Photographs still loading are the user's work as much as those in the list; the save waits
-    // for them, and a save cancelled meanwhile keeps them and stops the caller.
-    if (!doc->isModified() || (!doc->hasImages() && !doc->isLoadingImages()))
+    // Photographs still loading are the user's work as much as those in the list, though they mark
+    // the project only as they arrive; the save waits for them, and a save cancelled meanwhile
+    // keeps them and stops the caller.
+    if (!doc->isLoadingImages() && (!doc->isModified() || !doc->hasImages()))
         return true;
     const int answer = Vqt::warning(
         window_, appCaption(), Vqt::translate("ACN_Save:SaveChanges_MSG"), Vqt::Yes, Vqt::No, Vqt::Cancel);

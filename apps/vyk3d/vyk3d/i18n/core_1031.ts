@@ -49,6 +49,10 @@
         <source>UseForTextureDesc</source>
         <translation>%1 für die Textur verwenden</translation>
     </message>
+    <message>
+        <source>UsesDesc</source>
+        <translation>Verwendung von %1 ändern</translation>
+    </message>
 </context>
 <context>
     <name>DLG_Print</name>

@@ -49,6 +49,10 @@
         <source>UseForTextureDesc</source>
         <translation>Use %1 for the texture</translation>
     </message>
+    <message>
+        <source>UsesDesc</source>
+        <translation>Change the uses of %1</translation>
+    </message>
 </context>
 <context>
     <name>DLG_Print</name>

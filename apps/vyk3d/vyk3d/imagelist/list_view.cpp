@@ -408,11 +408,12 @@ void VListView::itemDropped(QDropEvent* event)
         bool ok = false;
         const int id = text.toInt(&ok);
         if (ok) {
-            // The list changes under the pipeline's feet: no step may walk it meanwhile.
-            {
-                VChangeBracket change(d->window ? d->window->document() : nullptr, VChangeAll);
-                d->list->move(id, insertionIndex(event->position().toPoint()));
-            }
+            // The new order is a change of the project, which the document marks.
+            const int index = insertionIndex(event->position().toPoint());
+            if (VDocument* document = d->window ? d->window->document() : nullptr)
+                document->moveImage(id, index);
+            else
+                d->list->move(id, index);
             event->setDropAction(Qt::MoveAction);
             event->accept();
             return;

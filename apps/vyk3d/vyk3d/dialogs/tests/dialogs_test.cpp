@@ -9,6 +9,9 @@
 #include "apps/vyk3d/vyk3d/document/image.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/processing_settings.h"
+#include "apps/vyk3d/vyk3d/document/voxel.h"
+#include "apps/vyk3d/vyk3d/document/voxel_commands.h"
+#include "apps/vyk3d/vyk3d/document/voxel_manager.h"
 #include "apps/vyk3d/vyk3d/tests/frame_test_support.h"
 #include "libvqt/vqt/app.h"
 #include "libvqt/vqt/file_dialogs.h"
@@ -16,6 +19,7 @@
 #include "libvqt/vqt/resource_locator.h"
 #include "libvqt/vqtcore/key_translator.h"
 #include "libvqt/vqtcore/settings.h"
+#include "libvqt/vqtcore/undo_stack.h"
 #include "libvqt/vqtcore/vqt_string.h"
 #include "vqt_test_support.h"
 
@@ -539,6 +543,50 @@ TEST_F(ImageDlg, OkSetsOnlyWhatChangedAndCancelNothing)
         EXPECT_EQ(VqtString(image->cameraName()).toQString(), c.camera) << c.what;
         image->setCameraName(Vfc::String("cam1"));
     }
+}
+
+// Both choices changed are one step of the document: the model built for them joins it, and one
+// Undo takes back both choices with that model (the pipeline would build a lone model again at
+// once); Redo brings all of it back.
+TEST_F(ImageDlg, BothChoicesAreOneStepWithTheModelMadeForThem)
+{
+    const auto currentModel = [&] {
+        const auto held = document->voxelManager()->voxel();
+        return dynamic_cast<VVoxel*>(held.get());
+    };
+    const auto buildModel = [&] {
+        auto* model = new VVoxel;
+        document->addCommand(new VCmdAddVoxel(document->voxelManager(), model));
+        model->Release();
+        return model;
+    };
+    VVoxel* first = buildModel();
+    const int steps = int(document->undoStack()->undoCommands().size());
+    const bool voxel = image->useForVoxel(), texture = image->useForTexture();
+    {
+        VImgDlg dialog(document.get());
+        vqt_test::ModalWatcher watcher([&](QWidget* w) {
+            clickBox(w->findChild<QCheckBox*>("checkBoxUseForVoxel"));
+            clickBox(w->findChild<QCheckBox*>("checkBoxUseForTexture"));
+            QTest::mouseClick(pairButton(w, true), Qt::LeftButton);
+        });
+        EXPECT_EQ(dialog.exec(), 1);
+    }
+    EXPECT_EQ(image->useForVoxel(), !voxel);
+    EXPECT_EQ(image->useForTexture(), !texture);
+    EXPECT_EQ(currentModel(), nullptr);
+    VVoxel* second = buildModel();
+    EXPECT_EQ(int(document->undoStack()->undoCommands().size()), steps + 1);
+
+    document->undo();
+    EXPECT_EQ(image->useForVoxel(), voxel);
+    EXPECT_EQ(image->useForTexture(), texture);
+    EXPECT_EQ(currentModel(), first);
+    ASSERT_TRUE(document->canRedo());
+    document->redo();
+    EXPECT_EQ(image->useForVoxel(), !voxel);
+    EXPECT_EQ(image->useForTexture(), !texture);
+    EXPECT_EQ(currentModel(), second);
 }
 
 TEST(ImageDlgWithoutImage, ShowsNothingAndOkOnlyAccepts)

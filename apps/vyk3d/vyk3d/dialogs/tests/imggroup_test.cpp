@@ -126,10 +126,14 @@ TEST_F(ImgGroupDlg, ColourAndActiveGroupApplyAtOnceAndCancelPutsThemBack)
     };
     for (const Case& c : cases) {
         const QColor before = color("B");
-        // The model of the active group: a group made active clears it, Cancel brings it back.
-        auto* model = new VVoxel;
-        document->addCommand(new VCmdAddVoxel(document->voxelManager(), model));
-        model->Release();
+        // The model of the active group: a group made active clears it, Cancel brings it back. One
+        // model at a time, as the pipeline makes them: the one the last case brought back stays.
+        VVoxel* model = currentModel();
+        if (!model) {
+            model = new VVoxel;
+            document->addCommand(new VCmdAddVoxel(document->voxelManager(), model));
+            model->Release();
+        }
         int result = -1;
         {
             VImgGroupDlg dialog(document.get(), QStringLiteral("B"));
@@ -146,6 +150,8 @@ TEST_F(ImgGroupDlg, ColourAndActiveGroupApplyAtOnceAndCancelPutsThemBack)
             result = dialog.exec();
         }
         EXPECT_EQ(result, c.kept ? 1 : 0) << c.what;
+        // Taken back, the switch leaves no step to redo.
+        EXPECT_FALSE(document->canRedo()) << c.what;
         EXPECT_EQ(color("B"), c.kept ? green : before) << c.what;
         EXPECT_EQ(scene()->activeGroupName(), c.kept ? "B" : "A") << c.what;
         EXPECT_EQ(currentModel(), c.kept ? nullptr : model) << c.what;

@@ -1,9 +1,10 @@
 // A photograph whose file decodes only in part (a JPEG cut short by a copy that did not finish) is
 // not added half gray: the load step names it in the message of a file it cannot read, and the
-// photographs queued with it load.
+// photographs queued with it load. A file that does not load leaves the project unmodified.
 #include "pipeline_test_support.h"
 
 #include "apps/vyk3d/vyk3d/document/image_list.h"
+#include "apps/vyk3d/vyk3d/document/scene.h"
 
 #include "libvqt/vqtcore/vqt_string.h"
 #include "libvyk/image.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 
 #include <cstdlib>
 
@@ -84,6 +86,41 @@ TEST(DamagedPhoto, ATruncatedJpegIsNamedAndNotAdded)
     EXPECT_EQ(messages[0].kind, 2);
     EXPECT_EQ(messages[0].number, 0);
     EXPECT_TRUE(messages[0].text.contains(truncated)) << qPrintable(messages[0].text);
+}
+
+// A saved project given a file that does not load is still as saved: no question at quit, since
+// nothing was added. One that loads marks it.
+TEST(DamagedPhoto, AFileThatDoesNotLoadLeavesTheProjectUnmodified)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int added;
+    } cases[] = {
+        { "empty.jpg", QByteArray(), 0 },
+        { "truncated.jpg", photoJpeg().left(400), 0 },
+        { "whole.jpg", photoJpeg(), 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = writeFile(QString::fromLatin1(c.name), c.bytes);
+        pipeline_test::EventLog log;
+        VDocument doc;
+        doc.workerThread()->setEventReceiver(&log);
+        doc.setStep(0); // the pipeline only loads
+        QImage picture(16, 12, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        doc.addImage(picture, QStringLiteral("saved"));
+        doc.setModified(false);
+
+        doc.loadImages({ file }, doc.scene()->activeGroupName());
+        ASSERT_TRUE(pipeline_test::waitFor([&] { return !doc.isLoadingImages(); }));
+        vqt_test::settle();
+        EXPECT_EQ(doc.imageList()->count(), 1 + c.added);
+        EXPECT_EQ(doc.isModified(), c.added > 0);
+        EXPECT_EQ(log.messages().size(), c.added > 0 ? 0u : 1u);
+        doc.clear();
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "apps/vyk3d/vyk3d/document/cmd_step.h"
 #include "apps/vyk3d/vyk3d/document/cmd_use_for.h"
 #include "apps/vyk3d/vyk3d/document/document.h"
+#include "apps/vyk3d/vyk3d/document/image_edit_handler.h"
 #include "apps/vyk3d/vyk3d/document/image_group.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/image_load_queue.h"
@@ -37,6 +38,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 
 namespace {
@@ -46,10 +48,14 @@ using doc_test::ImageRef;
 void setPicture(Vyk3dApp::IImage* image, int w, int h)
 {
     // Object pixels (an opaque alpha) on the left half.
-    image->setPixels(doc_test::makeImage(w, h, [w](int x, int y) {
-        const uint32_t alpha = x < w / 2 ? 0xffu : 0u;
-        return (alpha << 24) | (static_cast<uint32_t>(x * 20) << 16) | (static_cast<uint32_t>(y * 30) << 8) | 0x11u;
-    }).release(), true);
+    image->setPixels(doc_test::makeImage(w, h,
+                         [w](int x, int y) {
+                             const uint32_t alpha = x < w / 2 ? 0xffu : 0u;
+                             return (alpha << 24) | (static_cast<uint32_t>(x * 20) << 16)
+                                 | (static_cast<uint32_t>(y * 30) << 8) | 0x11u;
+                         })
+                         .release(),
+        true);
 }
 
 struct CalibLog : Vcom::Slots<> {
@@ -67,7 +73,7 @@ TEST(DocumentEditing, AddedImagesJoinOrCreateTheirGroups)
 {
     VDocument doc;
     ImageRef a, b, c;
-    for (ImageRef* ref : {&a, &b, &c})
+    for (ImageRef* ref : { &a, &b, &c })
         setPicture(ref->get(), 8, 6);
     a->setGroupName("G1");
     doc.addImage(a.get());
@@ -113,21 +119,23 @@ TEST(DocumentEditing, QueuedFilesBringTheirGroupWithTheGroundPlane)
 {
     VDocument doc;
     const size_t before = doc.workerThread()->changeBitsLog().size();
-    EXPECT_TRUE(doc.loadImages({"a.jpg", "b.jpg"}, "Scan"));
-    EXPECT_TRUE(doc.loadImages({"c.jpg"}, "Scan"));
+    EXPECT_TRUE(doc.loadImages({ "a.jpg", "b.jpg" }, "Scan"));
+    EXPECT_TRUE(doc.loadImages({ "c.jpg" }, "Scan"));
     // The group and its plane change inside a bracket of the groups.
     EXPECT_EQ(doc.workerThread()->changeBitsLog()[before], unsigned(VChangeGroups));
     VImageLoadQueue* queue = doc.lockLoadQueue();
     EXPECT_EQ(queue->total(), 3);
-    EXPECT_EQ(queue->take(), (QStringList{"a.jpg", "Scan"}));
+    EXPECT_EQ(queue->take(), (QStringList { "a.jpg", "Scan" }));
     queue->unlock();
     {
         const auto group = doc.scene()->findGroup("Scan");
         ASSERT_TRUE(group);
-        EXPECT_NE(group->findPlane({0, 0, 0}, 0), nullptr);
+        EXPECT_NE(group->findPlane({ 0, 0, 0 }, 0), nullptr);
     }
     EXPECT_EQ(doc.scene()->activeGroupName(), "Scan");
-    EXPECT_TRUE(doc.isModified());
+    // The files are the user's work, but no change of the project until they arrive.
+    EXPECT_TRUE(doc.isLoadingImages());
+    EXPECT_FALSE(doc.isModified());
 }
 
 TEST(DocumentEditing, SavedImagesCarryTheMaskOnlyWhereTheFormatHasAlpha)
@@ -138,7 +146,7 @@ TEST(DocumentEditing, SavedImagesCarryTheMaskOnlyWhereTheFormatHasAlpha)
     doc.addImage(image.get());
     const QString dir = vqt_test::scratchDir("save_images");
     const QString png = dir + "/a.png", bmp = dir + "/a.bmp";
-    ASSERT_TRUE(doc.saveImages({png}, 4));
+    ASSERT_TRUE(doc.saveImages({ png }, 4));
     VykImage* read = vyk_image_load(png.toUtf8().constData(), VYK_PIXEL_RGBA32);
     ASSERT_NE(read, nullptr);
     for (int y = 0; y < 6; ++y)
@@ -146,7 +154,7 @@ TEST(DocumentEditing, SavedImagesCarryTheMaskOnlyWhereTheFormatHasAlpha)
             EXPECT_EQ(read->pixels[(y * 8 + x) * 4 + 3], x < 4 ? 255 : 0) << x << "," << y;
     vyk_image_free(read);
 
-    ASSERT_TRUE(doc.saveImages({bmp}, 1));
+    ASSERT_TRUE(doc.saveImages({ bmp }, 1));
     QFile file(bmp);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -154,8 +162,8 @@ TEST(DocumentEditing, SavedImagesCarryTheMaskOnlyWhereTheFormatHasAlpha)
     EXPECT_EQ(bytes.left(2), "BM");
     EXPECT_EQ(static_cast<uint8_t>(bytes[28]), 24); // bits per pixel
 
-    EXPECT_FALSE(doc.saveImages({png, bmp}, 4)); // one name per image
-    EXPECT_FALSE(doc.saveImages({dir + "/missing/a.png"}, 4));
+    EXPECT_FALSE(doc.saveImages({ png, bmp }, 4)); // one name per image
+    EXPECT_FALSE(doc.saveImages({ dir + "/missing/a.png" }, 4));
     doc.clear();
 }
 
@@ -171,7 +179,7 @@ TEST(DocumentEditing, CancelledSavingOfImagesKeepsTheImagesWrittenSoFar)
     }
     doc.setModified(false);
     const QString dir = vqt_test::scratchDir("save_images_cancel");
-    const QStringList names = {dir + "/s001.png", dir + "/s002.png", dir + "/s003.png"};
+    const QStringList names = { dir + "/s001.png", dir + "/s002.png", dir + "/s003.png" };
     {
         QFile old(names[2]);
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
@@ -196,13 +204,13 @@ TEST(DocumentEditing, CancelledSavingOfImagesKeepsTheImagesWrittenSoFar)
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "an older file");
     old.close();
-    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList({"s001.png", "s003.png"}));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList({ "s001.png", "s003.png" }));
     EXPECT_EQ(doc.imageList()->count(), 3);
     EXPECT_FALSE(doc.isModified());
 
     EXPECT_TRUE(doc.saveImages(names, 4));
     EXPECT_FALSE(doc.progressCancelled());
-    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList({"s001.png", "s002.png", "s003.png"}));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList({ "s001.png", "s002.png", "s003.png" }));
     doc.clear();
 }
 
@@ -210,7 +218,7 @@ TEST(DocumentEditing, RecalibrationSparesFixedCalibrations)
 {
     VDocument doc;
     ImageRef fixed, free;
-    for (ImageRef* ref : {&fixed, &free}) {
+    for (ImageRef* ref : { &fixed, &free }) {
         setPicture(ref->get(), 4, 4);
         doc.addImage(ref->get());
     }
@@ -219,7 +227,7 @@ TEST(DocumentEditing, RecalibrationSparesFixedCalibrations)
     fixed->calibChangedSignal()->connect(&log, &CalibLog::onImage);
     free->calibChangedSignal()->connect(&log, &CalibLog::onImage);
     doc.recalibrateAll();
-    EXPECT_EQ(log.images, (std::vector<Vyk3dApp::IImage*>{free.get()}));
+    EXPECT_EQ(log.images, (std::vector<Vyk3dApp::IImage*> { free.get() }));
     doc.imageList()->setCurrent(0);
     doc.recalibrate();
     EXPECT_EQ(log.images.size(), 1u);
@@ -370,6 +378,22 @@ TEST(DocumentEditing, UseForChoicesAreUndoableStepsThatTakeTheirModelsAlong)
     }
 }
 
+// Which group is active, and each group's registration and matrix.
+bool samePlacement(const VCmdActiveGroup::Placement& x, const VCmdActiveGroup::Placement& y)
+{
+    if (x.active != y.active || x.groups.size() != y.groups.size())
+        return false;
+    for (size_t i = 0; i < x.groups.size(); ++i) {
+        if (x.groups[i].name != y.groups[i].name || x.groups[i].registered != y.groups[i].registered)
+            return false;
+        for (int k = 0; k < 16; ++k) {
+            if (std::fabs(x.groups[i].local.m[k] - y.groups[i].local.m[k]) > 1e-12)
+                return false;
+        }
+    }
+    return true;
+}
+
 // Another group made active is one undoable step with the model built for it: undo brings back
 // the group that was active, where every group stood and which were registered, and the model of
 // that; never a model of the other group.
@@ -394,19 +418,6 @@ TEST(DocumentEditing, AGroupMadeActiveIsUndoneWithItsModelAndThePlacementOfEvery
     VVoxel* first = buildModel(doc);
     const int steps = int(doc.undoStack()->undoCommands().size());
 
-    const auto samePlacement = [](const VCmdActiveGroup::Placement& x, const VCmdActiveGroup::Placement& y) {
-        if (x.active != y.active || x.groups.size() != y.groups.size())
-            return false;
-        for (size_t i = 0; i < x.groups.size(); ++i) {
-            if (x.groups[i].name != y.groups[i].name || x.groups[i].registered != y.groups[i].registered)
-                return false;
-            for (int k = 0; k < 16; ++k) {
-                if (std::fabs(x.groups[i].local.m[k] - y.groups[i].local.m[k]) > 1e-12)
-                    return false;
-            }
-        }
-        return true;
-    };
     for (const char* name : { "B", "C" }) {
         SCOPED_TRACE(name);
         doc.setActiveGroup(QString::fromLatin1(name));
@@ -432,6 +443,114 @@ TEST(DocumentEditing, AGroupMadeActiveIsUndoneWithItsModelAndThePlacementOfEvery
         EXPECT_EQ(modelOf(doc), first);
     }
     doc.clear();
+}
+
+// A photograph removed (Delete) that leaves the active group without photographs hands the role
+// on, as a project read from a file has it: to the first group, in the scene's order, that has
+// photographs. One undo brings back the photograph, the group that was active with the placement of
+// every group, and the model of before; the model built after the removal goes with it.
+TEST(DocumentEditing, RemovingTheActiveGroupsLastPhotographHandsTheRoleOn)
+{
+    const struct {
+        const char* what;
+        std::vector<const char*> groups; // of the photographs, in order
+        std::vector<int> removed; // photographs, in order; the last one is the case's removal
+        const char* after; // the active group after it ("C" before)
+    } cases[] = {
+        { "the last of the active group", { "A", "B", "C" }, { 2 }, "A" },
+        { "past a group emptied before", { "A", "B", "C" }, { 0, 2 }, "B" },
+        { "the active group keeps one", { "A", "C", "C" }, { 2 }, "C" },
+        { "the last of another group", { "A", "B", "C" }, { 0 }, "C" },
+        { "the project's last", { "C" }, { 0 }, "C" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VDocument doc;
+        std::vector<std::unique_ptr<ImageRef>> photos;
+        for (const char* group : c.groups) {
+            photos.push_back(std::make_unique<ImageRef>());
+            setPicture(photos.back()->get(), 12, 9);
+            photos.back()->get()->setGroupName(QString::fromLatin1(group));
+            doc.addImage(photos.back()->get());
+        }
+        const auto remove = [&](Vyk3dApp::IImage* image) {
+            doc.imageList()->setCurrent(doc.imageList()->indexOf(image->id()));
+            doc.editHandler()->deleteImage();
+        };
+        doc.setActiveGroup(QStringLiteral("C"));
+        for (size_t i = 0; i + 1 < c.removed.size(); ++i)
+            remove(photos[size_t(c.removed[i])]->get());
+        ASSERT_EQ(doc.scene()->activeGroupName(), "C");
+        VVoxel* first = buildModel(doc);
+        const VCmdActiveGroup::Placement before = VCmdActiveGroup::placementOf(&doc);
+        const int steps = int(doc.undoStack()->undoCommands().size());
+        Vyk3dApp::IImage* photo = photos[size_t(c.removed.back())]->get();
+        const int index = doc.imageList()->indexOf(photo->id());
+
+        remove(photo);
+        EXPECT_EQ(doc.imageList()->indexOf(photo->id()), -1);
+        EXPECT_EQ(doc.scene()->activeGroupName(), c.after);
+        const bool handedOn = QString::fromLatin1(c.after) != "C";
+        // The model of the old active group goes; the next one, built for the new, joins the removal.
+        EXPECT_EQ(modelOf(doc), handedOn ? nullptr : first);
+        VVoxel* second = handedOn ? buildModel(doc) : first;
+        EXPECT_EQ(int(doc.undoStack()->undoCommands().size()), steps + 1);
+        const VCmdActiveGroup::Placement after = VCmdActiveGroup::placementOf(&doc);
+
+        doc.undoStack()->undo();
+        vqt_test::settle();
+        EXPECT_EQ(doc.imageList()->indexOf(photo->id()), index);
+        EXPECT_TRUE(inGroup(doc, photo->groupName(), photo));
+        EXPECT_TRUE(samePlacement(VCmdActiveGroup::placementOf(&doc), before));
+        EXPECT_EQ(modelOf(doc), first);
+        EXPECT_EQ(doc.changeBits(), 0u);
+        ASSERT_TRUE(doc.canRedo());
+
+        doc.undoStack()->redo();
+        vqt_test::settle();
+        EXPECT_EQ(doc.imageList()->indexOf(photo->id()), -1);
+        EXPECT_TRUE(samePlacement(VCmdActiveGroup::placementOf(&doc), after));
+        EXPECT_EQ(modelOf(doc), second);
+        doc.clear();
+    }
+}
+
+// The order of the images is the project's: a move that changes it marks the project modified, one
+// that leaves every image in its place (onto itself, just behind itself) does not.
+TEST(DocumentEditing, MovingAnImageMarksTheProjectOnlyWhenTheOrderChanges)
+{
+    const struct {
+        int from, to;
+        std::vector<int> order; // the photographs' numbers after the move
+        bool modified;
+    } cases[] = {
+        { 3, 1, { 0, 3, 1, 2, 4 }, true },
+        { 0, 5, { 1, 2, 3, 4, 0 }, true },
+        { 2, 2, { 0, 1, 2, 3, 4 }, false },
+        { 2, 3, { 0, 1, 2, 3, 4 }, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
+        VDocument doc;
+        ImageRef photos[5];
+        for (ImageRef& photo : photos) {
+            setPicture(photo.get(), 4, 4);
+            doc.addImage(photo.get());
+        }
+        doc.setModified(false);
+        doc.moveImage(photos[c.from]->id(), c.to);
+        std::vector<int> order;
+        for (int i = 0; i < doc.imageList()->count(); ++i) {
+            for (int k = 0; k < 5; ++k) {
+                if (doc.imageList()->at(i) == photos[k].get())
+                    order.push_back(k);
+            }
+        }
+        EXPECT_EQ(order, c.order);
+        EXPECT_EQ(doc.isModified(), c.modified);
+        EXPECT_EQ(doc.changeBits(), 0u);
+        doc.clear();
+    }
 }
 
 TEST(DocumentEditing, AModelAfterAnotherCommandOrWithStepsToRedoStandsAlone)
@@ -533,9 +652,15 @@ TEST(DocumentEditing, RandomWalksUndoToTheFirstStateAndRedoToTheLast)
                     break;
                 doc.paint()->setMaskIndex(pick(4));
                 switch (pick(3)) {
-                case 0: doc.invertMask(); break;
-                case 1: doc.growMask(); break;
-                default: doc.fillMask(); break;
+                case 0:
+                    doc.invertMask();
+                    break;
+                case 1:
+                    doc.growMask();
+                    break;
+                default:
+                    doc.fillMask();
+                    break;
                 }
                 break;
             case 2: { // an image added
@@ -577,7 +702,8 @@ TEST(DocumentEditing, RandomWalksUndoToTheFirstStateAndRedoToTheLast)
         doc.invertMask();
         const State last = stateOf(doc);
         EXPECT_NE(last, first);
-        EXPECT_GT(static_cast<int>(doc.undoStack()->undoCommands().size()), startDepth + 5) << "seed " << seed;
+        EXPECT_GT(static_cast<int>(doc.undoStack()->undoCommands().size()), startDepth + 5)
+            << "seed " << seed;
         while (static_cast<int>(doc.undoStack()->undoCommands().size()) > startDepth)
             doc.undo();
         EXPECT_EQ(stateOf(doc), first) << "seed " << seed;
@@ -606,7 +732,9 @@ TEST(DocumentEditing, StrokesClearTheResultsTheirMaskFeeds)
         doc.paint()->setMaskIndex(c.bit);
         doc.invertMask();
         const std::vector<unsigned>& log = doc.workerThread()->changeBitsLog();
-        EXPECT_NE(std::find(log.begin() + static_cast<long>(mark), log.end(), c.clearBracket | 0x4u), log.end()) << c.bit;
+        EXPECT_NE(
+            std::find(log.begin() + static_cast<long>(mark), log.end(), c.clearBracket | 0x4u), log.end())
+            << c.bit;
         EXPECT_EQ(doc.hasVoxel(), !c.clearsModel) << c.bit;
         doc.clear();
     }

@@ -627,6 +627,8 @@ TEST_F(ProjectFile, CancelWhileASaveWaitsWritesNothingAndThePhotographsStillArri
 {
     VDocument doc;
     HeldBatch batch(dir.path(), 8);
+    // A change besides the photographs, which mark the project only as they arrive.
+    doc.setZoom(2.0f);
     ASSERT_TRUE(batch.load(doc));
     ASSERT_TRUE(doc.isModified());
 

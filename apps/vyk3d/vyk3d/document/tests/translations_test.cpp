@@ -16,6 +16,7 @@ TEST(DocumentTranslations, EveryKeyHasEnglishAndGermanText)
         { "CMD_Image", "NotForShapeDesc" },
         { "CMD_Image", "UseForTextureDesc" },
         { "CMD_Image", "NotForTextureDesc" },
+        { "CMD_Image", "UsesDesc" },
         { "CMD_Group", "ActiveDesc" },
         { "Default", "Default" },
     };

@@ -202,7 +202,8 @@ TEST(WorkerSteps, PhotographsStillLoadingStayWithTheProjectTheyWereQueuedFor)
             VReadBracket held(doc.get());
             doc->loadImages(files, QStringLiteral("objects"));
             EXPECT_TRUE(doc->isLoadingImages());
-            EXPECT_TRUE(doc->isModified());
+            // They mark the project only as they join it.
+            EXPECT_FALSE(doc->isModified());
             // The step has loaded and posted all three: they wait in the queue.
             ASSERT_TRUE(pipeline_test::waitFor([&] { return log.count(VProgressEvent::End) == 1; }));
             EXPECT_FALSE(doc->hasImages());

@@ -15,9 +15,12 @@
 #include "apps/vyk3d/vyk3d/imagelist/list_view_item.h"
 #include "apps/vyk3d/vyk3d/tests/frame_test_support.h"
 #include "apps/vyk3d/vyk3d/tests/main_window_fixture.h"
+#include "component/name.h"
 #include "libvqt/vqtcore/image_interfaces.h"
 #include "libvqt/vqtcore/key_translator.h"
 #include "libvqt/vqtcore/settings.h"
+#include "libvqt/vqtcore/vqt_string.h"
+#include "vqt_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -187,11 +190,15 @@ TEST_F(ListViewWindow, StickyIconMovesTheStickyMark)
     EXPECT_EQ(list()->stickyIndex(), 0);
 }
 
+// The new order is a change of the project that a save keeps.
 TEST_F(ListViewWindow, DraggingTheFourthItemOntoTheSecondMovesItsImage)
 {
     addPhotos(5);
     list()->setCurrent(0);
     settle();
+    const QString file = vqt_test::scratchDir("list_view_drag") + "/order.v3d";
+    ASSERT_TRUE(document()->save(file));
+    ASSERT_FALSE(document()->isModified());
     Vyk3dApp::IImage* fourth = list()->at(3);
     // While the list changes, the pipeline is held off by the full change bracket.
     unsigned bitsWhileMoving = 0;
@@ -223,6 +230,16 @@ TEST_F(ListViewWindow, DraggingTheFourthItemOntoTheSecondMovesItsImage)
     EXPECT_EQ(view->currentRow(), 1);
     EXPECT_EQ(bitsWhileMoving, unsigned(VChangeAll));
     EXPECT_EQ(document()->changeBits(), 0u);
+
+    EXPECT_TRUE(document()->isModified());
+    ASSERT_TRUE(document()->save(file));
+    VDocument reopened;
+    ASSERT_TRUE(reopened.open(file));
+    QStringList order;
+    for (int i = 0; i < reopened.imageList()->count(); ++i)
+        order << VqtString(dynamic_cast<Vcom::IName*>(reopened.imageList()->at(i))->getName()).toQString();
+    EXPECT_EQ(order, (QStringList { "p1", "p4", "p2", "p3", "p5" }));
+    reopened.clear();
 }
 
 TEST_F(ListViewWindow, DropsFromOutsideOrCopyDropsGoToTheWindow)
