@@ -78,6 +78,10 @@ void VDocument::setManualCalibration(Vyk3dApp::IImage* image, bool on)
         return;
     VChangeBracket change(this, kPointsChange);
     image->setManualCalib(on);
+    // Switched on, the points start as the pairs the calibration was made of: it stands as made
+    // from them (step_inputs.h), and goes only once they change. Switched off, it is gone.
+    if (on)
+        VLocked(image->calib())->setMadeFrom(0);
 }
 
 void VDocument::setMarkerMode(Vyk3dApp::IImage* image, bool on)

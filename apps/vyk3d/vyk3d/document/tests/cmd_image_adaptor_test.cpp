@@ -238,7 +238,7 @@ bool hasRecord(Vyk3dApp::IImage* image)
 // The user turns to the adjust step while the texture is generated or the photographs are
 // calibrated (both read the pixels; neither stops for the lower target) and moves a slider: the
 // first write cancels the step and waits for it before it writes, no result made from the old
-// pixels lands, and OK or Cancel ends the bracket. A ThreadSanitizer build sees the write and the
+// pixels lands or stays, and OK or Cancel ends the bracket. A ThreadSanitizer build sees the write and the
 // step's reading of the pixels apart.
 TEST(CmdImageAdaptor, APreviewStopsTheStepReadingThePixelsBeforeItWrites)
 {
@@ -334,7 +334,10 @@ TEST(CmdImageAdaptor, APreviewStopsTheStepReadingThePixelsBeforeItWrites)
             EXPECT_EQ(pixelBytes(image), c.ok ? adjusted : before);
             EXPECT_EQ(doc->undoStack()->undoCommands().size(), pushed + (c.ok ? 1 : 0));
             ASSERT_TRUE(pipeline_test::awaitPasses(*doc));
-            EXPECT_EQ(hasRecord(image), recorded) << "a calibration of the old pixels landed";
+            // After OK no calibration of the old pixels stands (the one there before goes too, and
+            // the adjust step makes none); after Cancel the pixels are the old ones again, and
+            // the photograph is as it was.
+            EXPECT_EQ(hasRecord(image), c.ok ? false : recorded) << "a calibration of other pixels stands";
             adaptor->Release();
             break;
         }

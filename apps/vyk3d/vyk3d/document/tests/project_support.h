@@ -194,6 +194,14 @@ inline void fillDocument(VDocument& doc, int imagesPerGroup, const std::vector<Q
             image->setGroupName(group);
             doc.addImage(image);
             image->Release();
+            // The first image of a group is calibrated from a point placed by hand: the point
+            // comes first, then the calibration made from it.
+            if (i == 0) {
+                image->setManualCalib(true);
+                VCalib* calib = image->calib();
+                calib->addPoint({ 3, 4 }, 1);
+                calib->unlock();
+            }
             VykCalib* record = vyk_calib_new();
             record->calibrated = 1;
             record->intrinsic.m[0] = 900 + seed;
@@ -201,12 +209,6 @@ inline void fillDocument(VDocument& doc, int imagesPerGroup, const std::vector<Q
             record->pose.m[14] = -300;
             record->mean_error = 0.25;
             image->setCalibration(record);
-            if (i == 0) {
-                image->setManualCalib(true);
-                VCalib* calib = image->calib();
-                calib->addPoint({ 3, 4 }, 1);
-                calib->unlock();
-            }
             addMarker(image, "m1", 10 + seed, 12);
             addMarker(image, "m2", 14, 9 + seed);
         }

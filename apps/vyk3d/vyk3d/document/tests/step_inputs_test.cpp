@@ -111,7 +111,9 @@ TEST(StepInputs, EveryEntryMovesTheInputsOfTheStepsThatReadItAndNoOthers)
             },
             {} },
         { "vertex count", [](VDocument& d) { d.setVertices(400); }, { 7, 8 } },
-        { "calibration threshold", settings([](VProcessingSettings& s) { s.calibrationThreshold = 7; }), { 3 } },
+        // The calibrations made with the old threshold go, and with them what was made from them.
+        { "calibration threshold", settings([](VProcessingSettings& s) { s.calibrationThreshold = 7; }),
+            { 3, 4, 5, 6, 7, 8 } },
         { "voxel resolution", settings([](VProcessingSettings& s) { s.voxelResolution = 40; }), { 4, 5, 6, 7, 8 } },
         { "supersampling", settings([](VProcessingSettings& s) { s.textureSupersampling = 3; }), { 8 } },
         { "recalibration", [](VDocument& d) { d.recalibrateAll(); }, { 3, 4, 5, 6, 7, 8 } },
