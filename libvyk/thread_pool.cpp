@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -209,6 +211,22 @@ int vyk_threadpool_size(const VykThreadPool* pool)
 int vyk_threadpool_is_worker(void)
 {
     return is_worker ? 1 : 0;
+}
+
+int vyk_threadpool_run_detached(VykJobFunc job, void* argument)
+{
+    if (!job)
+        return 0;
+    try {
+        std::thread([job, argument] {
+            // A job's own parallel jobs run in it, as on a pool's worker.
+            is_worker = true;
+            job(argument);
+        }).detach();
+    } catch (const std::system_error&) {
+        return 0;
+    }
+    return 1;
 }
 
 void vyk_threadpool_free(VykThreadPool* pool)

@@ -1,9 +1,11 @@
-// A fixed set of worker threads running jobs (a function and one untyped argument).
+// A fixed set of worker threads running jobs (a function and one untyped argument), and single
+// jobs on threads of their own that nobody waits for.
 //
 // A submit blocks while every worker is busy; a pool of at most one worker has no threads and runs
 // each job in the caller. vyk_threadpool_free sends every worker its exit signal and joins it once
 // its current job has returned; no lock is held while joining. The pool belongs to the thread that
-// submits to it: submit, wait and free come from one thread at a time.
+// submits to it: submit, wait and free come from one thread at a time. vyk_threadpool_run_detached
+// is safe from any thread.
 #pragma once
 
 // A job; its result is ignored.
@@ -18,6 +20,11 @@ void vyk_threadpool_submit(VykThreadPool* pool, VykJobFunc job, void* argument);
 // Returns when every submitted job has finished.
 void vyk_threadpool_wait(VykThreadPool* pool);
 int vyk_threadpool_size(const VykThreadPool* pool);
-// 1 on a worker thread of any pool (inside a job), else 0.
+// 1 on a worker thread of any pool (inside a job) and on the thread of a detached job, else 0.
 int vyk_threadpool_is_worker(void);
+// Runs the job on a thread of its own, which nobody joins: the caller can leave behind a job that
+// may not return for a long time (a read of a file that hangs). The thread ends when the job
+// returns, or with the process. 1 when the thread was made; 0 when it could not be, and the job
+// did not run.
+int vyk_threadpool_run_detached(VykJobFunc job, void* argument);
 void vyk_threadpool_free(VykThreadPool* pool);

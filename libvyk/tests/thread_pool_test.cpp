@@ -1,5 +1,6 @@
 #include "libvyk/thread_pool.h"
 
+#include "libvyk/core.h"
 #include "libvyk/sysinfo.h"
 #include "libvyk/thread.h"
 
@@ -175,6 +176,48 @@ TEST(ThreadPoolTest, FreeLetsARunningJobFinish)
     vyk_threadpool_free(pool); // waits for the job; never cuts it off
     EXPECT_TRUE(gate.isOpen());
     opener.join();
+}
+
+// A detached job runs while its caller goes on, on a thread of its own that counts as a worker,
+// so that its own parallel jobs run in it; the job ends on its own once it may.
+TEST(ThreadPoolTest, ADetachedJobRunsAloneOnAWorkerThreadOfItsOwn)
+{
+    struct Held {
+        Gate gate;
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        int worker = -1;
+        unsigned thread = 0;
+        unsigned nested = 0;
+    } held;
+    const VykJobFunc job = [](void* argument) {
+        auto* h = static_cast<Held*>(argument);
+        h->gate.enter();
+        std::lock_guard<std::mutex> lock(h->mutex);
+        h->worker = vyk_threadpool_is_worker();
+        h->thread = vyk_thread_current_id();
+        vyk_parallel_submit(
+            [](void* nested) {
+                *static_cast<unsigned*>(nested) = vyk_thread_current_id();
+                return 0;
+            },
+            &h->nested);
+        h->done = true;
+        h->ended.notify_all();
+        return 0;
+    };
+    ASSERT_EQ(vyk_threadpool_run_detached(job, &held), 1);
+    // The job waits at the gate: the call returned without it.
+    ASSERT_TRUE(held.gate.waitForEntered(1));
+    EXPECT_EQ(vyk_threadpool_is_worker(), 0);
+    held.gate.open();
+    std::unique_lock<std::mutex> lock(held.mutex);
+    ASSERT_TRUE(held.ended.wait_for(lock, std::chrono::seconds(60), [&] { return held.done; }));
+    EXPECT_EQ(held.worker, 1);
+    EXPECT_NE(held.thread, vyk_thread_current_id());
+    EXPECT_EQ(held.nested, held.thread);
+    EXPECT_EQ(vyk_threadpool_run_detached(nullptr, nullptr), 0);
 }
 
 } // namespace

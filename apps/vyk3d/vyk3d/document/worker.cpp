@@ -149,10 +149,7 @@ void VWorker::run()
     }
     // The thread's last writes come before its last unlock, which quit() takes after its wait:
     // the join through the toolkit's own wait is invisible to a ThreadSanitizer build. A read the
-    // load step left behind is waited for here: its pool's threads are joined.
-    freeAsideLoadPools(true);
-    vyk_threadpool_free(loadPool_);
-    loadPool_ = nullptr;
+    // load step left behind is not waited for: its thread goes on alone.
     vyk_threadpool_free(pool_);
     pool_ = nullptr;
     controlMutex.unlock();

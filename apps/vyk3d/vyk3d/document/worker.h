@@ -9,10 +9,13 @@
 // takes it back before it returns; a step from voxel on that had work and made nothing sets the
 // target to -1 unless it was cancelled.
 //
-// The load step reads its files on a pool of its own. Once the worker is cancelled (a bracket that
-// meets its inputs, or quit) it waits for no read still running: such a read goes on alone, its
-// outcome unused, and its pool is put aside, to be freed as soon as its reads have ended and at
-// the latest when the thread ends (which so waits for a read that still hangs).
+// The load step reads each file on a thread of its own, which nobody joins. Once the worker is
+// cancelled (a bracket that meets its inputs, or quit) it waits for no read still running: such a
+// read goes on alone, its outcome unused, and its thread ends when the read returns, touching
+// nothing but what it owns (its job, the job's batch and the image it reads into). A read that
+// hangs (a stalled network folder, a named pipe) so holds back neither New, Open nor the end of
+// the thread (VWorkerThread::quit gives such reads a moment only), and one still hanging when the
+// program ends is left to the process's exit.
 //
 // Ownership: VWorkerThread owns it. Threads: the fields under the control mutex are shared with
 // the GUI thread; everything else belongs to the worker thread.
@@ -27,13 +30,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <vector>
 
 class QEvent;
 class QObject;
 class VDocument;
 class VWorkerResult;
-struct VLoadBatch;
 struct VResultTracker;
 struct V3dMesh;
 struct V3dVertexMap;
@@ -50,6 +51,8 @@ public:
 
     // The input mask of a step (vStepInputMask); 0 for numbers outside 2..8.
     static unsigned stepMask(int step);
+    // The load step's threads running in this process (VWorkerThread::loadThreads).
+    static int loadThreads();
 
     VDocument* document;
     VykProgress* progress;
@@ -109,9 +112,6 @@ private:
     void message(int number, const QString& argument);
 
     void loadImages();
-    // Frees the load pools put aside whose reads have all ended; with wait, every one of them,
-    // waiting for the reads that still run.
-    void freeAsideLoadPools(bool wait);
     void calibrate();
     void buildVoxel();
     void buildMesh();
@@ -135,13 +135,4 @@ private:
     VProcessingSettings stepSettings_;
     // Per-photograph work of the calibrate, progressive-mesh and texture steps.
     VykThreadPool* pool_ = nullptr;
-    // The load step's reads: made at its first file, at least two threads (a read never runs on
-    // the worker's own thread, which must be free to leave it behind).
-    VykThreadPool* loadPool_ = nullptr;
-    // Load pools whose reads the step stopped waiting for, each with the batch whose jobs run in it.
-    struct AsidePool {
-        VykThreadPool* pool = nullptr;
-        std::shared_ptr<VLoadBatch> batch;
-    };
-    std::vector<AsidePool> asidePools_;
 };

@@ -207,7 +207,7 @@ struct VLoadBatch {
     std::mutex mutex;
     // Signalled when a job finishes and when the worker is cancelled.
     std::condition_variable changed;
-    // Under mutex: jobs submitted whose work has not finished.
+    // Under mutex: jobs submitted whose thread has not let go of them yet (after they are done).
     int running = 0;
     // Under mutex: no job begins a read any more (the worker is cancelled or its target dropped).
     bool stop = false;
@@ -217,8 +217,8 @@ struct VLoadBatch {
 
 namespace {
 
-// One queued file: decoded, reduced and masked by the image's load on a thread of the load pool.
-// The image is made and named by the worker thread, which hands it on; a job the step left behind
+// One queued file: decoded, reduced and masked by the image's load on a thread of its own. The
+// image is made and named by the worker thread, which hands it on; a job the step left behind
 // releases it on the thread that read it.
 struct LoadJob {
     enum Outcome { Loaded, Unreadable, Cancelled };
@@ -230,15 +230,8 @@ struct LoadJob {
     bool done = false; // under batch->mutex
 };
 
-// The argument is a heap copy of the job's shared pointer, which the job takes over.
-int loadJob(void* argument)
+void loadJob(std::shared_ptr<LoadJob> job)
 {
-    std::shared_ptr<LoadJob> job;
-    {
-        auto* handed = static_cast<std::shared_ptr<LoadJob>*>(argument);
-        job = std::move(*handed);
-        delete handed;
-    }
     const std::shared_ptr<VLoadBatch> batch = job->batch;
     bool start = false;
     {
@@ -253,12 +246,39 @@ int loadJob(void* argument)
         std::lock_guard<std::mutex> lock(batch->mutex);
         job->outcome = outcome;
         job->done = true;
-        --batch->running;
         batch->changed.notify_all();
     }
-    // The last owner of a job the step left behind: its image goes here.
+    // The last owner of a job the step left behind: its image goes here. Only then does the job
+    // stop counting as running.
     job.reset();
-    return 0;
+    std::lock_guard<std::mutex> lock(batch->mutex);
+    --batch->running;
+    batch->changed.notify_all();
+}
+
+// The load step's threads in this process. Process-wide, as the threads are: one that the step
+// left behind outlives its worker and document.
+std::atomic<int> loadThreadCount { 0 };
+
+// Reads the job on a thread of its own, which nobody joins, so that the step (and the worker's
+// end) can leave a read that hangs behind; the thread holds the job and nothing else, and counts
+// itself out once it has let go of it. In this thread when no thread can be made.
+void startLoadJob(const std::shared_ptr<LoadJob>& job)
+{
+    const VykJobFunc read = [](void* argument) {
+        auto* handed = static_cast<std::shared_ptr<LoadJob>*>(argument);
+        loadJob(std::move(*handed));
+        delete handed;
+        --loadThreadCount;
+        return 0;
+    };
+    ++loadThreadCount;
+    auto* handed = new std::shared_ptr<LoadJob>(job);
+    if (vyk_threadpool_run_detached(read, handed))
+        return;
+    delete handed;
+    --loadThreadCount;
+    loadJob(job);
 }
 
 // Under the worker's control mutex: tells the batch of a cancel.
@@ -274,34 +294,18 @@ void noteCancel(VLoadBatch& batch, bool cancelled, int targetStep)
 
 } // namespace
 
-void VWorker::freeAsideLoadPools(bool wait)
+int VWorker::loadThreads()
 {
-    for (auto it = asidePools_.begin(); it != asidePools_.end();) {
-        bool ended = wait;
-        if (!ended) {
-            std::lock_guard<std::mutex> lock(it->batch->mutex);
-            ended = it->batch->running == 0;
-        }
-        if (!ended) {
-            ++it;
-            continue;
-        }
-        // Joins the pool's threads: at once when its reads have ended, else when they end.
-        vyk_threadpool_free(it->pool);
-        it = asidePools_.erase(it);
-    }
+    return loadThreadCount;
 }
 
 void VWorker::loadImages()
 {
     ControlReleased released(controlMutex);
-    freeAsideLoadPools(false);
     if (VLocked(document->lockLoadQueue())->isEmpty())
         return;
-    if (!loadPool_)
-        loadPool_ = vyk_threadpool_new(std::max(2, vyk_cpu_count()), 0);
-    // Without threads of its own (none could be made) the pool reads in this thread.
-    const int threads = std::max(1, vyk_threadpool_size(loadPool_));
+    // Reads at the same time: one per processor.
+    const int threads = std::max(1, vyk_cpu_count());
     vyk_progress_push(progress, 0, 1);
     double fraction = 0;
     QStringList entry;
@@ -314,7 +318,7 @@ void VWorker::loadImages()
     takeEntry();
     vyk_progress_set(progress, fraction);
 
-    // The files load as jobs on the load pool, at most one per thread at a time; their results
+    // The files load as jobs on threads of their own, at most threads at a time; their results
     // reach the document in queue order. Once the worker's target drops, no file is taken any
     // more, and from the first job that saw it on nothing is handed on: the document gets a
     // leading part of the batch. Once the worker is cancelled (the project is replaced, or the
@@ -371,14 +375,14 @@ void VWorker::loadImages()
             if (more && batch->running < threads) {
                 ++batch->running;
                 submit = true;
-            } else if (pending.empty()) {
+            } else if (pending.empty() && !more) {
                 break;
             } else {
-                // Until the oldest job is done, a thread is free for the next file, or a cancel
-                // not seen yet comes.
+                // Until the oldest job is done, a thread is free for the next file (a job is done
+                // a little before its thread lets go of it), or a cancel not seen yet comes.
                 batch->changed.wait(lock, [&] {
-                    return pending.front()->done || (more && batch->running < threads) || batch->abandon
-                        || (batch->stop && !stopped);
+                    return (!pending.empty() && pending.front()->done) || (more && batch->running < threads)
+                        || batch->abandon || (batch->stop && !stopped);
                 });
             }
         }
@@ -399,11 +403,7 @@ void VWorker::loadImages()
             job->image->setGroupName(group);
         }
         pending.push_back(job);
-        auto* handed = new std::shared_ptr<LoadJob>(std::move(job));
-        if (loadPool_)
-            vyk_threadpool_submit(loadPool_, loadJob, handed);
-        else
-            loadJob(handed);
+        startLoadJob(job);
         takeEntry();
         vyk_progress_set(progress, fraction);
     }
@@ -420,17 +420,12 @@ void VWorker::loadImages()
             queue->clear();
     }
     pending.clear();
-    // Reads still running keep their pool's threads; the next batch reads on a new pool.
-    bool reading = false;
-    {
-        std::lock_guard<std::mutex> lock(batch->mutex);
-        reading = batch->running > 0;
-    }
-    if (reading) {
-        asidePools_.push_back({ loadPool_, batch });
-        loadPool_ = nullptr;
-    }
     vyk_progress_pop(progress);
+    if (!abandoned) {
+        // Nor does a step that waited for its jobs leave a thread holding one behind.
+        std::unique_lock<std::mutex> lock(batch->mutex);
+        batch->changed.wait(lock, [&] { return batch->running == 0 || batch->abandon; });
+    }
     released.relock();
     onCancel = nullptr;
     awaitApplied(controlMutex, wake, tracker_->pending, cancel, targetStep, waitCount);

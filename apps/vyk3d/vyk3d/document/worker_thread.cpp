@@ -3,9 +3,16 @@
 #include "worker.h"
 #include "worker_result.h"
 
+#include <QDeadlineTimer>
 #include <QMutexLocker>
+#include <QThread>
 
 namespace {
+
+// How long the end of the thread gives the reads the load step left behind to end: one about to
+// end then ends before the program's own end takes down what it still uses (the library's pools
+// and the component registry, at exit). One that hangs is left to the process's exit.
+constexpr int kLeftReadsGraceMs = 300;
 
 // The program steers the worker for as long as it runs: its logs keep only the recent values.
 template <class T> void record(std::vector<T>& log, T value)
@@ -118,6 +125,11 @@ void VWorkerThread::quit()
     worker_->workMutex.unlock();
     while (!worker_->wait(QDeadlineTimer(1000))) {
     }
+    // The count has no wait of its own: it must outlive every document, and a thread may count
+    // itself out while the process exits.
+    const QDeadlineTimer grace(kLeftReadsGraceMs);
+    while (loadThreads() > 0 && !grace.hasExpired())
+        QThread::msleep(5);
     // Everything the thread wrote is seen from here on: it wrote it before its last unlock.
     QMutexLocker locker(&worker_->controlMutex);
 }
@@ -186,4 +198,9 @@ const std::vector<int>& VWorkerThread::targetLog() const
 const std::vector<unsigned>& VWorkerThread::cancelLog() const
 {
     return cancelLog_;
+}
+
+int VWorkerThread::loadThreads()
+{
+    return VWorker::loadThreads();
 }

@@ -51,7 +51,8 @@ public:
     // The most voxels one grid of the voxel step may hold; 0 (the default) sets none. A larger grid
     // fails the step as when memory runs out, for the tests of that failure.
     void setVoxelGridLimit(int64_t voxels);
-    // Ends the thread; returns once it has finished.
+    // Ends the thread; returns once it has finished, and reads the load step left behind have
+    // ended or had a moment (a fraction of a second) to: one that hangs is not waited for.
     void quit();
     bool isCancelled() const;
     // The input mask of the step running now; 0 while none runs (between steps and passes).
@@ -90,6 +91,10 @@ public:
     // oldest first (bounded like the logs above): a test tells from it that a change landed while
     // the step that reads it was working.
     const std::vector<unsigned>& cancelLog() const;
+    // The threads of the load step running in this process, one per photograph being read,
+    // those of reads a replaced or ended document left behind included (they outlive their
+    // worker), for the tests. From any thread.
+    static int loadThreads();
 
 private:
     std::unique_ptr<VWorker> worker_;

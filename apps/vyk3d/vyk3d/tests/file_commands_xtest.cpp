@@ -406,6 +406,41 @@ TEST_F(FileCommands, ClosingAsksThenStoresTheRecentFiles)
     EXPECT_EQ(settings->value("/Recent_Files").toStringList(), QStringList({ a }));
 }
 
+// Quitting while a photograph's read hangs (a file on a stalled network folder) asks about the
+// photographs that load, as New does; answered No, the window and its document end within a
+// second: the read goes on alone, and ends later without anything of the window left to reach.
+TEST_F(FileCommands, QuittingWhileAPhotographHangsEndsTheWindowWithoutWaitingForIt)
+{
+    const QString source = path("source.png");
+    ASSERT_TRUE(photo(0).save(source));
+    const QString heldPhoto = path("held.png");
+    auto window = start();
+    // After the window, so that should a check fail the read ends before the window does.
+    pipeline_test::HeldFile held(heldPhoto, source);
+    ASSERT_TRUE(held.made());
+    window->openImages({ heldPhoto });
+    ASSERT_TRUE(waitFor([&] { return held.opened(); }));
+
+    DialogScript script({ answerBox(QMessageBox::No) });
+    bool closed = false;
+    qint64 endMs = -1;
+    const bool returned = pipeline_test::returnsWhileHeld(held, [&] {
+        closed = window->close();
+        QElapsedTimer timer;
+        timer.start();
+        window.reset();
+        endMs = timer.elapsed();
+    });
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(script.texts(), QStringList({ msgOf("ACN_Save:SaveChanges_MSG") }));
+    ASSERT_TRUE(returned) << "the window's end waited for the read";
+    EXPECT_LT(endMs, 1000) << "ms";
+    EXPECT_EQ(VWorkerThread::loadThreads(), 1);
+
+    ASSERT_TRUE(held.release());
+    EXPECT_TRUE(waitFor([] { return VWorkerThread::loadThreads() == 0; }));
+}
+
 // What the window and its document show of the open project.
 struct ProjectState {
     std::vector<Vyk3dApp::IImage*> images;

@@ -13,6 +13,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 namespace pipeline_test {
 
@@ -79,5 +84,31 @@ private:
     bool made_ = false;
     int fd_ = -1;
 };
+
+// Runs call while a load hangs on the held file. Should the call wait for that load, the file is
+// released after timeoutMs, so that the test fails rather than hangs. True when the call returned
+// with the load still hanging.
+inline bool returnsWhileHeld(HeldFile& held, const std::function<void()>& call, int timeoutMs = 20000)
+{
+    std::mutex mutex;
+    std::condition_variable returned;
+    bool done = false;
+    bool releasedFirst = false;
+    std::thread writer([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!returned.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return done; })) {
+            releasedFirst = true;
+            held.release();
+        }
+    });
+    call();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    returned.notify_all();
+    writer.join();
+    return !releasedFirst;
+}
 
 } // namespace pipeline_test

@@ -15,6 +15,7 @@
 #include "apps/vyk3d/vyk3d/document/tests/figure_fixture.h"
 
 #include "calibration/calib_record.h"
+#include "component/registry.h"
 #include "libvqt/vqtcore/undo_command.h"
 #include "libvqt/vqtcore/undo_stack.h"
 #include "libvqt/vqtcore/vqt_string.h"
@@ -29,6 +30,7 @@
 #include <QColor>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 
@@ -41,14 +43,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <climits>
-#include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 namespace {
@@ -478,28 +477,10 @@ TEST(WorkerPool, NewAndOpenDoNotWaitForAPhotographBeingRead)
         ASSERT_TRUE(
             pipeline_test::waitFor([&] { return held.opened() && descriptorsOn(target) == 2; }, 120000));
 
-        // Should the replace wait for the read, the writer ends it after a while, and the test
-        // fails rather than hangs.
-        std::mutex mutex;
-        std::condition_variable returned;
-        bool replaced = false;
-        bool writtenFirst = false;
-        std::thread writer([&] {
-            std::unique_lock<std::mutex> lock(mutex);
-            if (!returned.wait_for(lock, std::chrono::seconds(20), [&] { return replaced; })) {
-                writtenFirst = true;
-                held.release();
-            }
-        });
-        const bool ok = c.replace(*doc);
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            replaced = true;
-        }
-        returned.notify_all();
-        writer.join();
+        bool ok = false;
+        const bool returned = pipeline_test::returnsWhileHeld(held, [&] { ok = c.replace(*doc); });
         ASSERT_TRUE(ok);
-        ASSERT_FALSE(writtenFirst) << "the replace returned only once the read had ended";
+        ASSERT_TRUE(returned) << "the replace returned only once the read had ended";
         EXPECT_FALSE(doc->isLoadingImages());
         // The reader and the test's writer hold the pipe: the read still hangs.
         EXPECT_EQ(descriptorsOn(target), 2);
@@ -513,9 +494,11 @@ TEST(WorkerPool, NewAndOpenDoNotWaitForAPhotographBeingRead)
         EXPECT_FALSE(doc->isLoadingImages());
         EXPECT_EQ(descriptorsOn(target), 2);
 
-        // Its writer done, the read ends and closes the pipe; its photograph lands nowhere.
+        // Its writer done, the read ends and closes the pipe, and its thread ends; its photograph
+        // lands nowhere.
         ASSERT_TRUE(held.release());
         ASSERT_TRUE(pipeline_test::waitFor([&] { return descriptorsOn(target) == 0; }, 120000));
+        EXPECT_TRUE(pipeline_test::waitFor([] { return VWorkerThread::loadThreads() == 0; }, 120000));
         ASSERT_TRUE(pipeline_test::awaitPasses(*doc));
         QStringList present;
         for (int i = 0; i < doc->imageList()->count(); ++i)
@@ -524,6 +507,113 @@ TEST(WorkerPool, NewAndOpenDoNotWaitForAPhotographBeingRead)
         EXPECT_FALSE(doc->isLoadingImages());
         EXPECT_TRUE(log.messages().empty());
     }
+}
+
+// Small pictures written once per test program: what matters is when they are read.
+QStringList smallPictures()
+{
+    static const QStringList pictures = [] {
+        QStringList out;
+        const QString dir = tempDir(QStringLiteral("worker_pool_small"));
+        for (int i = 0; i < 2; ++i) {
+            QImage picture(64, 48, QImage::Format_ARGB32);
+            picture.fill(QColor(40 * i, 80, 120));
+            out << dir + QStringLiteral("/small%1.png").arg(i);
+            picture.save(out.back());
+        }
+        return out;
+    }();
+    return pictures;
+}
+
+// The resolved path of a file, as /proc names the files a process has open.
+QByteArray resolvedPath(const QString& path)
+{
+    char resolved[PATH_MAX];
+    return realpath(QFile::encodeName(path).constData(), resolved) ? QByteArray(resolved) : QByteArray();
+}
+
+// The document's end, and the worker's before it, return within a second while a photograph's
+// read hangs (a named pipe whose writer has not written yet): the read goes on alone on its own
+// thread. When the writer writes, the read ends and its thread with it, touching nothing of the
+// document that is gone (a sanitizer build would see it), and the photograph is freed with it.
+TEST(WorkerPool, TheDocumentEndsWithoutWaitingForAPhotographBeingRead)
+{
+    const QString picture = smallPictures()[0];
+    const QString path = tempDir(QStringLiteral("worker_pool_end")) + QStringLiteral("/held.png");
+    Vcom::CClassRegistry* registry = Vcom::CClassRegistry::instance();
+    const struct {
+        const char* what;
+        bool quitFirst;
+    } cases[] = { { "document", false }, { "worker, then document", true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t live = registry->liveObjectCount();
+        auto doc = std::make_unique<VDocument>();
+        pipeline_test::HeldFile held(path, picture);
+        ASSERT_TRUE(held.made());
+        const QByteArray target = resolvedPath(path);
+        doc->loadImages({ path }, QStringLiteral("objects"));
+        ASSERT_TRUE(
+            pipeline_test::waitFor([&] { return held.opened() && descriptorsOn(target) == 2; }, 120000));
+        EXPECT_EQ(VWorkerThread::loadThreads(), 1);
+
+        QElapsedTimer timer;
+        timer.start();
+        qint64 quitMs = 0;
+        const bool returned = pipeline_test::returnsWhileHeld(held, [&] {
+            if (c.quitFirst) {
+                doc->workerThread()->quit();
+                quitMs = timer.elapsed();
+            }
+            doc.reset();
+        });
+        const qint64 endMs = timer.elapsed();
+        ASSERT_TRUE(returned) << "the end waited for the read";
+        EXPECT_LT(quitMs, 1000) << "ms";
+        EXPECT_LT(endMs, 1000) << "ms";
+        // The read still hangs, on its own thread.
+        EXPECT_EQ(descriptorsOn(target), 2);
+        EXPECT_EQ(VWorkerThread::loadThreads(), 1);
+
+        ASSERT_TRUE(held.release());
+        ASSERT_TRUE(pipeline_test::waitFor(
+            [&] { return VWorkerThread::loadThreads() == 0 && descriptorsOn(target) == 0; }, 120000));
+        EXPECT_EQ(registry->liveObjectCount(), live);
+    }
+}
+
+// A read that New leaves behind keeps one thread, its own, and nothing else of the load step: the
+// thread of a read that ended meanwhile is gone too. Once the read ends its thread goes, with no
+// further step run.
+TEST(WorkerPool, AReadLeftBehindKeepsOnlyItsOwnThreadUntilItEnds)
+{
+    const QStringList pictures = smallPictures();
+    const QString path = tempDir(QStringLiteral("worker_pool_aside")) + QStringLiteral("/held.png");
+    auto doc = std::make_unique<VDocument>();
+    pipeline_test::HeldFile held(path, pictures[0]);
+    ASSERT_TRUE(held.made());
+    const QByteArray target = resolvedPath(path);
+    // The held read first: the picture after it is read beside it when the worker may read two at
+    // once, and waits to be handed on.
+    doc->loadImages({ path, pictures[1] }, QStringLiteral("objects"));
+    ASSERT_TRUE(pipeline_test::waitFor([&] { return held.opened() && descriptorsOn(target) == 2; }, 120000));
+
+    bool ok = false;
+    ASSERT_TRUE(pipeline_test::returnsWhileHeld(held, [&] { ok = doc->clear(); }));
+    ASSERT_TRUE(ok);
+    // No step runs from here on: only the read's end may free its thread.
+    doc->workerThread()->setTarget(0);
+    EXPECT_TRUE(pipeline_test::waitFor([] { return VWorkerThread::loadThreads() == 1; }, 10000))
+        << VWorkerThread::loadThreads() << " threads for one read";
+    EXPECT_EQ(descriptorsOn(target), 2);
+
+    ASSERT_TRUE(held.release());
+    EXPECT_TRUE(pipeline_test::waitFor([] { return VWorkerThread::loadThreads() == 0; }, 10000))
+        << VWorkerThread::loadThreads() << " threads after the read ended";
+    EXPECT_EQ(descriptorsOn(target), 0);
+    EXPECT_EQ(doc->imageList()->count(), 0);
+    EXPECT_FALSE(doc->isLoadingImages());
 }
 
 } // namespace
