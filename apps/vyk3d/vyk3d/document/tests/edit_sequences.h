@@ -38,6 +38,7 @@
 #include <QRect>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -336,10 +337,17 @@ public:
             saveAndReopen();
             break;
         }
-        const int pauses[] = { 0, 0, 10, 40, 150, 400 };
-        const int ms = pauses[c_.pick(6)];
-        note("  run %d ms", ms);
-        runFor(ms);
+        // Mostly short, so that edits meet steps at work and results on their way; now and then
+        // until the pipeline has settled, so that edits also meet the results they change.
+        const int pauses[] = { 0, 0, 10, 40, 150, 400, 1000, -1 };
+        const int ms = pauses[c_.pick(8)];
+        if (ms < 0) {
+            note("  run until settled");
+            settle(doc_);
+        } else {
+            note("  run %d ms", ms);
+            runFor(ms);
+        }
     }
 
 private:
@@ -954,8 +962,34 @@ inline Differences compare(VDocument& doc, VDocument& clean, const Tolerances& t
     compareTexture(ha->texture(), hb->texture(), t.texel, out);
     if (ha->vertices() != hb->vertices())
         out.add("vertex count %d, clean %d", ha->vertices(), hb->vertices());
-    if (!out.empty())
+    if (!out.empty()) {
         out.add("(worker targets: edited %d, clean %d)", ta, tb);
+        // Whether the edited document's results hold records of today's data, and whether its mesh
+        // is the clean one's in another order.
+        const VProcessingSettings& s = doc.settings();
+        if (doc.hasVoxel() && results_test::modelStamp(doc).inputs != vdoc_step_inputs(&doc, s, 4))
+            out.add("(the model's record is not of today's data)");
+        for (int step = 5; step <= kLastPipelineStep; ++step) {
+            const VResultStamp stamp = ha->stamp(step);
+            ha.unlock();
+            if (stamp.version && stamp.inputs != vdoc_step_inputs(&doc, s, step))
+                out.add("(the record of step %d is not of today's data)", step);
+            ha = VLocked(doc.lockMesh());
+        }
+        const V3dMesh* a = ha->progMesh();
+        const V3dMesh* b = hb->progMesh();
+        if (a && b && a->vertex_count == b->vertex_count) {
+            const auto sorted = [](const V3dMesh* m) {
+                std::vector<std::array<double, 3>> v;
+                for (int i = 0; i < m->vertex_count; ++i)
+                    v.push_back({ m->vertices[i].x, m->vertices[i].y, m->vertices[i].z });
+                std::sort(v.begin(), v.end());
+                return v;
+            };
+            out.add("(the meshes' vertices %s)",
+                sorted(a) == sorted(b) ? "are the same in another order" : "differ");
+        }
+    }
     return out;
 }
 
@@ -978,6 +1012,12 @@ inline Outcome run(Choices& choices, int edits, const QString& scratch, const To
     Outcome outcome;
     auto doc = makeDocument();
     doc->setStep(3);
+    // The edits begin on the whole road's results.
+    if (!settle(*doc)) {
+        outcome.settled = false;
+        outcome.differences = "the project did not settle\n";
+        return outcome;
+    }
     Editor editor(*doc, choices, scratch);
     for (int k = 0; k < edits && !choices.used(); ++k)
         editor.step();

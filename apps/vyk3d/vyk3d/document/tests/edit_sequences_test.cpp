@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -62,6 +63,26 @@ TEST(EditSequences, FixedSeeds)
     // The fixture and the edits mostly reach a texture: a change that stops them short would
     // leave most results uncompared.
     EXPECT_GE(textured, 2);
+}
+
+// Replays an input of the fuzz target (a file, or its bytes in hexadecimal) given in
+// VYK_EDIT_INPUT.
+TEST(EditSequences, InputFromTheEnvironment)
+{
+    const QByteArray given = qgetenv("VYK_EDIT_INPUT");
+    if (given.isEmpty())
+        GTEST_SKIP() << "VYK_EDIT_INPUT not set";
+    QFile file(QString::fromLocal8Bit(given));
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray::fromHex(given);
+    QTemporaryDir scratch(
+        QDir(qEnvironmentVariable("TEST_TMPDIR", QDir::tempPath())).filePath("edits-XXXXXX"));
+    edit_sequences::Choices choices(
+        reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+    const edit_sequences::Outcome outcome = edit_sequences::run(choices, 1000, scratch.path(), tolerances());
+    std::printf("%s", outcome.log.c_str());
+    EXPECT_TRUE(outcome.settled && outcome.differences.empty()) << outcome.edits << " edits:\n"
+                                                                << outcome.log << "differences:\n"
+                                                                << outcome.differences;
 }
 
 TEST(EditSequences, ManyFromTheEnvironment)
