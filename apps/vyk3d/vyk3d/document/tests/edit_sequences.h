@@ -933,6 +933,20 @@ inline Differences compare(VDocument& doc, VDocument& clean, const Tolerances& t
     Differences out;
     const int ta = doc.workerThread()->target(), tb = clean.workerThread()->target();
     compareCalibrations(doc, clean, t.calibration, out);
+    {
+        // The scene box is derived from the cameras and groups, and the voxel step reads it.
+        const VykVec3 ca = doc.scene()->center(), cb = clean.scene()->center();
+        const VykVec3 sa = doc.scene()->size(), sb = clean.scene()->size();
+        const double a[6] = { ca.x, ca.y, ca.z, sa.x, sa.y, sa.z },
+                     b[6] = { cb.x, cb.y, cb.z, sb.x, sb.y, sb.z };
+        for (int k = 0; k < 6; ++k) {
+            if (std::fabs(a[k] - b[k]) > t.position * (1 + std::fabs(b[k]))) {
+                out.add("scene box: centre %g %g %g size %g %g %g, clean %g %g %g, %g %g %g", a[0], a[1],
+                    a[2], a[3], a[4], a[5], b[0], b[1], b[2], b[3], b[4], b[5]);
+                break;
+            }
+        }
+    }
     const results_test::Voxels va = results_test::voxelsOf(doc), vb = results_test::voxelsOf(clean);
     if (!(va == vb)) {
         const VykVec3 ca = doc.scene()->center(), cb = clean.scene()->center();
@@ -941,6 +955,31 @@ inline Differences compare(VDocument& doc, VDocument& clean, const Tolerances& t
                 "%g %g %g, %g %g %g",
             doc.hasVoxel() ? "present" : "none", va.nx, va.ny, va.nz, clean.hasVoxel() ? "present" : "none",
             vb.nx, vb.ny, vb.nz, ca.x, ca.y, ca.z, sa.x, sa.y, sa.z, cb.x, cb.y, cb.z, sb.x, sb.y, sb.z);
+    }
+    {
+        // Voxels alike may stand elsewhere: the grid follows the scene box.
+        const auto ma = doc.voxelManager()->voxel();
+        const auto mb = clean.voxelManager()->voxel();
+        const V3dVolume* a = ma ? ma->volume() : nullptr;
+        const V3dVolume* b = mb ? mb->volume() : nullptr;
+        if (a && b) {
+            const double pa[6] = { a->centre.x, a->centre.y, a->centre.z, a->voxel_size.x, a->voxel_size.y,
+                a->voxel_size.z };
+            const double pb[6] = { b->centre.x, b->centre.y, b->centre.z, b->voxel_size.x, b->voxel_size.y,
+                b->voxel_size.z };
+            for (int k = 0; k < 6; ++k) {
+                if (std::fabs(pa[k] - pb[k]) > t.position * (1 + std::fabs(pb[k]))) {
+                    const VykVec3 ca = doc.scene()->center(), cb = clean.scene()->center();
+                    const VykVec3 sa = doc.scene()->size(), sb = clean.scene()->size();
+                    out.add(
+                        "voxel model: centre %g %g %g voxel %g %g %g, clean %g %g %g, %g %g %g; scene box "
+                        "centre %g %g %g size %g %g %g, clean %g %g %g, %g %g %g",
+                        pa[0], pa[1], pa[2], pa[3], pa[4], pa[5], pb[0], pb[1], pb[2], pb[3], pb[4], pb[5],
+                        ca.x, ca.y, ca.z, sa.x, sa.y, sa.z, cb.x, cb.y, cb.z, sb.x, sb.y, sb.z);
+                    break;
+                }
+            }
+        }
     }
     VLocked ha(doc.lockMesh());
     VLocked hb(clean.lockMesh());

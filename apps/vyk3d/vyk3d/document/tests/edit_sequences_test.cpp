@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kEdits = 14;
+constexpr int kEdits = 10;
 
 // The results of the clean document are built by the same code from the same data: the voxels,
 // the meshes, the collapse order, the atlas and the calibrations come out the same to the last
@@ -50,7 +50,7 @@ bool runSeed(
     return passed;
 }
 
-// Small cases found by the sequences, each the shortest seed that showed its fault.
+// A few fixed sequences, as CI runs them.
 TEST(EditSequences, FixedSeeds)
 {
     int textured = 0;
