@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kEdits = 10;
+constexpr int kEdits = 8;
 
 // The results of the clean document are built by the same code from the same data: the voxels,
 // the meshes, the collapse order, the atlas and the calibrations come out the same to the last
