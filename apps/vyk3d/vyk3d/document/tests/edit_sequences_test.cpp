@@ -1,7 +1,9 @@
 // Sequences of edits with the worker running between them: once the pipeline has settled, every
 // result the document holds is the one a new document given the same inputs builds. A few fixed
 // seeds run here; VYK_EDIT_SEQUENCES=n runs n more from VYK_EDIT_SEED (default 1000) on, and
-// VYK_EDIT_SEED=s alone replays the one sequence s. A failing sequence prints its seed and edits.
+// VYK_EDIT_SEED=s alone replays the one sequence s, each of VYK_EDIT_COUNT edits (default as
+// here); VYK_EDIT_INPUT replays an input of the fuzz target. A failing sequence prints its seed and
+// edits.
 #include "edit_sequences.h"
 
 #include <gtest/gtest.h>
