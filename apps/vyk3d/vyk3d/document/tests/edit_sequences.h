@@ -70,6 +70,7 @@ public:
         if (n <= 1) {
             if (!random_ && at_ < size_)
                 ++at_;
+            made_.push_back(0);
             return 0;
         }
         uint64_t v = 0;
@@ -82,9 +83,14 @@ public:
         } else if (at_ < size_) {
             v = bytes_[at_++];
         }
-        return int(v % uint64_t(n));
+        const int choice = int(v % uint64_t(n));
+        made_.push_back(char(choice));
+        return choice;
     }
     bool used() const { return !random_ && at_ >= size_; }
+    // The choices made so far as an input of the fuzz target: one byte each, so that a seeded
+    // sequence replays from its bytes (VYK_EDIT_INPUT), also once the generator changed.
+    const std::string& made() const { return made_; }
 
 private:
     uint64_t state_ = 0;
@@ -92,6 +98,7 @@ private:
     size_t size_ = 0;
     size_t at_ = 0;
     bool random_ = false;
+    std::string made_;
 };
 
 constexpr int kWidth = 160, kHeight = 120;
@@ -1040,19 +1047,22 @@ struct Outcome {
     std::string differences;
     int edits = 0;
     bool texture = false;
+    // The choices made, one byte each (Choices::made).
+    std::string choices;
     // Photographs the calibrate step calibrated, at the end.
     int calibrated = 0;
 };
 
 // Makes the project, makes `edits` edits drawn from the choices (fewer when a fuzz input runs
 // out), lets the pipeline settle in the 3-D step, and compares with a clean copy.
-inline Outcome run(Choices& choices, int edits, const QString& scratch, const Tolerances& tolerances = {})
+inline Outcome run(Choices& choices, int edits, const QString& scratch, const Tolerances& tolerances = {},
+    bool settleFirst = true)
 {
     Outcome outcome;
     auto doc = makeDocument();
     doc->setStep(3);
     // The edits begin on the whole road's results.
-    if (!settle(*doc)) {
+    if (settleFirst && !settle(*doc)) {
         outcome.settled = false;
         outcome.differences = "the project did not settle\n";
         return outcome;
@@ -1064,6 +1074,7 @@ inline Outcome run(Choices& choices, int edits, const QString& scratch, const To
     doc->setStep(3);
     doc->workerThread()->setTarget(kLastPipelineStep);
     outcome.log = editor.log();
+    outcome.choices = choices.made();
     if (!settle(*doc)) {
         outcome.settled = false;
         outcome.differences = "the edited document did not settle\n";

@@ -2,8 +2,9 @@
 // result the document holds is the one a new document given the same inputs builds. A few fixed
 // seeds run here; VYK_EDIT_SEQUENCES=n runs n more from VYK_EDIT_SEED (default 1000) on, and
 // VYK_EDIT_SEED=s alone replays the one sequence s, each of VYK_EDIT_COUNT edits (default as
-// here); VYK_EDIT_INPUT replays an input of the fuzz target. A failing sequence prints its seed and
-// edits.
+// here); VYK_EDIT_INPUT replays an input of the fuzz target, and VYK_EDIT_FROM_START begins the
+// edits while the pipeline builds its first results. A failing sequence prints its seed, its edits
+// and its choices as an input.
 #include "edit_sequences.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,8 @@ bool runSeed(
     QTemporaryDir scratch(
         QDir(qEnvironmentVariable("TEST_TMPDIR", QDir::tempPath())).filePath("edits-XXXXXX"));
     edit_sequences::Choices choices(seed);
-    const edit_sequences::Outcome outcome = edit_sequences::run(choices, edits, scratch.path(), tolerances());
+    const edit_sequences::Outcome outcome = edit_sequences::run(
+        choices, edits, scratch.path(), tolerances(), !qEnvironmentVariableIsSet("VYK_EDIT_FROM_START"));
     if (madeEdits)
         *madeEdits = outcome.edits;
     if (textured)
@@ -47,7 +49,9 @@ bool runSeed(
     const bool passed = outcome.settled && outcome.differences.empty();
     EXPECT_TRUE(passed) << "seed " << seed << " (replay: VYK_EDIT_SEED=" << seed << "), " << outcome.edits
                         << " edits:\n"
-                        << outcome.log << "differences:\n"
+                        << outcome.log << "as an input: VYK_EDIT_INPUT="
+                        << QByteArray::fromStdString(outcome.choices).toHex().constData()
+                        << "\ndifferences:\n"
                         << outcome.differences;
     return passed;
 }
@@ -80,11 +84,49 @@ TEST(EditSequences, InputFromTheEnvironment)
         QDir(qEnvironmentVariable("TEST_TMPDIR", QDir::tempPath())).filePath("edits-XXXXXX"));
     edit_sequences::Choices choices(
         reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
-    const edit_sequences::Outcome outcome = edit_sequences::run(choices, 1000, scratch.path(), tolerances());
+    // VYK_EDIT_FROM_START: the edits begin while the pipeline builds its first results.
+    const edit_sequences::Outcome outcome = edit_sequences::run(
+        choices, 1000, scratch.path(), tolerances(), !qEnvironmentVariableIsSet("VYK_EDIT_FROM_START"));
     std::printf("%s", outcome.log.c_str());
-    EXPECT_TRUE(outcome.settled && outcome.differences.empty()) << outcome.edits << " edits:\n"
-                                                                << outcome.log << "differences:\n"
-                                                                << outcome.differences;
+    EXPECT_TRUE(outcome.settled && outcome.differences.empty())
+        << outcome.edits << " edits:\n"
+        << outcome.log
+        << "as an input: VYK_EDIT_INPUT=" << QByteArray::fromStdString(outcome.choices).toHex().constData()
+        << "\ndifferences:\n"
+        << outcome.differences;
+}
+
+// Sequences that showed a fault, as the choices they made (Choices::made), each replayed as it
+// was found. Open: after the thirty edits of the first (seeded 1132, begun while the pipeline built
+// its first results) the model is the clean document's, bit for bit and in place, and every record
+// is of today's data, yet the mesh holds other vertices than the one the clean document builds
+// from that model, and the progressive map, texture mesh and texture follow it. It shows in most
+// runs; the cause is not found yet.
+TEST(EditSequences, DISABLED_RecordedSequences)
+{
+    const struct {
+        const char* name;
+        bool fromStart;
+        const char* choices;
+    } cases[] = {
+        { "mesh of other vertices than the model gives", true,
+            "0400010a0006021006010a0108040a000c0013011305070001000200964e1d0002020000040305120002050400020005"
+            "0102040701010002011d100d57210000050301020104030602020f06040d000e000313050707020103023b201d781806"
+            "1f360f0410050401070001030b000b010302090008010202050a00010112020104120002010108010105000600020404"
+            "00040c060106080100040125340d45231503" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = QByteArray::fromHex(c.choices);
+        QTemporaryDir scratch(
+            QDir(qEnvironmentVariable("TEST_TMPDIR", QDir::tempPath())).filePath("edits-XXXXXX"));
+        edit_sequences::Choices choices(
+            reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+        const edit_sequences::Outcome outcome
+            = edit_sequences::run(choices, 1000, scratch.path(), tolerances(), !c.fromStart);
+        EXPECT_TRUE(outcome.settled && outcome.differences.empty()) << outcome.log << "differences:\n"
+                                                                    << outcome.differences;
+    }
 }
 
 TEST(EditSequences, ManyFromTheEnvironment)
