@@ -2,7 +2,7 @@
 // the data changed (settings outside the undo history, an undo, a removal, a file, a change
 // without any bracket), and the pipeline builds it again; what each step's fingerprint takes in,
 // and nothing more.
-#include "pipeline_test_support.h"
+#include "results_support.h"
 
 #include "apps/vyk3d/vyk3d/document/calib.h"
 #include "apps/vyk3d/vyk3d/document/cmd_remove_image.h"
@@ -36,73 +36,17 @@
 namespace {
 
 using pipeline_test::waitFor;
-
-// The voxels of the document's model with its grid; empty without one.
-struct Voxels {
-    int nx = 0, ny = 0, nz = 0;
-    std::vector<uint8_t> bits;
-    bool operator==(const Voxels& o) const { return nx == o.nx && ny == o.ny && nz == o.nz && bits == o.bits; }
-};
-
-Voxels voxelsOf(VDocument& doc)
-{
-    Voxels out;
-    const auto model = doc.voxelManager()->voxel();
-    const V3dVolume* volume = model ? model->volume() : nullptr;
-    if (!volume)
-        return out;
-    out.nx = volume->nx;
-    out.ny = volume->ny;
-    out.nz = volume->nz;
-    for (int z = 0; z < volume->nz; ++z)
-        for (int y = 0; y < volume->ny; ++y)
-            for (int x = 0; x < volume->nx; ++x)
-                out.bits.push_back(v3d_volume_get_voxel(volume, x, y, z));
-    return out;
-}
-
-VResultStamp modelStamp(VDocument& doc)
-{
-    const auto model = doc.voxelManager()->voxel();
-    auto* voxel = dynamic_cast<VVoxel*>(model.get());
-    return voxel ? voxel->stamp() : VResultStamp();
-}
-
-VResultStamp holderStamp(VDocument& doc, int step)
-{
-    return VLocked(doc.lockMesh())->stamp(step);
-}
+using results_test::holderStamp;
+using results_test::modelStamp;
+using results_test::resultVersions;
+using results_test::runToEnd;
+using results_test::Voxels;
+using results_test::voxelsOf;
 
 int meshVertices(VDocument& doc)
 {
     VLocked holder(doc.lockMesh());
     return holder->progMesh() ? holder->progMesh()->vertex_count : 0;
-}
-
-// What the pipeline holds: the versions of every result, to see when nothing moves any more.
-std::vector<uint64_t> resultVersions(VDocument& doc)
-{
-    std::vector<uint64_t> out { modelStamp(doc).version };
-    for (int step = 5; step <= 8; ++step)
-        out.push_back(holderStamp(doc, step).version);
-    for (int i = 0; i < doc.imageList()->count(); ++i) {
-        VLocked calib(doc.imageList()->at(i)->calib());
-        out.push_back(calib->camera() ? calib->madeFrom() : 0);
-    }
-    return out;
-}
-
-// Lets the pipeline run until two whole passes changed no result and no result waits.
-bool runToEnd(VDocument& doc)
-{
-    for (int round = 0; round < 60; ++round) {
-        const auto before = resultVersions(doc);
-        if (!pipeline_test::awaitPasses(doc))
-            return false;
-        if (resultVersions(doc) == before && doc.hasTexture())
-            return true;
-    }
-    return false;
 }
 
 // A document at the 3-D step whose pipeline made a textured model of photographs of a ball.
@@ -307,7 +251,8 @@ TEST(ResultsCheck, EveryChangeMovesTheFingerprintsOfTheStepsThatReadIt)
         { "atlas width", settings([](VProcessingSettings& s) { s.textureWidth = 256; }), { "7", "8" } },
         { "supersampling", settings([](VProcessingSettings& s) { s.textureSupersampling = 2; }), { "8" } },
         { "vertex count", [](VDocument& d) { d.setVertices(400); }, { "7" } },
-        { "use for the shape", [&](VDocument& d) { d.setImageUse(image(d, 1), VImageUse::Shape, false); }, { "4" } },
+        { "use for the shape", [&](VDocument& d) { d.setImageUse(image(d, 1), VImageUse::Shape, false); },
+            { "4" } },
         { "use for the texture", [&](VDocument& d) { d.setImageUse(image(d, 1), VImageUse::Texture, false); },
             { "8" } },
         { "object mask", paint(0, false), { "4", "8" } },

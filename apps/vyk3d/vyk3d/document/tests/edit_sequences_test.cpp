@@ -1,0 +1,157 @@
+// Sequences of edits with the worker running between them: once the pipeline has settled, every
+// result the document holds is the one a new document given the same inputs builds. A few fixed
+// seeds run here; VYK_EDIT_SEQUENCES=n runs n more from VYK_EDIT_SEED (default 1000) on, and
+// VYK_EDIT_SEED=s alone replays the one sequence s, each of VYK_EDIT_COUNT edits (default as
+// here); VYK_EDIT_INPUT replays an input of the fuzz target, and VYK_EDIT_FROM_START begins the
+// edits while the pipeline builds its first results. A failing sequence prints its seed, its edits
+// and its choices as an input.
+#include "edit_sequences.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kEdits = 8;
+
+// The results of the clean document are built by the same code from the same data: the voxels,
+// the meshes, the collapse order, the atlas and the calibrations come out the same to the last
+// bit; the texture's channels may differ by a level where its pool's jobs sum in another order.
+edit_sequences::Tolerances tolerances()
+{
+    edit_sequences::Tolerances t;
+    t.position = 1e-9;
+    t.calibration = 1e-9;
+    t.texel = 1;
+    return t;
+}
+
+// Runs the sequence of the seed; true when it passed.
+bool runSeed(
+    uint64_t seed, int edits, int* madeEdits = nullptr, bool* textured = nullptr, int* calibrated = nullptr)
+{
+    QTemporaryDir scratch(
+        QDir(qEnvironmentVariable("TEST_TMPDIR", QDir::tempPath())).filePath("edits-XXXXXX"));
+    edit_sequences::Choices choices(seed);
+    const edit_sequences::Outcome outcome = edit_sequences::run(
+        choices, edits, scratch.path(), tolerances(), !qEnvironmentVariableIsSet("VYK_EDIT_FROM_START"));
+    if (madeEdits)
+        *madeEdits = outcome.edits;
+    if (textured)
+        *textured = outcome.texture;
+    if (calibrated)
+        *calibrated = outcome.calibrated;
+    const bool passed = outcome.settled && outcome.differences.empty();
+    EXPECT_TRUE(passed) << "seed " << seed << " (replay: VYK_EDIT_SEED=" << seed << "), " << outcome.edits
+                        << " edits:\n"
+                        << outcome.log << "as an input: VYK_EDIT_INPUT="
+                        << QByteArray::fromStdString(outcome.choices).toHex().constData()
+                        << "\ndifferences:\n"
+                        << outcome.differences;
+    return passed;
+}
+
+// A few fixed sequences, as CI runs them.
+TEST(EditSequences, FixedSeeds)
+{
+    int textured = 0;
+    const uint64_t seeds[] = { 1, 2, 3 };
+    for (uint64_t seed : seeds) {
+        bool texture = false;
+        runSeed(seed, kEdits, nullptr, &texture);
+        textured += texture;
+    }
+    // The fixture and the edits mostly reach a texture: a change that stops them short would
+    // leave most results uncompared.
+    EXPECT_GE(textured, 2);
+}
+
+// Replays an input of the fuzz target (a file, or its bytes in hexadecimal) given in
+// VYK_EDIT_INPUT.
+TEST(EditSequences, InputFromTheEnvironment)
+{
+    const QByteArray given = qgetenv("VYK_EDIT_INPUT");
+    if (given.isEmpty())
+        GTEST_SKIP() << "VYK_EDIT_INPUT not set";
+    QFile file(QString::fromLocal8Bit(given));
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray::fromHex(given);
+    QTemporaryDir scratch(
+        QDir(qEnvironmentVariable("TEST_TMPDIR", QDir::tempPath())).filePath("edits-XXXXXX"));
+    edit_sequences::Choices choices(
+        reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+    // VYK_EDIT_FROM_START: the edits begin while the pipeline builds its first results.
+    const edit_sequences::Outcome outcome = edit_sequences::run(
+        choices, 1000, scratch.path(), tolerances(), !qEnvironmentVariableIsSet("VYK_EDIT_FROM_START"));
+    std::printf("%s", outcome.log.c_str());
+    EXPECT_TRUE(outcome.settled && outcome.differences.empty())
+        << outcome.edits << " edits:\n"
+        << outcome.log
+        << "as an input: VYK_EDIT_INPUT=" << QByteArray::fromStdString(outcome.choices).toHex().constData()
+        << "\ndifferences:\n"
+        << outcome.differences;
+}
+
+// Sequences that showed a fault, as the choices they made (Choices::made), each replayed as it
+// was found. Open: after the thirty edits of the first (seeded 1132, begun while the pipeline built
+// its first results) the model is the clean document's, bit for bit and in place, and every record
+// is of today's data, yet the mesh holds other vertices than the one the clean document builds
+// from that model, and the progressive map, texture mesh and texture follow it. It shows in most
+// runs; the cause is not found yet.
+TEST(EditSequences, DISABLED_RecordedSequences)
+{
+    const struct {
+        const char* name;
+        bool fromStart;
+        const char* choices;
+    } cases[] = {
+        { "mesh of other vertices than the model gives", true,
+            "0400010a0006021006010a0108040a000c0013011305070001000200964e1d0002020000040305120002050400020005"
+            "0102040701010002011d100d57210000050301020104030602020f06040d000e000313050707020103023b201d781806"
+            "1f360f0410050401070001030b000b010302090008010202050a00010112020104120002010108010105000600020404"
+            "00040c060106080100040125340d45231503" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = QByteArray::fromHex(c.choices);
+        QTemporaryDir scratch(
+            QDir(qEnvironmentVariable("TEST_TMPDIR", QDir::tempPath())).filePath("edits-XXXXXX"));
+        edit_sequences::Choices choices(
+            reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+        const edit_sequences::Outcome outcome
+            = edit_sequences::run(choices, 1000, scratch.path(), tolerances(), !c.fromStart);
+        EXPECT_TRUE(outcome.settled && outcome.differences.empty()) << outcome.log << "differences:\n"
+                                                                    << outcome.differences;
+    }
+}
+
+TEST(EditSequences, ManyFromTheEnvironment)
+{
+    const QByteArray many = qgetenv("VYK_EDIT_SEQUENCES");
+    const QByteArray one = qgetenv("VYK_EDIT_SEED");
+    if (many.isEmpty() && one.isEmpty())
+        GTEST_SKIP() << "VYK_EDIT_SEQUENCES or VYK_EDIT_SEED not set";
+    const uint64_t first = one.isEmpty() ? 1000 : one.toULongLong();
+    const int count = many.isEmpty() ? 1 : many.toInt();
+    const int edits = qEnvironmentVariableIsSet("VYK_EDIT_COUNT")
+        ? qEnvironmentVariableIntValue("VYK_EDIT_COUNT")
+        : kEdits;
+    int failed = 0, textured = 0, total = 0;
+    for (int k = 0; k < count; ++k) {
+        int made = 0, calibrated = 0;
+        bool texture = false;
+        failed += !runSeed(first + uint64_t(k), edits, &made, &texture, &calibrated);
+        textured += texture;
+        total += made;
+        std::printf("seed %llu: %d edits, %d calibrated by the step%s\n",
+            static_cast<unsigned long long>(first + k), made, calibrated, texture ? ", textured" : "");
+        std::fflush(stdout);
+    }
+    std::printf("%d sequences, %d edits, %d textured, %d failed\n", count, total, textured, failed);
+}
+
+} // namespace
