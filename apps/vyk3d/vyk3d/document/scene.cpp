@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -309,8 +310,8 @@ void VScene::updateSceneSize()
     {
         Vcom::CLocker guard(static_cast<Vcom::ILock*>(this));
         VykFocusPoint* focus = vyk_focuspoint_new();
-        int cameras = 0;
         const QList<Vyk3dApp::IImageGroup*> list = groups();
+        std::vector<VykMat4> poses;
         for (Vyk3dApp::IImageGroup* group : list) {
             for (Vyk3dApp::IImage* image : group->images()) {
                 if (!image->isCalibrated() || !isRegistered(image) || !image->useForVoxel())
@@ -321,10 +322,19 @@ void VScene::updateSceneSize()
                     VLocked calib(image->calib());
                     calib->pose(&pose);
                 }
-                if (focus)
-                    vyk_focuspoint_add_camera(focus, &pose);
-                ++cameras;
+                poses.push_back(pose);
             }
+        }
+        // The box is the cameras', not their order's: in an order of their own, the sums of the
+        // focus point come out the same to the last bit however the photographs were arranged
+        // (and the voxel model carved in the box with them).
+        std::sort(poses.begin(), poses.end(), [](const VykMat4& a, const VykMat4& b) {
+            return std::lexicographical_compare(a.m, a.m + 16, b.m, b.m + 16);
+        });
+        const int cameras = static_cast<int>(poses.size());
+        for (const VykMat4& pose : poses) {
+            if (focus)
+                vyk_focuspoint_add_camera(focus, &pose);
         }
         d_->centre = { 0, 0, 0 };
         d_->size = { 1000, 1000, 1000 };

@@ -941,14 +941,18 @@ inline Differences compare(VDocument& doc, VDocument& clean, const Tolerances& t
     const int ta = doc.workerThread()->target(), tb = clean.workerThread()->target();
     compareCalibrations(doc, clean, t.calibration, out);
     {
-        // The scene box is derived from the cameras and groups, and the voxel step reads it.
+        // The scene box is derived from the cameras and groups, and the voxel step reads it: made by
+        // the same code from the same data, it is the same to the last bit (the mesh's collapse
+        // order turns on the last bits of the vertices carved in it).
         const VykVec3 ca = doc.scene()->center(), cb = clean.scene()->center();
         const VykVec3 sa = doc.scene()->size(), sb = clean.scene()->size();
         const double a[6] = { ca.x, ca.y, ca.z, sa.x, sa.y, sa.z },
                      b[6] = { cb.x, cb.y, cb.z, sb.x, sb.y, sb.z };
         for (int k = 0; k < 6; ++k) {
-            if (std::fabs(a[k] - b[k]) > t.position * (1 + std::fabs(b[k]))) {
-                out.add("scene box: centre %g %g %g size %g %g %g, clean %g %g %g, %g %g %g", a[0], a[1],
+            if (a[k] != b[k]) {
+                out.add("scene box: centre %.17g %.17g %.17g size %.17g %.17g %.17g, clean %.17g %.17g %.17g, "
+                        "%.17g %.17g %.17g",
+                    a[0], a[1],
                     a[2], a[3], a[4], a[5], b[0], b[1], b[2], b[3], b[4], b[5]);
                 break;
             }
@@ -964,7 +968,7 @@ inline Differences compare(VDocument& doc, VDocument& clean, const Tolerances& t
             vb.nx, vb.ny, vb.nz, ca.x, ca.y, ca.z, sa.x, sa.y, sa.z, cb.x, cb.y, cb.z, sb.x, sb.y, sb.z);
     }
     {
-        // Voxels alike may stand elsewhere: the grid follows the scene box.
+        // Voxels alike may stand elsewhere: the grid follows the scene box, to the last bit.
         const auto ma = doc.voxelManager()->voxel();
         const auto mb = clean.voxelManager()->voxel();
         const V3dVolume* a = ma ? ma->volume() : nullptr;
@@ -975,7 +979,7 @@ inline Differences compare(VDocument& doc, VDocument& clean, const Tolerances& t
             const double pb[6] = { b->centre.x, b->centre.y, b->centre.z, b->voxel_size.x, b->voxel_size.y,
                 b->voxel_size.z };
             for (int k = 0; k < 6; ++k) {
-                if (std::fabs(pa[k] - pb[k]) > t.position * (1 + std::fabs(pb[k]))) {
+                if (pa[k] != pb[k]) {
                     const VykVec3 ca = doc.scene()->center(), cb = clean.scene()->center();
                     const VykVec3 sa = doc.scene()->size(), sb = clean.scene()->size();
                     out.add(

@@ -97,19 +97,19 @@ TEST(EditSequences, InputFromTheEnvironment)
 }
 
 // Sequences that showed a fault, as the choices they made (Choices::made), each replayed as it
-// was found. Open: after the thirty edits of the first (seeded 1132, begun while the pipeline built
-// its first results) the model is the clean document's, bit for bit and in place, and every record
-// is of today's data, yet the mesh holds other vertices than the one the clean document builds
-// from that model, and the progressive map, texture mesh and texture follow it. It shows in most
-// runs; the cause is not found yet.
-TEST(EditSequences, DISABLED_RecordedSequences)
+// was found. The first (seeded 1132, begun while the pipeline built its first results): after
+// thirty edits the model was the clean document's bit for bit, yet its mesh collapsed in another
+// order. The scene box summed the cameras in the order the photographs stood in their groups, which
+// a removal and its undo change: the box, and so the model's grid and the mesh's vertices, moved in
+// their last bits, and the collapse order turns on those.
+TEST(EditSequences, RecordedSequences)
 {
     const struct {
         const char* name;
         bool fromStart;
         const char* choices;
     } cases[] = {
-        { "mesh of other vertices than the model gives", true,
+        { "a scene box of the photographs' order", true,
             "0400010a0006021006010a0108040a000c0013011305070001000200964e1d0002020000040305120002050400020005"
             "0102040701010002011d100d57210000050301020104030602020f06040d000e000313050707020103023b201d781806"
             "1f360f0410050401070001030b000b010302090008010202050a00010112020104120002010108010105000600020404"
