@@ -64,3 +64,25 @@ void VCmdActiveGroup::place(VDocument* document, const Placement& to)
     }
     scene->updateSceneSize();
 }
+
+std::optional<VCmdActiveGroup::Placement> VCmdActiveGroup::handOnFromEmpty(VDocument* document)
+{
+    // An active group without photographs gives the model nothing to start from. A project read
+    // from a file keeps only groups with photographs and makes the first of them active when the
+    // active one had none; the same group takes the role here (the registered groups keep their
+    // placement to each other).
+    VScene* scene = document->scene();
+    Vyk3dApp::IImageGroup* active = scene->activeGroup();
+    if (!active || !active->images().isEmpty())
+        return std::nullopt;
+    for (int i = 0; i < scene->groupCount(); ++i) {
+        const auto group = scene->groupAt(i);
+        if (!group || group->images().isEmpty())
+            continue;
+        Placement before = placementOf(document);
+        VChangeBracket change(document, VChangeGroups);
+        scene->setActiveGroup(VqtString(vdoc_group_name(group.get())).handle());
+        return before;
+    }
+    return std::nullopt;
+}

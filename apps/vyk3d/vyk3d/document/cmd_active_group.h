@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 class VCmdActiveGroup : public VCmdChoice
@@ -33,6 +34,10 @@ public:
     static Placement placementOf(VDocument* document);
     // Puts every group of the placement back where it stood and makes its active group active.
     static void place(VDocument* document, const Placement& placement);
+    // An active group left without photographs hands the role on, as a project read from a file
+    // does: to the first group that has photographs, switched as the user switches. Returns where
+    // the groups stood before, or nothing when the active group keeps its role.
+    static std::optional<Placement> handOnFromEmpty(VDocument* document);
 
     // The scene already stands as after.
     VCmdActiveGroup(VDocument* document, const Placement& before, const Placement& after);

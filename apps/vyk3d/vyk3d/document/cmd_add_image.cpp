@@ -25,12 +25,16 @@ VCmdAddImage::~VCmdAddImage() = default;
 
 void VCmdAddImage::redo()
 {
+    if (before_)
+        VCmdActiveGroup::place(document_, *before_);
+    before_.reset();
     insertImage(document_, image_.get(), index_);
 }
 
 void VCmdAddImage::undo()
 {
     index_ = takeOutImage(document_, image_.get());
+    before_ = VCmdActiveGroup::handOnFromEmpty(document_);
 }
 
 unsigned VCmdAddImage::cost() const

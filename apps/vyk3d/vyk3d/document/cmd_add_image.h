@@ -1,5 +1,6 @@
 // VCmdAddImage: the undo command that adds an image to the project (redo inserts it into the image
-// list and its group, undo takes it out again, remembering its list position).
+// list and its group, undo takes it out again, remembering its list position; an active group the
+// undo leaves without photographs hands its role on, and the redo takes it back).
 //
 // insertImage and takeOutImage are shared with VCmdRemoveImage, which runs them the other way
 // round. Both open a change bracket with every bit.
@@ -8,8 +9,11 @@
 // thread only.
 #pragma once
 
+#include "apps/vyk3d/vyk3d/document/cmd_active_group.h"
 #include "component/unknown.h"
 #include "libvqt/vqtcore/undo_command.h"
+
+#include <optional>
 
 class VDocument;
 
@@ -42,4 +46,6 @@ private:
     VDocument* document_;
     Vcom::Ref<Vyk3dApp::IImage> image_;
     int index_ = -1;
+    // Where the groups stood before the undo handed the active role on.
+    std::optional<VCmdActiveGroup::Placement> before_;
 };

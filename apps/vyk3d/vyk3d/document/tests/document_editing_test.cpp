@@ -515,6 +515,32 @@ TEST(DocumentEditing, RemovingTheActiveGroupsLastPhotographHandsTheRoleOn)
     }
 }
 
+// The undo of an add that leaves the active group it made without photographs hands the role on
+// the same way: the model is carved from a group that has photographs; the redo makes the new
+// group active again with the photograph.
+TEST(DocumentEditing, UndoingAnAddThatEmptiesTheActiveGroupHandsTheRoleOn)
+{
+    VDocument doc;
+    ImageRef first, added;
+    setPicture(first.get(), 12, 9);
+    first->setGroupName(QStringLiteral("A"));
+    doc.addImage(first.get());
+    setPicture(added.get(), 12, 9);
+    added->setGroupName(QStringLiteral("B")); // a new group, made active
+    doc.addImage(added.get());
+    ASSERT_EQ(doc.scene()->activeGroupName(), "B");
+    const VCmdActiveGroup::Placement after = VCmdActiveGroup::placementOf(&doc);
+
+    doc.undo();
+    EXPECT_EQ(doc.imageList()->indexOf(added->id()), -1);
+    EXPECT_EQ(doc.scene()->activeGroupName(), "A") << "the emptied group stays, not active";
+    doc.redo();
+    EXPECT_TRUE(inGroup(doc, QStringLiteral("B"), added.get()));
+    EXPECT_EQ(doc.scene()->activeGroupName(), "B");
+    EXPECT_TRUE(samePlacement(VCmdActiveGroup::placementOf(&doc), after));
+    doc.clear();
+}
+
 // The order of the images is the project's: a move that changes it marks the project modified, one
 // that leaves every image in its place (onto itself, just behind itself) does not.
 TEST(DocumentEditing, MovingAnImageMarksTheProjectOnlyWhenTheOrderChanges)
