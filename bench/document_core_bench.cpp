@@ -13,8 +13,8 @@
 #include "apps/vyk3d/vyk3d/document/processing_settings.h"
 #include "apps/vyk3d/vyk3d/document/step_inputs.h"
 #include "apps/vyk3d/vyk3d/document/worker_thread.h"
-#include "calibration/calib_record.h"
 #include "bench/qt_bench_support.h"
+#include "calibration/calib_record.h"
 #include "component/registry.h"
 #include "libvqt/vqtcore/undo_stack.h"
 #include "libvyk/image.h"
@@ -98,7 +98,8 @@ struct FingerprintScene {
     {
         doc.cancel();
         for (int n = 0; n < 24; ++n) {
-            auto image = Vcom::create<Vyk3dApp::IImage>(CLSID_VImage, Vyk3dApp::IID_IImage, __FILE__, __LINE__);
+            auto image
+                = Vcom::create<Vyk3dApp::IImage>(CLSID_VImage, Vyk3dApp::IID_IImage, __FILE__, __LINE__);
             VykImage* pixels = vyk_image_new(VYK_PIXEL_BGRA32, 1024, 768);
             auto* p = reinterpret_cast<uint32_t*>(pixels->pixels);
             for (int i = 0; i < 1024 * 768; ++i)

@@ -131,11 +131,16 @@ struct VMesh::Data {
     bool has(int step) const
     {
         switch (step) {
-        case 5: return progMesh != nullptr;
-        case 6: return progMap != nullptr;
-        case 7: return texMesh != nullptr;
-        case 8: return texture != nullptr;
-        default: return false;
+        case 5:
+            return progMesh != nullptr;
+        case 6:
+            return progMap != nullptr;
+        case 7:
+            return texMesh != nullptr;
+        case 8:
+            return texture != nullptr;
+        default:
+            return false;
         }
     }
 };

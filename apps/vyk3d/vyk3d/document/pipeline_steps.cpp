@@ -63,15 +63,16 @@ constexpr VPipelineStep kSteps[] = {
     { 2, 0, VChangePixels | VChangeMasks, VStepImages::None, 0, 0, nullptr, nullptr, nullptr },
     // Calibrating reads the colours of each photograph, or the points placed by hand. Applying a
     // calibration must not cancel the calibration of the next photographs.
-    { 3, VChangePixels | VChangeManualPoints | VChangeCalibrationSettings, VChangeCalibration, VStepImages::Each,
-        VPlaneColour, VChangeCalibrationSettings, calibrationFields, differ<calibrationFields>, nullptr },
+    { 3, VChangePixels | VChangeManualPoints | VChangeCalibrationSettings, VChangeCalibration,
+        VStepImages::Each, VPlaneColour, VChangeCalibrationSettings, calibrationFields,
+        differ<calibrationFields>, nullptr },
     // Carving reads the object masks of the calibrated photographs chosen for the shape, placed in
     // the world by their groups, inside the scene box their cameras give.
     { 4, VChangeMasks | VChangeCalibration | VChangeUseForShape | VChangeGroups | VChangeVoxelSettings,
         VChangeVoxel, VStepImages::Shape, 0x1, VChangeVoxelSettings, voxelFields, differ<voxelFields>,
         &VDocument::clearVoxel },
-    { 5, VChangeVoxel | VChangeMeshSettings, VChangeMesh, VStepImages::None, 0, VChangeMeshSettings, meshFields,
-        differ<meshFields>, &VDocument::clearProgMesh },
+    { 5, VChangeVoxel | VChangeMeshSettings, VChangeMesh, VStepImages::None, 0, VChangeMeshSettings,
+        meshFields, differ<meshFields>, &VDocument::clearProgMesh },
     // The collapse order weighs the detail masks seen through the calibrated photographs, placed by
     // their groups (a photograph without a detail pixel weighs nothing); its result replaces the
     // mesh by the copy it was made from, with the map.
@@ -79,13 +80,15 @@ constexpr VPipelineStep kSteps[] = {
         VStepImages::Detail, 0x8, 0, nullptr, nullptr, &VDocument::clearProgMap },
     // The texture mesh is the progressive mesh cut to the vertex count.
     { 7, VChangeMesh | VChangeProgMap | VChangeVertexCount | VChangeAtlasSettings, VChangeTexMesh,
-        VStepImages::None, 0, VChangeAtlasSettings, atlasFields, differ<atlasFields>, &VDocument::clearTexMesh },
+        VStepImages::None, 0, VChangeAtlasSettings, atlasFields, differ<atlasFields>,
+        &VDocument::clearTexMesh },
     // The texture is sampled from the photographs chosen for it, colours and mask bytes, through
     // their calibrations and groups.
-    { 8, VChangeTexMesh | VChangePixels | VChangeMasks | VChangeCalibration | VChangeUseForTexture | VChangeGroups
-            | VChangeTextureSettings,
-        VChangeTexture, VStepImages::Texture, VPlaneColour | VPlaneMasks, VChangeTextureSettings, textureFields,
-        differ<textureFields>, &VDocument::clearTexture },
+    { 8,
+        VChangeTexMesh | VChangePixels | VChangeMasks | VChangeCalibration | VChangeUseForTexture
+            | VChangeGroups | VChangeTextureSettings,
+        VChangeTexture, VStepImages::Texture, VPlaneColour | VPlaneMasks, VChangeTextureSettings,
+        textureFields, differ<textureFields>, &VDocument::clearTexture },
 };
 
 constexpr int kStepCount = kLastPipelineStep - kFirstPipelineStep + 1;

@@ -119,8 +119,8 @@ void addGroups(VInputHash& h, VScene* scene)
     const VykVec3 centre = scene->center(), size = scene->size();
     VykVec3 lo {}, hi {};
     scene->clipBox(&lo, &hi);
-    const double box[12] = { centre.x, centre.y, centre.z, size.x, size.y, size.z, lo.x, lo.y, lo.z, hi.x, hi.y,
-        hi.z };
+    const double box[12]
+        = { centre.x, centre.y, centre.z, size.x, size.y, size.z, lo.x, lo.y, lo.z, hi.x, hi.y, hi.z };
     h.addDoubles(box, 12);
 }
 
@@ -129,12 +129,17 @@ bool takesPart(Vyk3dApp::IImage* image, const VPipelineStep& step)
     if (!image->isCalibrated() || !inRegisteredGroup(image))
         return false;
     switch (step.images) {
-    case VStepImages::Calibrated: return true;
-    case VStepImages::Shape: return image->useForVoxel();
-    case VStepImages::Texture: return image->useForTexture();
+    case VStepImages::Calibrated:
+        return true;
+    case VStepImages::Shape:
+        return image->useForVoxel();
+    case VStepImages::Texture:
+        return image->useForTexture();
     // A photograph without a pixel of the plane weighs nothing.
-    case VStepImages::Detail: return image->contentHash(step.planes) != 0;
-    default: return false;
+    case VStepImages::Detail:
+        return image->contentHash(step.planes) != 0;
+    default:
+        return false;
     }
 }
 

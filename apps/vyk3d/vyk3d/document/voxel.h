@@ -14,12 +14,12 @@
 #pragma once
 
 #include "apps/vyk3d/vyk3d/document/component_ids.h"
+#include "apps/vyk3d/vyk3d/document/step_inputs.h"
 #include "component/lock.h"
 #include "component/name.h"
 #include "component/signal.h"
 #include "component/transform.h"
 #include "component/tree.h"
-#include "apps/vyk3d/vyk3d/document/step_inputs.h"
 #include "libvyk/math_types.h"
 
 #include <cstdint>

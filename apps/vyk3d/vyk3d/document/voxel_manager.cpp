@@ -117,7 +117,8 @@ void VVoxelManager::setVoxel(Vyk3dApp::IVoxel* voxel)
         return;
     auto* root = static_cast<Vcom::ITree*>(d_->scene.get());
     // The document has one model: the one set replaces any other.
-    for (Vcom::Ref<Vyk3dApp::IVoxel> other = this->voxel(); other && other.get() != voxel; other = this->voxel())
+    for (Vcom::Ref<Vyk3dApp::IVoxel> other = this->voxel(); other && other.get() != voxel;
+         other = this->voxel())
         root->removeChild(other.get());
     if (!this->voxel())
         root->addChild(voxel);

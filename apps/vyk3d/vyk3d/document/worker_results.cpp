@@ -1,9 +1,9 @@
 #include "worker_results.h"
 
+#include "calib.h"
 #include "document.h"
 #include "image_list.h"
 #include "libvqt/vqtcore/image_interfaces.h"
-#include "calib.h"
 #include "mesh_holder.h"
 #include "message_event.h"
 #include "processing_settings.h"

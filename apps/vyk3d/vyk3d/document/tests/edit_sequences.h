@@ -950,10 +950,10 @@ inline Differences compare(VDocument& doc, VDocument& clean, const Tolerances& t
                      b[6] = { cb.x, cb.y, cb.z, sb.x, sb.y, sb.z };
         for (int k = 0; k < 6; ++k) {
             if (a[k] != b[k]) {
-                out.add("scene box: centre %.17g %.17g %.17g size %.17g %.17g %.17g, clean %.17g %.17g %.17g, "
-                        "%.17g %.17g %.17g",
-                    a[0], a[1],
-                    a[2], a[3], a[4], a[5], b[0], b[1], b[2], b[3], b[4], b[5]);
+                out.add(
+                    "scene box: centre %.17g %.17g %.17g size %.17g %.17g %.17g, clean %.17g %.17g %.17g, "
+                    "%.17g %.17g %.17g",
+                    a[0], a[1], a[2], a[3], a[4], a[5], b[0], b[1], b[2], b[3], b[4], b[5]);
                 break;
             }
         }

@@ -81,12 +81,15 @@ TEST(StepInputs, EveryEntryMovesTheInputsOfTheStepsThatReadItAndNoOthers)
             { 4, 5, 6, 7, 8 } },
         { "use for the texture", [&](VDocument& d) { d.setImageUse(image(d, 1), VImageUse::Texture, false); },
             { 8 } },
-        { "active group", [](VDocument& d) { d.setActiveGroup(QStringLiteral("second")); }, { 4, 5, 6, 7, 8 } },
+        { "active group", [](VDocument& d) { d.setActiveGroup(QStringLiteral("second")); },
+            { 4, 5, 6, 7, 8 } },
         { "manual calibration", [&](VDocument& d) { d.setManualCalibration(image(d, 1), true); },
             { 3, 4, 5, 6, 7, 8 } },
         { "marker mode", [&](VDocument& d) { d.setMarkerMode(image(d, 0), true); }, { 3, 4, 5, 6, 7, 8 } },
-        { "point placed", [&](VDocument& d) { d.clickManualPoint(image(d, 0), 140, 20, 6); }, { 3, 4, 5, 6, 7, 8 } },
-        { "point removed", [&](VDocument& d) { d.clickManualPoint(image(d, 0), 41, 31, 6); }, { 3, 4, 5, 6, 7, 8 } },
+        { "point placed", [&](VDocument& d) { d.clickManualPoint(image(d, 0), 140, 20, 6); },
+            { 3, 4, 5, 6, 7, 8 } },
+        { "point removed", [&](VDocument& d) { d.clickManualPoint(image(d, 0), 41, 31, 6); },
+            { 3, 4, 5, 6, 7, 8 } },
         // A point taken for a drag stays in the calibration until the drop moves it.
         { "point taken for a drag",
             [&](VDocument& d) {
@@ -114,12 +117,15 @@ TEST(StepInputs, EveryEntryMovesTheInputsOfTheStepsThatReadItAndNoOthers)
         // The calibrations made with the old threshold go, and with them what was made from them.
         { "calibration threshold", settings([](VProcessingSettings& s) { s.calibrationThreshold = 7; }),
             { 3, 4, 5, 6, 7, 8 } },
-        { "voxel resolution", settings([](VProcessingSettings& s) { s.voxelResolution = 40; }), { 4, 5, 6, 7, 8 } },
+        { "voxel resolution", settings([](VProcessingSettings& s) { s.voxelResolution = 40; }),
+            { 4, 5, 6, 7, 8 } },
         { "supersampling", settings([](VProcessingSettings& s) { s.textureSupersampling = 3; }), { 8 } },
         { "recalibration", [](VDocument& d) { d.recalibrateAll(); }, { 3, 4, 5, 6, 7, 8 } },
         { "mask operation", [](VDocument& d) { d.invertMask(); }, { 4, 5, 6, 7, 8 } },
         { "calibrate all",
-            [](VDocument& d) { d.calibrateAllRunner()->run(static_cast<Vyk3dApp::IScene*>(d.scene()), nullptr); },
+            [](VDocument& d) {
+                d.calibrateAllRunner()->run(static_cast<Vyk3dApp::IScene*>(d.scene()), nullptr);
+            },
             { 4, 5, 6, 7, 8 } },
         { "new project", [](VDocument& d) { d.clear(); }, { 2, 3, 4, 5, 6, 7, 8 } },
     };
