@@ -28,6 +28,10 @@ void VCalibPointDrag::drop(double x, double y)
 struct VCalibTool::Private {
     bool normal = true;
     VCalibPointDrag* drag = nullptr;
+    // From the pointer to the dragged point, in image pixels: the point keeps it through the drag,
+    // so that a release where the press was puts it back exactly where it was.
+    double grabX = 0;
+    double grabY = 0;
 };
 
 namespace {
@@ -67,11 +71,18 @@ void VCalibTool::paint(QPainter* painter, const QPoint& m, bool)
 {
     if (!d->drag)
         return;
+    // The cross marks where the point goes: the pointer and the grab's offset.
+    double dx = d->grabX, dy = d->grabY, ox = 0, oy = 0;
+    if (view_) {
+        view_->canvasToZoomedF(dx, dy);
+        view_->canvasToZoomedF(ox, oy);
+    }
+    const QPoint c = m + QPoint(qRound(dx - ox), qRound(dy - oy));
     painter->save();
     painter->setCompositionMode(QPainter::CompositionMode_Difference);
     painter->setPen(QPen(Qt::white, 1, Qt::SolidLine));
-    painter->drawLine(QPoint(m.x(), m.y() - 25), QPoint(m.x(), m.y() + 25));
-    painter->drawLine(QPoint(m.x() - 25, m.y()), QPoint(m.x() + 25, m.y()));
+    painter->drawLine(QPoint(c.x(), c.y() - 25), QPoint(c.x(), c.y() + 25));
+    painter->drawLine(QPoint(c.x() - 25, c.y()), QPoint(c.x() + 25, c.y()));
     painter->restore();
 }
 
@@ -102,6 +113,8 @@ void VCalibTool::mousePress(QMouseEvent* event)
             underOverlay(view_, [&] {
                 d->drag = drag;
                 d->normal = false;
+                d->grabX = drag->startX() - x;
+                d->grabY = drag->startY() - y;
             });
         }
     }
@@ -115,7 +128,7 @@ void VCalibTool::mouseRelease(QMouseEvent* event)
     if (d->drag) {
         VCalibPointDrag* drag = d->drag;
         underOverlay(view_, [&] { d->drag = nullptr; });
-        drag->drop(x, y);
+        drag->drop(x + d->grabX, y + d->grabY);
         delete drag;
     } else if (isValidPosition(x, y)) {
         placePoint(x, y);

@@ -213,14 +213,16 @@ TEST_F(CalibSetup, ClickOnADiscPlacesThePointAtTheEllipseCentre)
     EXPECT_EQ(int(ellipses().size()), placed - 1);
 }
 
+// The point keeps its offset from the pointer through the drag: a release where the press was
+// leaves it, and the calibration, where they were.
 TEST_F(CalibSetup, DragMovesThePointAndUncalibratesOnlyWhenItMoved)
 {
     struct Case {
-        QPointF to;
+        QPointF to; // the release; the press is 3 right of and 4 above the point
         bool calibratedAfter;
     };
     for (const Case& c :
-        { Case { { 301, 254 }, true }, Case { { 170, 140 }, false }, Case { { 900, -40 }, false } }) {
+        { Case { { 304, 250 }, true }, Case { { 170, 140 }, false }, Case { { 900, -40 }, false } }) {
         SCOPED_TRACE(c.to.x());
         prepare({ kPaper });
         ctrlKey(true);
@@ -235,8 +237,8 @@ TEST_F(CalibSetup, DragMovesThePointAndUncalibratesOnlyWhenItMoved)
         EXPECT_FALSE(tool->isDragging());
         const std::vector<VykVec2> now = points();
         ASSERT_EQ(now.size(), 1u);
-        EXPECT_EQ(now[0].x, c.to.x());
-        EXPECT_EQ(now[0].y, c.to.y());
+        EXPECT_EQ(now[0].x, c.to.x() - 3);
+        EXPECT_EQ(now[0].y, c.to.y() + 4);
         EXPECT_EQ(image()->isCalibrated(), c.calibratedAfter);
         ctrlKey(false);
         image()->setManualCalib(false);
@@ -307,7 +309,7 @@ TEST_F(CalibSetup, ACalibrationMadeDuringADragHasTheDraggedPoint)
     ASSERT_TRUE(tool->isDragging());
     document.workerThread()->setTarget(3);
     ASSERT_TRUE(vqt_test::waitFor([&] { return VLocked(image()->calib())->camera() != nullptr; }));
-    release(QPointF(dragged.x, dragged.y), Qt::ControlModifier);
+    release(QPointF(dragged.x + 1, dragged.y - 1), Qt::ControlModifier);
     EXPECT_FALSE(tool->isDragging());
     document.workerThread()->setTarget(0);
 
@@ -330,7 +332,8 @@ TEST_F(CalibSetup, ADragEndingWhereItBeganChangesNothing)
         const char* how;
         std::function<void(VykVec2)> end;
     } cases[] = {
-        { "release at the start", [this](VykVec2 p) { release(QPointF(p.x, p.y), Qt::ControlModifier); } },
+        { "release where the press was",
+            [this](VykVec2 p) { release(QPointF(p.x + 2, p.y - 2), Qt::ControlModifier); } },
         { "Escape", [this](VykVec2) { tool->reset(); } },
         { "tool destroyed", [this](VykVec2) { tool.reset(); } },
     };

@@ -226,14 +226,15 @@ TEST_F(CalibStep, CtrlDragMovesAPointAndEscapeBringsItBack)
     EXPECT_EQ(now[0].y, 254);
     EXPECT_TRUE(image()->isCalibrated());
 
-    // A drag to another place moves the point and uncalibrates the image.
+    // A drag to another place moves the point and uncalibrates the image. The point keeps its
+    // offset from the cursor: grabbed one pixel left of and two above the press, it lands so.
     QTest::mousePress(vp, Qt::LeftButton, Qt::ControlModifier, at(302, 256));
     moveWithCtrl(340, 270);
     QTest::mouseRelease(vp, Qt::LeftButton, Qt::ControlModifier, at(340, 270));
     now = points();
     ASSERT_EQ(now.size(), 1u);
-    EXPECT_EQ(now[0].x, 340);
-    EXPECT_EQ(now[0].y, 270);
+    EXPECT_EQ(now[0].x, 339);
+    EXPECT_EQ(now[0].y, 268);
     EXPECT_FALSE(image()->isCalibrated());
     QTest::keyRelease(vp, Qt::Key_Control);
     EXPECT_TRUE(tool->isNormalMode());
