@@ -106,9 +106,11 @@ void VCalibTool::mousePress(QMouseEvent* event)
         return;
     double x, y;
     imagePosition(event, x, y);
-    if (d->normal) {
+    // A press with Ctrl enters Ctrl mode and drags the point under it at once: the Ctrl key
+    // itself may have gone to another widget, and the mouse need not move between key and press.
+    if (d->normal)
         setNormalMode(!withCtrl(event));
-    } else if (hitPoint(x, y)) {
+    if (!d->normal && hitPoint(x, y)) {
         if (VCalibPointDrag* drag = beginDrag(x, y)) {
             underOverlay(view_, [&] {
                 d->drag = drag;

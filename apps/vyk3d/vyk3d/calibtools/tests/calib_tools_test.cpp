@@ -396,6 +396,30 @@ TEST_F(CalibSetup, PressDuringADragIsIgnored)
     EXPECT_EQ(now[1].x, 160);
 }
 
+// The Ctrl key went to another widget (the image list had the focus) and the mouse did not move
+// between key and press: the press with Ctrl still drags the point, and never removes it.
+TEST_F(CalibSetup, ACtrlPressOnAPointDragsWithoutAMoveOrKeyBeforeIt)
+{
+    prepare({ kPaper });
+    tool->activate();
+    ASSERT_TRUE(tool->isNormalMode());
+    press(QPointF(kPaper.x + 2, kPaper.y + 1), Qt::ControlModifier);
+    ASSERT_TRUE(tool->isDragging());
+    release(QPointF(kPaper.x + 2, kPaper.y + 1), Qt::ControlModifier);
+    ASSERT_EQ(points().size(), 1u);
+    EXPECT_EQ(points()[0].x, kPaper.x);
+    EXPECT_EQ(points()[0].y, kPaper.y);
+    EXPECT_TRUE(image()->isCalibrated());
+
+    tool->activate();
+    press(QPointF(kPaper.x, kPaper.y), Qt::ControlModifier);
+    ASSERT_TRUE(tool->isDragging());
+    release(QPointF(200, 200), Qt::ControlModifier);
+    ASSERT_EQ(points().size(), 1u);
+    EXPECT_EQ(points()[0].x, 200);
+    EXPECT_FALSE(image()->isCalibrated());
+}
+
 TEST_F(CalibSetup, CursorsFollowModeAndPosition)
 {
     prepare({ kPaper });
@@ -429,10 +453,10 @@ TEST_F(CalibSetup, CursorsFollowModeAndPosition)
     ctrlKey(false);
     EXPECT_FALSE(tool->isNormalMode());
     release(QPointF(200, 200));
-    // A left press with Ctrl in normal mode only enters Ctrl mode.
+    // A left press with Ctrl in normal mode enters Ctrl mode; off a point it drags nothing.
     ctrlKey(false);
     ASSERT_TRUE(tool->isNormalMode());
-    press(QPointF(200, 200), Qt::ControlModifier);
+    press(QPointF(300, 300), Qt::ControlModifier);
     EXPECT_FALSE(tool->isDragging());
     EXPECT_FALSE(tool->isNormalMode());
     EXPECT_EQ(view->viewport()->cursor().shape(), Qt::PointingHandCursor);
