@@ -172,13 +172,18 @@ void VCmdImageAdaptor::paint(VMaskOp* op)
 
 void VCmdImageAdaptor::cancelPaint()
 {
+    cancelEdit(true);
+}
+
+void VCmdImageAdaptor::cancelEdit(bool restore)
+{
     const Data::BracketClose closing { d_ };
     d_->editing = false;
     if (!d_->image)
         return;
     if (Vyk3dApp::IImagePaint* painter = d_->painter())
         painter->cancelPaint();
-    if (d_->snapshot) {
+    if (restore && d_->snapshot) {
         // The snapshot goes back whole, colours too: no step reads the pixels while it is written
         // (an adjustment holds the bracket already; a stroke's mask tool holds only the masks').
         VChangeBracket change(d_->document, VChangePixels | VChangeMasks);
@@ -249,19 +254,9 @@ void VCmdImageAdaptor::endAdjust()
 
 void VCmdImageAdaptor::cancelAdjust()
 {
-    if (d_->adjustedPixels) {
-        cancelPaint();
-        return;
-    }
-    // Nothing was written since the snapshot: putting it back would write the pixels a step may
-    // be reading, for no change.
-    const Data::BracketClose closing { d_ };
-    d_->editing = false;
-    if (!d_->image)
-        return;
-    if (Vyk3dApp::IImagePaint* painter = d_->painter())
-        painter->cancelPaint();
-    d_->dropSnapshot();
+    // Where nothing was written since the snapshot, putting it back would write the pixels a step
+    // may be reading, for no change.
+    cancelEdit(d_->adjustedPixels);
 }
 
 void VCmdImageAdaptor::brightnessContrast(double brightness, double contrast)

@@ -50,6 +50,9 @@ public:
     void rgb(double red, double green, double blue, double fourth) override;
 
 private:
+    // Ends the stroke or adjustment; with restore, the snapshot of its start goes back.
+    void cancelEdit(bool restore);
+
     struct Data;
     Data* d_;
 };
