@@ -28,6 +28,7 @@
 #include "webviewer/document.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -216,7 +217,11 @@ void VFileCommands::resetNew()
 void VFileCommands::openStartChoiceDlg()
 {
     const VFileHooks& hooks = d->fileHooks;
-    if (d->document->hasImages() || d->startChoiceDialog || !hooks.makeStartChoice)
+    // Nor once the user has begun without it: photographs on their way in, or an operation (a
+    // dialog of Open Images, an open) under way when the choice's turn came.
+    VDocument* doc = d->document;
+    if (doc->hasImages() || doc->isLoadingImages() || doc->isInForeground() || QApplication::activeModalWidget()
+        || d->startChoiceDialog || !hooks.makeStartChoice)
         return;
     QList<QAction*> choices;
     for (const char* name : { "OpenImages", "Open", "PrintPattern" }) {

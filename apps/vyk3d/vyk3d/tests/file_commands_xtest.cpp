@@ -1687,6 +1687,42 @@ TEST_F(FileCommands, StartChoiceRunsThroughItsHookAndEndsWhenAProjectOpens)
     EXPECT_EQ(window->document()->imageList()->count(), 1);
 }
 
+// The start choice comes up once the window shows; a user quicker than it (Open Images from the
+// keyboard) is not offered it over the photographs on their way in, nor over a dialog of theirs.
+TEST_F(FileCommands, NoStartChoiceOnceTheUserHasBegun)
+{
+    const QString source = path("source.png");
+    ASSERT_TRUE(photo(0).save(source));
+    const QString heldPhoto = path("held.png");
+    auto window = start();
+    window->fileHooks() = VFileHooks();
+    int offered = 0;
+    window->fileHooks().makeStartChoice = [&](QWidget*, const QList<QAction*>&, const QStringList&) {
+        ++offered;
+        return static_cast<QDialog*>(nullptr);
+    };
+    window->openStartChoiceDlg();
+    ASSERT_EQ(offered, 1);
+
+    {
+        QDialog own(window.get());
+        own.setWindowModality(Qt::ApplicationModal);
+        own.show();
+        window->openStartChoiceDlg();
+        EXPECT_EQ(offered, 1) << "over a modal dialog";
+    }
+
+    pipeline_test::HeldFile held(heldPhoto, source);
+    ASSERT_TRUE(held.made());
+    window->openImages({ heldPhoto });
+    ASSERT_TRUE(waitFor([&] { return held.opened(); }));
+    ASSERT_FALSE(window->document()->hasImages());
+    window->openStartChoiceDlg();
+    EXPECT_EQ(offered, 1) << "while a photograph loads";
+    ASSERT_TRUE(held.release());
+    EXPECT_TRUE(waitFor([&] { return window->document()->imageList()->count() == 1; }));
+}
+
 TEST_F(FileCommands, PrintingReportsItsOutcome)
 {
     auto window = start();
