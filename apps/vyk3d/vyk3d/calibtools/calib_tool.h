@@ -6,10 +6,10 @@
 // Ctrl held the tool is in Ctrl mode: a left press on a point takes it for a drag (beginDrag), a
 // white cross follows the mouse where the point goes (the point keeps its offset from the pointer
 // at the press) and the release drops it there, so that a release where the press was leaves it
-// where it was; Escape drops it back at its start. The point stays in the calibration until a drop elsewhere moves it. Positions handed to
-// the point operations are image coordinates as floating-point values. The cursor tells what a
-// click would do: arrow (remove), cross (add), pointing hand (drag or drop) or forbidden. GUI
-// thread only.
+// where it was; Escape drops it back at its start. The point stays in the calibration until a
+// drop elsewhere moves it. Positions handed to the point operations are image coordinates as
+// floating-point values. The cursor tells what a click would do: arrow (remove), cross (add),
+// pointing hand (drag or drop) or forbidden. GUI thread only.
 #pragma once
 
 #include "apps/vyk3d/vyk3d/calibtools/calib_step_tool.h"

@@ -47,48 +47,35 @@ void textureFields(VInputHash& h, const VProcessingSettings& s)
     h.add(s.textureSupersampling);
 }
 
-// Settings differ for a step when the fields it reads hash apart.
-template <void (*Fields)(VInputHash&, const VProcessingSettings&)>
-bool differ(const VProcessingSettings& a, const VProcessingSettings& b)
-{
-    VInputHash ha, hb;
-    Fields(ha, a);
-    Fields(hb, b);
-    return ha.value() != hb.value();
-}
-
 constexpr VPipelineStep kSteps[] = {
     // Load reads only the load queue, which has a lock of its own; its images join the document
     // through commands that open their own brackets.
-    { 2, 0, VChangePixels | VChangeMasks, VStepImages::None, 0, 0, nullptr, nullptr, nullptr },
+    { 2, 0, VChangePixels | VChangeMasks, VStepImages::None, 0, 0, nullptr, nullptr },
     // Calibrating reads the colours of each photograph, or the points placed by hand. Applying a
     // calibration must not cancel the calibration of the next photographs.
     { 3, VChangePixels | VChangeManualPoints | VChangeCalibrationSettings, VChangeCalibration,
-        VStepImages::Each, VPlaneColour, VChangeCalibrationSettings, calibrationFields,
-        differ<calibrationFields>, nullptr },
+        VStepImages::Each, VPlaneColour, VChangeCalibrationSettings, calibrationFields, nullptr },
     // Carving reads the object masks of the calibrated photographs chosen for the shape, placed in
     // the world by their groups, inside the scene box their cameras give.
     { 4, VChangeMasks | VChangeCalibration | VChangeUseForShape | VChangeGroups | VChangeVoxelSettings,
-        VChangeVoxel, VStepImages::Shape, 0x1, VChangeVoxelSettings, voxelFields, differ<voxelFields>,
-        &VDocument::clearVoxel },
+        VChangeVoxel, VStepImages::Shape, 0x1, VChangeVoxelSettings, voxelFields, &VDocument::clearVoxel },
     { 5, VChangeVoxel | VChangeMeshSettings, VChangeMesh, VStepImages::None, 0, VChangeMeshSettings,
-        meshFields, differ<meshFields>, &VDocument::clearProgMesh },
+        meshFields, &VDocument::clearProgMesh },
     // The collapse order weighs the detail masks seen through the calibrated photographs, placed by
     // their groups (a photograph without a detail pixel weighs nothing); its result replaces the
     // mesh by the copy it was made from, with the map.
     { 6, VChangeMesh | VChangeMasks | VChangeCalibration | VChangeGroups, VChangeMesh | VChangeProgMap,
-        VStepImages::Detail, 0x8, 0, nullptr, nullptr, &VDocument::clearProgMap },
+        VStepImages::Detail, 0x8, 0, nullptr, &VDocument::clearProgMap },
     // The texture mesh is the progressive mesh cut to the vertex count.
     { 7, VChangeMesh | VChangeProgMap | VChangeVertexCount | VChangeAtlasSettings, VChangeTexMesh,
-        VStepImages::None, 0, VChangeAtlasSettings, atlasFields, differ<atlasFields>,
-        &VDocument::clearTexMesh },
+        VStepImages::None, 0, VChangeAtlasSettings, atlasFields, &VDocument::clearTexMesh },
     // The texture is sampled from the photographs chosen for it, colours and mask bytes, through
     // their calibrations and groups.
     { 8,
         VChangeTexMesh | VChangePixels | VChangeMasks | VChangeCalibration | VChangeUseForTexture
             | VChangeGroups | VChangeTextureSettings,
         VChangeTexture, VStepImages::Texture, VPlaneColour | VPlaneMasks, VChangeTextureSettings,
-        textureFields, differ<textureFields>, &VDocument::clearTexture },
+        textureFields, &VDocument::clearTexture },
 };
 
 constexpr int kStepCount = kLastPipelineStep - kFirstPipelineStep + 1;
@@ -118,7 +105,8 @@ constexpr std::array<unsigned, kStepCount> kInputMasks = inputMasks();
 constexpr unsigned kCalibrationData = VChangePixels | VChangeManualPoints;
 constexpr unsigned kShapeData
     = kCalibrationData | VChangeMasks | VChangeCalibration | VChangeUseForShape | VChangeGroups;
-constexpr unsigned kCutMeshData = kShapeData | VChangeVoxel | VChangeMesh | VChangeProgMap | VChangeVertexCount;
+constexpr unsigned kCutMeshData
+    = kShapeData | VChangeVoxel | VChangeMesh | VChangeProgMap | VChangeVertexCount;
 static_assert((kInputMasks[0] & VChangeAll) == 0);
 static_assert((kInputMasks[1] & VChangeAll) == kCalibrationData);
 static_assert((kInputMasks[2] & VChangeAll) == kShapeData);
@@ -149,11 +137,23 @@ unsigned vStepMakes(int number)
     return step ? step->makes : 0;
 }
 
+// Settings differ for a step when the fields it reads hash apart.
+bool vStepSettingsDiffer(
+    const VPipelineStep& step, const VProcessingSettings& a, const VProcessingSettings& b)
+{
+    if (!step.settingsFields)
+        return false;
+    VInputHash ha, hb;
+    step.settingsFields(ha, a);
+    step.settingsFields(hb, b);
+    return ha.value() != hb.value();
+}
+
 VSettingsChange vSettingsChange(const VProcessingSettings& from, const VProcessingSettings& to)
 {
     VSettingsChange change;
     for (const VPipelineStep& step : kSteps) {
-        if (!step.settingsDiffer || !step.settingsDiffer(from, to))
+        if (!vStepSettingsDiffer(step, from, to))
             continue;
         change.bits |= step.settingsBit;
         if (change.firstCleared == 0 && step.clearResult)

@@ -63,10 +63,10 @@ enum : unsigned {
     VChangeTextureSettings = 0x200000,
 };
 
-// Which images' data a step reads: those of the registered groups that are calibrated (and chosen
-// for the shape, or for the texture, or holding a detail mask), or every image on its own (the
-// calibrate step, whose results are per image).
-enum class VStepImages { None, Each, Calibrated, Shape, Texture, Detail };
+// Which images' data a step reads: the calibrated ones of the registered groups chosen for the
+// shape, or for the texture, or holding a detail mask; or every image on its own (the calibrate
+// step, whose results are per image).
+enum class VStepImages { None, Each, Shape, Texture, Detail };
 
 struct VPipelineStep {
     // 2 load images, 3 calibrate, 4 voxel, 5 mesh, 6 progressive mesh, 7 texture atlas, 8 texture.
@@ -79,11 +79,10 @@ struct VPipelineStep {
     // VChangePixels and VChangeMasks above stand for in this step.
     VStepImages images;
     unsigned planes;
-    // The settings bit of the fields the step reads (0 for none); the fields themselves, as they
-    // go into the fingerprint of its inputs, and whether they differ between two settings.
+    // The settings bit of the fields the step reads (0 for none), and the fields themselves as they
+    // go into the fingerprint of its inputs (null for none).
     unsigned settingsBit;
     void (*settingsFields)(VInputHash& hash, const VProcessingSettings& settings);
-    bool (*settingsDiffer)(const VProcessingSettings& a, const VProcessingSettings& b);
     // Clears the step's result and every result after it; null where new settings keep the result
     // (a calibration stays until the user asks for another).
     void (VDocument::*clearResult)();
@@ -98,6 +97,10 @@ const VPipelineStep* vPipelineStep(int number);
 unsigned vStepInputMask(int number);
 // What the result of the step changes; 0 outside 2..8.
 unsigned vStepMakes(int number);
+// Whether the fields the step reads differ between the two settings; false for a step that reads
+// none.
+bool vStepSettingsDiffer(
+    const VPipelineStep& step, const VProcessingSettings& a, const VProcessingSettings& b);
 
 // What new settings change: the settings bits of the steps reading a field that differs, and the
 // first of those steps with a result to clear (0 for none).

@@ -129,8 +129,6 @@ bool takesPart(Vyk3dApp::IImage* image, const VPipelineStep& step)
     if (!image->isCalibrated() || !inRegisteredGroup(image))
         return false;
     switch (step.images) {
-    case VStepImages::Calibrated:
-        return true;
     case VStepImages::Shape:
         return image->useForVoxel();
     case VStepImages::Texture:

@@ -30,7 +30,7 @@ TEST(PipelineSteps, EveryStepIsCancelledByWhatItReadsAndByWhatItsInputsWereMadeF
         EXPECT_TRUE(mask & VChangeProject);
         // A step reads its own settings and no other step's.
         EXPECT_EQ(mask & kSettings, step->settingsBit);
-        EXPECT_EQ(step->settingsBit != 0, step->settingsDiffer != nullptr);
+        EXPECT_EQ(step->settingsBit != 0, step->settingsFields != nullptr);
         EXPECT_NE(step->makes, 0u);
         // What made the results it reads, it reads too: a change there cancels it.
         for (int j = kFirstPipelineStep; j < k; ++j) {
@@ -92,7 +92,7 @@ TEST(PipelineSteps, EachSettingBelongsToTheStepsThatReadIt)
         unsigned bits = 0;
         for (int k = kFirstPipelineStep; k <= kLastPipelineStep; ++k) {
             const VPipelineStep* step = vPipelineStep(k);
-            const bool reads = step->settingsDiffer && step->settingsDiffer(before, after);
+            const bool reads = vStepSettingsDiffer(*step, before, after);
             EXPECT_EQ(reads, c.readers.count(k) == 1) << k;
             if (reads)
                 bits |= step->settingsBit;
