@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -57,22 +58,57 @@ bool finiteEllipse(const VykEllipse& e)
         && std::isfinite(e.centre.y) && std::isfinite(e.angle);
 }
 
-void manualPoints(QPainter* painter, VCalib* calib, bool calibrated, double z)
+bool samePlace(const VykVec2& a, const VykVec2& b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+
+// The first of n points lying exactly at p, as the drop finds the dragged one; -1 for none.
+int firstAt(const VykVec2* points, int n, const VykVec2& p)
+{
+    for (int i = 0; points && i < n; ++i) {
+        if (samePlace(points[i], p))
+            return i;
+    }
+    return -1;
+}
+
+int firstEllipseAt(const VykArray* ellipses, const VykVec2& p)
+{
+    for (int i = 0; ellipses && i < ellipses->count; ++i) {
+        if (samePlace(static_cast<const VykEllipse*>(ellipses->data)[i].centre, p))
+            return i;
+    }
+    return -1;
+}
+
+void manualPoints(QPainter* painter, VCalib* calib, bool calibrated, double z, const VDraggedPoint* dragged)
 {
     painter->setPen(QPen(calibrated ? yellow : red));
     const int l = VCalibOverlay::crossHalfLength(z);
     const VykArray* points = calib->points();
+    const VykVec2* at = points ? static_cast<const VykVec2*>(points->data) : nullptr;
+    const int n = points ? points->count : 0;
+    const VykArray* ellipses = calib->correspondences();
+    // The dragged point shows where the drop leaves it; moved off its place, the drop takes its
+    // ellipse away.
+    int moved = -1, hiddenEllipse = -1;
+    if (dragged && dragged->calib == calib) {
+        moved = firstAt(at, n, dragged->from);
+        if (moved >= 0 && !samePlace(dragged->from, dragged->to))
+            hiddenEllipse = firstEllipseAt(ellipses, dragged->from);
+    }
     auto crosses = [&] {
-        for (int i = 0; points && i < points->count; ++i) {
-            const VykVec2& p = static_cast<const VykVec2*>(points->data)[i];
-            QPoint at;
-            if (VCalibOverlay::viewPosition(z, p.x, p.y, at))
-                cross(painter, at, l);
+        for (int i = 0; i < n; ++i) {
+            const VykVec2& p = i == moved ? dragged->to : at[i];
+            QPoint view;
+            if (VCalibOverlay::viewPosition(z, p.x, p.y, view))
+                cross(painter, view, l);
         }
     };
     crosses();
-    if (const VykArray* ellipses = calib->correspondences()) {
-        for (int i = 0; i < ellipses->count; ++i)
+    for (int i = 0; ellipses && i < ellipses->count; ++i) {
+        if (i != hiddenEllipse)
             VCalibOverlay::ellipse(painter, z, static_cast<const VykEllipse*>(ellipses->data)[i]);
     }
     crosses();
@@ -154,7 +190,7 @@ void paintCanvas(VCalibCanvas* canvas, QPainter* painter)
     if (!canvas)
         return;
     const double z = canvas->view() ? canvas->view()->zoom() : 1.0;
-    paint(painter, canvas->image(), z);
+    paint(painter, canvas->image(), z, &canvas->draggedPoint());
 }
 
 void install()
@@ -162,7 +198,7 @@ void install()
     VCalibCanvas::setOverlayPainter(&paintCanvas);
 }
 
-void paint(QPainter* painter, Vyk3dApp::IImage* image, double z)
+void paint(QPainter* painter, Vyk3dApp::IImage* image, double z, const VDraggedPoint* dragged)
 {
     if (!painter || !image)
         return;
@@ -174,13 +210,37 @@ void paint(QPainter* painter, Vyk3dApp::IImage* image, double z)
     painter->save();
     painter->setFont(labelFont(QFont::Bold));
     if (calib->isManual())
-        manualPoints(painter, calib, calibrated, z);
+        manualPoints(painter, calib, calibrated, z, dragged);
     const VykCalib* camera = calib->camera();
     if (camera && camera->calibrated == 1)
         calibratedCamera(painter, camera, z);
     if (calib->hasMarkers())
         markers(painter, calib, z);
     painter->restore();
+}
+
+QRect pointRect(Vyk3dApp::IImage* image, double z, const VykVec2& p)
+{
+    // Pens are drawn about their path; the margin covers their outer half.
+    constexpr int kMargin = 2;
+    QPoint view;
+    if (!image || !viewPosition(z, p.x, p.y, view))
+        return QRect();
+    const int l = crossHalfLength(z) + kMargin;
+    QRect covered(view.x() - l, view.y() - l, 2 * l + 1, 2 * l + 1);
+    VLocked<VCalib> calib(image->calib());
+    const VykArray* ellipses = calib ? calib->correspondences() : nullptr;
+    const int e = firstEllipseAt(ellipses, p);
+    if (e >= 0) {
+        const VykEllipse& found = static_cast<const VykEllipse*>(ellipses->data)[e];
+        const double r = z * std::max(std::fabs(found.axes.x), std::fabs(found.axes.y));
+        const double x0 = z * p.x - r, y0 = z * p.y - r, x1 = z * p.x + r, y1 = z * p.y + r;
+        if (finiteEllipse(found) && inRange(x0) && inRange(y0) && inRange(x1) && inRange(y1)) {
+            covered |= QRect(QPoint(int(std::floor(x0)) - kMargin, int(std::floor(y0)) - kMargin),
+                QPoint(int(std::ceil(x1)) + kMargin, int(std::ceil(y1)) + kMargin));
+        }
+    }
+    return covered;
 }
 
 int crossHalfLength(double z)

@@ -3,7 +3,9 @@
 // not calibrated, yellow once it is); for a calibrated image the numbered corner marks, the world
 // axes (X red, Y green, Z blue), each point pair's image point with an arrow to where the camera
 // projects its model point, the ellipse pairs (projected model ellipses green, image ellipses red);
-// and the named markers with the canvas's marker pixmaps and their names.
+// and the named markers with the canvas's marker pixmaps and their names. A manual point being
+// dragged shows where the drop will leave it: at the drop position, and without its ellipse once
+// it has left its place, as the drop removes that.
 //
 // Everything is drawn in zoomed contents coordinates: an image point (x, y) lies at (z x, z y). The
 // image's calibration is locked for the whole drawing. Positions that are not finite or lie far
@@ -14,10 +16,12 @@
 #include "libvyk/math_types.h"
 
 #include <QPoint>
+#include <QRect>
 #include <QString>
 
 class QPainter;
 class VCalibCanvas;
+struct VDraggedPoint;
 struct VykEllipse;
 
 namespace Vyk3dApp {
@@ -26,12 +30,18 @@ class IImage;
 
 namespace VCalibOverlay {
 
-// The canvas's overlay hook: the image the canvas shows at the view's zoom.
+// The canvas's overlay hook: the image the canvas shows at the view's zoom, with the canvas's
+// dragged point.
 void paintCanvas(VCalibCanvas* canvas, QPainter* painter);
 // Installs paintCanvas as the calibration canvases' overlay drawing.
 void install();
-// The whole overlay of an image at zoom z; nothing for a null painter or image.
-void paint(QPainter* painter, Vyk3dApp::IImage* image, double z);
+// The whole overlay of an image at zoom z; nothing for a null painter or image. A dragged point
+// of another calibration than the image's is ignored.
+void paint(QPainter* painter, Vyk3dApp::IImage* image, double z, const VDraggedPoint* dragged = nullptr);
+// The zoomed contents rectangle that a manual point's cross at p covers, together with the stored
+// ellipse centred exactly at p: what to repaint when a dragged point comes or goes there. Empty
+// for a null image or a position that is not drawn.
+QRect pointRect(Vyk3dApp::IImage* image, double z, const VykVec2& p);
 
 // Half-length of the plus crosses at zoom z: 2 b / 3 with b = trunc(25 z) below zoom 1, else 25.
 int crossHalfLength(double z);

@@ -4,9 +4,11 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QPointer>
 
 struct VCalibStepTool::Private {
-    VCalibCanvas* canvas;
+    // The canvas belongs to the view; a tool that outlives it finds no canvas.
+    QPointer<VCalibCanvas> canvas;
 };
 
 VCalibStepTool::VCalibStepTool(int step, VCalibCanvas* canvas, VWorkView* view)
@@ -41,5 +43,5 @@ Vyk3dApp::IImage* VCalibStepTool::image()
 
 VCalibCanvas* VCalibStepTool::calibCanvas() const
 {
-    return d->canvas;
+    return d->canvas.data();
 }

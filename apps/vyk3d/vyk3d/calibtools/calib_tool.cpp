@@ -1,13 +1,16 @@
 #include "apps/vyk3d/vyk3d/calibtools/calib_tool.h"
 
+#include "apps/vyk3d/vyk3d/calibtools/calib_overlay.h"
 #include "apps/vyk3d/vyk3d/document/calib.h"
 #include "apps/vyk3d/vyk3d/document/document.h"
+#include "apps/vyk3d/vyk3d/workview/calib_canvas.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
 #include "libvqt/vqtcore/image_interfaces.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 
 VCalibPointDrag::VCalibPointDrag(VDocument* document, VCalib* calib, double x, double y)
     : document_(document)
@@ -61,8 +64,11 @@ VCalibTool::VCalibTool(VCalibCanvas* canvas, VWorkView* view)
 VCalibTool::~VCalibTool()
 {
     if (d->drag) {
-        d->drag->drop(d->drag->startX(), d->drag->startY());
-        delete d->drag;
+        VCalibPointDrag* drag = d->drag;
+        d->drag = nullptr;
+        drag->drop(drag->startX(), drag->startY());
+        delete drag;
+        showDraggedPoint(0, 0);
     }
     delete d;
 }
@@ -118,6 +124,7 @@ void VCalibTool::mousePress(QMouseEvent* event)
                 d->grabX = drag->startX() - x;
                 d->grabY = drag->startY() - y;
             });
+            showDraggedPoint(drag->startX(), drag->startY());
         }
     }
     updateCursor();
@@ -130,8 +137,10 @@ void VCalibTool::mouseRelease(QMouseEvent* event)
     if (d->drag) {
         VCalibPointDrag* drag = d->drag;
         underOverlay(view_, [&] { d->drag = nullptr; });
+        // Dropped first: the canvas never shows the point back at its start in between.
         drag->drop(x + d->grabX, y + d->grabY);
         delete drag;
+        showDraggedPoint(0, 0);
     } else if (isValidPosition(x, y)) {
         placePoint(x, y);
     }
@@ -152,6 +161,8 @@ void VCalibTool::mouseMove(QMouseEvent* event)
     }
     double x, y;
     imagePosition(event, x, y);
+    if (d->drag)
+        showDraggedPoint(x + d->grabX, y + d->grabY);
     Qt::CursorShape shape = Qt::ForbiddenCursor;
     if (d->normal && hitPoint(x, y))
         shape = Qt::ArrowCursor;
@@ -191,6 +202,7 @@ void VCalibTool::reset()
     });
     drag->drop(drag->startX(), drag->startY());
     delete drag;
+    showDraggedPoint(0, 0);
 }
 
 bool VCalibTool::isValidPosition(double x, double y)
@@ -225,4 +237,32 @@ void VCalibTool::imagePosition(const QMouseEvent* event, double& x, double& y) c
     y = event->position().y();
     if (view_)
         view_->zoomedToCanvasF(x, y);
+}
+
+void VCalibTool::showDraggedPoint(double x, double y)
+{
+    VCalibCanvas* canvas = calibCanvas();
+    if (!canvas)
+        return;
+    VDraggedPoint now;
+    if (d->drag)
+        now = { d->drag->calib(), { d->drag->startX(), d->drag->startY() }, { x, y } };
+    const VDraggedPoint was = canvas->draggedPoint();
+    if (now.calib == was.calib && now.from.x == was.from.x && now.from.y == was.from.y && now.to.x == was.to.x
+        && now.to.y == was.to.y)
+        return;
+    canvas->setDraggedPoint(now);
+    if (!view_)
+        return;
+    // Both places of both states: the point's start shows or hides its ellipse as well.
+    const double z = view_->zoom();
+    QRegion damaged;
+    for (const VDraggedPoint& shown : { was, now }) {
+        if (shown.calib) {
+            damaged += VCalibOverlay::pointRect(image(), z, shown.from);
+            damaged += VCalibOverlay::pointRect(image(), z, shown.to);
+        }
+    }
+    for (const QRect& r : damaged)
+        view_->repaintContents(r);
 }

@@ -7,9 +7,10 @@
 // white cross follows the mouse where the point goes (the point keeps its offset from the pointer
 // at the press) and the release drops it there, so that a release where the press was leaves it
 // where it was; Escape drops it back at its start. The point stays in the calibration until a
-// drop elsewhere moves it. Positions handed to the point operations are image coordinates as
-// floating-point values. The cursor tells what a click would do: arrow (remove), cross (add),
-// pointing hand (drag or drop) or forbidden. GUI thread only.
+// drop elsewhere moves it; meanwhile the canvas shows it where the drop would put it. Positions
+// handed to the point operations are image coordinates as floating-point values. The cursor tells
+// what a click would do: arrow (remove), cross (add), pointing hand (drag or drop) or forbidden.
+// GUI thread only.
 #pragma once
 
 #include "apps/vyk3d/vyk3d/calibtools/calib_step_tool.h"
@@ -84,6 +85,9 @@ public slots:
 private:
     void setNormalMode(bool normal);
     void imagePosition(const QMouseEvent* event, double& x, double& y) const;
+    // The canvas shows the dragged point at (x, y), or no dragged point without a drag, and
+    // repaints where it was and where it is now.
+    void showDraggedPoint(double x, double y);
 
     struct Private;
     Private* d;

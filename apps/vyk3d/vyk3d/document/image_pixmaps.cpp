@@ -91,8 +91,10 @@ void VImage::rebuildCalibOverlay()
     const VykCalib* camera = calib->camera();
     const bool calibrated = calib->isCalibrated();
 
+    // A record that is no longer calibrated (its points changed since) keeps the error it was made
+    // with; the quality goes with the calibration, as the red cross does.
     double quality = 0.0;
-    if (camera) {
+    if (camera && calibrated) {
         const double m = std::min(pixels->width, pixels->height);
         quality = std::max(0.0, 1.0 - camera->mean_error / (m / 128));
         if (std::isnan(quality))

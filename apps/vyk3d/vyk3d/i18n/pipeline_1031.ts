@@ -36,7 +36,7 @@
     </message>
     <message>
         <source>VoxelTooCoarse_MSG</source>
-        <translation>Das Voxelmodell ist leer: Seine Auflösung ist für das Objekt zu grob, kein Voxel liegt darin. Wählen Sie in den Einstellungen unter 3D-Rekonstruktion eine höhere Auflösung.</translation>
+        <translation>Das Voxelmodell ist leer: Seine Auflösung ist für das Objekt zu grob, kein Voxel liegt darin. Der Bereich, den alle Masken der für die Form verwendeten Fotos gemeinsam einschließen, ist zu dünn oder besteht aus kleinen, weit auseinanderliegenden Teilen. Lassen Sie im Schritt Maske jede dieser Masken das ganze Objekt und nichts anderes abdecken; schalten Sie „Für die Form verwenden“ (Menü Bearbeiten) bei Fotos aus, deren Maske oder Kalibrierung nicht passt.</translation>
     </message>
 </context>
 </TS>

@@ -36,7 +36,7 @@
     </message>
     <message>
         <source>VoxelTooCoarse_MSG</source>
-        <translation>The voxel model is empty: its resolution is too coarse for the object, no voxel lies inside it. Choose a higher resolution under 3D Reconstruction in the preferences.</translation>
+        <translation>The voxel model is empty: its resolution is too coarse for the object, no voxel lies inside it. What all the masks of the photographs used for the shape agree on is too thin, or lies in small parts far apart. In the Mask step, let each of these masks cover the whole object and nothing else; switch Use for Shape (Edit menu) off for photographs whose mask or calibration does not fit.</translation>
     </message>
 </context>
 </TS>

@@ -55,3 +55,13 @@ QPixmap* VCalibCanvas::turnedMarkerPixmap()
 {
     return turnedMarkerPixmap_;
 }
+
+void VCalibCanvas::setDraggedPoint(const VDraggedPoint& point)
+{
+    dragged_ = point;
+}
+
+const VDraggedPoint& VCalibCanvas::draggedPoint() const
+{
+    return dragged_;
+}

@@ -589,13 +589,13 @@ class Overlay : public CalibSetup
 {
 protected:
     RecordingDevice device;
-    void draw(double z)
+    void draw(double z, const VDraggedPoint* dragged = nullptr)
     {
         device.engine.lines.clear();
         device.engine.texts.clear();
         device.engine.pixmaps.clear();
         QPainter painter(&device);
-        VCalibOverlay::paint(&painter, image(), z);
+        VCalibOverlay::paint(&painter, image(), z, dragged);
     }
     void setRecord(VykCalib* record)
     {
@@ -606,20 +606,6 @@ protected:
 };
 
 const QColor kRed(255, 0, 0), kYellow(255, 255, 0), kGreen(0, 255, 0), kBlue(0, 0, 255);
-
-// Plus crosses centred on (X, Y) with half-length l, among the lines of one colour.
-int crossesAt(const std::vector<DrawnLine>& lines, QPoint c, int l)
-{
-    int horizontal = 0, vertical = 0;
-    for (const DrawnLine& d : lines) {
-        const QLine line = d.line.toLine();
-        if (line == QLine(c.x() - l, c.y(), c.x() + l, c.y()))
-            ++horizontal;
-        if (line == QLine(c.x(), c.y() - l, c.x(), c.y() + l))
-            ++vertical;
-    }
-    return std::min(horizontal, vertical);
-}
 
 TEST_F(Overlay, ManualCrossesSizeAndColour)
 {
@@ -664,6 +650,44 @@ TEST_F(Overlay, StoredEllipsesAreFortySegmentPolylines)
         const double y = 100 + std::sin(0.5) * 20 * std::cos(t) + std::cos(0.5) * 10 * std::sin(t);
         EXPECT_EQ(l.p1().toPoint(), QPoint(int(2 * x + 0.5), int(2 * y + 0.5))) << i;
         EXPECT_EQ(l.p2(), red[size_t(2 + (i + 1) % 40)].line.p1()) << i;
+    }
+}
+
+// A dragged point shows where its drop leaves it: at the drop place, and without its ellipse once
+// it has left its start. A dragged point of another calibration, or one whose start no point holds
+// any more, moves nothing.
+TEST_F(Overlay, ADraggedPointShowsWhereItsDropLeavesIt)
+{
+    prepare({}, false);
+    const VykEllipse e { { 20, 10 }, { 200, 100 }, 0.5 };
+    {
+        VLocked calib(image()->calib());
+        calib->movePoint(e.centre, &e, 6.0);
+        calib->addPoint({ 300, 120 }, 0.0);
+    }
+    VCalib* own = VLocked(image()->calib()).get();
+    document.addImage(QImage(dataPath("pattern_photo.png")), QStringLiteral("other"));
+    VCalib* other = VLocked(document.imageList()->at(1)->calib()).get();
+    ASSERT_NE(other, own);
+    const VykVec2 away { 250.4, 130.6 };
+    const struct {
+        const char* what;
+        VDraggedPoint dragged;
+        QPoint cross;
+        size_t ellipseLines;
+    } cases[] = {
+        { "at its start", { own, e.centre, e.centre }, { 200, 100 }, 40 },
+        { "moved", { own, e.centre, away }, { 250, 131 }, 0 },
+        { "of another calibration", { other, e.centre, away }, { 200, 100 }, 40 },
+        { "no point at its start", { own, { 200.5, 100 }, away }, { 200, 100 }, 40 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        draw(1.0, &c.dragged);
+        const std::vector<DrawnLine> red = device.linesOf(kRed);
+        EXPECT_EQ(crossesAt(red, c.cross, 16), 2);
+        EXPECT_EQ(crossesAt(red, { 300, 120 }, 16), 2);
+        EXPECT_EQ(red.size(), 8 + c.ellipseLines);
     }
 }
 

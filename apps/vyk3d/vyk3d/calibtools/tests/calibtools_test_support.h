@@ -1,6 +1,6 @@
 // Helpers of the calibration tool tests: a paint device that records what is drawn on it (lines
-// with their pen colour, texts with position, weight and colour, pixmaps), the fixtures of
-// tests/data, and camera records made from a K, R, t camera.
+// with their pen colour, texts with position, weight and colour, pixmaps) and the plus crosses
+// among its lines, the fixtures of tests/data, and camera records made from a K, R, t camera.
 #pragma once
 
 #include "calibration/calib_record.h"
@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -133,6 +134,20 @@ public:
     }
     mutable RecordingEngine engine;
 };
+
+// Plus crosses centred on (X, Y) with half-length l, among the lines of one colour.
+inline int crossesAt(const std::vector<DrawnLine>& lines, QPoint c, int l)
+{
+    int horizontal = 0, vertical = 0;
+    for (const DrawnLine& d : lines) {
+        const QLine line = d.line.toLine();
+        if (line == QLine(c.x() - l, c.y(), c.x() + l, c.y()))
+            ++horizontal;
+        if (line == QLine(c.x(), c.y() - l, c.x(), c.y() + l))
+            ++vertical;
+    }
+    return std::min(horizontal, vertical);
+}
 
 // cv2.fitEllipse of each disc of pattern_photo.png: centre, full axes, angle in degrees.
 struct DiscEllipse {

@@ -3,6 +3,7 @@
 // discs' ellipse centres (cv2.fitEllipse) with the ellipse drawn on the canvas, removal by
 // distance, drags and Escape, the actions in the Tools menu, the ToolActions bar and the context
 // menu, and the pipeline's calibration running while points change and the overlay repaints.
+#include "apps/vyk3d/vyk3d/calibtools/calib_overlay.h"
 #include "apps/vyk3d/vyk3d/calibtools/manual_calib_tool.h"
 #include "apps/vyk3d/vyk3d/document/calib.h"
 #include "apps/vyk3d/vyk3d/document/document.h"
@@ -11,6 +12,7 @@
 #include "apps/vyk3d/vyk3d/hooks/actions.h"
 #include "apps/vyk3d/vyk3d/tests/frame_test_support.h"
 #include "apps/vyk3d/vyk3d/tests/main_window_fixture.h"
+#include "apps/vyk3d/vyk3d/workview/calib_canvas.h"
 #include "apps/vyk3d/vyk3d/workview/work_view.h"
 #include "calibration/conic.h"
 #include "calibtools_test_support.h"
@@ -27,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QTest>
 #include <QToolBar>
 
@@ -238,6 +241,119 @@ TEST_F(CalibStep, CtrlDragMovesAPointAndEscapeBringsItBack)
     EXPECT_FALSE(image()->isCalibrated());
     QTest::keyRelease(vp, Qt::Key_Control);
     EXPECT_TRUE(tool->isNormalMode());
+}
+
+// The viewport's area painted while it watches.
+class PaintedArea : public QObject
+{
+public:
+    explicit PaintedArea(QWidget* widget)
+        : widget_(widget)
+    {
+        widget_->installEventFilter(this);
+    }
+    ~PaintedArea() override { widget_->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+
+    QRegion region;
+
+private:
+    QWidget* widget_;
+};
+
+// While a point is dragged the canvas draws it where the cursor (with the offset of the grab) would
+// drop it, without the ellipse the drop takes away, and repaints both places as the cursor moves;
+// the document keeps the point, its ellipse and the calibration until the drop. Escape puts the
+// drawing back at the start.
+TEST_F(CalibStep, ADraggedPointIsDrawnAtTheCursorUntilTheDrop)
+{
+    tool->manualAction()->trigger();
+    const DiscEllipse disc = loadDiscs()[8];
+    click(int(std::round(disc.x)), int(std::round(disc.y)));
+    ASSERT_EQ(points().size(), 1u);
+    ASSERT_EQ(ellipseCount(), 1u);
+    setCalibrated();
+    settle();
+    auto* canvas = dynamic_cast<VCalibCanvas*>(view->canvas());
+    ASSERT_TRUE(canvas);
+    QWidget* vp = view->viewport();
+
+    const VykVec2 start = points()[0];
+    // Pressed one pixel off the point; the cursor then moves by (60, 30).
+    const int px = int(std::round(start.x)) + 1, py = int(std::round(start.y)) - 1;
+    const VykVec2 to { start.x + 60, start.y + 30 };
+    auto viewOf = [](const VykVec2& p) { return QPoint(int(p.x + 0.5), int(p.y + 0.5)); };
+    // The manual point's lines in the canvas overlay, in the colour of a calibrated image.
+    auto overlayLines = [&](const QColor& colour) {
+        RecordingDevice device;
+        QPainter painter(&device);
+        VCalibOverlay::paintCanvas(canvas, &painter);
+        painter.end();
+        return device.linesOf(colour);
+    };
+    const QColor yellow(255, 255, 0);
+    auto yellowPixelsAround = [&](const VykVec2& p) {
+        const QImage shown = vp->grab().toImage();
+        const QPoint c = view->contentsToViewport(viewOf(p));
+        int n = 0;
+        for (int y = c.y() - 20; y <= c.y() + 20; ++y)
+            for (int x = c.x() - 20; x <= c.x() + 20; ++x)
+                n += shown.pixelColor(x, y) == yellow;
+        return n;
+    };
+    ASSERT_GT(yellowPixelsAround(start), 0);
+
+    QTest::keyPress(vp, Qt::Key_Control);
+    QTest::mousePress(vp, Qt::LeftButton, Qt::ControlModifier, at(px, py));
+    ASSERT_TRUE(tool->isDragging());
+    {
+        PaintedArea painted(vp);
+        moveWithCtrl(px + 60, py + 30);
+        EXPECT_TRUE(painted.region.contains(at(int(start.x), int(start.y)))) << "the start is not repainted";
+        EXPECT_TRUE(painted.region.contains(at(int(to.x), int(to.y)))) << "the drop place is not repainted";
+    }
+    std::vector<DrawnLine> lines = overlayLines(yellow);
+    EXPECT_EQ(crossesAt(lines, viewOf(to), 16), 2);
+    EXPECT_EQ(lines.size(), 4u) << "drawn at the start, or with the ellipse the drop takes away";
+    EXPECT_EQ(yellowPixelsAround(start), 0);
+    ASSERT_EQ(points().size(), 1u);
+    EXPECT_EQ(points()[0].x, start.x);
+    EXPECT_EQ(points()[0].y, start.y);
+    EXPECT_EQ(ellipseCount(), 1u);
+    EXPECT_TRUE(image()->isCalibrated());
+
+    // Escape: drawn at the start again, with its ellipse. (The button comes up outside the
+    // photograph, where a release places nothing.)
+    {
+        PaintedArea painted(vp);
+        QTest::keyClick(vp, Qt::Key_Escape);
+        EXPECT_TRUE(painted.region.contains(at(int(to.x), int(to.y))));
+    }
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::ControlModifier, at(850, 270));
+    lines = overlayLines(yellow);
+    EXPECT_EQ(crossesAt(lines, viewOf(start), 16), 2);
+    EXPECT_EQ(lines.size(), 44u);
+    EXPECT_GT(yellowPixelsAround(start), 0);
+
+    // The drop moves the point there in the document as well; uncalibrated, it is drawn red.
+    QTest::mousePress(vp, Qt::LeftButton, Qt::ControlModifier, at(px, py));
+    ASSERT_TRUE(tool->isDragging());
+    moveWithCtrl(px + 60, py + 30);
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::ControlModifier, at(px + 60, py + 30));
+    QTest::keyRelease(vp, Qt::Key_Control);
+    ASSERT_EQ(points().size(), 1u);
+    EXPECT_EQ(points()[0].x, to.x);
+    EXPECT_EQ(points()[0].y, to.y);
+    EXPECT_EQ(ellipseCount(), 0u);
+    EXPECT_FALSE(image()->isCalibrated());
+    lines = overlayLines(QColor(255, 0, 0));
+    EXPECT_EQ(crossesAt(lines, viewOf(to), 16), 2);
+    EXPECT_EQ(lines.size(), 4u);
 }
 
 TEST_F(CalibStep, ActionsInMenusBarsAndFollowingTheImage)

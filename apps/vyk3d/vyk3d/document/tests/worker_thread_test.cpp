@@ -688,6 +688,25 @@ TEST(WorkerThread, AVoxelStepWithoutAModelSaysWhy)
     }
 }
 
+// The resolution of the voxel model is no setting the user reaches. The message of a model it left
+// empty sends them to what they can change instead, under the names the window shows: the masks
+// of the Mask step and the choice Use for Shape in the Edit menu, in each language.
+TEST(WorkerThread, TheTooCoarseMessageNamesWhatTheUserCanChange)
+{
+    for (const char* folder : { "1033", "1031" }) {
+        SCOPED_TRACE(folder);
+        vqt_test::ScopedTranslator texts(vqt_test::appDir() + QStringLiteral("/%1/app.qm").arg(folder));
+        ASSERT_TRUE(texts.loaded());
+        const QString message = Vqt::translate("GUI_Workerthread:VoxelTooCoarse_MSG");
+        for (const char* key : { "GUI_TabBar:Mask_BTT", "ACN_UseForVoxel:MIT", "GUI_Menubar:Edit_PUT" }) {
+            const QString name = Vqt::translate(key).remove(QLatin1Char('&'));
+            ASSERT_FALSE(name.isEmpty()) << key;
+            EXPECT_TRUE(message.contains(name)) << qPrintable(name) << " missing in " << qPrintable(message);
+        }
+        EXPECT_FALSE(message.contains(Vqt::translate("DLG_Pref:Reconstruction"))) << qPrintable(message);
+    }
+}
+
 TEST(WorkerThread, TexturingOffLeavesAtlasAndTextureIdle)
 {
     VProcessingSettings s = fastSettings();

@@ -1,6 +1,7 @@
 // VListView without a main window: items that follow the image list, selection and current image,
 // and the painted items (thumbnail, quality, toggles, sticky mark, group colour) read back from the
-// view's pixels.
+// view's pixels, also after a hand-placed point of a calibrated image changed.
+#include "apps/vyk3d/vyk3d/document/calib.h"
 #include "apps/vyk3d/vyk3d/document/component_ids.h"
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/image_group.h"
@@ -11,6 +12,7 @@
 #include "apps/vyk3d/vyk3d/imagelist/list_view.h"
 #include "apps/vyk3d/vyk3d/imagelist/list_view_item.h"
 #include "apps/vyk3d/vyk3d/tests/frame_test_support.h"
+#include "calibration/calib_record.h"
 #include "component/name.h"
 #include "component/registry.h"
 #include "libvqt/vqtcore/image_interfaces.h"
@@ -24,6 +26,7 @@
 #include <QPainter>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -146,6 +149,18 @@ protected:
         return view->viewport()->grab(rect).toImage().convertToFormat(QImage::Format_RGB32);
     }
 
+    // The quality box of an item as it should read, on the group colour.
+    QImage qualityBox(const QColor& group, const char* text) const
+    {
+        QImage box(32, 12, QImage::Format_RGB32);
+        box.fill(group);
+        QPainter painter(&box);
+        painter.setFont(view->font());
+        painter.setPen(view->palette().color(QPalette::Text));
+        painter.drawText(QRect(0, 0, 32, 12), Qt::AlignHCenter, QString::fromLatin1(text));
+        return box;
+    }
+
     QColor groupColor(Vyk3dApp::IImage* image) const
     {
         const auto group = document->scene()->findGroup(image->groupName());
@@ -235,16 +250,7 @@ TEST_F(ListView, QualityShowsAsTruncatedPercentAndBar)
         photos[0]->setCalibQuality(c.quality);
         view->viewport()->update();
         const QImage item = shot(0);
-
-        QImage expectedText(32, 12, QImage::Format_RGB32);
-        expectedText.fill(G);
-        {
-            QPainter painter(&expectedText);
-            painter.setFont(view->font());
-            painter.setPen(view->palette().color(QPalette::Text));
-            painter.drawText(QRect(0, 0, 32, 12), Qt::AlignHCenter, QString::fromLatin1(c.text));
-        }
-        EXPECT_EQ(item.copy(2, 148, 32, 12), expectedText);
+        EXPECT_EQ(item.copy(2, 148, 32, 12), qualityBox(G, c.text));
 
         if (c.barWidth > 0) {
             EXPECT_TRUE(filledWith(item, QRect(34, 150, c.barWidth, 8), c.barColour));
@@ -255,6 +261,62 @@ TEST_F(ListView, QualityShowsAsTruncatedPercentAndBar)
         }
         EXPECT_TRUE(filledWith(item, QRect(34, 148, 120, 2), G.rgb()));
         EXPECT_TRUE(filledWith(item, QRect(34, 158, 120, 2), G.rgb()));
+    }
+}
+
+// A change of a hand-placed point leaves the image uncalibrated: its calibration thumbnail is
+// crossed in red, and its quality reads 0 % with an empty bar, whatever error the calibration it
+// had was made with.
+TEST_F(ListView, QualityAndUncalibratedMarkAgreeAfterAHandPlacedPointChanges)
+{
+    Vyk3dApp::IImage* photo = add("photo");
+    const QColor G = groupColor(photo);
+    view->slotIconIndexChanged(1);
+    document->setManualCalibration(photo, true);
+    const VykVec2 point { 100, 80 };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        { "a click removes it", [&] { document->clickManualPoint(photo, point.x, point.y, 6.0); } },
+        { "a click adds one", [&] { document->clickManualPoint(photo, 30, 30, 6.0); } },
+        { "a drag moves it",
+            [&] { document->dropManualPoint(VLocked(photo->calib()).get(), 120, 90, point); } },
+    };
+    // The diagonal from the top-left corner is red somewhere near (x, 0.75 x).
+    const auto crossedInRed = [](const QImage& item) {
+        for (int x : { 48, 96, 150 }) {
+            bool red = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                red = red || rgbOf(item, x, x * 144 / 192 + dy) == rgbOf(QColor(255, 0, 0));
+            if (!red)
+                return false;
+        }
+        return true;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            VLocked calib(photo->calib());
+            calib->addPoint(point, 0.0);
+            VykCalib* record = vyk_calib_new();
+            record->calibrated = 1;
+            // 1 - 0.01 / (192 / 128): 99 %.
+            record->mean_error = 0.01;
+            calib->setCamera(record);
+        }
+        ASSERT_TRUE(photo->isCalibrated());
+        QImage item = shot(0);
+        EXPECT_EQ(item.copy(2, 148, 32, 12), qualityBox(G, " 99%"));
+        EXPECT_FALSE(crossedInRed(item));
+
+        c.change();
+        ASSERT_FALSE(photo->isCalibrated());
+        item = shot(0);
+        EXPECT_TRUE(crossedInRed(item));
+        EXPECT_EQ(item.copy(2, 148, 32, 12), qualityBox(G, "  0%"));
+        EXPECT_TRUE(filledWith(item, QRect(34, 150, 120, 8), qRgb(255, 255, 255)));
+        EXPECT_EQ(photo->calibQuality(), 0.0);
     }
 }
 
