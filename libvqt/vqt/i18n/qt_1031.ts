@@ -56,7 +56,7 @@
     </message>
     <message>
         <source>OglTexSize_HELP</source>
-        <translation>Ihre Grafikkarte begrenzt die Größe von Texturen. Wählen Sie in den Verarbeitungseinstellungen eine kleinere Texturgröße, um die Textur in voller Auflösung zu sehen.</translation>
+        <translation>Ihre Grafikkarte begrenzt die Größe von Texturen. Die 3D-Ansicht zeigt die Textur auf die größte Größe verkleinert, die sie annimmt; das Projekt behält die Textur in voller Größe.</translation>
     </message>
 </context>
 <context>

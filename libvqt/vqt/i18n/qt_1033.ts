@@ -56,7 +56,7 @@
     </message>
     <message>
         <source>OglTexSize_HELP</source>
-        <translation>Your graphics card limits the size of textures. Choose a smaller texture size in the processing settings to see the texture at full detail.</translation>
+        <translation>Your graphics card limits the size of textures. The 3-D view shows the texture reduced to the largest size it accepts; the project keeps the texture at its full size.</translation>
     </message>
 </context>
 <context>
