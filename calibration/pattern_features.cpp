@@ -62,6 +62,23 @@ bool outline_on_ellipse(const VykEllipse& e, int n, const VykVec2* points)
     return true;
 }
 
+// Whether no semi-axis of the ellipse is longer than the diagonal of the outline's bounding box. A
+// disc's ellipse, also that of a disc cut a little, stays within that reach; the robust fit can
+// also return a flat ellipse of enormous semi-axes along two straight parallel edges, such as the
+// border of a region that fills its whole window (bare paper), which is no disc.
+bool within_outline(const VykEllipse& e, int n, const VykVec2* points)
+{
+    double x0 = points[0].x, x1 = x0, y0 = points[0].y, y1 = y0;
+    for (int i = 1; i < n; ++i) {
+        x0 = std::min(x0, points[i].x);
+        x1 = std::max(x1, points[i].x);
+        y0 = std::min(y0, points[i].y);
+        y1 = std::max(y1, points[i].y);
+    }
+    const double reach = std::hypot(x1 - x0, y1 - y0);
+    return e.axes.x <= reach && e.axes.y <= reach;
+}
+
 // vyk_calib_ellipse_from_region that also tells (whole may be null) whether the region is a whole
 // disc.
 int ellipse_of_region(VykEllipse* out, const VykRegion* region, double tolerance, bool* whole)
@@ -89,7 +106,7 @@ int ellipse_of_region(VykEllipse* out, const VykRegion* region, double tolerance
             points[i] = { xy[2 * i] + 0.5, xy[2 * i + 1] + 0.5 };
         VykEllipse e;
         if (vyk_ellipse_fit_robust(&e, n, points.data(), tolerance)
-            && vyk_vec2_distance_sq(&c, &e.centre) < 2.0 * tolerance) {
+            && vyk_vec2_distance_sq(&c, &e.centre) < 2.0 * tolerance && within_outline(e, n, points.data())) {
             *out = e;
             result = 1;
             if (whole)

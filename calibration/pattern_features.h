@@ -9,8 +9,9 @@
 // tolerance of the detection is min(width, height) / 256 pixels.
 //
 // Ownership: every VykArray returned holds VykEllipse elements and is freed by the caller with
-// vyk_array_free. Nothing is kept between calls. The robust fits draw from the calling thread's
-// random sequence; a detection may run on any thread.
+// vyk_array_free. Nothing is kept between calls. Every robust fit draws from the calling thread's
+// random sequence started afresh and leaves that sequence as it found it, so the ellipses depend
+// on the pixels alone, not on what drew before; a detection may run on any thread.
 #pragma once
 
 #include "calibration/conic.h"
@@ -47,7 +48,8 @@ int vyk_calib_find_ellipse(VykEllipse* out, const VykImage* image, const VykVec2
 // Ellipses of the accepted regions, in region order.
 VykArray* vyk_calib_ellipses_from_regions(int count, VykRegion* const* regions, double tolerance, int flag);
 // 1 with the ellipse fitted to the region's outer boundary when the region's centroid pixel is its
-// own and the fitted centre lies within squared distance 2 tol of the centroid; else 0.
+// own, the fitted centre lies within squared distance 2 tol of the centroid and no semi-axis is
+// longer than the diagonal of the boundary's bounding box; else 0.
 int vyk_calib_ellipse_from_region(VykEllipse* out, const VykRegion* region, double tolerance);
 // The ellipse fitted to the SUSAN edge points of the equalised crop; nonzero when it contains the
 // point.

@@ -53,6 +53,25 @@ int clamp_index(double position, int n)
     return position >= n - 1 ? n - 1 : static_cast<int>(position);
 }
 
+// A callback run draws its samples from the calling thread's sequence started at 1, so the same
+// data give the same inliers whatever drew before; the caller's state is put back exactly, so its
+// own draws go on as if the run had not been there.
+class RunSequence
+{
+public:
+    RunSequence()
+        : saved(vyk_rand_state())
+    {
+        vyk_srand(1);
+    }
+    ~RunSequence() { vyk_srand(saved); }
+    RunSequence(const RunSequence&) = delete;
+    RunSequence& operator=(const RunSequence&) = delete;
+
+private:
+    unsigned saved;
+};
+
 } // namespace
 
 // ---- models -------------------------------------------------------------------------------------
@@ -364,6 +383,7 @@ VykIntArray* vyk_robust_run(VykRobustEstimator* estimator, VykRobustModel* model
 {
     if (!estimator || !model)
         return nullptr;
+    const RunSequence sequence;
     estimator->begin(estimator->state, model);
     for (;;) {
         VykIntArray* sample = model->sample(model->user);

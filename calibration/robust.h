@@ -6,8 +6,9 @@
 // estimators restart the calling thread's random sequence (libvyk/random.h) with seed 1 at every
 // run, so a run on the same data repeats exactly; an estimator reseeds the sequence on
 // destruction with a number it drew when it was made. In the callback framework plain tables of
-// function pointers (VykRobustEstimator, VykRobustModel) are run by vyk_robust_run, drawing from
-// the sequence in whatever state it is.
+// function pointers (VykRobustEstimator, VykRobustModel) are run by vyk_robust_run, which also
+// restarts the sequence with seed 1, so a run on the same data repeats exactly, and puts the
+// caller's state back as it was when it returns.
 //
 // Ownership: the tables from the _new functions are freed with vyk_robust_estimator_free and
 // vyk_robust_model_free; the inlier array vyk_robust_run returns belongs to the estimator's state
@@ -174,7 +175,8 @@ struct VykRobustEstimator {
     void* state;
 };
 
-// Runs the trials; the inlier indices (owned by the estimator's state) or null.
+// Runs the trials; the inlier indices (owned by the estimator's state) or null. The samples come
+// from the calling thread's sequence restarted at 1, and the caller's sequence is left as it was.
 VykIntArray* vyk_robust_run(VykRobustEstimator* estimator, VykRobustModel* model, VykProgress* progress);
 // RANSAC: at most max(trials, 1) + 1 trials; stops at the first sample whose outlier fraction
 // (residual above tolerance^2) is at most the accepted fraction. Null when out of memory.

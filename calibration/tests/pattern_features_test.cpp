@@ -1,6 +1,8 @@
 #include "calibration/pattern_features.h"
 
+#include "calibration/pattern_model.h"
 #include "calibration/region.h"
+#include "calibration/tests/pattern_photo.h"
 
 #include "libvyk/array.h"
 #include "libvyk/image.h"
@@ -87,6 +89,12 @@ TEST(EllipseFromRegion, FitsDiscsAndRejectsRingsAndSpecks)
         = region_where(10, 10, [](double x, double y) { return x >= 4 && x < 6 && y >= 4 && y < 6; });
     EXPECT_EQ(vyk_calib_ellipse_from_region(&e, speck, 0.5), 0);
     vyk_region_free(speck);
+
+    // Bare paper filling a window of 32 x 30: more than half its border lies on two long straight
+    // sides, along which the fit finds a flat "ellipse" of enormous semi-axis; no disc.
+    VykRegion* paper = region_where(32, 30, [](double, double) { return true; });
+    EXPECT_EQ(vyk_calib_ellipse_from_region(&e, paper, 0.5), 0);
+    vyk_region_free(paper);
 }
 
 TEST(RobustEllipseFit, IgnoresOutliers)
@@ -127,6 +135,66 @@ TEST(FindEllipse, TakesTheDiscUnderThePointWithoutTouchingThePicture)
     EXPECT_EQ(vyk_calib_find_ellipse(&e, image, &nowhere, &empty), 0);
     EXPECT_EQ(std::vector<uint8_t>(image->pixels, image->pixels + 200 * 160), before);
     vyk_image_free(image);
+}
+
+// A click finds the same ellipse of its disc whatever drew from the thread's random sequence before
+// it, and a click on bare paper finds none; either way the sequence is left where it was for
+// whoever draws next. The window is the one a point placed by hand searches: an eighth of the
+// picture around the click.
+TEST(FindEllipse, SameResultWhateverDrewBefore)
+{
+    // Clear discs centred on a pixel centre and on a pixel corner, and the marks of a photographed
+    // pattern.
+    VykImagePtr clear(disc_picture(640, 480, { { 120.5, 100.5, 14 }, { 300, 220, 14 } }));
+    pattern_photo::Truth truth;
+    VykImagePtr photo(pattern_photo::render(pattern_photo::Camera {}, pattern_photo::Options {}, &truth));
+    struct Click {
+        const VykImage* image;
+        VykVec2 point;
+        bool disc;
+        VykVec2 centre;
+    };
+    std::vector<Click> clicks = {
+        { clear.get(), { 120, 100 }, true, { 120.5, 100.5 } }, // half a pixel off the centre
+        { clear.get(), { 127, 93 }, true, { 120.5, 100.5 } }, // halfway to the edge
+        { clear.get(), { 300, 220 }, true, { 300, 220 } }, // on the centre
+        { clear.get(), { 200, 320 }, false, {} }, // bare paper
+        { clear.get(), { 560, 60 }, false, {} }, // bare paper
+    };
+    for (int i = 0; i < 16; ++i) {
+        const VykVec2 mark = pattern_photo::project(truth, vyk_pattern_init_marks()[i]);
+        clicks.push_back({ photo.get(), mark, true, mark });
+    }
+    for (const Click& click : clicks) {
+        const int w = click.image->width, h = click.image->height;
+        const int x0 = static_cast<int>(click.point.x - w / 16.0),
+                  y0 = static_cast<int>(click.point.y - h / 16.0);
+        const VykRect window { x0, y0, x0 + w / 8, y0 + h / 8 };
+        VykEllipse first {};
+        for (unsigned k = 0; k < 40; ++k) {
+            SCOPED_TRACE(testing::Message() << "click " << click.point.x << ", " << click.point.y << " after "
+                                            << k << " draws from seed " << k);
+            vyk_srand(k);
+            for (unsigned j = 0; j < k; ++j)
+                vyk_rand();
+            const unsigned before = vyk_rand_state();
+            VykEllipse e {};
+            ASSERT_EQ(vyk_calib_find_ellipse(&e, click.image, &click.point, &window), click.disc ? 1 : 0);
+            EXPECT_EQ(vyk_rand_state(), before);
+            if (!click.disc)
+                continue;
+            if (k == 0) {
+                first = e;
+                EXPECT_LT(std::hypot(e.centre.x - click.centre.x, e.centre.y - click.centre.y), 1.0);
+                continue;
+            }
+            EXPECT_EQ(e.centre.x, first.centre.x);
+            EXPECT_EQ(e.centre.y, first.centre.y);
+            EXPECT_EQ(e.axes.x, first.axes.x);
+            EXPECT_EQ(e.axes.y, first.axes.y);
+            EXPECT_EQ(e.angle, first.angle);
+        }
+    }
 }
 
 TEST(DetectFeatures, FindsTheDiscsAndHonoursCancellation)

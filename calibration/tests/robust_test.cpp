@@ -420,3 +420,64 @@ TEST(Robust, CallbackTrialLimit)
     vyk_robust_estimator_free(est);
     vyk_robust_model_free(model);
 }
+
+namespace {
+
+// Draws three of thirty indices per sample and keeps every index it drew.
+struct Recorder {
+    std::vector<int> drawn;
+};
+
+VykIntArray* recording_sample(void* user)
+{
+    auto* recorder = static_cast<Recorder*>(user);
+    VykIntArray* a = vyk_intarray_new(3);
+    int sample[3];
+    for (int i = 0; i < 3; ++i) {
+        sample[i] = vyk_robust_random_index(i, sample, 30);
+        vyk_intarray_append(a, sample[i]);
+        recorder->drawn.push_back(sample[i]);
+    }
+    return a;
+}
+int recording_count(void*)
+{
+    return 30;
+}
+
+} // namespace
+
+// A callback run draws the same samples whatever drew from the thread's sequence before it, and
+// hands the sequence back as it found it, also when a cancel ends the run after its first trial.
+TEST(Robust, CallbackRunsRepeatAndLeaveTheSequence)
+{
+    VykProgress* cancelled = vyk_progress_new(
+        nullptr, 0.0, nullptr, [](void*) { return 1; }, nullptr, nullptr, nullptr, nullptr, 0);
+    for (VykProgress* progress : { static_cast<VykProgress*>(nullptr), cancelled }) {
+        for (int lmeds : { 0, 1 }) {
+            std::vector<int> first;
+            for (unsigned k = 0; k < 12; ++k) {
+                vyk_srand(k);
+                for (unsigned j = 0; j < k; ++j)
+                    vyk_rand();
+                const unsigned before = vyk_rand_state();
+                Recorder recorder;
+                VykRobustModel* model = vyk_robust_model_new(
+                    recording_sample, counting_fit, counting_residual, recording_count, nullptr, &recorder);
+                // Only index 0 is ever an inlier: no trial is good enough, all of them run.
+                VykRobustEstimator* est
+                    = lmeds ? vyk_robust_lmeds_new(8, 0.5) : vyk_robust_ransac_new(8, 0.5, 0.1);
+                vyk_robust_run(est, model, progress);
+                EXPECT_EQ(vyk_rand_state(), before) << lmeds << " " << k;
+                if (k == 0)
+                    first = recorder.drawn;
+                else
+                    EXPECT_EQ(recorder.drawn, first) << lmeds << " " << k;
+                vyk_robust_estimator_free(est);
+                vyk_robust_model_free(model);
+            }
+            EXPECT_EQ(first.size(), progress ? 3u : 27u) << lmeds;
+        }
+    }
+    vyk_progress_free(cancelled);
+}
