@@ -79,9 +79,10 @@ int finish(VykProgress* progress, int result)
     return result;
 }
 
-// The ellipse fits draw from the thread's random sequence; a photograph calibrates from the
-// sequence started at 1, so the result never depends on what ran before. The caller's sequence
-// goes on afterwards from a value drawn on entry, as the robust estimators leave it.
+// The ellipse fits seed their own draws; what else of a photograph's calibration draws from the
+// thread's random sequence starts it at 1, so the result never depends on what ran before. The
+// caller's sequence goes on afterwards from a value drawn on entry, as the robust estimators
+// leave it.
 class PhotographSequence
 {
 public:
