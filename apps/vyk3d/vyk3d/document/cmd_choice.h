@@ -1,16 +1,18 @@
 // VCmdChoice: the base of the undo commands of a choice the model is made from: which photographs
-// it uses (VCmdUseFor), which there are (VCmdRemoveImage) and which group is the world frame
-// (VCmdActiveGroup). Undo must never leave a model that contradicts the choice, so the choice and
-// the models go back and forth together:
+// it uses (VCmdUseFor), which there are (VCmdRemoveImage), which group is the world frame
+// (VCmdActiveGroup), what a photograph shows (VCmdImageChanged; its calibration is made from its
+// pixels) and its object mask (VCmdPaint). Undo must never leave a model that contradicts the
+// choice, so the choice and the models go back and forth together:
 //
 // The change is made before the command is pushed (the first redo does nothing), or by the push
-// itself (a removed photograph): either way what the change clears, the voxel model through a
-// silent removal, lies before the command on the stack and comes back with its undo. The model the
-// pipeline builds again for the new choice joins the command (takeResult), so that undo and redo
-// take the choice and its model together; as a step of its own, undo would take the model away and
-// the pipeline would build it again at once. No step runs while the stack undoes or redoes (the
-// document brackets every undo and redo), so none finds the model gone between this command and
-// the removal bound before it.
+// itself (a removed photograph, pixels put in; a stroke's command records its plane then, and an
+// adjustment's takes away the calibration of the old pixels): either way what the change clears,
+// the voxel model through a silent removal, lies before the command on the stack and comes back
+// with its undo. The model the pipeline builds again for the new choice joins the command
+// (takeResult), so that undo and redo take the choice and its model together; as a step of its own,
+// undo would take the model away and the pipeline would build it again at once. No step runs while
+// the stack undoes or redoes (the document brackets every undo and redo), so none finds the model
+// gone between this command and the removal bound before it.
 //
 // Ownership: the command owns the results it took; the undo stack owns the command; the document
 // outlives it. GUI thread only.

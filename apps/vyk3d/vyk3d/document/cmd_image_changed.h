@@ -5,20 +5,32 @@
 // before it (an adjustment); true: the held pixels are the new content, put in by the push (an
 // import or paste).
 //
-// Ownership: the command owns the held pixels and holds no reference on the image; the undo stack
-// owns the command. GUI thread only.
+// The pixels are what a pattern calibration is made from, and through it the model: the change
+// is a choice the model is made from (VCmdChoice). The push (also of a change already in the
+// image) takes away a calibration the new pixels no longer give, which clears the model through
+// a silent removal before the command; the model built for the new pixels joins the command. The
+// calibration goes back and forth with the pixels: each swap puts in the calibration made from
+// the pixels it puts in, the one held or the one there, or none when neither was; so an undo
+// finds the calibration and the model of the pixels it brings back, and nothing to make again. A
+// fixed calibration is the user's and stays.
+//
+// Ownership: the command owns the held pixels and calibration and holds no reference on the
+// image; the undo stack owns the command. GUI thread only.
 #pragma once
 
-#include "libvqt/vqtcore/undo_command.h"
+#include "apps/vyk3d/vyk3d/document/cmd_choice.h"
+
+#include <cstdint>
 
 class VDocument;
+struct VykCalib;
 struct VykImage;
 
 namespace Vyk3dApp {
 class IImage;
 }
 
-class VCmdImageChanged : public QtCommand
+class VCmdImageChanged : public VCmdChoice
 {
     Q_OBJECT
 
@@ -28,15 +40,22 @@ public:
         bool applyOnFirstRedo);
     ~VCmdImageChanged() override;
 
-    void redo() override;
-    void undo() override;
-    // The held pixel bytes plus 132.
+    // The held pixel bytes plus 132, and the model taken.
     unsigned cost() const override;
 
 private:
-    VDocument* document_;
+    void apply(bool forward) override;
+    // Puts in the calibration made from the image's pixels as they are now, and holds the one
+    // there before.
+    void fitCalibration();
+
     Vyk3dApp::IImage* image_;
     VykImage* pixels_;
     bool maskChanged_;
-    bool applied_;
+    // The new pixels are in the image already: the first apply leaves them.
+    bool pixelsIn_;
+    // The calibration record that goes with the held pixels, and the fingerprint it was made
+    // from; none while unknown or when they had none.
+    VykCalib* calib_ = nullptr;
+    uint64_t calibMadeFrom_ = 0;
 };

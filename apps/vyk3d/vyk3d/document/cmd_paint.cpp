@@ -14,6 +14,9 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 QString paintDescription(Vyk3dApp::IImage* image)
@@ -24,11 +27,13 @@ QString paintDescription(Vyk3dApp::IImage* image)
     return QCoreApplication::translate("VCmdPaint", "Paint %1", "CMD_Image:PaintDesc").arg(name);
 }
 
+// The bit of the object mask, which the model is carved from.
+constexpr int kObjectBit = 0;
+
 } // namespace
 
 VCmdPaint::VCmdPaint(VDocument* document, Vyk3dApp::IImage* image, int bit)
-    : QtCommand(paintDescription(image), true)
-    , document_(document)
+    : VCmdChoice(document, paintDescription(image), bit == kObjectBit, Made::OnPush)
     , image_(image)
     , bit_(bit)
     , rectangle_{0, 0, image->width(), image->height()}
@@ -39,8 +44,7 @@ VCmdPaint::VCmdPaint(VDocument* document, Vyk3dApp::IImage* image, int bit)
 
 VCmdPaint::VCmdPaint(VDocument* document, Vyk3dApp::IImage* image, int bit, const VykRect* rectangle,
     const VykImage* plane)
-    : QtCommand(paintDescription(image), true)
-    , document_(document)
+    : VCmdChoice(document, paintDescription(image), bit == kObjectBit, Made::OnPush)
     , image_(image)
     , bit_(bit)
     , rectangle_(*rectangle)
@@ -55,8 +59,12 @@ VCmdPaint::~VCmdPaint()
     vyk_image_free(after_);
 }
 
-void VCmdPaint::redo()
+void VCmdPaint::apply(bool forward)
 {
+    if (!forward) {
+        restore(before_);
+        return;
+    }
     if (after_) {
         restore(after_);
         return;
@@ -70,16 +78,11 @@ void VCmdPaint::redo()
         painter->endPaint();
 }
 
-void VCmdPaint::undo()
-{
-    restore(before_);
-}
-
 unsigned VCmdPaint::cost() const
 {
     const int64_t w = rectangle_.x1 - rectangle_.x0;
     const int64_t h = rectangle_.y1 - rectangle_.y0;
-    return static_cast<unsigned>(2 * w * h);
+    return unsigned(std::min<uint64_t>(uint64_t(2 * w * h) + resultsCost(), UINT32_MAX));
 }
 
 void VCmdPaint::restore(const VykImage* plane)

@@ -6,11 +6,15 @@
 // records the after plane instead of applying anything. Undo and redo make the image current and
 // show its changed mask in the paint state.
 //
+// The object bit is what the model is carved from: a change of it is a choice the model is made
+// from (VCmdChoice), whose model, built after it, joins it; undo takes back the stroke with that
+// model and brings back the one before. The other bits feed no model.
+//
 // Ownership: the command owns its planes and holds no reference on the image or the document;
 // the undo stack owns the command. GUI thread only.
 #pragma once
 
-#include "libvqt/vqtcore/undo_command.h"
+#include "apps/vyk3d/vyk3d/document/cmd_choice.h"
 #include "libvyk/rect.h"
 
 class VDocument;
@@ -20,7 +24,7 @@ namespace Vyk3dApp {
 class IImage;
 }
 
-class VCmdPaint : public QtCommand
+class VCmdPaint : public VCmdChoice
 {
     Q_OBJECT
 
@@ -33,15 +37,13 @@ public:
         const VykImage* plane);
     ~VCmdPaint() override;
 
-    void redo() override;
-    void undo() override;
-    // The bytes of the two planes.
+    // The bytes of the two planes, and the model taken.
     unsigned cost() const override;
 
 private:
+    void apply(bool forward) override;
     void restore(const VykImage* plane);
 
-    VDocument* document_;
     Vyk3dApp::IImage* image_;
     int bit_;
     VykRect rectangle_;

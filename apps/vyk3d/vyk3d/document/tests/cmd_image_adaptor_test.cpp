@@ -1,8 +1,8 @@
 // The edit adaptor and its manager: a pen stroke recorded as one paint command with the pen's
 // icon, strokes that change nothing and cancelled strokes recorded as nothing, adjustments as one
 // image command, the pixels bracket an adjustment holds from its first write to its end (also
-// against the steps of a running pipeline that read the pixels), and the manager's signals on a
-// new current image.
+// against the steps of a running pipeline that read the pixels), an edit the model depends on
+// undone and redone with the model made for it, and the manager's signals on a new current image.
 #include "apps/vyk3d/vyk3d/document/calib.h"
 #include "apps/vyk3d/vyk3d/document/cmd_image_adaptor.h"
 #include "apps/vyk3d/vyk3d/document/cmd_image_adaptor_manager.h"
@@ -14,6 +14,8 @@
 #include "apps/vyk3d/vyk3d/document/tests/doc_test_support.h"
 #include "apps/vyk3d/vyk3d/document/tests/figure_fixture.h"
 #include "apps/vyk3d/vyk3d/document/tests/pipeline_test_support.h"
+#include "apps/vyk3d/vyk3d/document/tests/results_support.h"
+#include "calibration/calib_record.h"
 #include "libvqt/vqtcore/undo_command.h"
 #include "libvqt/vqtcore/undo_stack.h"
 #include "libvyk/image.h"
@@ -22,8 +24,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -341,6 +345,181 @@ TEST(CmdImageAdaptor, APreviewStopsTheStepReadingThePixelsBeforeItWrites)
             adaptor->Release();
             break;
         }
+    }
+}
+
+// The history as the window lists it: the described steps to undo, then those to redo.
+struct History {
+    QStringList undo, redo;
+    bool operator==(const History&) const = default;
+};
+
+History historyOf(VDocument& doc)
+{
+    History h;
+    for (QtCommand* command : doc.undoStack()->undoCommands())
+        h.undo << command->description();
+    for (QtCommand* command : doc.undoStack()->redoCommands())
+        h.redo << command->description();
+    return h;
+}
+
+void PrintTo(const History& h, std::ostream* out)
+{
+    *out << "undo [" << h.undo.join(", ").toStdString() << "] redo [" << h.redo.join(", ").toStdString()
+         << "]";
+}
+
+// What the edited photograph and the model show at one point of the history.
+struct Seen {
+    std::vector<uint8_t> pixels;
+    VykMat4 pose {};
+    bool calibrated = false;
+    results_test::Voxels voxels;
+};
+
+Seen seen(VDocument& doc, Vyk3dApp::IImage* image)
+{
+    Seen s;
+    s.pixels = pixelBytes(image);
+    VLocked calib(image->calib());
+    s.calibrated = calib->isCalibrated();
+    if (calib->camera())
+        s.pose = calib->camera()->pose;
+    calib.unlock();
+    s.voxels = results_test::voxelsOf(doc);
+    return s;
+}
+
+// The pose a calibration found, to the bit: the records compared are the same record or not.
+bool samePose(const VykMat4& a, const VykMat4& b)
+{
+    return std::memcmp(a.m, b.m, sizeof a.m) == 0;
+}
+
+// Every result present was made from the data the document holds: the calibrations from the
+// photographs' pixels as they are, the model from those calibrations and the masks.
+void expectResultsOfTodaysData(VDocument& doc)
+{
+    for (int i = 0; i < doc.imageList()->count(); ++i) {
+        Vyk3dApp::IImage* image = doc.imageList()->at(i);
+        VLocked calib(image->calib());
+        if (calib->camera()) {
+            EXPECT_EQ(calib->madeFrom(), vdoc_calib_inputs(&doc, doc.settings(), image))
+                << "calibration " << i;
+        }
+    }
+    ASSERT_TRUE(doc.hasVoxel());
+    EXPECT_EQ(results_test::modelStamp(doc).inputs, vdoc_step_inputs(&doc, doc.settings(), 4));
+}
+
+// An edit of a photograph on the printed pattern that the model depends on: an adjustment closed
+// with OK (its calibration is made again from the new pixels, and the model from that), or a
+// stroke on the object mask (the model is carved again). The history gains one step, which holds
+// the model made for it. Undo takes back the edit with that model, undoing once more takes back
+// the step before, and redoing both brings back the edited pixels, their calibration and the
+// model made from them; at no point does the history show a step that changes nothing, and Redo
+// is never lost.
+TEST(CmdImageAdaptor, AnEditIsUndoneAndRedoneWithTheModelMadeForIt)
+{
+    using Edit = std::function<void(VDocument&, VCmdImageAdaptor*)>;
+    const auto adjustment = [](std::function<void(Vyk3dApp::IImageAdjust*)> adjust) -> Edit {
+        return [adjust](VDocument&, VCmdImageAdaptor* adaptor) {
+            auto* target = static_cast<Vyk3dApp::IImageAdjust*>(adaptor);
+            target->beginAdjust();
+            adjust(target);
+            target->endAdjust();
+        };
+    };
+    const struct {
+        const char* what;
+        Edit edit;
+        const char* step; // the history's text of the edit, before the image's name
+        bool recalibrates;
+    } cases[] = {
+        { "brightness and contrast",
+            adjustment([](Vyk3dApp::IImageAdjust* a) { a->brightnessContrast(25, 15); }), "Change image",
+            true },
+        { "RGB", adjustment([](Vyk3dApp::IImageAdjust* a) { a->rgb(30, -20, 10, 0); }), "Change image",
+            true },
+        { "object mask stroke",
+            [](VDocument& doc, VCmdImageAdaptor* adaptor) {
+                // As the paint tools do: the stroke inside the masks bracket.
+                VChangeBracket change(&doc, VChangeMasks);
+                adaptor->beginPaint();
+                VMaskRectOp op(QRect(0, 0, 400, 600), true, 0);
+                adaptor->paint(&op);
+                adaptor->endPaint();
+            },
+            "Paint", false },
+    };
+    const std::vector<figure_fixture::ImagePtr> photographs = patternPhotographs();
+    // A case ends at its first fatal failure; the next one still runs.
+    const auto run = [&](const auto& c) {
+        auto doc = std::make_unique<VDocument>();
+        doc->setSettings(pipeline_test::fastSettings());
+        for (const figure_fixture::ImagePtr& photograph : photographs) {
+            ImageRef image;
+            image->setPixels(vyk_image_clone(photograph.get()), true);
+            image->setGroupName(QStringLiteral("objects"));
+            doc->addImage(image.get());
+        }
+        doc->setStep(3);
+        ASSERT_TRUE(results_test::runToEnd(*doc, false));
+        Vyk3dApp::IImage* image = doc->imageList()->at(1);
+        ASSERT_TRUE(image->isCalibrated());
+        const Seen before = seen(*doc, image);
+        const History start = historyOf(*doc);
+        ASSERT_FALSE(start.undo.isEmpty());
+
+        auto* adaptor = new VCmdImageAdaptor;
+        adaptor->setImage(image);
+        adaptor->setDocument(doc.get());
+        c.edit(*doc, adaptor);
+        adaptor->Release();
+        ASSERT_TRUE(results_test::runToEnd(*doc, false));
+        const Seen edited = seen(*doc, image);
+        ASSERT_NE(edited.pixels, before.pixels);
+        ASSERT_TRUE(edited.calibrated) << "the edited photograph is calibrated";
+        EXPECT_EQ(!samePose(edited.pose, before.pose), c.recalibrates)
+            << "a calibration made from other pixels";
+        ASSERT_FALSE(edited.voxels == before.voxels);
+        expectResultsOfTodaysData(*doc);
+        History changed = start;
+        changed.undo << QStringLiteral("%1 ").arg(QLatin1String(c.step));
+        EXPECT_EQ(historyOf(*doc), changed) << "one step, with the model made for it";
+
+        History undoneTwice = start;
+        undoneTwice.undo.removeLast();
+        undoneTwice.redo = { start.undo.back(), changed.undo.back() };
+        const struct {
+            const char* step;
+            bool undo;
+            const Seen& shows;
+            History history;
+        } steps[] = {
+            { "first undo", true, before, { start.undo, { changed.undo.back() } } },
+            { "second undo", true, before, undoneTwice },
+            { "first redo", false, before, { start.undo, { changed.undo.back() } } },
+            { "second redo", false, edited, changed },
+        };
+        for (const auto& s : steps) {
+            SCOPED_TRACE(s.step);
+            ASSERT_TRUE(s.undo ? doc->canUndo() : doc->canRedo());
+            s.undo ? doc->undo() : doc->redo();
+            ASSERT_TRUE(results_test::runToEnd(*doc, false));
+            const Seen now = seen(*doc, image);
+            EXPECT_EQ(now.pixels, s.shows.pixels);
+            EXPECT_TRUE(samePose(now.pose, s.shows.pose));
+            EXPECT_TRUE(now.voxels == s.shows.voxels) << "not the model of these pixels";
+            expectResultsOfTodaysData(*doc);
+            EXPECT_EQ(historyOf(*doc), s.history);
+            EXPECT_EQ(doc->canRedo(), !s.history.redo.isEmpty());
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run(c);
     }
 }
 

@@ -651,7 +651,9 @@ TEST(DocumentEditing, RandomWalksUndoToTheFirstStateAndRedoToTheLast)
         }
         doc.addImage(pool[0].get());
         doc.imageList()->setCurrent(0);
-        // Start from a described step so that silent commands bind to later ones.
+        // Start from a described step so that silent commands bind to later ones; one of a mask the
+        // model is not carved from, which a model set next would join.
+        doc.paint()->setMaskIndex(1);
         doc.clearMask();
         const int startDepth = static_cast<int>(doc.undoStack()->undoCommands().size());
         const State first = stateOf(doc);

@@ -1,11 +1,15 @@
 // The dialog library offscreen: dialogs made by name and through the class registry, the interfaces
 // they answer, enabling by target, the initialiser; the RGB and brightness-contrast dialogs driven
 // through their sliders, spin boxes and buttons against a target that records every call, and on
-// a document's image, whose pixels bracket they hold while they change it; the threshold ramp and
+// a document's image, whose pixels bracket they hold while they change it and whose model an
+// accepted adjustment takes along through Undo and Redo; the threshold ramp and
 // the thresholds dialog on a small pixel target; the help pages.
 #include "apps/vyk3d/vyk3d/document/cmd_image_adaptor_manager.h"
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
+#include "apps/vyk3d/vyk3d/document/step_inputs.h"
+#include "apps/vyk3d/vyk3d/document/tests/pipeline_test_support.h"
+#include "apps/vyk3d/vyk3d/document/tests/results_support.h"
 #include "apps/vyk3d/vyk3d/document/worker_thread.h"
 #include "apps/vyk3d/vyk3d/libapp/dlg_bc.h"
 #include "apps/vyk3d/vyk3d/libapp/dlg_bgthresholds.h"
@@ -20,6 +24,7 @@
 #include "libvqt/vqtcore/image_interfaces.h"
 #include "libvqt/vqtcore/key_translator.h"
 #include "libvqt/vqtcore/pixmap_registry.h"
+#include "libvqt/vqtcore/undo_command.h"
 #include "libvqt/vqtcore/undo_stack.h"
 
 #include <gtest/gtest.h>
@@ -450,6 +455,82 @@ TEST_F(DocumentAdjust, MovingASliderOpensThePixelsBracketAndEveryWayOutClosesIt)
             EXPECT_EQ(pixels(), way.keeps ? moved : before);
             EXPECT_EQ(commands(), pushed + (way.keeps ? 1 : 0));
         }
+    }
+}
+
+// OK on a photograph the model is made from, with the pipeline running: one step in the history,
+// which the model made for the new pixels joins; Undo, Undo, Redo, Redo as the window's Ctrl+Z
+// and Ctrl+Y go (to the stack) bring back the adjusted pixels and a model made from them, never
+// lose Redo, and show no step that changes nothing.
+TEST_F(Dialogs, OkOnAPhotographOfTheModelIsUndoneAndRedoneWithItsModel)
+{
+    struct Current : Vcom::Slots<> {
+        Vcom::Ref<Vyk3dApp::IImageAdjust> adjust;
+        void onAdjust(Vyk3dApp::IImageAdjust* a) { adjust = Vcom::Ref<Vyk3dApp::IImageAdjust>::share(a); }
+    };
+    const auto descriptions = [](const QList<QtCommand*>& commands) {
+        QStringList out;
+        for (QtCommand* command : commands)
+            out << command->description();
+        return out;
+    };
+    for (const char* name : { "bcdlg", "rgbdlg" }) {
+        SCOPED_TRACE(name);
+        VDocument doc;
+        Current current;
+        doc.imageAdaptorManager()->adjustAdaptorChangedSignal()->connect(&current, &Current::onAdjust);
+        doc.setSettings(pipeline_test::fastSettings());
+        pipeline_test::addPhotographs(doc, 6, pipeline_test::ball());
+        doc.setStep(3);
+        ASSERT_TRUE(results_test::runToEnd(doc, false));
+        doc.imageList()->setCurrent(1);
+        ASSERT_TRUE(current.adjust);
+        const QStringList start = descriptions(doc.undoStack()->undoCommands());
+        const auto pixels = [&] {
+            const Vyk3dApp::PixelLoan loan(dynamic_cast<Vyk3dApp::IImageData*>(doc.imageList()->at(1)));
+            return std::vector<uint8_t>(loan->pixels, loan->pixels + size_t(loan->width) * loan->height * 4);
+        };
+        const std::vector<uint8_t> before = pixels();
+        {
+            DialogRef made(App::createDialog(name, nullptr, nullptr));
+            made.dialog->setTarget(current.adjust.get());
+            QDialog* w = made.widget();
+            QTimer::singleShot(0, [&] {
+                QTest::keyClick(w->findChildren<QSlider*>().first(), Qt::Key_PageUp);
+                w->findChild<QPushButton*>("b_accept")->click();
+            });
+            EXPECT_EQ(made.dialog->exec(), 1);
+        }
+        ASSERT_TRUE(results_test::runToEnd(doc, false));
+        const std::vector<uint8_t> adjusted = pixels();
+        ASSERT_NE(adjusted, before);
+        const QStringList done = descriptions(doc.undoStack()->undoCommands());
+        ASSERT_EQ(done.size(), start.size() + 1) << done.join(", ").toStdString();
+        EXPECT_TRUE(done.back().startsWith(QStringLiteral("Change image")));
+        const results_test::Voxels made = results_test::voxelsOf(doc);
+
+        const struct {
+            const char* step;
+            bool undo;
+            int undone; // steps of the history waiting to be redone
+        } steps[] = { { "Ctrl+Z", true, 1 }, { "Ctrl+Z", true, 2 }, { "Ctrl+Y", false, 1 },
+            { "Ctrl+Y", false, 0 } };
+        for (const auto& s : steps) {
+            SCOPED_TRACE(s.step);
+            ASSERT_TRUE(s.undo ? doc.canUndo() : doc.canRedo());
+            s.undo ? doc.undoStack()->undo() : doc.undoStack()->redo();
+            ASSERT_TRUE(results_test::runToEnd(doc, false));
+            EXPECT_EQ(descriptions(doc.undoStack()->undoCommands()), done.mid(0, done.size() - s.undone));
+            EXPECT_EQ(descriptions(doc.undoStack()->redoCommands()), done.mid(done.size() - s.undone));
+            EXPECT_EQ(pixels(), s.undone ? before : adjusted);
+            ASSERT_TRUE(doc.hasVoxel());
+            EXPECT_EQ(results_test::modelStamp(doc).inputs, vdoc_step_inputs(&doc, doc.settings(), 4))
+                << "a model of other data";
+        }
+        EXPECT_TRUE(results_test::voxelsOf(doc) == made) << "not the model made for the adjusted pixels";
+        current.adjust.reset();
+        doc.imageAdaptorManager()->adjustAdaptorChangedSignal()->disconnect(&current);
+        doc.clear();
     }
 }
 

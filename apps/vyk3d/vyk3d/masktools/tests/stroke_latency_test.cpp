@@ -91,7 +91,9 @@ TEST(StrokeLatency, AStrokeCancelsTheRunningStepAndNeverWaitsForItsEnd)
         // Both bounds leave ten times the room a loaded machine needs.
         EXPECT_LT(firstDab, 15000.0) << run.step;
         EXPECT_LT(medianOf(dabs), 200.0) << run.step;
-        EXPECT_EQ(s.commandCount() - base, run.word == "voxel" ? 1 : 2);
+        // One step: the first stroke on the object mask, which the model built after it joins; the
+        // second paints what the first did.
+        EXPECT_EQ(s.commandCount() - base, 1) << run.step;
     }
     s.document.workerThread()->setTarget(0);
     s.document.workerThread()->setEventReceiver(nullptr);
