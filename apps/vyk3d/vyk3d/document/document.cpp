@@ -17,6 +17,7 @@
 #include "voxel_commands.h"
 #include "voxel_manager.h"
 #include "worker_result.h"
+#include "worker_results.h"
 #include "worker_thread.h"
 
 #include "component/lock.h"
@@ -37,6 +38,7 @@
 #include <condition_variable>
 #include <deque>
 #include <memory>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -615,6 +617,31 @@ bool VDocument::isLoadingImages() const
     return false;
 }
 
+QStringList VDocument::loadingImages() const
+{
+    // The loaded ones waiting to join were taken before any file the queue still names. The
+    // queue's mutex is not held while the worker's lock is asked.
+    QStringList files;
+    {
+        std::vector<std::tuple<QString, unsigned, uint64_t>> loaded;
+        {
+            QMutexLocker locker(&d_->resultMutex);
+            for (const auto& result : d_->results) {
+                if (const auto* load = dynamic_cast<const VLoadImageResult*>(result.get()))
+                    loaded.emplace_back(load->fileName, load->inputMask, load->stamp);
+            }
+        }
+        for (const auto& [file, mask, stamp] : loaded) {
+            if (!d_->worker->isStale(mask, stamp))
+                files.append(file);
+        }
+    }
+    VImageLoadQueue* queue = d_->loadQueue.get();
+    const auto locked = VLocked<VImageLoadQueue>::acquire(queue);
+    files.append(queue->files());
+    return files;
+}
+
 bool VDocument::hasVoxel() const
 {
     return d_->voxelManager->hasVoxel();
@@ -672,7 +699,11 @@ void VDocument::stickyImage()
 
 void VDocument::cancel()
 {
+    // The load ends with the rest of the pipeline: the files not taken yet are dropped here, and
+    // the load step leaves a read that does not return behind (VWorker::loadImages). Photographs
+    // loaded before stay.
     d_->worker->setTarget(0);
+    VLocked(lockLoadQueue())->clear();
 }
 
 void VDocument::cancelProgress()

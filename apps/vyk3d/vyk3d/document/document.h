@@ -209,6 +209,8 @@ public:
     // Photographs queued for the load step, loading, or loaded and waiting to join the document:
     // content the user would lose as much as the images in the list.
     bool isLoadingImages() const;
+    // The files of the photographs isLoadingImages counts, in the order they would arrive.
+    QStringList loadingImages() const;
     bool hasVoxel() const;
     bool hasProgMesh() const;
     bool hasTexMesh() const;
@@ -238,7 +240,8 @@ public:
     // target only when everything was written; false (also when cancelled) leaves the old file
     // and the modified flag. Photographs still loading are part of the project: save first
     // applies the worker's results until they have joined the document, under its progress; a
-    // cancel meanwhile writes nothing and leaves them loading.
+    // cancel meanwhile writes nothing and leaves them loading, while cancel() meanwhile ends the
+    // load and the save goes on with the photographs that arrived.
     // load reads the whole file before it changes anything, then adds the file's groups, images,
     // voxel model and meshes to the document and leaves the work step and zoom alone. open reads
     // the whole file, then replaces the document's contents with it (clear() and load in one).
@@ -293,6 +296,8 @@ public slots:
     void stickyImage();
     void undo();
     void redo();
+    // Stops the pipeline (target 0) and with it the load: the files still queued are dropped, and
+    // a read still running is left behind; the photographs read by then stay.
     void cancel();
     void updatePatterns();
     void setVertices(int count);

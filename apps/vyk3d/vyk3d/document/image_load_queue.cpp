@@ -28,22 +28,38 @@ QStringList VImageLoadQueue::take()
     if (entries_.isEmpty())
         return {};
     ++done_;
-    return entries_.takeFirst();
+    QStringList entry = entries_.takeFirst();
+    taken_.append(entry.value(0));
+    return entry;
 }
 
 void VImageLoadQueue::settle()
 {
-    if (settled_ < done_)
-        ++settled_;
+    if (settled_ >= done_)
+        return;
+    ++settled_;
+    if (!taken_.isEmpty())
+        taken_.removeFirst();
+}
+
+QStringList VImageLoadQueue::files() const
+{
+    QStringList files = taken_;
+    for (const QStringList& entry : entries_)
+        files.append(entry.value(0));
+    return files;
 }
 
 void VImageLoadQueue::clear()
 {
     entries_.clear();
+    // The next batch starts over once the taken entries have settled.
+    total_ = done_;
 }
 
 void VImageLoadQueue::reset()
 {
     entries_.clear();
+    taken_.clear();
     total_ = done_ = settled_ = 0;
 }

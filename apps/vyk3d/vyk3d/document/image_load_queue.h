@@ -25,11 +25,14 @@ public:
     double fraction() const;
     // The first entry (file, group name), counted as done; an empty list when none is left.
     QStringList take();
-    // The load step has handed the image of a taken entry to the document, or dropped it.
+    // The load step has handed the image of a taken entry to the document, or dropped it; entries
+    // settle in the order they were taken.
     void settle();
     // Taken entries whose images have not been handed on or dropped yet.
     int inFlight() const { return done_ - settled_; }
-    // Drops the entries; the batch counters stay.
+    // The files of the taken entries not settled yet, then those of the entries, in queue order.
+    QStringList files() const;
+    // Drops the entries, which leave the batch; what was taken stays counted.
     void clear();
     // Drops the entries and the batch: the files belong to a project that is left.
     void reset();
@@ -40,6 +43,8 @@ private:
     // A standard mutex rather than QRecursiveMutex, whose locking the thread checker cannot see.
     std::recursive_mutex mutex_;
     QList<QStringList> entries_;
+    // The files of the taken entries not settled yet, oldest first.
+    QStringList taken_;
     int total_ = 0;
     int done_ = 0;
     int settled_ = 0;

@@ -107,7 +107,8 @@ bool VDocument::save(const QString& fileName)
     VForegroundOperation operation(this);
     bool ok = false;
     // Photographs still loading are part of the project: they join it before it is written. A
-    // cancel while they load writes nothing and leaves them loading.
+    // cancel while they load writes nothing and leaves them loading; the load's own cancel ends
+    // the wait with the photographs that arrived.
     if (awaitLoadingImages()) {
         // No result made from other data than today's reaches the file, where it would pass for
         // one made from what the file holds.

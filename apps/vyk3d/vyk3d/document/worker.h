@@ -10,12 +10,12 @@
 // target to -1 unless it was cancelled.
 //
 // The load step reads each file on a thread of its own, which nobody joins. Once the worker is
-// cancelled (a bracket that meets its inputs, or quit) it waits for no read still running: such a
-// read goes on alone, its outcome unused, and its thread ends when the read returns, touching
-// nothing but what it owns (its job, the job's batch and the image it reads into). A read that
-// hangs (a stalled network folder, a named pipe) so holds back neither New, Open nor the end of
-// the thread (VWorkerThread::quit gives such reads a moment only), and one still hanging when the
-// program ends is left to the process's exit.
+// cancelled (a bracket that meets its inputs, or quit), or its target dropped, it waits for no
+// read still running: such a read goes on alone, its outcome unused, and its thread ends when the
+// read returns, touching nothing but what it owns (its job, the job's batch and the image it reads
+// into). A read that hangs (a stalled network folder, a named pipe) so holds back neither New,
+// Open, a cancel of the pipeline nor the end of the thread (VWorkerThread::quit gives such reads a
+// moment only), and one still hanging when the program ends is left to the process's exit.
 //
 // Ownership: VWorkerThread owns it. Threads: the fields under the control mutex are shared with
 // the GUI thread; everything else belongs to the worker thread.

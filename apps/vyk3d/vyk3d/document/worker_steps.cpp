@@ -209,9 +209,10 @@ struct VLoadBatch {
     std::condition_variable changed;
     // Under mutex: jobs submitted whose thread has not let go of them yet (after they are done).
     int running = 0;
-    // Under mutex: no job begins a read any more (the worker is cancelled or its target dropped).
+    // Under mutex: no job begins a read any more, and the step waits for none that has not
+    // ended (the worker is cancelled or its target dropped).
     bool stop = false;
-    // Under mutex: the worker is cancelled; the step waits for no job any more.
+    // Under mutex: the worker is cancelled; the step hands on no job any more.
     bool abandon = false;
 };
 
@@ -319,11 +320,13 @@ void VWorker::loadImages()
     vyk_progress_set(progress, fraction);
 
     // The files load as jobs on threads of their own, at most threads at a time; their results
-    // reach the document in queue order. Once the worker's target drops, no file is taken any
-    // more, and from the first job that saw it on nothing is handed on: the document gets a
-    // leading part of the batch. Once the worker is cancelled (the project is replaced, or the
-    // thread quits) the step waits for no read: every job not handed on yet is left behind, and
-    // those still reading go on alone.
+    // reach the document in queue order. Once the worker's target drops (the user cancelled), no
+    // file is taken any more and the step waits for no read: the jobs done by then in an unbroken
+    // run from the oldest are handed on, and the document gets a leading part of the batch; a
+    // read still running may never return (a stalled network folder, a named pipe nobody writes).
+    // Once the worker is cancelled (the project is replaced, or the thread quits) nothing more is
+    // handed on. Either way every job not handed on is left behind, and those still reading go on
+    // alone.
     const auto batch = std::make_shared<VLoadBatch>();
     {
         QMutexLocker locker(&controlMutex);
@@ -366,9 +369,9 @@ void VWorker::loadImages()
             post(new VLoadImageResult(job->path, std::move(image)));
             VLocked(document->lockLoadQueue())->settle();
         }
-        if (abandoned)
+        if (abandoned || stopped)
             break;
-        const bool more = !stopped && !entry.isEmpty() && pending.size() < window;
+        const bool more = !entry.isEmpty() && pending.size() < window;
         bool submit = false;
         {
             std::unique_lock<std::mutex> lock(batch->mutex);
@@ -421,7 +424,7 @@ void VWorker::loadImages()
     }
     pending.clear();
     vyk_progress_pop(progress);
-    if (!abandoned) {
+    if (!abandoned && !stopped) {
         // Nor does a step that waited for its jobs leave a thread holding one behind.
         std::unique_lock<std::mutex> lock(batch->mutex);
         batch->changed.wait(lock, [&] { return batch->running == 0 || batch->abandon; });

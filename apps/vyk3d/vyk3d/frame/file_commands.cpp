@@ -62,11 +62,39 @@ void criticalFor(QWidget* parent, const char* key, const QString& fileName)
     Vqt::critical(parent, appCaption(), text);
 }
 
+// A question names at most this many photographs; the rest are counted.
+constexpr int namedPhotographsMax = 10;
+
+// The photographs' file names, one a line.
+QString photographList(const QStringList& files)
+{
+    QStringList lines;
+    for (qsizetype i = 0; i < files.size() && i < namedPhotographsMax; ++i)
+        lines << QFileInfo(files[i]).fileName();
+    if (files.size() > namedPhotographsMax)
+        lines << Vqt::translate("ACN_Save:MoreLoading_MSG").arg(files.size() - namedPhotographsMax);
+    return lines.join(QLatin1Char('\n'));
+}
+
 // Writes the project, reporting a failure (a cancelled save in the status bar); the old file and
-// the modified mark stay then.
+// the modified mark stay then. A save cancelled while photographs still load (a read that does
+// not return holds it for good) offers to save without them, naming them: yes ends their load and
+// writes what has arrived.
 bool writeProject(VDocument* document, QMainWindow* parent, const QString& fileName)
 {
-    if (document->save(fileName))
+    bool saved = document->save(fileName);
+    if (!saved && document->progressCancelled()) {
+        const QStringList loading = document->loadingImages();
+        if (!loading.isEmpty()
+            && Vqt::warning(parent, appCaption(),
+                   Vqt::translate("ACN_Save:WithoutLoading_MSG").arg(photographList(loading)), Vqt::Yes,
+                   Vqt::No)
+                == Vqt::Yes) {
+            document->cancel();
+            saved = document->save(fileName);
+        }
+    }
+    if (saved)
         return true;
     if (document->progressCancelled())
         parent->statusBar()->showMessage(Vqt::translate("ACN_SaveAs:Abort_SBT"), statusTimeoutMs);
@@ -607,7 +635,7 @@ bool VFileCommands::maybeSave()
     VDocument* doc = d->document;
     // Photographs still loading are the user's work as much as those in the list, though they mark
     // the project only as they arrive; the save waits for them, and a save cancelled meanwhile
-    // keeps them and stops the caller.
+    // keeps them and stops the caller, unless the user saves without them.
     if (!doc->isLoadingImages() && (!doc->isModified() || !doc->hasImages()))
         return true;
     const int answer = Vqt::warning(

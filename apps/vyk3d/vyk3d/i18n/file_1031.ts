@@ -156,6 +156,17 @@ Möchten Sie sie speichern?</translation>
         <source>Failed_ERR</source>
         <translation>Das Projekt konnte nicht in %1 gespeichert werden. Die Datei blieb unverändert.</translation>
     </message>
+    <message>
+        <source>WithoutLoading_MSG</source>
+        <translation>Die folgenden Fotos sind noch nicht fertig geladen:
+%1
+
+Das Projekt ohne sie speichern? Ihr Laden wird abgebrochen; Sie können sie später erneut öffnen.</translation>
+    </message>
+    <message>
+        <source>MoreLoading_MSG</source>
+        <translation>... und %1 weitere</translation>
+    </message>
 </context>
 <context>
     <name>ACN_SaveAs</name>

@@ -156,6 +156,17 @@ Do you want to save them?</translation>
         <source>Failed_ERR</source>
         <translation>The project could not be saved to %1. The file was left as it was.</translation>
     </message>
+    <message>
+        <source>WithoutLoading_MSG</source>
+        <translation>The following photographs have not finished loading:
+%1
+
+Save the project without them? Their loading is stopped; you can open them again later.</translation>
+    </message>
+    <message>
+        <source>MoreLoading_MSG</source>
+        <translation>... and %1 more</translation>
+    </message>
 </context>
 <context>
     <name>ACN_SaveAs</name>

@@ -612,6 +612,123 @@ TEST_F(FileCommands, CancelStopsLoadAndSave)
     EXPECT_EQ(doc->imageList()->count(), 6);
 }
 
+// A photograph whose read never returns (a named pipe nobody writes) does not hold the save: Cancel
+// in the save's wait asks, naming it, whether to save without it, and Yes saves the photographs
+// that arrived; the status bar's Cancel ends its load, and the save after it does not wait. Either
+// way the project is then saved whole, and Ctrl+Q ends the window at once.
+TEST_F(FileCommands, APhotographThatHangsIsLeftOutOfTheSaveAndTheWindowEnds)
+{
+    const QString source = path("source.png");
+    ASSERT_TRUE(photo(0).save(source));
+    const QString arrived = path("arrived.png");
+    ASSERT_TRUE(photo(1).save(arrived));
+    const QString heldPhoto = path("held.png");
+    const QString leftOut = msgOf("ACN_Save:WithoutLoading_MSG", "held.png");
+    // Eleven photographs queued behind the held one: the question names ten and counts the rest.
+    QStringList behind;
+    QStringList named { "held.png" };
+    for (int i = 0; i < 11; ++i) {
+        behind << path(QString("behind%1.png").arg(i, 2, 10, QLatin1Char('0')));
+        ASSERT_TRUE(photo(2).save(behind.back()));
+        if (i < 9)
+            named << QFileInfo(behind.back()).fileName();
+    }
+    named << Vqt::translate("ACN_Save:MoreLoading_MSG").arg(2);
+    const QString manyLeftOut = msgOf("ACN_Save:WithoutLoading_MSG", named.join("\n"));
+
+    struct Case {
+        const char* what;
+        // The status bar's Cancel before the save.
+        bool cancelLoad;
+        // Ctrl+Q first, which asks about the unsaved photographs and saves them.
+        bool quitFirst;
+        // Whether the save's wait is cancelled, the question answered Yes.
+        bool cancelWait;
+        // Photographs queued behind the held one.
+        QStringList behind;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        { "Ctrl+S", false, false, true, {}, { leftOut } },
+        { "Ctrl+Q, Yes", false, true, true, {}, { msgOf("ACN_Save:SaveChanges_MSG"), leftOut } },
+        { "status bar's Cancel, Ctrl+S", true, false, false, {}, {} },
+        { "Ctrl+S, many loading", false, false, true, behind, { manyLeftOut } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = path(QString("scan%1.v3d").arg(&c - cases));
+        auto window = start();
+        VDocument* doc = window->document();
+        // The pipeline's progress reaches the status bar, as in the program.
+        doc->workerThread()->setEventReceiver(window.get());
+        window->raise();
+        window->activateWindow();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), frame_test::windowTimeoutMs));
+        window->openImages({ arrived });
+        ASSERT_TRUE(waitFor([&] { return doc->imageList()->count() == 1; }));
+        // After the window, so that should a check fail the read ends before the window does.
+        pipeline_test::HeldFile held(heldPhoto, source);
+        ASSERT_TRUE(held.made());
+        window->openImages(QStringList { heldPhoto } + c.behind);
+        ASSERT_TRUE(waitFor([&] { return held.opened(); }));
+        EXPECT_EQ(doc->loadingImages(), QStringList { heldPhoto } + c.behind);
+
+        if (c.cancelLoad) {
+            auto* cancel = window->findChild<QPushButton*>("cancelButton");
+            ASSERT_TRUE(cancel);
+            ASSERT_TRUE(waitFor([&] { return cancel->isVisible(); }));
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            ASSERT_TRUE(waitFor([&] { return !doc->isLoadingImages(); }));
+        }
+        DialogScript script({});
+        if (c.quitFirst)
+            script.add(answerBox(QMessageBox::Yes));
+        script.add(typeFile(file));
+        if (c.cancelWait) {
+            script.add(answerBox(QMessageBox::Yes));
+            duringProgress(doc, [&] { clickCancel(window.get()); });
+        }
+        // Should the save wait for the read after all, the read is let go in the end.
+        const bool returned = pipeline_test::returnsWhileHeld(held,
+            [&] { QTest::keyClick(window.get(), c.quitFirst ? Qt::Key_Q : Qt::Key_S, Qt::ControlModifier); });
+        ASSERT_TRUE(returned) << "the save waited for the read";
+        EXPECT_EQ(script.texts(), c.texts);
+        EXPECT_EQ(script.unexpected(), 0);
+        EXPECT_EQ(window->projectFile(), file);
+        EXPECT_FALSE(doc->isLoadingImages());
+        EXPECT_FALSE(doc->isModified());
+        {
+            VDocument saved;
+            ASSERT_TRUE(saved.open(file));
+            ASSERT_EQ(saved.imageList()->count(), 1);
+            EXPECT_EQ(nameOf(saved.imageList()->at(0)), "arrived.png");
+        }
+
+        // The project is saved whole: Ctrl+Q asks nothing and ends the window, which does not
+        // wait for the read either.
+        if (!c.quitFirst) {
+            DialogScript none({});
+            QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+            EXPECT_EQ(none.shown(), 0);
+        }
+        EXPECT_FALSE(window->isVisible());
+        qint64 endMs = -1;
+        ASSERT_TRUE(pipeline_test::returnsWhileHeld(held, [&] {
+            QElapsedTimer timer;
+            timer.start();
+            window.reset();
+            endMs = timer.elapsed();
+        }));
+        EXPECT_LT(endMs, 1000) << "ms";
+        // The reads beside it, left behind too, end on their own.
+        EXPECT_TRUE(waitFor([] { return VWorkerThread::loadThreads() == 1; }))
+            << VWorkerThread::loadThreads() << " threads for one read";
+        ASSERT_TRUE(held.release());
+        EXPECT_TRUE(waitFor([] { return VWorkerThread::loadThreads() == 0; }));
+    }
+}
+
 // Opening a project leaves it unmodified, also once the image list has fitted the first image
 // to the work view: New straight after asks nothing. The user's own zoom still marks it.
 TEST_F(FileCommands, AnOpenedProjectIsUnmodifiedUntilTheUserChangesIt)

@@ -656,6 +656,49 @@ TEST_F(ProjectFile, CancelWhileASaveWaitsWritesNothingAndThePhotographsStillArri
     EXPECT_TRUE(doc.isModified());
 }
 
+// The pipeline's cancel while a save waits for photographs still loading ends their load, also
+// when a read does not return: the save goes on with the photographs that arrived and writes the
+// project whole, which leaves the document unmodified. The read is left behind, and what it reads
+// once it returns joins nothing.
+TEST_F(ProjectFile, CancelOfTheLoadWhileASaveWaitsSavesWhatArrived)
+{
+    VDocument doc;
+    doc.addImage(picture(40, 30, 7), QStringLiteral("arrived"));
+    HeldBatch batch(dir.path(), 6);
+    ASSERT_TRUE(batch.load(doc));
+    ASSERT_EQ(doc.loadingImages(), batch.files);
+
+    int waits = 0;
+    QObject::connect(&doc, &VDocument::progressMsg, [&](const QString& text) {
+        if (text == waitingText() && waits++ == 0)
+            doc.cancel();
+    });
+    bool saved = false;
+    ASSERT_TRUE(pipeline_test::returnsWhileHeld(*batch.held, [&] { saved = doc.save(path("p.v3d")); }))
+        << "the save waited for the read";
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(waits, 1);
+    EXPECT_FALSE(doc.progressCancelled());
+    EXPECT_EQ(namesOf(doc), std::vector<std::string> { "arrived" });
+    EXPECT_FALSE(doc.isLoadingImages());
+    EXPECT_TRUE(doc.loadingImages().isEmpty());
+    EXPECT_FALSE(doc.isModified());
+    // The reads beside it, left behind too, end on their own.
+    EXPECT_TRUE(pipeline_test::waitFor([] { return VWorkerThread::loadThreads() == 1; }))
+        << VWorkerThread::loadThreads() << " threads for one read";
+    {
+        VDocument reopened;
+        ASSERT_TRUE(reopened.open(path("p.v3d")));
+        EXPECT_EQ(namesOf(reopened), std::vector<std::string> { "arrived" });
+    }
+
+    ASSERT_TRUE(batch.held->release());
+    ASSERT_TRUE(pipeline_test::waitFor([] { return VWorkerThread::loadThreads() == 0; }));
+    ASSERT_TRUE(pipeline_test::awaitPasses(doc));
+    EXPECT_EQ(namesOf(doc), std::vector<std::string> { "arrived" });
+    EXPECT_FALSE(doc.isModified());
+}
+
 TEST_F(ProjectFile, FailedSaveKeepsTheOldFileAndTheModifiedFlag)
 {
     VDocument doc;

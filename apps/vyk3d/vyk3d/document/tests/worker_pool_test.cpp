@@ -285,7 +285,8 @@ bool announced(const EventLog& log, const QString& name)
 
 // A cancel while many files load and again while they calibrate, with several pool threads: the
 // document holds a leading part of the batch in queue order, one undo entry per image and an
-// empty queue, and the files queued again follow; the calibrated images are a leading part of the
+// empty queue, the read running at the cancel is not waited for, and the files queued again
+// follow; the calibrated images are a leading part of the
 // list; raising the target again calibrates the rest, every copy of a picture to the same record
 // whether it was calibrated before the cancel or after it. Each cancel comes while the test holds
 // work back, so it must cut something off, however fast the machine.
@@ -319,19 +320,26 @@ TEST(WorkerPool, CancelLeavesALeadingPartOfTheWork)
     ASSERT_TRUE(held.made());
 
     // The files before the held one arrive; the held one's load runs and so has not seen the
-    // cancel, which comes while it waits and the rest of the batch waits behind it.
+    // cancel, which comes while it waits and the rest of the batch waits behind it. The step ends
+    // without it: a read that may never return is left behind.
     doc->loadImages(files, QStringLiteral("objects"));
     ASSERT_TRUE(pipeline_test::waitFor([&] { return doc->imageList()->count() >= kHeldLoad; }, 120000));
     ASSERT_TRUE(pipeline_test::waitFor([&] { return held.opened(); }, 120000));
     EXPECT_EQ(doc->imageList()->count(), kHeldLoad);
     doc->cancel();
-    ASSERT_TRUE(held.release());
-    ASSERT_TRUE(pipeline_test::waitFor([&] { return log.count(VProgressEvent::End) == 1; }, 120000));
+    bool ended = false;
+    ASSERT_TRUE(pipeline_test::returnsWhileHeld(held, [&] {
+        ended = pipeline_test::waitFor([&] { return log.count(VProgressEvent::End) == 1; }, 120000);
+    })) << "the step waited for the held read";
+    ASSERT_TRUE(ended);
     // The step posted its results before its end: what is left to deliver is delivered.
+    vqt_test::settle();
+    ASSERT_TRUE(held.release());
+    ASSERT_TRUE(pipeline_test::waitFor([] { return VWorkerThread::loadThreads() == 0; }, 120000));
     vqt_test::settle();
 
     const int cut = doc->imageList()->count();
-    EXPECT_GT(cut, kHeldLoad);
+    EXPECT_EQ(cut, kHeldLoad);
     EXPECT_LT(cut, files.size()) << "the cancel stopped no load";
     for (int i = 0; i < cut; ++i) {
         Vyk3dApp::IImage* image = doc->imageList()->at(i);
@@ -343,7 +351,9 @@ TEST(WorkerPool, CancelLeavesALeadingPartOfTheWork)
     EXPECT_TRUE(queue->isEmpty());
     queue->unlock();
 
-    // The files the cancel left out, queued again, follow in order.
+    // The files the cancel left out, queued again, follow in order; the held one is a picture now.
+    ASSERT_TRUE(QFile::remove(files[kHeldLoad]));
+    ASSERT_TRUE(QFile::copy(b.photographs[kHeldLoad % b.photographs.size()], files[kHeldLoad]));
     doc->loadImages(files.mid(cut), QStringLiteral("objects"));
     const int loaded = files.size();
     ASSERT_TRUE(pipeline_test::waitFor([&] { return doc->imageList()->count() == loaded; }, 120000));
@@ -581,6 +591,62 @@ TEST(WorkerPool, TheDocumentEndsWithoutWaitingForAPhotographBeingRead)
             [&] { return VWorkerThread::loadThreads() == 0 && descriptorsOn(target) == 0; }, 120000));
         EXPECT_EQ(registry->liveObjectCount(), live);
     }
+}
+
+// The pipeline's cancel (the status bar's Cancel) while a photograph's read hangs ends the load
+// all the same: the files queued behind it are dropped, the read is left behind on its own
+// thread, and the photograph loaded before stays. Files queued next load while the read still
+// hangs; what it reads once it returns lands nowhere.
+TEST(WorkerPool, CancelEndsTheLoadOfAPhotographThatHangs)
+{
+    const QStringList pictures = smallPictures();
+    const QString dir = tempDir(QStringLiteral("worker_pool_cancel_held"));
+    const QString path = dir + QStringLiteral("/held.png");
+    QStringList behind;
+    for (int i = 0; i < 12; ++i) {
+        behind << dir + QStringLiteral("/behind%1.png").arg(i, 2, 10, QLatin1Char('0'));
+        QFile::remove(behind.back());
+        ASSERT_TRUE(QFile::copy(pictures[1], behind.back()));
+    }
+    auto doc = std::make_unique<VDocument>();
+    pipeline_test::HeldFile held(path, pictures[0]);
+    ASSERT_TRUE(held.made());
+    doc->loadImages({ pictures[0] }, QStringLiteral("objects"));
+    ASSERT_TRUE(pipeline_test::waitFor([&] { return doc->imageList()->count() == 1; }, 120000));
+    const QStringList files = QStringList { path } + behind;
+    doc->loadImages(files, QStringLiteral("objects"));
+    ASSERT_TRUE(pipeline_test::waitFor([&] { return held.opened(); }, 120000));
+    EXPECT_EQ(doc->loadingImages(), files);
+
+    doc->cancel();
+    bool ended = false;
+    ASSERT_TRUE(pipeline_test::returnsWhileHeld(held, [&] {
+        ended = pipeline_test::waitFor([&] { return !doc->isLoadingImages(); }, 30000);
+    })) << "the load waited for the read";
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(doc->loadingImages().isEmpty());
+    EXPECT_TRUE(VLocked(doc->lockLoadQueue())->isEmpty());
+    EXPECT_EQ(doc->imageList()->count(), 1);
+    EXPECT_TRUE(pipeline_test::waitFor([] { return VWorkerThread::loadThreads() == 1; }, 10000))
+        << VWorkerThread::loadThreads() << " threads for one read";
+
+    // The files dropped, queued again, arrive while the read still hangs.
+    doc->loadImages(behind, QStringLiteral("objects"));
+    ASSERT_TRUE(
+        pipeline_test::waitFor([&] { return doc->imageList()->count() == 1 + behind.size(); }, 120000));
+    EXPECT_EQ(VWorkerThread::loadThreads(), 1);
+
+    ASSERT_TRUE(held.release());
+    EXPECT_TRUE(pipeline_test::waitFor([] { return VWorkerThread::loadThreads() == 0; }, 120000));
+    ASSERT_TRUE(pipeline_test::awaitPasses(*doc));
+    QStringList present;
+    for (int i = 0; i < doc->imageList()->count(); ++i)
+        present << nameOf(doc->imageList()->at(i));
+    QStringList names { fileName(pictures[0]) };
+    for (const QString& file : behind)
+        names << fileName(file);
+    EXPECT_EQ(present, names);
+    EXPECT_FALSE(doc->isLoadingImages());
 }
 
 // A read that New leaves behind keeps one thread, its own, and nothing else of the load step: the
