@@ -7,6 +7,9 @@
 // and its choices as an input.
 #include "edit_sequences.h"
 
+#include "geometry/volume.h"
+#include "libvyk/mat4.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -14,6 +17,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -127,6 +132,57 @@ TEST(EditSequences, RecordedSequences)
         EXPECT_TRUE(outcome.settled && outcome.differences.empty()) << outcome.log << "differences:\n"
                                                                     << outcome.differences;
     }
+}
+
+// The second group placed and registered beside the active one, as the calibrate-all job aligns
+// it: the box the model is carved in takes its cameras in, so the results are a clean document's,
+// and a photograph's use for the shape switched off and on again gives the model back, on the
+// same grid.
+TEST(EditSequences, AGroupPlacedAndRegisteredGivesTheCleanResults)
+{
+    auto doc = edit_sequences::makeDocument();
+    doc->setStep(3);
+    ASSERT_TRUE(edit_sequences::settle(*doc));
+    {
+        VChangeBracket change(doc.get(), VChangeCalibration | VChangeGroups);
+        const auto second = doc->scene()->findGroup(QStringLiteral("second"));
+        ASSERT_TRUE(second);
+        VykMat4 placement;
+        vyk_mat4_identity(&placement);
+        vyk_mat4_rotate_z(&placement, 0.05);
+        placement.m[12] = 8;
+        placement.m[13] = -6;
+        dynamic_cast<Vcom::ITransform*>(second.get())->setMatrix(&placement);
+        second->setRegistered(true);
+    }
+    ASSERT_TRUE(edit_sequences::settle(*doc));
+    ASSERT_TRUE(doc->hasVoxel());
+    {
+        auto clean = edit_sequences::cleanCopy(*doc);
+        clean->setStep(3);
+        ASSERT_TRUE(edit_sequences::settle(*clean));
+        const edit_sequences::Differences differences = edit_sequences::compare(*doc, *clean, tolerances());
+        EXPECT_TRUE(differences.empty()) << differences.text();
+    }
+
+    // The voxels and where the grid stands.
+    const auto model = [](VDocument& d) {
+        std::pair<results_test::Voxels, std::vector<double>> out { results_test::voxelsOf(d), {} };
+        const auto voxel = d.voxelManager()->voxel();
+        if (const V3dVolume* v = voxel ? voxel->volume() : nullptr)
+            out.second = { v->centre.x, v->centre.y, v->centre.z, v->voxel_size.x, v->voxel_size.y,
+                v->voxel_size.z };
+        return out;
+    };
+    const auto before = model(*doc);
+    Vyk3dApp::IImage* image = doc->imageList()->at(0);
+    doc->setImageUse(image, VImageUse::Shape, false);
+    ASSERT_TRUE(edit_sequences::settle(*doc));
+    doc->setImageUse(image, VImageUse::Shape, true);
+    ASSERT_TRUE(edit_sequences::settle(*doc));
+    const auto after = model(*doc);
+    EXPECT_TRUE(after.first == before.first) << "the voxels";
+    EXPECT_EQ(after.second, before.second) << "the grid";
 }
 
 TEST(EditSequences, ManyFromTheEnvironment)
