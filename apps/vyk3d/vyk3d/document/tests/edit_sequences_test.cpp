@@ -25,14 +25,14 @@ namespace {
 constexpr int kEdits = 8;
 
 // The results of the clean document are built by the same code from the same data: the voxels,
-// the meshes, the collapse order, the atlas and the calibrations come out the same to the last
-// bit; the texture's channels may differ by a level where its pool's jobs sum in another order.
+// the meshes, the collapse order, the atlas, the texture and the calibrations come out the same to
+// the last bit (the texture sums its cameras in an order of their own, not the photographs').
 edit_sequences::Tolerances tolerances()
 {
     edit_sequences::Tolerances t;
     t.position = 1e-9;
     t.calibration = 1e-9;
-    t.texel = 1;
+    t.texel = 0;
     return t;
 }
 
@@ -106,7 +106,10 @@ TEST(EditSequences, InputFromTheEnvironment)
 // thirty edits the model was the clean document's bit for bit, yet its mesh collapsed in another
 // order. The scene box summed the cameras in the order the photographs stood in their groups, which
 // a removal and its undo change: the box, and so the model's grid and the mesh's vertices, moved in
-// their last bits, and the collapse order turns on those.
+// their last bits, and the collapse order turns on those. The second (settled first, and between
+// its edits): a photograph of the second group removed, the removal undone and that group made
+// active. The texture blended the cameras in the order the photographs stood in the group, which
+// put the one brought back last, and 215 of its channels came out a level apart.
 TEST(EditSequences, RecordedSequences)
 {
     const struct {
@@ -119,6 +122,7 @@ TEST(EditSequences, RecordedSequences)
             "0102040701010002011d100d57210000050301020104030602020f06040d000e000313050707020103023b201d781806"
             "1f360f0410050401070001030b000b010302090008010202050a00010112020104120002010108010105000600020404"
             "00040c060106080100040125340d45231503" },
+        { "a texture of the photographs' order", false, "100507120001070e0007" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
