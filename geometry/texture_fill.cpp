@@ -131,6 +131,37 @@ struct Camera {
     int width, height;
 };
 
+// Byte runs of the same length, as memcmp orders them; a missing run comes first.
+int compare_bytes(const void* a, const void* b, size_t bytes)
+{
+    if (!a || !b)
+        return (a != nullptr) - (b != nullptr);
+    return std::memcmp(a, b, bytes);
+}
+
+// The order the cameras are summed in, of their own: by their matrices (as bytes, a total order
+// also over values that are not numbers), then their size, photograph, weight and depth images.
+// Summed in it, every vertex and texel comes out the same to the last bit however the caller
+// lists the photographs; cameras that tie are alike in all they give, so their order changes no
+// sum.
+bool camera_before(const Camera& a, const Camera& b)
+{
+    if (const int c = compare_bytes(a.pixel, b.pixel, 16 * sizeof(double)))
+        return c < 0;
+    if (const int c = compare_bytes(a.view, b.view, 16 * sizeof(double)))
+        return c < 0;
+    if (const int c = compare_bytes(a.rotation, b.rotation, 9 * sizeof(double)))
+        return c < 0;
+    if (a.width != b.width || a.height != b.height)
+        return a.width != b.width ? a.width < b.width : a.height < b.height;
+    const size_t pixels = static_cast<size_t>(a.width) * a.height;
+    if (const int c = compare_bytes(a.photo, b.photo, 4 * pixels))
+        return c < 0;
+    if (const int c = compare_bytes(a.weight, b.weight, pixels))
+        return c < 0;
+    return compare_bytes(a.depth, b.depth, pixels * sizeof(float)) < 0;
+}
+
 struct FillShared;
 
 // Receives the summed samples of the texel rows y0 to y1 (4 doubles per texel, red, green, blue,
@@ -582,15 +613,28 @@ void v3d_mesh_sample_colours(int vertex_count, int triangle_count, const VykVec3
         image_count = 0;
 
     compute_normals(vertex_count, triangle_count, vertices, triangles, vertex_normals, triangle_normals);
-    // Every vertex sums its own photographs in order, whichever job it falls to.
+    std::vector<int> order;
+    try {
+        for (int j = 0; j < image_count; ++j)
+            if (four_bytes(photographs[j]))
+                order.push_back(j);
+    } catch (const std::bad_alloc&) {
+        std::fill(colours, colours + 4 * static_cast<size_t>(vertex_count), 0.0);
+        return;
+    }
+    const auto camera = [&](int j) {
+        return Camera { pixel_matrices[j].m, view_matrices[j].m, rotations[j].m, photographs[j]->pixels,
+            nullptr, nullptr, photographs[j]->width, photographs[j]->height };
+    };
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return camera_before(camera(a), camera(b)); });
+    // Every vertex sums its own photographs in the cameras' order, whichever job it falls to.
     const auto sample = [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             double* sum = colours + 4 * i;
             sum[0] = sum[1] = sum[2] = sum[3] = 0.0;
-            for (int j = 0; j < image_count; ++j)
-                if (four_bytes(photographs[j]))
-                    add_vertex_sample(photographs[j], pixel_matrices[j].m, view_matrices[j].m, rotations[j].m,
-                        vertices[i], vertex_normals[i], sum);
+            for (const int j : order)
+                add_vertex_sample(photographs[j], pixel_matrices[j].m, view_matrices[j].m, rotations[j].m,
+                    vertices[i], vertex_normals[i], sum);
         }
     };
     try {
@@ -645,6 +689,7 @@ int v3d_atlas_render_texture(int texcoord_count, int triangle_count, const VykVe
         s.cameras.push_back({ pixel_matrices[j].m, view_matrices[j].m, rotations[j].m, photo->pixels,
             depth_images[j], weight->pixels, photo->width, photo->height });
     }
+    std::sort(s.cameras.begin(), s.cameras.end(), camera_before);
     set_visibility(s, triangle_count, triangle_normals);
     const std::vector<std::vector<int>> bands
         = triangles_by_band(texcoord_count, triangle_count, texcoords, texcoord_triangles, s.height);

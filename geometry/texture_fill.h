@@ -24,7 +24,9 @@
 // texel rows) and the dilation (rows) run on the calling thread's parallel jobs (within a job, in
 // the job itself). Photographs, weight and depth images are only read, each pixel keeps the
 // nearest depth and each vertex and texel sums its samples in one fixed order, so the results do
-// not depend on the number of workers.
+// not depend on the number of workers. Nor on the order of the photographs: the vertex colours
+// and the texture fill sum the cameras in an order of their own (by their matrices, then their
+// pixels), so the same photographs listed in any order give the same bytes.
 #pragma once
 
 #include "libvyk/image.h"

@@ -613,6 +613,97 @@ TEST(TextureFillThreads, SameTextureOnOneProcessor)
         }
 }
 
+// The same photographs listed in other orders (as a removal and its undo, or another group order,
+// list them): the vertex colours and the texture are the same to the last bit. The square of 8 x 8
+// cells is seen by six cameras around it, all of one plain colour, so a texel's mean is a whole
+// number that sums in another order may leave just below and truncate one lower.
+TEST(TextureFillOrder, TheSameCamerasInAnyOrderGiveTheSameBytes)
+{
+    constexpr int cells = 8, side = 9, texels = 64, w = 160, h = 160, count = 6;
+    std::vector<VykVec3> vertices;
+    std::vector<VykVec2> texcoords;
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i) {
+            vertices.push_back({ 8.0 * i, 8.0 * j, 0 });
+            texcoords.push_back({ texels * i / double(cells), texels - texels * j / double(cells) });
+        }
+    std::vector<int> triangles;
+    for (int j = 0; j < cells; ++j)
+        for (int i = 0; i < cells; ++i) {
+            const int a = j * side + i, b = a + 1, c = a + side + 1, d = a + side;
+            triangles.insert(triangles.end(), { a, b, c, a, c, d });
+        }
+    const int nv = static_cast<int>(vertices.size()), nt = static_cast<int>(triangles.size() / 3);
+
+    std::vector<Camera> cameras;
+    std::vector<ImagePtr> photos, weights;
+    const std::vector<float> depth(size_t(w) * h, 1e20f);
+    for (int j = 0; j < count; ++j) {
+        const double t = 2 * M_PI * j / count;
+        ViewPtr view = look_at({ 32 + 45 * std::cos(t), 32 + 45 * std::sin(t), 90 + 5.0 * j }, { 32, 32, 0 },
+            { 0, 1, 0 }, 2 * std::atan(0.45));
+        cameras.push_back(camera_of(view.get(), w, h));
+        photos.push_back(new_image(VYK_PIXEL_BGRA32, w, h));
+        weights.push_back(new_image(VYK_PIXEL_GRAY8, w, h));
+        for (int k = 0; k < w * h; ++k) {
+            uint8_t* p = photos.back()->pixels + 4 * k;
+            p[0] = 201;
+            p[1] = 97;
+            p[2] = 43;
+            p[3] = 1;
+            weights.back()->pixels[k] = 1;
+        }
+    }
+    struct Made {
+        std::vector<double> colours;
+        ImagePtr texture;
+    };
+    const auto make = [&](const std::vector<int>& order, int supersampling) {
+        std::vector<const VykImage*> photo, weight;
+        std::vector<const float*> depths;
+        std::vector<VykMat4> pixel, view;
+        std::vector<VykMat3> rotation;
+        for (int j : order) {
+            photo.push_back(photos[j].get());
+            weight.push_back(weights[j].get());
+            depths.push_back(depth.data());
+            pixel.push_back(cameras[j].pixel);
+            view.push_back(cameras[j].view);
+            rotation.push_back(cameras[j].rotation);
+        }
+        Made made { std::vector<double>(4 * size_t(nv)), new_image(VYK_PIXEL_BGRA32, texels, texels) };
+        std::vector<VykVec3> vn(static_cast<size_t>(nv)), tn(static_cast<size_t>(nt));
+        v3d_mesh_sample_colours(nv, nt, vertices.data(), triangles.data(), made.colours.data(), vn.data(),
+            tn.data(), count, photo.data(), pixel.data(), view.data(), rotation.data());
+        EXPECT_EQ(v3d_atlas_render_texture(nv, nt, texcoords.data(), triangles.data(), vertices.data(),
+                      triangles.data(), made.colours.data(), vn.data(), tn.data(), count, photo.data(),
+                      pixel.data(), view.data(), rotation.data(), depths.data(), weight.data(),
+                      made.texture.get(), supersampling, nullptr),
+            1);
+        return made;
+    };
+    const std::vector<std::vector<int>> orders
+        = { { 0, 1, 2, 3, 4, 5 }, { 5, 4, 3, 2, 1, 0 }, { 2, 3, 4, 5, 0, 1 }, { 1, 0, 3, 2, 5, 4 } };
+    for (int supersampling : { 1, 2 }) {
+        SCOPED_TRACE(supersampling);
+        const Made first = make(orders[0], supersampling);
+        int painted = 0;
+        for (int k = 0; k < texels * texels; ++k)
+            painted += first.texture->pixels[4 * k + 3];
+        ASSERT_GT(painted, texels * texels / 2);
+        for (size_t o = 1; o < orders.size(); ++o) {
+            SCOPED_TRACE(o);
+            const Made other = make(orders[o], supersampling);
+            EXPECT_EQ(0, std::memcmp(first.colours.data(), other.colours.data(), first.colours.size() * 8))
+                << "the vertex colours";
+            int differ = 0;
+            for (int k = 0; k < 4 * texels * texels; ++k)
+                differ += first.texture->pixels[k] != other.texture->pixels[k];
+            EXPECT_EQ(differ, 0) << "channels of the texture";
+        }
+    }
+}
+
 TEST(TextureFillCancel, StopsBeforePainting)
 {
     FillScene scene;

@@ -229,10 +229,17 @@ bool VCalibrateAllRunner::run(Vyk3dApp::IScene* scene, VykProgress* progress)
 {
     if (!document_ || !job_)
         return false;
-    // The job writes refined cameras back and places and registers the groups: the steps reading
-    // either stop first, and what they made from the old ones is not taken.
-    VChangeBracket change(document_, VChangeCalibration | VChangeGroups);
-    return job_->run(scene, progress);
+    bool done = false;
+    {
+        // The job writes refined cameras back and places and registers the groups: the steps
+        // reading either stop first, and what they made from the old ones is not taken.
+        VChangeBracket change(document_, VChangeCalibration | VChangeGroups);
+        done = job_->run(scene, progress);
+    }
+    // Groups placed and registered anew move the scene box, which no group tells of.
+    if (auto* own = dynamic_cast<VScene*>(scene))
+        own->updateSceneSize();
+    return done;
 }
 
 int VCalibrateAllRunner::result()

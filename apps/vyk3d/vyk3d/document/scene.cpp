@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -65,8 +66,6 @@ QString vdoc_group_name(Vyk3dApp::IImageGroup* group)
 struct VScene::Data {
     int groupCount = 0;
     Vyk3dApp::IImageGroup* active = nullptr;
-    VykVec3 centre = { 0, 0, 0 };
-    VykVec3 size = { 1000, 1000, 1000 };
     QString defaultName = defaultGroupName();
     Vcom::Signal<Vyk3dApp::IImageGroup*> groupAdded;
     Vcom::Signal<Vyk3dApp::IImageGroup*> groupRemoved;
@@ -292,74 +291,82 @@ Vcom::Ref<Vyk3dApp::IImageGroup> VScene::groupAt(int index)
 
 VykVec3 VScene::center()
 {
-    return d_->centre;
+    VykVec3 centre, size;
+    box(&centre, &size);
+    return centre;
 }
 
 VykVec3 VScene::size()
 {
-    return d_->size;
+    VykVec3 centre, size;
+    box(&centre, &size);
+    return size;
 }
 
 double VScene::viewScale()
 {
-    return vyk_vec3_length(&d_->size);
+    const VykVec3 s = size();
+    return vyk_vec3_length(&s);
+}
+
+void VScene::box(VykVec3* centre, VykVec3* size)
+{
+    // Measured at every read: a box kept between reads goes stale whenever its inputs change by a
+    // path that does not measure again (a group placed and registered, a group removed, a change
+    // undone), and the model carved in it with it.
+    Vcom::CLocker guard(static_cast<Vcom::ILock*>(this));
+    *centre = { 0, 0, 0 };
+    *size = { 1000, 1000, 1000 };
+    const QList<Vyk3dApp::IImageGroup*> list = groups();
+    std::vector<VykMat4> poses;
+    for (Vyk3dApp::IImageGroup* group : list) {
+        for (Vyk3dApp::IImage* image : group->images()) {
+            if (!image->isCalibrated() || !isRegistered(image) || !image->useForVoxel())
+                continue;
+            VykMat4 pose;
+            vyk_mat4_identity(&pose);
+            {
+                VLocked calib(image->calib());
+                calib->pose(&pose);
+            }
+            poses.push_back(pose);
+        }
+    }
+    // The box is the cameras', not their order's: in an order of their own, the sums of the
+    // focus point come out the same to the last bit however the photographs were arranged
+    // (and the voxel model carved in the box with them). Ordered by their bytes, a total order
+    // also over values that are not numbers, which a comparison of the values is not.
+    std::sort(poses.begin(), poses.end(),
+        [](const VykMat4& a, const VykMat4& b) { return std::memcmp(a.m, b.m, sizeof a.m) < 0; });
+    VykVec3 p = { 0, 0, 0 };
+    if (VykFocusPoint* focus = vyk_focuspoint_new()) {
+        for (const VykMat4& pose : poses)
+            vyk_focuspoint_add_camera(focus, &pose);
+        vyk_focuspoint_compute(focus, &p);
+        vyk_focuspoint_free(focus);
+    }
+    if (poses.size() < 2)
+        return;
+    std::vector<VykVec3> points = { p };
+    for (Vyk3dApp::IImageGroup* group : list) {
+        if (!isRegistered(group))
+            continue;
+        // Also the frustums the 3-D view draws, at the distance of the focus point.
+        group->computeFrustums(p);
+        VykVec3 lo, hi;
+        if (group->frustumBounds(&lo, &hi)) {
+            points.push_back(lo);
+            points.push_back(hi);
+        }
+    }
+    VykVec3 lo, hi;
+    vyk_vec3_bounds(&lo, &hi, static_cast<int>(points.size()), points.data());
+    *centre = { (lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2 };
+    *size = { hi.x - lo.x, hi.y - lo.y, hi.z - lo.z };
 }
 
 void VScene::updateSceneSize()
 {
-    {
-        Vcom::CLocker guard(static_cast<Vcom::ILock*>(this));
-        VykFocusPoint* focus = vyk_focuspoint_new();
-        const QList<Vyk3dApp::IImageGroup*> list = groups();
-        std::vector<VykMat4> poses;
-        for (Vyk3dApp::IImageGroup* group : list) {
-            for (Vyk3dApp::IImage* image : group->images()) {
-                if (!image->isCalibrated() || !isRegistered(image) || !image->useForVoxel())
-                    continue;
-                VykMat4 pose;
-                vyk_mat4_identity(&pose);
-                {
-                    VLocked calib(image->calib());
-                    calib->pose(&pose);
-                }
-                poses.push_back(pose);
-            }
-        }
-        // The box is the cameras', not their order's: in an order of their own, the sums of the
-        // focus point come out the same to the last bit however the photographs were arranged
-        // (and the voxel model carved in the box with them).
-        std::sort(poses.begin(), poses.end(), [](const VykMat4& a, const VykMat4& b) {
-            return std::lexicographical_compare(a.m, a.m + 16, b.m, b.m + 16);
-        });
-        const int cameras = static_cast<int>(poses.size());
-        for (const VykMat4& pose : poses) {
-            if (focus)
-                vyk_focuspoint_add_camera(focus, &pose);
-        }
-        d_->centre = { 0, 0, 0 };
-        d_->size = { 1000, 1000, 1000 };
-        VykVec3 p = { 0, 0, 0 };
-        if (focus)
-            vyk_focuspoint_compute(focus, &p);
-        if (cameras > 1) {
-            std::vector<VykVec3> points = { p };
-            for (Vyk3dApp::IImageGroup* group : list) {
-                if (!isRegistered(group))
-                    continue;
-                group->computeFrustums(p);
-                VykVec3 lo, hi;
-                if (group->frustumBounds(&lo, &hi)) {
-                    points.push_back(lo);
-                    points.push_back(hi);
-                }
-            }
-            VykVec3 lo, hi;
-            vyk_vec3_bounds(&lo, &hi, static_cast<int>(points.size()), points.data());
-            d_->centre = { (lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2 };
-            d_->size = { hi.x - lo.x, hi.y - lo.y, hi.z - lo.z };
-        }
-        vyk_focuspoint_free(focus);
-    }
     emit viewScaleChanged(viewScale());
 }
 
@@ -393,8 +400,6 @@ void VScene::clear()
 {
     Vcom::CLocker guard(static_cast<Vcom::ILock*>(this));
     d_->defaultName = defaultGroupName();
-    d_->centre = { 0, 0, 0 };
-    d_->size = { 1000, 1000, 1000 };
     if (d_->active) {
         d_->active = nullptr;
         d_->activeChanged.emitSignal(nullptr);

@@ -3,12 +3,14 @@
 // The scene keeps the active group (the world frame, and the group of newly opened photographs),
 // refuses two groups of one name, hands out the colours of new groups, measures the scene box from
 // the calibrated cameras of the registered groups, and gathers the change signals of all groups
-// into scene signals for the document.
+// into scene signals for the document. The box is measured whenever it is read, so it is always
+// the one today's cameras and groups give; updateSceneSize only tells the 3-D view.
 //
 // Ownership: created by class ID (CLSID_VScene); it holds a reference on each group through the
 // tree. findGroup and groupAt hand out a reference (a Vcom::Ref); activeGroup lends its pointer.
 // Threads: every operation on the children or the record runs under the component lock; relayed
-// signals arrive and are emitted on the thread that changed the image.
+// signals arrive and are emitted on the thread that changed the image. The box is read under the
+// component lock and each camera's calibration lock, also by the worker's voxel step.
 #pragma once
 
 #include "apps/vyk3d/vyk3d/document/image_group.h"
@@ -70,6 +72,10 @@ public:
     int groupCount();
     // The group at that place in child order, or empty.
     Vcom::Ref<Vyk3dApp::IImageGroup> groupAt(int index);
+    // The scene box: about the point the used cameras look at, wide enough for their frustums at
+    // its distance; centre (0, 0, 0) and size (1000, 1000, 1000) with fewer than two cameras. box
+    // gives both of one measurement.
+    void box(VykVec3* centre, VykVec3* size);
     VykVec3 center();
     VykVec3 size();
     // The length of the size vector.
@@ -99,6 +105,7 @@ public:
     virtual void onGroupColorChanged(Vyk3dApp::IImageGroup* group);
 
 public slots:
+    // Emits viewScaleChanged with the box as it stands.
     void updateSceneSize();
 
 signals:

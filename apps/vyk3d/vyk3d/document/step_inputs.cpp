@@ -116,7 +116,8 @@ void addGroups(VInputHash& h, VScene* scene)
             h.addDoubles(values, 7);
         }
     }
-    const VykVec3 centre = scene->center(), size = scene->size();
+    VykVec3 centre, size;
+    scene->box(&centre, &size);
     VykVec3 lo {}, hi {};
     scene->clipBox(&lo, &hi);
     const double box[12]

@@ -615,8 +615,10 @@ void VWorker::buildVoxel()
     {
         VVoxelHullBuilder builder;
         builder.setGridSize(n, n, n);
-        builder.setCentre(scene->center());
-        builder.setSize(scene->size());
+        VykVec3 centre, size;
+        scene->box(&centre, &size);
+        builder.setCentre(centre);
+        builder.setSize(size);
         builder.setGridLimit(gridLimit);
         const int code = builder.build(static_cast<Vyk3dApp::IScene*>(scene), &volume, progress);
         if (code == VHULL_NO_MEMORY) {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 #include <cmath>
 #include <map>
 #include <string>
@@ -225,7 +227,11 @@ TEST(CalibrateAll, SetUpsSharingThreeMarkersAreAlignedToTheActiveGroup)
         VCalibrateAllRunner* runner = doc.calibrateAllRunner();
         ASSERT_EQ(runner, doc.calibrateAllRunner());
         const size_t mark = doc.workerThread()->changeBitsLog().size();
+        QSignalSpy scale(doc.scene(), &VScene::viewScaleChanged);
         EXPECT_EQ(runner->run(doc.scene(), nullptr), c.aligned);
+        // The 3-D view is told of the box the groups give as the job placed them.
+        ASSERT_FALSE(scale.isEmpty());
+        EXPECT_EQ(scale.last().at(0).toDouble(), doc.scene()->viewScale());
         EXPECT_EQ(runner->result(), c.aligned ? VCalibrateAllJob::Succeeded : VCalibrateAllJob::NotAligned);
         // The job runs inside a bracket of the calibrations and the groups it changes.
         const auto& bits = doc.workerThread()->changeBitsLog();

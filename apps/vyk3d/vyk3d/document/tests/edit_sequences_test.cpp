@@ -7,6 +7,9 @@
 // and its choices as an input.
 #include "edit_sequences.h"
 
+#include "geometry/volume.h"
+#include "libvyk/mat4.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -14,20 +17,22 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace {
 
 constexpr int kEdits = 8;
 
 // The results of the clean document are built by the same code from the same data: the voxels,
-// the meshes, the collapse order, the atlas and the calibrations come out the same to the last
-// bit; the texture's channels may differ by a level where its pool's jobs sum in another order.
+// the meshes, the collapse order, the atlas, the texture and the calibrations come out the same to
+// the last bit (the texture sums its cameras in an order of their own, not the photographs').
 edit_sequences::Tolerances tolerances()
 {
     edit_sequences::Tolerances t;
     t.position = 1e-9;
     t.calibration = 1e-9;
-    t.texel = 1;
+    t.texel = 0;
     return t;
 }
 
@@ -101,7 +106,10 @@ TEST(EditSequences, InputFromTheEnvironment)
 // thirty edits the model was the clean document's bit for bit, yet its mesh collapsed in another
 // order. The scene box summed the cameras in the order the photographs stood in their groups, which
 // a removal and its undo change: the box, and so the model's grid and the mesh's vertices, moved in
-// their last bits, and the collapse order turns on those.
+// their last bits, and the collapse order turns on those. The second (settled first, and between
+// its edits): a photograph of the second group removed, the removal undone and that group made
+// active. The texture blended the cameras in the order the photographs stood in the group, which
+// put the one brought back last, and 215 of its channels came out a level apart.
 TEST(EditSequences, RecordedSequences)
 {
     const struct {
@@ -114,6 +122,7 @@ TEST(EditSequences, RecordedSequences)
             "0102040701010002011d100d57210000050301020104030602020f06040d000e000313050707020103023b201d781806"
             "1f360f0410050401070001030b000b010302090008010202050a00010112020104120002010108010105000600020404"
             "00040c060106080100040125340d45231503" },
+        { "a texture of the photographs' order", false, "100507120001070e0007" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,6 +136,57 @@ TEST(EditSequences, RecordedSequences)
         EXPECT_TRUE(outcome.settled && outcome.differences.empty()) << outcome.log << "differences:\n"
                                                                     << outcome.differences;
     }
+}
+
+// The second group placed and registered beside the active one, as the calibrate-all job aligns
+// it: the box the model is carved in takes its cameras in, so the results are a clean document's,
+// and a photograph's use for the shape switched off and on again gives the model back, on the
+// same grid.
+TEST(EditSequences, AGroupPlacedAndRegisteredGivesTheCleanResults)
+{
+    auto doc = edit_sequences::makeDocument();
+    doc->setStep(3);
+    ASSERT_TRUE(edit_sequences::settle(*doc));
+    {
+        VChangeBracket change(doc.get(), VChangeCalibration | VChangeGroups);
+        const auto second = doc->scene()->findGroup(QStringLiteral("second"));
+        ASSERT_TRUE(second);
+        VykMat4 placement;
+        vyk_mat4_identity(&placement);
+        vyk_mat4_rotate_z(&placement, 0.05);
+        placement.m[12] = 8;
+        placement.m[13] = -6;
+        dynamic_cast<Vcom::ITransform*>(second.get())->setMatrix(&placement);
+        second->setRegistered(true);
+    }
+    ASSERT_TRUE(edit_sequences::settle(*doc));
+    ASSERT_TRUE(doc->hasVoxel());
+    {
+        auto clean = edit_sequences::cleanCopy(*doc);
+        clean->setStep(3);
+        ASSERT_TRUE(edit_sequences::settle(*clean));
+        const edit_sequences::Differences differences = edit_sequences::compare(*doc, *clean, tolerances());
+        EXPECT_TRUE(differences.empty()) << differences.text();
+    }
+
+    // The voxels and where the grid stands.
+    const auto model = [](VDocument& d) {
+        std::pair<results_test::Voxels, std::vector<double>> out { results_test::voxelsOf(d), {} };
+        const auto voxel = d.voxelManager()->voxel();
+        if (const V3dVolume* v = voxel ? voxel->volume() : nullptr)
+            out.second = { v->centre.x, v->centre.y, v->centre.z, v->voxel_size.x, v->voxel_size.y,
+                v->voxel_size.z };
+        return out;
+    };
+    const auto before = model(*doc);
+    Vyk3dApp::IImage* image = doc->imageList()->at(0);
+    doc->setImageUse(image, VImageUse::Shape, false);
+    ASSERT_TRUE(edit_sequences::settle(*doc));
+    doc->setImageUse(image, VImageUse::Shape, true);
+    ASSERT_TRUE(edit_sequences::settle(*doc));
+    const auto after = model(*doc);
+    EXPECT_TRUE(after.first == before.first) << "the voxels";
+    EXPECT_EQ(after.second, before.second) << "the grid";
 }
 
 TEST(EditSequences, ManyFromTheEnvironment)

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -261,6 +262,92 @@ TEST_F(Scene, SceneBoxFromARingOfCameras)
             EXPECT_LE(std::fabs(c.y - centre.y), size.y / 2 + 1e-6);
             EXPECT_LE(std::fabs(c.z - centre.z), size.z / 2 + 1e-6);
         }
+    }
+}
+
+// The box is today's cameras' and groups', whatever changed them: after each change it is, to the
+// last bit, the box of a scene built afresh in the state the change leads to.
+TEST_F(Scene, TheSceneBoxFollowsEveryChangeOfTheGroups)
+{
+    VykMat4 placed, moved;
+    vyk_mat4_identity(&placed);
+    vyk_mat4_rotate_z(&placed, 0.4);
+    placed.m[12] = 30;
+    placed.m[13] = -12;
+    moved = placed;
+    moved.m[14] = 55;
+    // Group a and, behind it in child order, group b, each a ring of cameras about its own target.
+    struct State {
+        bool withA = true;
+        bool bRegistered = false;
+        VykMat4 bPlace;
+    };
+    const auto build = [](SceneFixture& f, const State& state) {
+        if (state.withA) {
+            Vyk3dApp::IImageGroup* a = f.add("a");
+            for (int i = 0; i < 6; ++i) {
+                const double t = 2 * kPi * i / 6;
+                f.camera(a, { 400 * std::cos(t), 400 * std::sin(t), 60 }, { 0, 0, 20 });
+            }
+        }
+        Vyk3dApp::IImageGroup* b = f.add("b");
+        b->setRegistered(state.bRegistered);
+        setLocal(b, state.bPlace);
+        for (int i = 0; i < 5; ++i) {
+            const double t = 2 * kPi * i / 5 + 0.3;
+            f.camera(b, { 90 + 250 * std::cos(t), 250 * std::sin(t), 150 }, { 90, 0, 0 });
+        }
+        return b;
+    };
+    State identity;
+    vyk_mat4_identity(&identity.bPlace);
+    State registered = identity;
+    registered.bRegistered = true;
+    registered.bPlace = placed;
+    State movedState = registered;
+    movedState.bPlace = moved;
+    State bAlone = identity;
+    bAlone.withA = false;
+    bAlone.bRegistered = true;
+    const struct {
+        const char* change;
+        State before, after;
+        std::function<void(SceneFixture&, Vyk3dApp::IImageGroup*)> run;
+    } cases[] = {
+        // As the calibrate-all job aligns a group to the active one.
+        { "a group placed and registered", identity, registered,
+            [&](SceneFixture&, Vyk3dApp::IImageGroup* b) {
+                setLocal(b, placed);
+                b->setRegistered(true);
+            } },
+        { "a registered group moved", registered, movedState,
+            [&](SceneFixture&, Vyk3dApp::IImageGroup* b) { setLocal(b, moved); } },
+        { "a group no longer registered", registered, identity,
+            [&](SceneFixture&, Vyk3dApp::IImageGroup* b) {
+                b->setRegistered(false);
+                setLocal(b, identity.bPlace);
+            } },
+        // The next group becomes the active one, registered, in the identity.
+        { "the active group removed", registered, bAlone,
+            [](SceneFixture& f, Vyk3dApp::IImageGroup*) { f.scene->removeGroup(f.groups.front()); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        SceneFixture edited, fresh;
+        Vyk3dApp::IImageGroup* b = build(edited, c.before);
+        const VykVec3 centre = edited.scene->center();
+        c.run(edited, b);
+        build(fresh, c.after);
+        const VykVec3 editedCentre = edited.scene->center(), editedSize = edited.scene->size();
+        const VykVec3 freshCentre = fresh.scene->center(), freshSize = fresh.scene->size();
+        const double a[6]
+            = { editedCentre.x, editedCentre.y, editedCentre.z, editedSize.x, editedSize.y, editedSize.z };
+        const double e[6]
+            = { freshCentre.x, freshCentre.y, freshCentre.z, freshSize.x, freshSize.y, freshSize.z };
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(a[k], e[k]) << "component " << k;
+        EXPECT_NE(vyk_vec3_distance(&centre, &freshCentre), 0) << "the change moves the box";
+        EXPECT_EQ(edited.scene->viewScale(), vyk_vec3_length(&freshSize));
     }
 }
 

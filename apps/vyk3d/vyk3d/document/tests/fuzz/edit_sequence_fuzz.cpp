@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::fprintf(stderr, "edit_sequence_fuzz: no scratch folder\n");
         std::abort();
     }
-    edit_sequences::Tolerances tolerances;
-    tolerances.texel = 1;
+    // The defaults: every result the clean document's to the last bit, the texture's too.
+    const edit_sequences::Tolerances tolerances;
     edit_sequences::Choices choices(data, size);
     const edit_sequences::Outcome outcome
         = edit_sequences::run(choices, kMaxEdits, scratch.path(), tolerances);
