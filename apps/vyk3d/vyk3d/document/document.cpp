@@ -778,8 +778,16 @@ void VDocument::clearVoxel()
     {
         VChangeBracket change(this, vStepMakes(4));
         // voxel() hands out a reference.
-        if (const auto model = d_->voxelManager->voxel())
-            addCommand(new VCmdRemoveVoxel(d_->voxelManager.get(), dynamic_cast<VVoxel*>(model.get())));
+        if (const auto model = d_->voxelManager->voxel()) {
+            // Inside an undo or redo a removal of its own would join the history after it and throw
+            // away what there is to redo: the model goes without one, and the commands that hold
+            // it put it back or take it out as before. (Outside, the removal goes before the
+            // command of the change that clears the model, and back with its undo.)
+            if (d_->undoing > 0)
+                d_->voxelManager->removeVoxel(model.get());
+            else
+                addCommand(new VCmdRemoveVoxel(d_->voxelManager.get(), dynamic_cast<VVoxel*>(model.get())));
+        }
     }
     clearProgMesh();
 }

@@ -606,6 +606,34 @@ TEST(DocumentEditing, AModelAfterAnotherCommandOrWithStepsToRedoStandsAlone)
     doc.clear();
 }
 
+// A change whose undo tells of itself through a signal that clears the model (a calibration put
+// back that the model was not made from, say).
+struct ClearsTheModelOnUndo : QtCommand {
+    explicit ClearsTheModelOnUndo(VDocument* doc)
+        : QtCommand(QStringLiteral("change"))
+        , doc(doc)
+    {
+    }
+    void undo() override { doc->clearVoxel(); }
+    VDocument* doc;
+};
+
+// A model cleared inside an undo goes without a step of its own, which would join the history
+// after the undo and throw away what there is to redo.
+TEST(DocumentEditing, AModelClearedInsideAnUndoLeavesTheRedo)
+{
+    VDocument doc;
+    ImageRef image;
+    addCurrentImage(doc, image.get());
+    buildModel(doc);
+    doc.addCommand(new ClearsTheModelOnUndo(&doc));
+    doc.undo();
+    EXPECT_EQ(modelOf(doc), nullptr);
+    EXPECT_TRUE(doc.canRedo());
+    EXPECT_EQ(doc.undoStack()->redoDescription(), QStringLiteral("change"));
+    doc.clear();
+}
+
 // What the walk compares: the listed images in order with their mask bytes, the step and whether
 // a voxel model is held.
 struct State {
