@@ -5,9 +5,10 @@
 # vyk_tests(PREFIX <prefix> LIBS <targets...>)
 #   One GoogleTest executable <prefix>_tests of every tests/*_test.cpp of the calling folder, each
 #   case its own ctest entry.
-# vyk_fuzz_target(NAME <name> SOURCE <files...> CORPUS <dir> LIBS <targets...>)
+# vyk_fuzz_target(NAME <name> SOURCE <files...> CORPUS <dir> LIBS <targets...> [WHOLE])
 #   With VYK_FUZZ a libFuzzer executable; otherwise, with VYK_TESTS, a test that runs the target
-#   over every file of its seed corpus, and nothing at all without either.
+#   over every file of its seed corpus (and over prefixes of each file, but with WHOLE), and nothing
+#   at all without either.
 # vyk_benchmark(NAME <name> SOURCE <file> LIBS <targets...>)
 #   A Google Benchmark executable.
 #
@@ -177,7 +178,7 @@ endfunction()
 
 # The driver that runs a fuzz target over its corpus is compiled once for all of them.
 function(vyk_fuzz_target)
-  cmake_parse_arguments(A "" "NAME;CORPUS" "SOURCE;LIBS" ${ARGN})
+  cmake_parse_arguments(A "WHOLE" "NAME;CORPUS" "SOURCE;LIBS" ${ARGN})
   set(target fuzz_${A_NAME})
   if(NOT VYK_FUZZ AND NOT VYK_TESTS)
     return()
@@ -191,7 +192,11 @@ function(vyk_fuzz_target)
     endif()
     add_executable(${target} ${A_SOURCE})
     target_link_libraries(${target} PRIVATE vyk_fuzz_driver)
-    add_test(NAME ${target} COMMAND ${target} ${A_CORPUS})
+    if(A_WHOLE)
+      add_test(NAME ${target} COMMAND ${target} --whole ${A_CORPUS})
+    else()
+      add_test(NAME ${target} COMMAND ${target} ${A_CORPUS})
+    endif()
   endif()
   target_link_libraries(${target} PRIVATE ${A_LIBS})
 endfunction()

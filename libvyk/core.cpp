@@ -23,6 +23,10 @@ VykModuleState module_state {};
 VykMutex* global_lock; // recursive
 VykPtrArray* pool_registry; // every pool made by vyk_pool_new_once, in order of creation
 VykHashTable* job_table; // calling thread's id -> its VykThreadPool
+// The pools of threads that have ended, for the next threads that submit: a program whose
+// submitting threads come and go (a worker thread per document) keeps as many pools as it has such
+// threads at one time, rather than one per thread it ever ran. Under the global lock.
+std::vector<VykThreadPool*>* spare_pools;
 
 // The first bring-up is serialised, so threads racing to a first use wait for one complete core.
 // The initialising thread itself passes straight through: the creation of the job table uses pools,
@@ -49,17 +53,47 @@ void cleanup_hook()
     vyk_cleanup();
 }
 
+// Set on a thread that got a pool; its end hands the pool to the spares. A pool still running jobs
+// its thread left behind is handed on as it is: its next owner's submits wait for free workers.
+struct PoolHandBack {
+    bool armed = false;
+    ~PoolHandBack();
+};
+thread_local PoolHandBack pool_hand_back;
+
+PoolHandBack::~PoolHandBack()
+{
+    if (!armed || core_flag.load(std::memory_order_acquire) == 0)
+        return;
+    const unsigned id = vyk_thread_current_id();
+    vyk_mutex_lock(global_lock);
+    if (job_table && spare_pools) {
+        if (auto* pool = static_cast<VykThreadPool*>(vyk_hash_lookup(job_table, id))) {
+            vyk_hash_remove(job_table, id);
+            spare_pools->push_back(pool);
+        }
+    }
+    vyk_mutex_unlock(global_lock);
+}
+
 VykThreadPool* own_thread_pool(bool create)
 {
     const unsigned id = vyk_thread_current_id();
     vyk_mutex_lock(global_lock);
     auto* pool = static_cast<VykThreadPool*>(vyk_hash_lookup(job_table, id));
     if (!pool && create && job_table) {
-        pool = vyk_threadpool_new(0, 0);
-        vyk_trace(
-            "creating threadpool for thread 0x%X: 0x%" PRIXPTR "\n", id, reinterpret_cast<uintptr_t>(pool));
-        if (pool)
+        if (spare_pools && !spare_pools->empty()) {
+            pool = spare_pools->back();
+            spare_pools->pop_back();
+        } else {
+            pool = vyk_threadpool_new(0, 0);
+            vyk_trace("creating threadpool for thread 0x%X: 0x%" PRIXPTR "\n", id,
+                reinterpret_cast<uintptr_t>(pool));
+        }
+        if (pool) {
             vyk_hash_insert(job_table, id, pool);
+            pool_hand_back.armed = true;
+        }
     }
     vyk_mutex_unlock(global_lock);
     return pool;
@@ -118,6 +152,7 @@ int vyk_base_init(void)
     vyk_atexit(vyk_base_cleanup);
     global_lock = vyk_mutex_new(1);
     pool_registry = vyk_ptrarray_new_plain(100);
+    spare_pools = new std::vector<VykThreadPool*>;
     // Last: the table's header and entries come from pools, whose creation uses the lock and the
     // registry.
     job_table = vyk_hash_new();
@@ -134,9 +169,13 @@ void vyk_base_cleanup(void)
     vyk_mutex_lock(lock);
     VykHashTable* table = job_table;
     job_table = nullptr;
+    std::vector<VykThreadPool*>* spares = spare_pools;
+    spare_pools = nullptr;
     vyk_mutex_unlock(lock);
     if (table) {
         std::vector<VykThreadPool*> pools;
+        if (spares)
+            pools = *spares;
         vyk_hash_foreach(table, collect_pool, &pools);
         for (VykThreadPool* pool : pools) {
             vyk_trace("freeing threadpool 0x%" PRIXPTR "\n", reinterpret_cast<uintptr_t>(pool));
@@ -144,6 +183,7 @@ void vyk_base_cleanup(void)
         }
         vyk_hash_free(table);
     }
+    delete spares;
 
     vyk_mutex_lock(lock);
     if (pool_registry) {

@@ -57,7 +57,9 @@ void vyk_pool_new_once(VykPool** slot, unsigned atom_size, unsigned block_size);
 
 // Runs the job on the calling thread's own thread pool (one worker per processor); blocks while
 // all its workers are busy. On one processor, and when called from a job (on any pool's worker
-// thread), the job has run in the caller when the call returns.
+// thread), the job has run in the caller when the call returns. A pool outlives its thread: the
+// next thread to submit without a pool of its own takes it over, so threads that come and go
+// leave no workers behind.
 void vyk_parallel_submit(VykJobFunc job, void* argument);
 // Waits until every job the calling thread submitted has finished.
 void vyk_parallel_wait(void);

@@ -1,6 +1,7 @@
 #include "libvyk/core.h"
 
 #include "libvyk/pool.h"
+#include "libvyk/sysinfo.h"
 #include "libvyk/thread.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +9,11 @@
 #include <atomic>
 #include <bit>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <latch>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -231,6 +235,67 @@ TEST(CoreTest, JobsMaySubmitJobsOfTheirOwn)
     vyk_parallel_wait();
     EXPECT_EQ(n.outer_ok.load(), 8);
     EXPECT_EQ(n.inner_elsewhere.load(), 0);
+}
+
+// The threads of the process.
+int thread_count()
+{
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        ++n;
+    }
+    return n;
+}
+
+struct WorkerIds {
+    std::mutex mutex;
+    std::set<std::thread::id> ids;
+};
+
+int note_worker(void* argument)
+{
+    auto* workers = static_cast<WorkerIds*>(argument);
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+    std::lock_guard lock(workers->mutex);
+    workers->ids.insert(std::this_thread::get_id());
+    return 0;
+}
+
+// A program that makes a thread per task (the document's worker) submits from ever new threads;
+// their pools must not pile up, nor may two threads alive at once share one.
+TEST(CoreTest, PoolsOfEndedThreadsServeTheNextOnes)
+{
+    if (vyk_cpu_count() < 2)
+        GTEST_SKIP() << "one processor: jobs run in the caller, no pool has threads";
+    std::thread([] { run_jobs(200); }).join();
+    const int before = thread_count();
+    for (int t = 0; t < 20; ++t)
+        std::thread([] { run_jobs(200); }).join();
+    // A thread's end takes a moment to show in the task list.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (thread_count() > before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_LE(thread_count(), before);
+
+    // One takes the spare pool, the other makes its own.
+    WorkerIds first, second;
+    std::latch started(2), finished(2);
+    auto submit = [&](WorkerIds* workers) {
+        started.arrive_and_wait();
+        for (int i = 0; i < 64; ++i)
+            vyk_parallel_submit(note_worker, workers);
+        vyk_parallel_wait();
+        // Alive until the other is done too: an ended thread's pool may serve the other.
+        finished.arrive_and_wait();
+    };
+    std::thread a(submit, &first), b(submit, &second);
+    a.join();
+    b.join();
+    EXPECT_FALSE(first.ids.empty());
+    EXPECT_FALSE(second.ids.empty());
+    for (const std::thread::id& id : first.ids)
+        EXPECT_EQ(second.ids.count(id), 0u);
 }
 
 TEST(CoreTest, ClockAndByteOrder)

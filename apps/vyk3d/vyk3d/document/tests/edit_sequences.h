@@ -49,8 +49,9 @@
 
 namespace edit_sequences {
 
-// Where the choices come from: a seeded sequence, or the bytes of an input (one a choice; 0 once
-// they are used up).
+// Where the choices come from: a seeded sequence, or the bytes of an input (one a choice). Past
+// the end of an input the choices come from a sequence seeded by the input's bytes, so that a short
+// input still makes varied edits and pauses; no further edit begins there.
 class Choices
 {
 public:
@@ -63,6 +64,10 @@ public:
         : bytes_(data)
         , size_(size)
     {
+        // FNV-1a: an input and its prefixes continue differently.
+        state_ = 0xcbf29ce484222325u;
+        for (size_t i = 0; i < size; ++i)
+            state_ = (state_ ^ data[i]) * 0x100000001b3u;
     }
     // 0 to n - 1.
     int pick(int n)
@@ -74,13 +79,13 @@ public:
             return 0;
         }
         uint64_t v = 0;
-        if (random_) {
+        if (random_ || at_ >= size_) {
             // splitmix64: the same sequence on every platform and library.
             uint64_t z = (state_ += 0x9e3779b97f4a7c15u);
             z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
             z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
             v = z ^ (z >> 31);
-        } else if (at_ < size_) {
+        } else {
             v = bytes_[at_++];
         }
         const int choice = int(v % uint64_t(n));
@@ -89,7 +94,8 @@ public:
     }
     bool used() const { return !random_ && at_ >= size_; }
     // The choices made so far as an input of the fuzz target: one byte each, so that a seeded
-    // sequence replays from its bytes (VYK_EDIT_INPUT), also once the generator changed.
+    // sequence, or an input with the choices made past its end, replays from its bytes
+    // (VYK_EDIT_INPUT), also once the generator changed.
     const std::string& made() const { return made_; }
 
 private:
@@ -270,6 +276,16 @@ inline bool settle(VDocument& doc, int rounds = 40)
 
 // ---- The edits -------------------------------------------------------------------------------
 
+// The kinds of edit, for the counts of a run: the choices of Editor::step that make one edit are
+// one kind, and Undo and Redo are two.
+constexpr int kKinds = 18;
+constexpr const char* kKindNames[kKinds] = { "use for", "settings", "vertices", "adjust", "stroke",
+    "mask operation", "add point", "remove point", "drag point", "manual switch", "recalibrate",
+    "active group", "add photograph", "remove photograph", "work step", "undo", "redo", "save and reopen" };
+// The kind of each choice of Editor::step; the undo choice is the redo kind when it redoes.
+constexpr int kKindOfChoice[20] = { 0, 0, 1, 1, 2, 3, 4, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 17 };
+using KindCounts = std::array<int, kKinds>;
+
 class Editor
 {
 public:
@@ -283,12 +299,18 @@ public:
     // The edits made so far, one a line, as they can be read back.
     const std::string& log() const { return log_; }
     int count() const { return count_; }
+    // Per kind: the edits drawn, and those made (one that finds nothing to work on, such as a
+    // removal from too few photographs, is drawn only).
+    const KindCounts& kindsDrawn() const { return drawn_; }
+    const KindCounts& kindsMade() const { return made_; }
 
     // One edit drawn from the choices, then the worker runs for a short time.
     void step()
     {
         ++count_;
-        switch (c_.pick(20)) {
+        const int choice = c_.pick(20);
+        const size_t logged = log_.size();
+        switch (choice) {
         case 0:
         case 1:
             useFor();
@@ -344,6 +366,9 @@ public:
             saveAndReopen();
             break;
         }
+        const int kind = kKindOfChoice[choice] + (choice == 18 && redid_ ? 1 : 0);
+        ++drawn_[size_t(kind)];
+        made_[size_t(kind)] += log_.size() > logged;
         // Mostly short, so that edits meet steps at work and results on their way; now and then
         // until the pipeline has settled, so that edits also meet the results they change.
         const int pauses[] = { 0, 0, 10, 40, 150, 400, 1000, -1 };
@@ -660,6 +685,7 @@ private:
     {
         const int n = 1 + c_.pick(3);
         const bool redo = c_.pick(3) == 0;
+        redid_ = redo;
         note("%s %d", redo ? "redo" : "undo", n);
         for (int k = 0; k < n; ++k) {
             if (redo)
@@ -685,6 +711,9 @@ private:
     std::string log_;
     int count_ = 0;
     int added_ = 0;
+    bool redid_ = false;
+    KindCounts drawn_ {};
+    KindCounts made_ {};
 };
 
 // ---- The clean document ------------------------------------------------------------------------
@@ -1055,6 +1084,8 @@ struct Outcome {
     std::string choices;
     // Photographs the calibrate step calibrated, at the end.
     int calibrated = 0;
+    KindCounts kindsDrawn {};
+    KindCounts kindsMade {};
 };
 
 // Makes the project, makes `edits` edits drawn from the choices (fewer when a fuzz input runs
@@ -1075,6 +1106,8 @@ inline Outcome run(Choices& choices, int edits, const QString& scratch, const To
     for (int k = 0; k < edits && !choices.used(); ++k)
         editor.step();
     outcome.edits = editor.count();
+    outcome.kindsDrawn = editor.kindsDrawn();
+    outcome.kindsMade = editor.kindsMade();
     doc->setStep(3);
     doc->workerThread()->setTarget(kLastPipelineStep);
     outcome.log = editor.log();

@@ -17,6 +17,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -74,6 +76,57 @@ TEST(EditSequences, FixedSeeds)
     // The fixture and the edits mostly reach a texture: a change that stops them short would
     // leave most results uncompared.
     EXPECT_GE(textured, 2);
+}
+
+// An input's bytes are its choices, each taken modulo the choice's count; past its end the choices
+// are drawn from the input, varied and the same on every run, and its made choices replay it.
+TEST(EditSequences, ChoicesOfAnInput)
+{
+    const struct {
+        std::vector<uint8_t> bytes;
+        std::vector<int> counts;
+        std::vector<int> picked;
+    } cases[] = {
+        { { 3, 1, 7 }, { 20, 2, 8 }, { 3, 1, 7 } },
+        { { 23, 5, 255 }, { 20, 2, 8 }, { 3, 1, 7 } },
+        // A choice of one way takes its byte too.
+        { { 9, 4 }, { 1, 8 }, { 0, 4 } },
+    };
+    for (const auto& c : cases) {
+        edit_sequences::Choices choices(c.bytes.data(), c.bytes.size());
+        for (size_t k = 0; k < c.counts.size(); ++k)
+            EXPECT_EQ(choices.pick(c.counts[k]), c.picked[k]) << k;
+        EXPECT_TRUE(choices.used());
+    }
+
+    // One byte: an edit, then its choices and its pause from past the end.
+    const uint8_t one[] = { 17 };
+    edit_sequences::Choices a(one, 1), b(one, 1);
+    EXPECT_EQ(a.pick(20), 17);
+    EXPECT_EQ(b.pick(20), 17);
+    std::vector<int> drawn;
+    for (int k = 0; k < 64; ++k) {
+        drawn.push_back(a.pick(8));
+        EXPECT_EQ(b.pick(8), drawn.back()) << k;
+    }
+    EXPECT_GE(std::set<int>(drawn.begin(), drawn.end()).size(), 6u);
+    const std::string made = a.made();
+    ASSERT_EQ(made.size(), 65u);
+    edit_sequences::Choices replay(reinterpret_cast<const uint8_t*>(made.data()), made.size());
+    EXPECT_EQ(replay.pick(20), 17);
+    for (int k = 0; k < 64; ++k)
+        EXPECT_EQ(replay.pick(8), drawn[size_t(k)]) << k;
+    EXPECT_TRUE(replay.used());
+    EXPECT_EQ(replay.made(), made);
+    // Another input goes on otherwise past its end.
+    const uint8_t other[] = { 17, 0 };
+    edit_sequences::Choices c(other, 2);
+    c.pick(20);
+    c.pick(8);
+    std::vector<int> drawnOther;
+    for (int k = 0; k < 63; ++k)
+        drawnOther.push_back(c.pick(8));
+    EXPECT_NE(drawnOther, std::vector<int>(drawn.begin() + 1, drawn.end()));
 }
 
 // Replays an input of the fuzz target (a file, or its bytes in hexadecimal) given in

@@ -7,6 +7,11 @@
 //   VYK_IMAGE_SEED_DIR=apps/vyk3d/vyk3d/document/tests/fuzz/corpus_image
 //   build/sanitize/apps/vyk3d/vyk3d/document/tests/doc_tests --gtest_also_run_disabled_tests
 //   --gtest_filter='FuzzSeeds.*'
+// The seeds of the edit sequences' target (fuzz/corpus_edits) likewise, when the edits change:
+//   VYK_EDIT_SEED_DIR=apps/vyk3d/vyk3d/document/tests/fuzz/corpus_edits
+//   build/sanitize/apps/vyk3d/vyk3d/document/tests/doc_tests --gtest_also_run_disabled_tests
+//   --gtest_filter='FuzzSeeds.DISABLED_EditSequences'
+#include "edit_sequences.h"
 #include "pipeline_test_support.h"
 
 #include "apps/vyk3d/vyk3d/document/calib.h"
@@ -20,10 +25,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -145,6 +153,109 @@ TEST(FuzzSeeds, DISABLED_ProjectWithPointsPlacedByHand)
         reinterpret_cast<const char*>(vyk_memstream_get_data(stream)), vyk_memstream_get_size(stream));
     std::printf("record_manual_points.bin: %lld bytes\n", static_cast<long long>(record.size()));
     vyk_memstream_free(stream);
+}
+
+// One edit of a seed: its choice of Editor::step, the first choices it makes (the rest are drawn
+// from the input, as past the end of any input) and the pause after it (an index of its table, or
+// -1 drawn).
+struct SeedEdit {
+    int choice;
+    std::vector<int> first = {};
+    int pause = -1;
+};
+
+// The seeds of the edit sequences' target: every kind of edit alone (Undo and Redo after edits
+// they take back) and sequences that mix them. Each is written as the choices the sequence made
+// (Choices::made), so that it replays the same edits whatever the drawing past an input's end
+// becomes; each edit is added to the sequence made so far, so that it meets the state the edits
+// before left.
+TEST(FuzzSeeds, DISABLED_EditSequences)
+{
+    const char* folder = std::getenv("VYK_EDIT_SEED_DIR");
+    if (!folder || !*folder)
+        GTEST_SKIP() << "VYK_EDIT_SEED_DIR not set";
+    const QDir dir(QString::fromUtf8(folder));
+    ASSERT_TRUE(dir.exists());
+    // Editor::step's choices; undo {0, 1} takes back one edit, {0, 0} redoes one.
+    constexpr int UseFor = 0, Settings = 2, Vertices = 4, Adjust = 5, Stroke = 6, MaskOperation = 8,
+                  AddPoint = 9, RemovePoint = 10, DragPoint = 11, ManualSwitch = 12, Recalibrate = 13,
+                  ActiveGroup = 14, AddPhotograph = 15, RemovePhotograph = 16, WorkStep = 17, UndoRedo = 18,
+                  SaveAndReopen = 19;
+    const std::vector<int> undoOne { 0, 1 }, redoOne { 0, 0 }, undoTwo { 1, 1 };
+    const struct {
+        const char* name;
+        std::vector<SeedEdit> edits;
+    } seeds[] = {
+        { "use_for", { { UseFor } } },
+        { "settings", { { Settings } } },
+        { "vertices", { { Vertices } } },
+        { "adjust", { { Adjust } } },
+        { "stroke", { { Stroke } } },
+        { "mask_operation", { { MaskOperation } } },
+        { "add_point", { { AddPoint } } },
+        { "remove_point", { { RemovePoint } } },
+        { "drag_point", { { DragPoint } } },
+        { "manual_switch", { { ManualSwitch } } },
+        { "recalibrate", { { Recalibrate } } },
+        // To the second group: the project starts in the first.
+        { "active_group", { { ActiveGroup, { 0 } } } },
+        { "add_photograph", { { AddPhotograph } } },
+        { "remove_photograph", { { RemovePhotograph } } },
+        { "work_step", { { WorkStep } } },
+        { "undo", { { Stroke }, { UndoRedo, undoOne } } },
+        { "redo", { { MaskOperation }, { UndoRedo, undoOne }, { UndoRedo, redoOne } } },
+        { "save_and_reopen", { { SaveAndReopen } } },
+        { "mix_points",
+            { { AddPoint }, { DragPoint }, { RemovePoint }, { Recalibrate }, { UndoRedo, undoTwo },
+                { UndoRedo, redoOne }, { WorkStep }, { DragPoint } } },
+        { "mix_photographs",
+            { { AddPhotograph }, { RemovePhotograph }, { UndoRedo, undoOne }, { ActiveGroup, { 0 } },
+                { UseFor }, { AddPhotograph }, { SaveAndReopen }, { RemovePhotograph } } },
+        { "mix_masks",
+            { { Stroke }, { MaskOperation }, { Adjust }, { UndoRedo, undoOne }, { UndoRedo, redoOne },
+                { Stroke }, { Vertices }, { Settings } } },
+        { "mix_settings",
+            { { Settings }, { WorkStep }, { Settings }, { ManualSwitch }, { SaveAndReopen },
+                { UndoRedo, undoOne }, { Vertices }, { ActiveGroup, { 0 } } } },
+    };
+    QTemporaryDir scratch(
+        QDir(qEnvironmentVariable("TEST_TMPDIR", QDir::tempPath())).filePath("edit-seeds-XXXXXX"));
+    edit_sequences::Tolerances tolerances;
+    tolerances.texel = 1;
+    auto runInput = [&](const std::string& input) {
+        edit_sequences::Choices choices(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+        return edit_sequences::run(choices, 1000, scratch.path(), tolerances);
+    };
+    for (const auto& seed : seeds) {
+        SCOPED_TRACE(seed.name);
+        std::string made;
+        for (const SeedEdit& edit : seed.edits) {
+            std::string input = made;
+            input += char(edit.choice);
+            for (int c : edit.first)
+                input += char(c);
+            made = runInput(input).choices;
+            // The pause is the edit's last choice.
+            if (edit.pause >= 0)
+                made.back() = char(edit.pause);
+        }
+        // The seed replays as made, and makes every edit planned.
+        const edit_sequences::Outcome outcome = runInput(made);
+        EXPECT_TRUE(outcome.settled && outcome.differences.empty()) << outcome.log << outcome.differences;
+        EXPECT_EQ(outcome.choices, made);
+        EXPECT_EQ(outcome.edits, int(seed.edits.size())) << outcome.log;
+        for (const SeedEdit& edit : seed.edits) {
+            const int kind = edit_sequences::kKindOfChoice[edit.choice]
+                + (edit.choice == UndoRedo && edit.first == redoOne ? 1 : 0);
+            EXPECT_GT(outcome.kindsMade[size_t(kind)], 0) << edit_sequences::kKindNames[kind] << "\n"
+                                                          << outcome.log;
+        }
+        QFile file(dir.filePath(QString::fromLatin1(seed.name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(made.data(), qint64(made.size()));
+        std::printf(
+            "%s: %zu choices, %d edits\n%s", seed.name, made.size(), outcome.edits, outcome.log.c_str());
+    }
 }
 
 } // namespace
