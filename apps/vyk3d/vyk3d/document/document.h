@@ -173,8 +173,9 @@ public:
     // order of the steps, and the pipeline builds it again; a result that came without a record
     // (from a file, a copy, the calibrate-all job) is taken as made from the data as it stands.
     // It runs as the outermost change bracket, undo or redo, or read bracket ends, after results
-    // were applied, before a save and when the worker finds a result made from other data; while
-    // one of those is open it waits for its end. Dropping a result does not mark the project
+    // were applied, before open and load return, before a save or an export reads the results, and
+    // when the worker finds a result made from other data; while one of those is open it waits for
+    // its end. Dropping a result does not mark the project
     // modified: results are made from the project, not part of what the user made.
     void checkResults();
 

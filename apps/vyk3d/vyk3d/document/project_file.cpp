@@ -283,20 +283,28 @@ bool VDocument::loadProjectFile(const QString& fileName, VProjectLoadResult* res
     VForegroundOperation operation(this);
     // Declared before the brackets: what is left of the file goes after they end.
     PendingProject pending;
-    // The progress processes events: results of the pipeline wait until the project is in.
-    VReadBracket reading(this);
-    const bool ok = readProjectFile(fileName, &pending, why);
-    // A file that did not read whole leaves the document as it was, modified flag included, and
-    // the pipeline too: the running step goes on and the results on their way stay.
-    if (ok) {
-        VChangeBracket change(this, replace ? VChangeAll | VChangeProject : VChangeAll);
-        if (replace)
-            clear();
-        applyProject(&pending);
-        emit meshChanged();
-        emit changed();
-        setModified(false);
+    bool ok = false;
+    {
+        // The progress processes events: results of the pipeline wait until the project is in.
+        VReadBracket reading(this);
+        ok = readProjectFile(fileName, &pending, why);
+        // A file that did not read whole leaves the document as it was, modified flag included,
+        // and the pipeline too: the running step goes on and the results on their way stay.
+        if (ok) {
+            VChangeBracket change(this, replace ? VChangeAll | VChangeProject : VChangeAll);
+            if (replace)
+                clear();
+            applyProject(&pending);
+            emit meshChanged();
+            emit changed();
+            setModified(false);
+        }
     }
+    // The change ended inside the read, whose end leaves its check to the event loop: the caller
+    // would meet results of other data (of another project, or carved without the ground plane
+    // the project got) until then.
+    if (ok)
+        checkResults();
     return ok;
 }
 

@@ -256,8 +256,17 @@ uint64_t vdoc_step_inputs(VDocument* document, const VProcessingSettings& settin
 
 uint64_t vdoc_calib_inputs(VDocument* document, const VProcessingSettings& settings, Vyk3dApp::IImage* image)
 {
+    if (!document || !image)
+        return 0;
+    VLocked calib(image->calib());
+    return vdoc_calib_inputs(document, settings, image, calib.get());
+}
+
+uint64_t vdoc_calib_inputs(
+    VDocument* document, const VProcessingSettings& settings, Vyk3dApp::IImage* image, VCalib* calib)
+{
     const VPipelineStep* s = vPipelineStep(3);
-    if (!document || !image || !s)
+    if (!document || !image || !calib || !s)
         return 0;
     VInputHash h;
     h.add(uint64_t(kStep) + 3);
@@ -268,7 +277,6 @@ uint64_t vdoc_calib_inputs(VDocument* document, const VProcessingSettings& setti
     h.addDoubles(values, 7);
     h.add(image->width());
     h.add(image->height());
-    VLocked calib(image->calib());
     if (calib->isManual()) {
         // The points placed by hand, in their order, with the pattern ellipse stored at each.
         h.add(uint64_t(kManual));
@@ -278,7 +286,6 @@ uint64_t vdoc_calib_inputs(VDocument* document, const VProcessingSettings& setti
             h.addBytes(ellipses->data, size_t(ellipses->count) * sizeof(VykEllipse));
         return h.value();
     }
-    calib.unlock();
     h.add(uint64_t(kAutomatic));
     h.add(image->contentHash(s->planes));
     return h.value();

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class VCalib;
 class VDocument;
 class VProcessingSettings;
 
@@ -69,3 +70,8 @@ uint64_t vdoc_step_inputs(VDocument* document, const VProcessingSettings& settin
 // The fingerprint of what the calibrate step reads of one image: its pixels, or the points placed
 // by hand; the default intrinsics and the calibration settings.
 uint64_t vdoc_calib_inputs(VDocument* document, const VProcessingSettings& settings, Vyk3dApp::IImage* image);
+// The same while the caller holds the image's calibration lock (calib, as image->calib() locked
+// it): what the caller copies of the calibration under that lock is what the fingerprint takes.
+// The pixel store is taken under it, after the calibration, as every reader of both takes them.
+uint64_t vdoc_calib_inputs(
+    VDocument* document, const VProcessingSettings& settings, Vyk3dApp::IImage* image, VCalib* calib);

@@ -561,6 +561,8 @@ void VWorker::calibrate()
             job->batch = &batch;
             job->image = todo[next++];
             {
+                // The points and their fingerprint under one lock: a change between the two would
+                // stamp the points copied with the fingerprint of others.
                 VLocked calib(job->image->calib());
                 job->manual = calib->isManual();
                 if (job->manual) {
@@ -571,8 +573,8 @@ void VWorker::calibrate()
                         job->features.assign(
                             static_cast<VykEllipse*>(a->data), static_cast<VykEllipse*>(a->data) + a->count);
                 }
+                job->inputs = vdoc_calib_inputs(document, stepSettings_, job->image, calib.get());
             }
-            job->inputs = vdoc_calib_inputs(document, stepSettings_, job->image);
             job->width = job->image->width();
             job->height = job->image->height();
             job->intrinsics = document->defaultIntrinsics();

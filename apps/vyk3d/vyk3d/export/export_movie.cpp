@@ -356,6 +356,9 @@ void VExportMovieData::prepareScene()
     if (!document_)
         return;
     prepared_ = true;
+    // No model, mesh or texture made from other data than today's reaches the frames; once the
+    // read begins, nothing is checked until it ends.
+    document_->checkResults();
     // The frames only read the document: a running step goes on, and its results (which would
     // replace the mesh and texture borrowed here) wait until releaseScene.
     document_->beginRead();
@@ -561,6 +564,9 @@ void VExportMovieData::setEnabled(bool on)
 
 void VExportMovieData::doExport()
 {
+    // The views take the cameras of today's calibrations only.
+    if (VDocument* document = this->document())
+        document->checkResults();
     fillViews();
     QWidget* parent = window_ ? window_->windowWidget() : nullptr;
     const QString caption = action_ ? action_->text().remove(QLatin1Char('&')) : QString();

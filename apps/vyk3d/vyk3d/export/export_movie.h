@@ -7,10 +7,11 @@
 // frames are numbered without a gap, frameCount() counts only the photographs that give one, and
 // the export names the ones it left out to the user.
 //
-// The export command (doExport) fills the views from the image list, asks for the output name,
-// then runs prepareScene, begin, the frames, end (also after a refused frame, so writers release
-// their files) and releaseScene, and tells the user when it failed or had no frame to make, and
-// which photographs it left out.
+// The export command (doExport) checks the document's results (VDocument::checkResults), fills
+// the views from the image list, asks for the output name, then runs prepareScene (which checks
+// them again before it borrows the scene), begin, the frames, end (also after a refused frame, so
+// writers release their files) and releaseScene, and tells the user when it failed or had no frame
+// to make, and which photographs it left out.
 //
 // Ownership: the export owns its view cameras and the images it makes; the scene (mesh, texture)
 // is the document's, borrowed between prepareScene and releaseScene, during which the document is

@@ -585,6 +585,9 @@ void VFileCommands::exportGeneric3d(VExport3dData* data)
     VfkDocument* scene = vfk_document_new();
     bool ok = scene != nullptr;
     {
+        // As a save: no result made from other data than today's reaches the file, where it would
+        // pass for the project's model.
+        d->document->checkResults();
         VReadBracket bracket(d->document);
         if (ok && hooks.buildScene)
             ok = hooks.buildScene(data, d->document, scene);

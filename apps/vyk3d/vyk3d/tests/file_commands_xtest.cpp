@@ -6,7 +6,9 @@
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/image_load_queue.h"
 #include "apps/vyk3d/vyk3d/document/mask_op.h"
+#include "apps/vyk3d/vyk3d/document/mesh_holder.h"
 #include "apps/vyk3d/vyk3d/document/paint.h"
+#include "apps/vyk3d/vyk3d/document/step_inputs.h"
 #include "apps/vyk3d/vyk3d/document/tests/held_file.h"
 #include "apps/vyk3d/vyk3d/document/tests/held_images.h"
 #include "apps/vyk3d/vyk3d/document/worker_thread.h"
@@ -17,6 +19,7 @@
 #include "component/name.h"
 #include "dialog_script.h"
 #include "frame_test_support.h"
+#include "geometry/mesh.h"
 #include "libvqt/vqtcore/file_stream.h"
 #include "libvqt/vqtcore/image_interfaces.h"
 #include "libvqt/vqtcore/key_translator.h"
@@ -823,7 +826,8 @@ TEST_F(FileCommands, CancelStopsTheNumberedSeriesAfterTheImagesWritten)
     {
         DialogScript script({ typeFile(base, filters[2]) });
         // The second report comes as the second image begins.
-        duringProgress(doc, [&] { clickCancel(window.get()); }, 2);
+        duringProgress(
+            doc, [&] { clickCancel(window.get()); }, 2);
         window->saveImages();
         EXPECT_EQ(script.shown(), 1);
     }
@@ -1161,9 +1165,9 @@ TEST_F(FileCommands, SaveAndSaveAsAreEnabledByThePhotographsAlike)
     QAction* newProject = fileMenuEntry(window.get(), "ACN_New:MIT");
     ASSERT_TRUE(save && saveAs && newProject);
     auto both = [&](bool on) {
-        return save->isEnabled() == on && saveAs->isEnabled() == on
-            ? ::testing::AssertionSuccess()
-            : ::testing::AssertionFailure() << "Save " << save->isEnabled() << ", Save As " << saveAs->isEnabled();
+        return save->isEnabled() == on && saveAs->isEnabled() == on ? ::testing::AssertionSuccess()
+                                                                    : ::testing::AssertionFailure()
+                << "Save " << save->isEnabled() << ", Save As " << saveAs->isEnabled();
     };
     EXPECT_TRUE(both(false)) << "at start";
     // Ctrl+S on the empty project writes nothing and asks for nothing.
@@ -1235,7 +1239,8 @@ TEST_F(FileCommands, RecentFilesNewestFirstAtMostFivePickedByTheirNumber)
         EXPECT_TRUE(entries[i]->shortcut().isEmpty()) << i;
     }
     QTest::keyClick(menu, Qt::Key_3);
-    EXPECT_TRUE(waitFor([&] { return window->projectFile() == files[3]; })) << window->projectFile().toStdString();
+    EXPECT_TRUE(waitFor([&] { return window->projectFile() == files[3]; }))
+        << window->projectFile().toStdString();
     EXPECT_EQ(window->recentFiles().first(), files[3]);
 }
 
@@ -1940,6 +1945,36 @@ TEST_F(FileCommands, SceneExportWritesOnlyWhatItWasAskedTo)
     }
     EXPECT_EQ(content(), "old");
     EXPECT_EQ(QDir(dir_).entryList(QDir::Files), QStringList({ "model.vyk" }));
+}
+
+// The scene export meets no result made from other data than the document's: it checks them first,
+// as a save does.
+TEST_F(FileCommands, SceneExportReadsNoResultOfOtherData)
+{
+    auto window = start();
+    VDocument* doc = window->document();
+    doc->cancel();
+    {
+        VLocked holder(doc->lockMesh());
+        holder->setProgMesh(v3d_mesh_new(4, 0, 4), nullptr);
+        VResultStamp stamp = holder->stamp(5);
+        stamp.inputs = 1; // no data of the document gives it
+        holder->setStamp(5, stamp);
+    }
+    window->fileHooks() = VFileHooks();
+    VFileHooks& hooks = window->fileHooks();
+    int built = 0;
+    hooks.buildScene = [&](VExport3dData*, VDocument* read, VfkDocument*) {
+        ++built;
+        EXPECT_FALSE(read->hasProgMesh());
+        return true;
+    };
+    hooks.writeScene = [](VExport3dData*, VfkDocument*, VykStream*) { return true; };
+    {
+        DialogScript script({ typeFile(path("model.vyk")) });
+        window->exportGeneric3d(reinterpret_cast<VExport3dData*>(window.get()));
+    }
+    EXPECT_EQ(built, 1);
 }
 
 TEST_F(FileCommands, TheFileMenuReachesTheCommands)

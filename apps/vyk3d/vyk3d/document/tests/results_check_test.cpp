@@ -15,6 +15,7 @@
 #include "apps/vyk3d/vyk3d/document/step_inputs.h"
 #include "apps/vyk3d/vyk3d/document/voxel.h"
 #include "apps/vyk3d/vyk3d/document/voxel_manager.h"
+#include "apps/vyk3d/vyk3d/document/worker_results.h"
 
 #include "calibration/calib_record.h"
 #include "geometry/mesh.h"
@@ -72,6 +73,69 @@ void expectResultsOfTodaysData(VDocument& doc)
     }
 }
 
+// A widget that forgets the document's entries moves the active group without any bracket.
+void moveGroupWithoutABracket(VDocument& d)
+{
+    auto* transform = dynamic_cast<Vcom::ITransform*>(d.scene()->activeGroup());
+    VykMat4 m;
+    transform->getMatrix(&m);
+    m.m[12] += 0.25;
+    transform->setMatrix(&m);
+}
+
+// A voxel tool that forgets them empties the upper half of the model in place.
+void carveModelWithoutABracket(VDocument& d)
+{
+    const auto model = d.voxelManager()->voxel();
+    auto* voxel = dynamic_cast<VVoxel*>(model.get());
+    V3dVolume* volume = v3d_volume_convert(voxel->volume(), V3D_STORAGE_RAW);
+    for (int z = volume->nz / 2; z < volume->nz; ++z)
+        for (int y = 0; y < volume->ny; ++y)
+            for (int x = 0; x < volume->nx; ++x)
+                v3d_volume_set_voxel(volume, x, y, z, 0);
+    voxel->setVolume(volume);
+}
+
+QString scratchFile(const char* name)
+{
+    return QDir(qEnvironmentVariable("TEST_TMPDIR", QDir::tempPath())).filePath(name);
+}
+
+// Saves the textured ball carved without any plane to withoutPlane; then, when withPlane is given,
+// the ball carved again with the ground plane an open gives a project to withPlane. Returns the
+// voxels of the first.
+Voxels saveBalls(const QString& withoutPlane, const QString& withPlane = QString())
+{
+    auto doc = texturedBall();
+    auto* group = dynamic_cast<VImageGroup*>(doc->scene()->activeGroup());
+    EXPECT_TRUE(group);
+    if (!group)
+        return {};
+    {
+        VChangeBracket change(doc.get(), VChangeGroups);
+        while (group->planeCount() > 0) {
+            VPlane* plane = group->planeAt(0);
+            group->removePlane(plane);
+            delete plane;
+        }
+    }
+    EXPECT_TRUE(runToEnd(*doc));
+    EXPECT_TRUE(doc->save(withoutPlane));
+    const Voxels saved = voxelsOf(*doc);
+    if (withPlane.isEmpty())
+        return saved;
+    {
+        VChangeBracket change(doc.get(), VChangeGroups);
+        VPlane ground;
+        ground.setPoint({ 0, 0, 0, 0 });
+        ground.setNormal({ 0, 0, -1 });
+        group->addPlane(ground);
+    }
+    EXPECT_TRUE(runToEnd(*doc));
+    EXPECT_TRUE(doc->save(withPlane));
+    return saved;
+}
+
 // A resolution changed in the preferences is outside the undo history. Undo then takes back the
 // model built for it together with the removal of the old one, which comes back: it is of other
 // settings and goes, the model of today's settings is built again, and so is the mesh of the model
@@ -126,25 +190,9 @@ TEST(ResultsCheck, RemovingATexturePhotographMakesTheTextureAgain)
 // was carved without it and goes.
 TEST(ResultsCheck, AModelReadWithoutTheGroundPlaneItIsOpenedWithGoes)
 {
-    const QString path = QDir(qEnvironmentVariable("TEST_TMPDIR", QDir::tempPath())).filePath("noplane.vyk");
-    Voxels saved;
-    {
-        auto doc = texturedBall();
-        ASSERT_TRUE(runToEnd(*doc));
-        auto* group = dynamic_cast<VImageGroup*>(doc->scene()->activeGroup());
-        ASSERT_TRUE(group);
-        {
-            VChangeBracket change(doc.get(), VChangeGroups);
-            while (group->planeCount() > 0) {
-                VPlane* plane = group->planeAt(0);
-                group->removePlane(plane);
-                delete plane;
-            }
-        }
-        ASSERT_TRUE(runToEnd(*doc));
-        saved = voxelsOf(*doc);
-        ASSERT_TRUE(doc->save(path));
-    }
+    const QString path = scratchFile("noplane.vyk");
+    const Voxels saved = saveBalls(path);
+    ASSERT_FALSE(saved.bits.empty());
     VDocument doc;
     doc.cancel(); // nothing is built again: what the file gave is what is seen
     ASSERT_TRUE(doc.open(path));
@@ -157,6 +205,132 @@ TEST(ResultsCheck, AModelReadWithoutTheGroundPlaneItIsOpenedWithGoes)
     expectResultsOfTodaysData(doc);
 }
 
+// The entries that bring results into the document or take them out of it check them before they
+// return: no result made from other data than the document's is there for their caller to meet,
+// nor in the file a save writes. The pipeline builds nothing meanwhile, and no event is delivered
+// between the entry and the look, so only the entry's own check can have dropped the model.
+TEST(ResultsCheck, NoResultOfOtherDataIsLeftWhenAnEntryReturns)
+{
+    const QString ball = scratchFile("ball.vyk"), noPlane = scratchFile("noplane-entries.vyk");
+    saveBalls(noPlane, ball);
+    const auto opened = [](const QString& path) {
+        auto doc = std::make_unique<VDocument>();
+        doc->cancel();
+        EXPECT_TRUE(doc->open(path));
+        return doc;
+    };
+    // Of the photographs a Use for the texture is taken back from: an undo or redo changes nothing
+    // the model is made from.
+    const auto withAChoice = [&] {
+        auto doc = opened(ball);
+        EXPECT_TRUE(doc->hasVoxel()) << "the model of the file came in";
+        doc->setImageUse(doc->imageList()->at(0), VImageUse::Texture, false);
+        return doc;
+    };
+    const struct {
+        const char* entry;
+        std::function<std::unique_ptr<VDocument>()> run; // the document as the entry returned
+    } cases[] = {
+        { "open of a file carved without the ground plane the open gives it",
+            [&] { return opened(noPlane); } },
+        { "load into a project with photographs of its own",
+            [&] {
+                auto doc = std::make_unique<VDocument>();
+                doc->cancel();
+                doc->setSettings(pipeline_test::fastSettings());
+                pipeline_test::addPhotographs(*doc, 3, pipeline_test::ball(), 160, 120, 150, {}, "table");
+                EXPECT_TRUE(doc->load(ball));
+                return doc;
+            } },
+        { "undo after the group moved past the brackets",
+            [&] {
+                auto doc = withAChoice();
+                moveGroupWithoutABracket(*doc);
+                doc->undo();
+                return doc;
+            } },
+        { "redo after the group moved past the brackets",
+            [&] {
+                auto doc = withAChoice();
+                doc->undo();
+                moveGroupWithoutABracket(*doc);
+                doc->redo();
+                return doc;
+            } },
+        { "save after the group moved past the brackets, the file opened again",
+            [&] {
+                auto doc = opened(ball);
+                EXPECT_TRUE(doc->hasVoxel()) << "the model of the file came in";
+                moveGroupWithoutABracket(*doc);
+                EXPECT_TRUE(doc->save(scratchFile("moved.vyk")));
+                return opened(scratchFile("moved.vyk"));
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const auto doc = c.run();
+        EXPECT_FALSE(doc->hasVoxel());
+        EXPECT_FALSE(doc->hasProgMesh());
+    }
+}
+
+// A result on its way from the worker whose data changed past the brackets meanwhile (no
+// generation of its inputs moved) is not taken: a mesh or texture would otherwise be recorded as
+// made from the data as it stands when applied.
+TEST(ResultsCheck, AResultWhoseDataChangedPastTheBracketsOnItsWayIsNotTaken)
+{
+    const struct {
+        const char* result;
+        int step;
+        std::function<VWorkerResult*(const void*& carried)> make;
+        std::function<void(VDocument&)> change;
+        std::function<const void*(VMesh&)> held;
+    } cases[] = {
+        { "mesh of a model changed in place", 5,
+            [](const void*& carried) {
+                V3dMesh* mesh = v3d_mesh_new(4, 0, 4);
+                carried = mesh;
+                return new VMeshResult(mesh, nullptr);
+            },
+            carveModelWithoutABracket, [](VMesh& holder) -> const void* { return holder.progMesh(); } },
+        { "texture of a texture-off mask painted since", 8,
+            [](const void*& carried) {
+                VykImage* texture = vyk_image_new(VYK_PIXEL_BGRA32, 4, 4);
+                carried = texture;
+                return new VTextureResult(texture);
+            },
+            [](VDocument& d) {
+                auto* painter = dynamic_cast<Vyk3dApp::IImagePaint*>(d.imageList()->at(1));
+                VMaskRectOp op(QRect(0, 0, 80, 120), false, 2);
+                painter->beginPaint();
+                painter->paint(&op);
+                painter->endPaint();
+            },
+            [](VMesh& holder) -> const void* { return holder.texture(); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result);
+        auto doc = texturedBall();
+        ASSERT_TRUE(runToEnd(*doc));
+        // At the first step the pipeline stays at rest when the result applied raises its target:
+        // no result of the worker replaces it meanwhile.
+        doc->setStep(0);
+        doc->cancel();
+        ASSERT_TRUE(pipeline_test::awaitPasses(*doc));
+        const void* carried = nullptr;
+        VWorkerResult* result = c.make(carried);
+        result->inputs = vdoc_step_inputs(doc.get(), doc->settings(), c.step);
+        c.change(*doc);
+        doc->postResult(result);
+        doc->processResults();
+        {
+            VLocked holder(doc->lockMesh());
+            EXPECT_NE(c.held(*holder.get()), carried);
+        }
+        expectResultsOfTodaysData(*doc);
+    }
+}
+
 // A widget that forgets the document's entries changes the data with no bracket at all (here, on
 // a pipeline at rest, so that nothing reads while it writes): the results made from the old data
 // still go, as the worker finds them at its next pass.
@@ -167,15 +341,7 @@ TEST(ResultsCheck, ChangesWithoutABracketStillLeaveNoResultOfTheOldData)
         std::function<void(VDocument&)> run;
         int firstStale; // the first step whose result must be made again
     } cases[] = {
-        { "group moved",
-            [](VDocument& d) {
-                auto* transform = dynamic_cast<Vcom::ITransform*>(d.scene()->activeGroup());
-                VykMat4 m;
-                transform->getMatrix(&m);
-                m.m[12] += 0.25;
-                transform->setMatrix(&m);
-            },
-            4 },
+        { "group moved", moveGroupWithoutABracket, 4 },
         { "object mask painted through the image's own operation",
             [](VDocument& d) {
                 auto* painter = dynamic_cast<Vyk3dApp::IImagePaint*>(d.imageList()->at(1));
@@ -196,6 +362,7 @@ TEST(ResultsCheck, ChangesWithoutABracketStillLeaveNoResultOfTheOldData)
             },
             3 },
         { "vertex count", [](VDocument& d) { VLocked(d.lockMesh())->setVertices(300); }, 7 },
+        { "voxel model carved in place", carveModelWithoutABracket, 5 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.change);
@@ -238,14 +405,15 @@ TEST(ResultsCheck, EveryChangeMovesTheFingerprintsOfTheStepsThatReadIt)
             painter->endPaint();
         };
     };
-    // "3.0" and "3.1": the calibrate step's inputs of images 0 and 1.
+    // "3.0" to "3.2": the calibrate step's inputs of images 0 to 2; image 2 is calibrated from
+    // points placed by hand.
     const struct {
         const char* change;
         Change run;
         std::set<std::string> moves;
     } cases[] = {
         { "calibration threshold", settings([](VProcessingSettings& s) { s.calibrationThreshold = 7; }),
-            { "3.0", "3.1" } },
+            { "3.0", "3.1", "3.2" } },
         { "voxel resolution", settings([](VProcessingSettings& s) { s.voxelResolution = 40; }), { "4" } },
         { "smoothing", settings([](VProcessingSettings& s) { s.smoothingIterations = 9; }), { "5" } },
         { "atlas width", settings([](VProcessingSettings& s) { s.textureWidth = 256; }), { "7", "8" } },
@@ -270,6 +438,13 @@ TEST(ResultsCheck, EveryChangeMovesTheFingerprintsOfTheStepsThatReadIt)
                 VLocked(image(d, 0)->calib())->addPoint(VykVec2 { 30, 30 }, 0);
             },
             { "3.0" } },
+        { "point placed by hand on image 2 moved",
+            [&](VDocument& d) {
+                VLocked calib(image(d, 2)->calib());
+                calib->removePoint(VykVec2 { 30, 30 }, 0);
+                calib->addPoint(VykVec2 { 31, 30 }, 0);
+            },
+            { "3.2" } },
         { "mask inverted and the inversion undone",
             [&](VDocument& d) {
                 d.imageList()->setCurrent(1);
@@ -281,7 +456,7 @@ TEST(ResultsCheck, EveryChangeMovesTheFingerprintsOfTheStepsThatReadIt)
     };
     const auto fingerprints = [](VDocument& d) {
         std::map<std::string, uint64_t> f;
-        for (int i = 0; i < 2; ++i)
+        for (int i = 0; i < 3; ++i)
             f["3." + std::to_string(i)] = vdoc_calib_inputs(&d, d.settings(), d.imageList()->at(i));
         for (int step = 4; step <= 8; ++step)
             f[std::to_string(step)] = vdoc_step_inputs(&d, d.settings(), step);
@@ -301,6 +476,8 @@ TEST(ResultsCheck, EveryChangeMovesTheFingerprintsOfTheStepsThatReadIt)
         // itself, not what a check that drops a calibration moves after it.
         for (int i = 0; i < doc.imageList()->count(); ++i)
             doc.imageList()->at(i)->setCalibFixed(true);
+        doc.setManualCalibration(image(doc, 2), true);
+        VLocked(image(doc, 2)->calib())->addPoint(VykVec2 { 30, 30 }, 0);
         vqt_test::settle();
         const auto before = fingerprints(doc);
         c.run(doc);

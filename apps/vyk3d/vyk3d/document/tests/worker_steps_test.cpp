@@ -1,9 +1,12 @@
 // The load step: a batch of files reports its progress per file, a file that cannot be read is
 // reported by name while the batch goes on, and the loaded photographs join the document in
-// queue order. The calibrate step in manual mode calibrates from the points placed by hand.
+// queue order. The calibrate step in manual mode calibrates from the points placed by hand, and
+// no calibration of points that changed while it read them stays.
 #include "pipeline_test_support.h"
+#include "results_support.h"
 
 #include "apps/vyk3d/vyk3d/document/calib.h"
+#include "apps/vyk3d/vyk3d/document/image.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/image_load_queue.h"
 #include "apps/vyk3d/vyk3d/document/worker_result.h"
@@ -20,9 +23,13 @@
 #include <QFile>
 #include <QImage>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -281,6 +288,93 @@ TEST(WorkerSteps, ManualPointsCalibrateWithoutThePixels)
     ASSERT_TRUE(pipeline_test::awaitPasses(doc));
     EXPECT_EQ(log.count(VProgressEvent::Begin), 1);
     EXPECT_EQ(log.count(VProgressEvent::End), 1);
+}
+
+// A photograph that holds up the pipeline's thread the pauseAt-th time it asks for its
+// calibration, before the lock is taken, until the GUI thread has changed the points (a second at
+// most): the moments a change can fall between what the calibrate step reads under that lock.
+class PausingImage : public VImage
+{
+public:
+    explicit PausingImage(int pauseAt)
+        : pauseAt_(pauseAt)
+    {
+    }
+    // GUI thread: runs the event loop until the pause, runs change, and lets the pipeline go on.
+    bool changeAtThePause(const std::function<void()>& change)
+    {
+        if (!pipeline_test::waitFor([&] {
+                std::lock_guard<std::mutex> lock(mutex_);
+                return paused_;
+            }))
+            return false;
+        change();
+        std::lock_guard<std::mutex> lock(mutex_);
+        changed_ = true;
+        resumed_.notify_all();
+        return true;
+    }
+    VCalib* calib() override
+    {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread() && ++asked_ == pauseAt_) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            paused_ = true;
+            resumed_.wait_for(lock, std::chrono::seconds(1), [&] { return changed_; });
+        }
+        return VImage::calib();
+    }
+
+private:
+    const int pauseAt_;
+    std::atomic<int> asked_ { 0 };
+    std::mutex mutex_;
+    std::condition_variable resumed_;
+    bool paused_ = false;
+    bool changed_ = false;
+};
+
+// The points placed by hand change past the document's entries (which would make the step's
+// result stale) as the calibrate step reads them: wherever the change falls, before the step
+// looks, between its looks or after them, the calibration that stays is the one of the points as
+// they are, never one of the points before recorded as made from those after.
+TEST(WorkerSteps, PointsChangedAsTheStepReadsThemLeaveNoCalibrationOfOthers)
+{
+    const pattern_photo::Camera cam = { 640, 480, 560.0, 720.0, -110.0, 48.0, 0.0, { -5, 5 } };
+    const pattern_photo::Truth truth = pattern_photo::make_truth(cam);
+    const voxel_test::Camera view = voxel_test::ring(1, { 0, 0, 1 }, 6.0, cam.width, cam.height, 150)[0];
+    // The pipeline asks for the calibration as its pass looks for images to calibrate, then as it
+    // reads the points, and on every later pass.
+    for (int pauseAt = 1; pauseAt <= 4; ++pauseAt) {
+        SCOPED_TRACE(pauseAt);
+        VDocument doc;
+        auto* image = new PausingImage(pauseAt);
+        image->setPixels(voxel_test::photograph(view, pipeline_test::ball(), 0x3070C0), true);
+        image->setGroupName(QStringLiteral("objects"));
+        image->setManualCalib(true);
+        {
+            // The sixteen marks where the camera sees them: a calibration.
+            VLocked calib(image->VImage::calib());
+            for (int i = 0; i < 16; ++i)
+                calib->addPoint(pattern_photo::project(truth, vyk_pattern_init_marks()[i]), 0.5);
+        }
+        doc.addImage(image);
+        image->Release();
+        doc.workerThread()->setTarget(3);
+        // The marks give way to scattered points, which hold no pattern.
+        ASSERT_TRUE(image->changeAtThePause([&] {
+            VLocked calib(image->VImage::calib());
+            for (int i = 0; i < 16; ++i)
+                calib->removePoint(pattern_photo::project(truth, vyk_pattern_init_marks()[i]), 0.5);
+            for (int i = 0; i < 16; ++i)
+                calib->addPoint(VykVec2 { 31.0 * i, 7.0 * i * i }, 0.5);
+        }));
+        doc.workerThread()->setTarget(3);
+        ASSERT_TRUE(results_test::runToEnd(doc, false));
+        VLocked calib(image->VImage::calib());
+        ASSERT_NE(calib->camera(), nullptr) << "the points as they are were tried";
+        EXPECT_FALSE(calib->isCalibrated());
+        EXPECT_EQ(calib->madeFrom(), vdoc_calib_inputs(&doc, doc.settings(), image, calib.get()));
+    }
 }
 
 } // namespace

@@ -5,8 +5,10 @@
 #include "pipeline_test_support.h"
 
 #include "apps/vyk3d/vyk3d/document/calib.h"
+#include "apps/vyk3d/vyk3d/document/image_group.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/mesh_holder.h"
+#include "apps/vyk3d/vyk3d/document/scene.h"
 #include "apps/vyk3d/vyk3d/document/voxel.h"
 #include "apps/vyk3d/vyk3d/document/voxel_manager.h"
 #include "apps/vyk3d/vyk3d/document/worker.h"
@@ -435,6 +437,15 @@ TEST(WorkerThread, SavingWhileAStepRunsLeavesItAlone)
     settings.textureSupersampling = 3;
     Pipeline p(settings);
     pipeline_test::addPhotographs(*p.doc, 6, pipeline_test::ball());
+    {
+        // The ground plane that photographs loaded from files bring: a load of the project would
+        // give it to a group without one and drop the model the file holds, made without it.
+        VChangeBracket change(p.doc.get(), VChangeGroups);
+        VPlane ground;
+        ground.setPoint({ 0, 0, 0, 0 });
+        ground.setNormal({ 0, 0, -1 });
+        p.doc->scene()->activeGroup()->addPlane(ground);
+    }
     p.doc->setStep(3);
     ASSERT_TRUE(waitFor([&] { return p.runs("generat"); }));
     const int ends = p.log.count(VProgressEvent::End);

@@ -2,9 +2,12 @@
 // the camera path of rendered frames, the masked photograph frames and the photographs left out.
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
+#include "apps/vyk3d/vyk3d/document/mesh_holder.h"
+#include "apps/vyk3d/vyk3d/document/step_inputs.h"
 #include "apps/vyk3d/vyk3d/document/tests/doc_test_support.h"
 #include "apps/vyk3d/vyk3d/export/export_movie.h"
 #include "component/name.h"
+#include "geometry/mesh.h"
 #include "libvyk/image.h"
 #include "libvyk/image_convert.h"
 #include "libvyk/view.h"
@@ -310,21 +313,38 @@ TEST(MovieFrames, PhotographsWithoutPixelsAreLeftOutWithoutAGapAndNamed)
     EXPECT_TRUE(movie.leftOut().isEmpty());
 }
 
+// Rendering makes no image without a model, nor with a mesh recorded as made from other data
+// than the document's: the export checks the results before it borrows them.
 TEST(MovieFrames, RenderingWithoutAModelMakesNoImage)
 {
-    VDocument doc;
-    FrameRecorder movie;
-    movie.setDocument(&doc);
-    movie.addView("v", cameraAt(0, 0, 5), 0);
-    movie.setRender(true);
-    movie.setFrameCount(3);
-    movie.prepareScene();
-    VykView* camera = vyk_view_new();
-    EXPECT_EQ(movie.renderFrame(camera, nullptr), nullptr);
-    EXPECT_FALSE(movie.runFrames());
-    vyk_view_free(camera);
-    movie.releaseScene();
-    EXPECT_TRUE(movie.frames.empty());
+    const struct {
+        const char* document;
+        bool mesh;
+    } cases[] = { { "without a mesh", false }, { "with a mesh of other data", true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.document);
+        VDocument doc;
+        if (c.mesh) {
+            VLocked holder(doc.lockMesh());
+            holder->setProgMesh(v3d_mesh_new(4, 0, 4), nullptr);
+            VResultStamp stamp = holder->stamp(5);
+            stamp.inputs = 1; // no data of the document gives it
+            holder->setStamp(5, stamp);
+        }
+        FrameRecorder movie;
+        movie.setDocument(&doc);
+        movie.addView("v", cameraAt(0, 0, 5), 0);
+        movie.setRender(true);
+        movie.setFrameCount(3);
+        movie.prepareScene();
+        VykView* camera = vyk_view_new();
+        const ImagePtr frame(movie.renderFrame(camera, nullptr));
+        EXPECT_EQ(frame.get(), nullptr);
+        EXPECT_FALSE(movie.runFrames());
+        vyk_view_free(camera);
+        movie.releaseScene();
+        EXPECT_TRUE(movie.frames.empty());
+    }
 }
 
 } // namespace
