@@ -64,12 +64,14 @@ std::unique_ptr<VDocument> texturedBall(int photographs = 6)
 void expectResultsOfTodaysData(VDocument& doc)
 {
     const VProcessingSettings& s = doc.settings();
-    if (doc.hasVoxel())
+    if (doc.hasVoxel()) {
         EXPECT_EQ(modelStamp(doc).inputs, vdoc_step_inputs(&doc, s, 4));
+    }
     for (int step = 5; step <= 8; ++step) {
         const VResultStamp stamp = holderStamp(doc, step);
-        if (stamp.version)
+        if (stamp.version) {
             EXPECT_EQ(stamp.inputs, vdoc_step_inputs(&doc, s, step)) << "step " << step;
+        }
     }
 }
 
@@ -376,8 +378,9 @@ TEST(ResultsCheck, ChangesWithoutABracketStillLeaveNoResultOfTheOldData)
         ASSERT_TRUE(runToEnd(*doc));
         expectResultsOfTodaysData(*doc);
         const auto after = resultVersions(*doc);
-        if (c.firstStale <= 4)
+        if (c.firstStale <= 4) {
             EXPECT_NE(after[0], before[0]) << "the model is made again";
+        }
         EXPECT_NE(after[4], before[4]) << "the texture is made again";
     }
 }
