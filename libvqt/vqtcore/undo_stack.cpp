@@ -436,6 +436,12 @@ QtCommand* QtUndoStack::currentCommand() const
     return d->current >= 0 ? d->at(d->current) : nullptr;
 }
 
+QtCommand* QtUndoStack::appliedCommand(int below) const
+{
+    const int at = d->current - below;
+    return below >= 0 && at >= 0 ? d->at(at) : nullptr;
+}
+
 void QtUndoStack::setLimits(unsigned costLimit, unsigned countLimit)
 {
     g_costLimit = costLimit;

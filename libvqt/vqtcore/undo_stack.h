@@ -46,6 +46,9 @@ public:
     unsigned totalCost() const;
     // The newest applied command, described or silent; null when none is applied.
     QtCommand* currentCommand() const;
+    // The applied command that many places below the newest (0 gives currentCommand()); null
+    // past the oldest.
+    QtCommand* appliedCommand(int below) const;
 
     // Deletes the undone commands, so that no redo brings them back: for a change taken back for
     // good, such as a dialog's Cancel. The position, and a clean mark on it, stay.

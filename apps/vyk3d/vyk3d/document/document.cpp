@@ -1,7 +1,8 @@
 #include "document.h"
 
-#include "cmd_image_adaptor_manager.h"
 #include "cmd_choice.h"
+#include "cmd_image_adaptor_manager.h"
+#include "cmd_step.h"
 #include "image_group.h"
 #include "image_list.h"
 #include "image_load_queue.h"
@@ -277,9 +278,14 @@ bool VDocument::addCommand(QtCommand* command)
         return true;
     }
     // A model built again after a change of a choice it is made from (the images chosen for the
-    // shape, the active group) goes with that change: as a step of its own, undo would take it
-    // away and the pipeline build it again at once, or bring back the model of the old choice.
-    auto* chosen = qobject_cast<VCmdChoice*>(d_->undoStack->currentCommand());
+    // shape, the active group, a photograph's pixels) goes with that change: as a step of its
+    // own, undo would take it away and the pipeline build it again at once, or bring back the
+    // model of the old choice. Changes of the work step since (the user went to the 3-D view,
+    // where the model is built) are passed over: they change nothing the model is made from.
+    QtCommand* newest = d_->undoStack->currentCommand();
+    for (int below = 1; qobject_cast<VCmdStep*>(newest); ++below)
+        newest = d_->undoStack->appliedCommand(below);
+    auto* chosen = qobject_cast<VCmdChoice*>(newest);
     if (!chosen || d_->undoStack->canRedo() || !chosen->takeResult(command))
         d_->undoStack->push(command);
     d_->modified = true;

@@ -4,7 +4,9 @@
 // a document's image, whose pixels bracket they hold while they change it and whose model an
 // accepted adjustment takes along through Undo and Redo; the threshold ramp and
 // the thresholds dialog on a small pixel target; the help pages.
+#include "apps/vyk3d/vyk3d/document/calib.h"
 #include "apps/vyk3d/vyk3d/document/cmd_image_adaptor_manager.h"
+#include "apps/vyk3d/vyk3d/document/cmd_step.h"
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
 #include "apps/vyk3d/vyk3d/document/step_inputs.h"
@@ -461,7 +463,10 @@ TEST_F(DocumentAdjust, MovingASliderOpensThePixelsBracketAndEveryWayOutClosesIt)
 // OK on a photograph the model is made from, with the pipeline running: one step in the history,
 // which the model made for the new pixels joins; Undo, Undo, Redo, Redo as the window's Ctrl+Z
 // and Ctrl+Y go (to the stack) bring back the adjusted pixels and a model made from them, never
-// lose Redo, and show no step that changes nothing.
+// lose Redo, and show no step that changes nothing. In the window the user adjusts on the first
+// tab, where no model is built, and goes to the 3-D tab, where it is: the tabs record the step
+// changes as silent steps of the history, which the model passes over to join the adjustment, and
+// the first undo takes back the last of them alone.
 TEST_F(Dialogs, OkOnAPhotographOfTheModelIsUndoneAndRedoneWithItsModel)
 {
     struct Current : Vcom::Slots<> {
@@ -474,14 +479,48 @@ TEST_F(Dialogs, OkOnAPhotographOfTheModelIsUndoneAndRedoneWithItsModel)
             out << command->description();
         return out;
     };
-    for (const char* name : { "bcdlg", "rgbdlg" }) {
-        SCOPED_TRACE(name);
+    struct Step {
+        const char* keys;
+        bool undo;
+        int undone; // described steps of the history waiting to be redone
+        bool adjusted;
+        int tab;
+    };
+    const struct {
+        const char* dialog;
+        bool tabs; // the window's tabs around the adjustment
+        std::vector<Step> steps;
+    } ways[] = {
+        { "bcdlg", false,
+            { { "Ctrl+Z", true, 1, false, 3 }, { "Ctrl+Z", true, 2, false, 3 }, { "Ctrl+Y", false, 1, false, 3 },
+                { "Ctrl+Y", false, 0, true, 3 } } },
+        { "rgbdlg", false,
+            { { "Ctrl+Z", true, 1, false, 3 }, { "Ctrl+Z", true, 2, false, 3 }, { "Ctrl+Y", false, 1, false, 3 },
+                { "Ctrl+Y", false, 0, true, 3 } } },
+        { "bcdlg", true,
+            { { "Ctrl+Z", true, 0, true, 0 }, { "Ctrl+Z", true, 1, false, 3 }, { "Ctrl+Y", false, 0, true, 0 },
+                { "Ctrl+Y", false, 0, true, 3 } } },
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(std::string(way.dialog) + (way.tabs ? ", between tabs" : ""));
         VDocument doc;
         Current current;
         doc.imageAdaptorManager()->adjustAdaptorChangedSignal()->connect(&current, &Current::onAdjust);
         doc.setSettings(pipeline_test::fastSettings());
         pipeline_test::addPhotographs(doc, 6, pipeline_test::ball());
         doc.setStep(3);
+        ASSERT_TRUE(results_test::runToEnd(doc, false));
+        {
+            // As the calibrate step records it: made from the pixels, so that new pixels take it.
+            Vyk3dApp::IImage* image = doc.imageList()->at(1);
+            const uint64_t madeFrom = vdoc_calib_inputs(&doc, doc.settings(), image);
+            VLocked(image->calib())->setMadeFrom(madeFrom);
+        }
+        const auto tab = [&](int step) {
+            if (way.tabs)
+                doc.addCommand(new VCmdStep(&doc, step));
+        };
+        tab(0);
         ASSERT_TRUE(results_test::runToEnd(doc, false));
         doc.imageList()->setCurrent(1);
         ASSERT_TRUE(current.adjust);
@@ -492,7 +531,7 @@ TEST_F(Dialogs, OkOnAPhotographOfTheModelIsUndoneAndRedoneWithItsModel)
         };
         const std::vector<uint8_t> before = pixels();
         {
-            DialogRef made(App::createDialog(name, nullptr, nullptr));
+            DialogRef made(App::createDialog(way.dialog, nullptr, nullptr));
             made.dialog->setTarget(current.adjust.get());
             QDialog* w = made.widget();
             QTimer::singleShot(0, [&] {
@@ -502,31 +541,30 @@ TEST_F(Dialogs, OkOnAPhotographOfTheModelIsUndoneAndRedoneWithItsModel)
             EXPECT_EQ(made.dialog->exec(), 1);
         }
         ASSERT_TRUE(results_test::runToEnd(doc, false));
+        tab(3);
+        ASSERT_TRUE(results_test::runToEnd(doc, false));
         const std::vector<uint8_t> adjusted = pixels();
         ASSERT_NE(adjusted, before);
         const QStringList done = descriptions(doc.undoStack()->undoCommands());
         ASSERT_EQ(done.size(), start.size() + 1) << done.join(", ").toStdString();
         EXPECT_TRUE(done.back().startsWith(QStringLiteral("Change image")));
+        ASSERT_TRUE(doc.hasVoxel());
         const results_test::Voxels made = results_test::voxelsOf(doc);
 
-        const struct {
-            const char* step;
-            bool undo;
-            int undone; // steps of the history waiting to be redone
-        } steps[] = { { "Ctrl+Z", true, 1 }, { "Ctrl+Z", true, 2 }, { "Ctrl+Y", false, 1 },
-            { "Ctrl+Y", false, 0 } };
-        for (const auto& s : steps) {
-            SCOPED_TRACE(s.step);
+        for (const Step& s : way.steps) {
+            SCOPED_TRACE(s.keys);
             ASSERT_TRUE(s.undo ? doc.canUndo() : doc.canRedo());
             s.undo ? doc.undoStack()->undo() : doc.undoStack()->redo();
             ASSERT_TRUE(results_test::runToEnd(doc, false));
             EXPECT_EQ(descriptions(doc.undoStack()->undoCommands()), done.mid(0, done.size() - s.undone));
             EXPECT_EQ(descriptions(doc.undoStack()->redoCommands()), done.mid(done.size() - s.undone));
-            EXPECT_EQ(pixels(), s.undone ? before : adjusted);
+            EXPECT_EQ(pixels(), s.adjusted ? adjusted : before);
+            EXPECT_EQ(doc.step(), s.tab);
             ASSERT_TRUE(doc.hasVoxel());
             EXPECT_EQ(results_test::modelStamp(doc).inputs, vdoc_step_inputs(&doc, doc.settings(), 4))
                 << "a model of other data";
         }
+        EXPECT_FALSE(doc.canRedo());
         EXPECT_TRUE(results_test::voxelsOf(doc) == made) << "not the model made for the adjusted pixels";
         current.adjust.reset();
         doc.imageAdaptorManager()->adjustAdaptorChangedSignal()->disconnect(&current);
