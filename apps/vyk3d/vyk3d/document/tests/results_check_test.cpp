@@ -18,7 +18,9 @@
 #include "apps/vyk3d/vyk3d/document/worker_results.h"
 
 #include "calibration/calib_record.h"
+#include "geometry/chart.h"
 #include "geometry/mesh.h"
+#include "geometry/progressive_mesh.h"
 #include "geometry/volume.h"
 #include "libvqt/vqtcore/undo_stack.h"
 #include "libvyk/image.h"
@@ -307,6 +309,45 @@ TEST(ResultsCheck, AResultWhoseDataChangedPastTheBracketsOnItsWayIsNotTaken)
                 painter->beginPaint();
                 painter->paint(&op);
                 painter->endPaint();
+            },
+            [](VMesh& holder) -> const void* { return holder.texture(); } },
+        // The results a step makes from the one before it: only the version of what it read moved.
+        { "map of a mesh replaced since", 6,
+            [](const void*& carried) {
+                V3dVertexMap* map = v3d_vertexmap_new(4);
+                carried = map;
+                return new VMeshResult(v3d_mesh_new(4, 0, 4), map);
+            },
+            [](VDocument& d) {
+                VLocked holder(d.lockMesh());
+                holder->setProgMesh(v3d_mesh_duplicate(holder->progMesh()), nullptr);
+            },
+            [](VMesh& holder) -> const void* { return holder.progMap(); } },
+        { "texture mesh of a map replaced since", 7,
+            [](const void*& carried) {
+                V3dMesh* mesh = v3d_mesh_new(4, 0, 4);
+                carried = mesh;
+                return new VAtlasResult(mesh, v3d_chartlist_new(1));
+            },
+            [](VDocument& d) {
+                VLocked holder(d.lockMesh());
+                // The mesh stays as it was (its version too), as a map result leaves it.
+                const VResultStamp mesh = holder->stamp(5);
+                V3dMesh* copy = v3d_mesh_duplicate(holder->progMesh());
+                V3dVertexMap* map = v3d_pm_build(copy, nullptr, nullptr);
+                holder->setProgMesh(copy, map);
+                holder->setStamp(5, mesh);
+            },
+            [](VMesh& holder) -> const void* { return holder.texMesh(); } },
+        { "texture of a texture mesh replaced since", 8,
+            [](const void*& carried) {
+                VykImage* texture = vyk_image_new(VYK_PIXEL_BGRA32, 4, 4);
+                carried = texture;
+                return new VTextureResult(texture);
+            },
+            [](VDocument& d) {
+                VLocked holder(d.lockMesh());
+                holder->setTexMesh(v3d_mesh_duplicate(holder->texMesh()), v3d_chartlist_new(1));
             },
             [](VMesh& holder) -> const void* { return holder.texture(); } },
     };
