@@ -100,14 +100,12 @@ bool VDocument::loadImages(const QStringList& files, const QString& groupName)
         VLocked queue(lockLoadQueue());
         queue->append(files, groupName);
         // The scene's groups and planes are inputs of the steps: no step may walk them while they
-        // change. The bracket ends before the queue is unlocked.
+        // change. The bracket ends before the queue is unlocked. More files for a group that has
+        // the ground plane leave it as it is: its model stays until a photograph arrives, and
+        // stays for good when none does.
         VChangeBracket change(this, VChangeGroups);
-        if (const auto group = findOrCreateGroup(groupName)) {
-            VPlane ground;
-            ground.setPoint({ 0, 0, 0, 0 });
-            ground.setNormal({ 0, 0, -1 });
-            group->addPlane(ground);
-        }
+        if (const auto group = findOrCreateGroup(groupName))
+            vdoc_give_ground_plane(group.get());
     }
     // Queued files are no change of the project yet: each photograph joins it as an undoable
     // command, which marks it, and one that does not load leaves it as it was. Until they have

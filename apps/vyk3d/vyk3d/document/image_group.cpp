@@ -560,3 +560,20 @@ Vcom::Signal<Vyk3dApp::IImageGroup*>* VImageGroup::colorChangedSignal()
 {
     return &d_->colorChanged;
 }
+
+void vdoc_give_ground_plane(Vyk3dApp::IImageGroup* group)
+{
+    if (!group)
+        return;
+    const VykVec3 down { 0, 0, -1 };
+    VykVec3 normal {};
+    if (VPlane* found = group->findPlane({ 0, 0, 0 }, 0)) {
+        found->normal(&normal);
+        if (normal.x == down.x && normal.y == down.y && normal.z == down.z)
+            return;
+    }
+    VPlane ground;
+    ground.setPoint({ 0, 0, 0, 0 });
+    ground.setNormal(down);
+    group->addPlane(ground);
+}

@@ -173,3 +173,8 @@ private:
     void onDetailMask(Vyk3dApp::IImage* image);
     void onCalib(Vyk3dApp::IImage* image);
 };
+
+// Gives the group the ground plane of photographs on the pattern (point (0, 0, 0, 0), normal
+// (0, 0, -1)) unless its first plane through the origin has exactly that normal already: the same
+// plane twice carves nothing more, but it changes what the model is recorded as made from.
+void vdoc_give_ground_plane(Vyk3dApp::IImageGroup* group);

@@ -511,17 +511,5 @@ void VDocument::applyProject(PendingProject* pending)
     // after this (the ground plane below) is checked against them once the project is in.
     settleResults(before == 0 ? Settle::Adopt : Settle::Foreign);
     // A project without images keeps no group: then there is no group to give the ground plane.
-    if (Vyk3dApp::IImageGroup* active = scene()->activeGroup()) {
-        VPlane ground;
-        ground.setPoint({ 0, 0, 0, 0 });
-        const VykVec3 down{ 0, 0, -1 };
-        VPlane* found = active->findPlane({ 0, 0, 0 }, 0);
-        VykVec3 normal{};
-        if (found)
-            found->normal(&normal);
-        if (!found || normal.x != down.x || normal.y != down.y || normal.z != down.z) {
-            ground.setNormal(down);
-            active->addPlane(ground);
-        }
-    }
+    vdoc_give_ground_plane(scene()->activeGroup());
 }

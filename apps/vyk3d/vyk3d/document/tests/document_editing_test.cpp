@@ -16,6 +16,7 @@
 #include "apps/vyk3d/vyk3d/document/mask_op.h"
 #include "apps/vyk3d/vyk3d/document/paint.h"
 #include "apps/vyk3d/vyk3d/document/scene.h"
+#include "apps/vyk3d/vyk3d/document/step_inputs.h"
 #include "apps/vyk3d/vyk3d/document/tests/doc_test_support.h"
 #include "apps/vyk3d/vyk3d/document/voxel.h"
 #include "apps/vyk3d/vyk3d/document/voxel_commands.h"
@@ -115,12 +116,17 @@ TEST(DocumentEditing, RemovalUndoesToTheOldPositionAndGroup)
     doc.clear();
 }
 
+// Files queued for a group bring it with the ground plane once: more files for it leave what its
+// model is made from as it was until a photograph arrives.
 TEST(DocumentEditing, QueuedFilesBringTheirGroupWithTheGroundPlane)
 {
     VDocument doc;
     const size_t before = doc.workerThread()->changeBitsLog().size();
     EXPECT_TRUE(doc.loadImages({ "a.jpg", "b.jpg" }, "Scan"));
+    const uint64_t model = vdoc_step_inputs(&doc, doc.settings(), 4);
     EXPECT_TRUE(doc.loadImages({ "c.jpg" }, "Scan"));
+    EXPECT_EQ(vdoc_step_inputs(&doc, doc.settings(), 4), model);
+    EXPECT_EQ(dynamic_cast<VImageGroup*>(doc.scene()->findGroup("Scan").get())->planeCount(), 1);
     // The group and its plane change inside a bracket of the groups.
     EXPECT_EQ(doc.workerThread()->changeBitsLog()[before], unsigned(VChangeGroups));
     VImageLoadQueue* queue = doc.lockLoadQueue();
