@@ -246,6 +246,14 @@ TEST(UndoStack, DescriptionsAndCommandListsSkipSilentStepsAndMacroInsides)
     EXPECT_TRUE(stack.undoCommands().last()->isMacroBegin());
     EXPECT_EQ(stack.undoDescription(), "M");
     EXPECT_EQ(stack.redoDescription(), "C");
+    // Below the newest applied command, silent ones and markers count as they stand.
+    EXPECT_EQ(stack.appliedCommand(0), stack.currentCommand());
+    EXPECT_TRUE(stack.appliedCommand(0)->isMacroEnd());
+    EXPECT_EQ(stack.appliedCommand(1)->description(), "B");
+    EXPECT_EQ(stack.appliedCommand(3)->description(), "");
+    EXPECT_EQ(stack.appliedCommand(4)->description(), "A");
+    EXPECT_EQ(stack.appliedCommand(5), nullptr);
+    EXPECT_EQ(stack.appliedCommand(-1), nullptr);
 
     // The end marker carries its macro's description.
     stack.undo();
