@@ -437,7 +437,9 @@ TEST_F(MainWindow, ProgressSlotsProcessEventsOnlyEveryFewTensOfMilliseconds)
     int update = 0;
     int runs = 0;
     int lastNoted = -1;
-    for (; update < 2000 || clock.elapsed() < 200; ++update) {
+    // At least 200 ms of updates, and on a loaded machine (where one run may take most of that)
+    // on until a second run came, for 5 s at most.
+    for (; update < 2000 || clock.elapsed() < 200 || (runs < 2 && clock.elapsed() < 5000); ++update) {
         QMetaObject::invokeMethod(
             &receiver,
             [&] {
