@@ -94,8 +94,18 @@ bool VVoxelManager::hasVoxel()
     return d_->hasVoxel;
 }
 
+Vcom::CLocker VVoxelManager::lockScene()
+{
+    // The model is a child of the scene, whose children the pipeline's thread walks under the
+    // scene's lock (the scene box reads the groups): a model set or removed without it changes the
+    // list under that walk. The scene's lock comes before the manager's, the order in which the
+    // scene's signals, sent under its lock, reach the manager.
+    return Vcom::CLocker(d_->scene ? static_cast<Vcom::ILock*>(d_->scene.get()) : nullptr);
+}
+
 Vcom::Ref<Vyk3dApp::IVoxel> VVoxelManager::voxel()
 {
+    const Vcom::CLocker scene = lockScene();
     Vcom::CLocker guard(static_cast<Vcom::ILock*>(this));
     if (!d_->scene)
         return nullptr;
@@ -112,6 +122,7 @@ Vcom::Ref<Vyk3dApp::IVoxel> VVoxelManager::voxel()
 
 void VVoxelManager::setVoxel(Vyk3dApp::IVoxel* voxel)
 {
+    const Vcom::CLocker scene = lockScene();
     Vcom::CLocker guard(static_cast<Vcom::ILock*>(this));
     if (!d_->scene || !voxel)
         return;
@@ -128,6 +139,7 @@ void VVoxelManager::setVoxel(Vyk3dApp::IVoxel* voxel)
 
 void VVoxelManager::removeVoxel(Vyk3dApp::IVoxel* voxel)
 {
+    const Vcom::CLocker scene = lockScene();
     Vcom::CLocker guard(static_cast<Vcom::ILock*>(this));
     // A model that is no longer the document's (another replaced it) is left alone.
     const Vcom::Ref<Vyk3dApp::IVoxel> current = this->voxel();

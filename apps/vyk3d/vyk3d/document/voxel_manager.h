@@ -47,6 +47,8 @@ public:
     Vcom::Signal<VVoxelManager*>* voxelImagesChangedSignal();
 
 private:
+    // Holds the scene's lock (nothing without a scene) for the manager's work on the scene's children.
+    Vcom::CLocker lockScene();
     struct Data;
     Data* d_;
 };
