@@ -600,33 +600,14 @@ bool VDocument::hasImages() const
 
 bool VDocument::isLoadingImages() const
 {
-    {
-        VImageLoadQueue* queue = d_->loadQueue.get();
-        const auto locked = VLocked<VImageLoadQueue>::acquire(queue);
-        if (!queue->isEmpty() || queue->inFlight() > 0)
-            return true;
-    }
-    // Loaded photographs waiting in the queue count unless they belong to contents that went. The
-    // queue's mutex is let go before the worker's lock is asked.
-    std::vector<std::pair<unsigned, uint64_t>> stamps;
-    {
-        QMutexLocker locker(&d_->resultMutex);
-        for (const auto& result : d_->results) {
-            if (result->step == kFirstPipelineStep)
-                stamps.emplace_back(result->inputMask, result->stamp);
-        }
-    }
-    for (const auto& [mask, stamp] : stamps) {
-        if (!d_->worker->isStale(mask, stamp))
-            return true;
-    }
-    return false;
+    return !loadingImages().isEmpty();
 }
 
 QStringList VDocument::loadingImages() const
 {
-    // The loaded ones waiting to join were taken before any file the queue still names. The
-    // queue's mutex is not held while the worker's lock is asked.
+    // Loaded photographs waiting to join count unless they belong to contents that went; they were
+    // taken before any file the queue still names. The queue's mutex is not held while the
+    // worker's lock is asked.
     QStringList files;
     {
         std::vector<std::tuple<QString, unsigned, uint64_t>> loaded;
