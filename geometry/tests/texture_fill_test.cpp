@@ -19,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <thread>
+#include <utility>
 
 #include <pthread.h>
 #include <random>
@@ -614,17 +615,28 @@ TEST(TextureFillThreads, SameTextureOnOneProcessor)
 }
 
 // The same photographs listed in other orders (as a removal and its undo, or another group order,
-// list them): the vertex colours and the texture are the same to the last bit. The square of 8 x 8
-// cells is seen by six cameras around it, all of one plain colour, so a texel's mean is a whole
-// number that sums in another order may leave just below and truncate one lower.
+// list them): the vertex colours and the texture are the same to the last bit.
+//
+// A vertex's terms are a byte times the fourth power of a camera's cosine c rounded to a float, so
+// while its sums stay below 2^16 they are exact in a double, whatever the order. Here 320 cameras
+// look at the square almost head-on (c^4 above 0.94) and lift the red, green and blue sums of every
+// vertex past 2^16, where a double keeps no bits below 2^-36; 16 more see it at a grazing c just
+// above 0.1, whose terms (c^4 below 2^-13) carry bits down to 2^-37. Those bits are kept when the
+// grazing terms are summed before the sum passes 2^16 and rounded one by one when they come after,
+// so each order has sums of its own unless the cameras are summed in one order of their own. The
+// photographs are all of one colour: a mean is a whole number that a sum left just below truncates
+// one lower. With the weight images blank, no photograph gives the texture a colour and every texel
+// takes the vertex colours instead.
 TEST(TextureFillOrder, TheSameCamerasInAnyOrderGiveTheSameBytes)
 {
-    constexpr int cells = 8, side = 9, texels = 64, w = 160, h = 160, count = 6;
+    constexpr int cells = 2, side = cells + 1, texels = 16, size = 16, head_on = 320, grazing = 16;
+    constexpr int count = head_on + grazing;
+    constexpr double cell = 4.0, distance = 5000.0;
     std::vector<VykVec3> vertices;
     std::vector<VykVec2> texcoords;
     for (int j = 0; j < side; ++j)
         for (int i = 0; i < side; ++i) {
-            vertices.push_back({ 8.0 * i, 8.0 * j, 0 });
+            vertices.push_back({ cell * i, cell * j, 0 });
             texcoords.push_back({ texels * i / double(cells), texels - texels * j / double(cells) });
         }
     std::vector<int> triangles;
@@ -635,71 +647,105 @@ TEST(TextureFillOrder, TheSameCamerasInAnyOrderGiveTheSameBytes)
         }
     const int nv = static_cast<int>(vertices.size()), nt = static_cast<int>(triangles.size() / 3);
 
-    std::vector<Camera> cameras;
-    std::vector<ImagePtr> photos, weights;
-    const std::vector<float> depth(size_t(w) * h, 1e20f);
-    for (int j = 0; j < count; ++j) {
-        const double t = 2 * M_PI * j / count;
-        ViewPtr view = look_at({ 32 + 45 * std::cos(t), 32 + 45 * std::sin(t), 90 + 5.0 * j }, { 32, 32, 0 },
-            { 0, 1, 0 }, 2 * std::atan(0.45));
-        cameras.push_back(camera_of(view.get(), w, h));
-        photos.push_back(new_image(VYK_PIXEL_BGRA32, w, h));
-        weights.push_back(new_image(VYK_PIXEL_GRAY8, w, h));
-        for (int k = 0; k < w * h; ++k) {
-            uint8_t* p = photos.back()->pixels + 4 * k;
-            p[0] = 201;
-            p[1] = 97;
-            p[2] = 43;
-            p[3] = 1;
-            weights.back()->pixels[k] = 1;
-        }
+    // One photograph and one depth image serve every camera; the cameras differ in where they stand.
+    ImagePtr photo = new_image(VYK_PIXEL_BGRA32, size, size);
+    ImagePtr weight = new_image(VYK_PIXEL_GRAY8, size, size), blank = new_image(VYK_PIXEL_GRAY8, size, size);
+    for (int k = 0; k < size * size; ++k) {
+        uint8_t* p = photo->pixels + 4 * k;
+        p[0] = 239;
+        p[1] = 241;
+        p[2] = 251;
+        p[3] = 1;
+        weight->pixels[k] = 1;
     }
+    const std::vector<float> depth(size_t(size) * size, 1e20f);
+    std::vector<Camera> cameras;
+    const VykVec3 centre = { cell * cells / 2, cell * cells / 2, 0 };
+    const auto place = [&](double elevation, double azimuth) {
+        const VykVec3 towards = { std::cos(elevation) * std::cos(azimuth),
+            std::cos(elevation) * std::sin(azimuth), std::sin(elevation) };
+        // The square spans about half of the photograph.
+        ViewPtr view = look_at({ centre.x + distance * towards.x, centre.y + distance * towards.y,
+                                   centre.z + distance * towards.z },
+            centre, { -std::sin(azimuth), std::cos(azimuth), 0 }, 2 * std::atan(cell * cells / distance));
+        cameras.push_back(camera_of(view.get(), size, size));
+    };
+    // Listed grazing ones first: the first order sums their terms before the others.
+    for (int j = 0; j < grazing; ++j)
+        place(std::asin(0.1015 + 0.0002 * j), 2 * M_PI * j / grazing);
+    for (int j = 0; j < head_on; ++j)
+        place((80 + 8.0 * j / head_on) * M_PI / 180, 2.39996 * j); // a spiral, the golden angle apart
+
     struct Made {
         std::vector<double> colours;
-        ImagePtr texture;
+        ImagePtr texture, from_colours;
     };
     const auto make = [&](const std::vector<int>& order, int supersampling) {
-        std::vector<const VykImage*> photo, weight;
-        std::vector<const float*> depths;
+        std::vector<const VykImage*> photos(count, photo.get()), weights(count, weight.get()),
+            blanks(count, blank.get());
+        std::vector<const float*> depths(count, depth.data());
         std::vector<VykMat4> pixel, view;
         std::vector<VykMat3> rotation;
         for (int j : order) {
-            photo.push_back(photos[j].get());
-            weight.push_back(weights[j].get());
-            depths.push_back(depth.data());
             pixel.push_back(cameras[j].pixel);
             view.push_back(cameras[j].view);
             rotation.push_back(cameras[j].rotation);
         }
-        Made made { std::vector<double>(4 * size_t(nv)), new_image(VYK_PIXEL_BGRA32, texels, texels) };
+        Made made { std::vector<double>(4 * size_t(nv)), new_image(VYK_PIXEL_BGRA32, texels, texels),
+            new_image(VYK_PIXEL_BGRA32, texels, texels) };
         std::vector<VykVec3> vn(static_cast<size_t>(nv)), tn(static_cast<size_t>(nt));
         v3d_mesh_sample_colours(nv, nt, vertices.data(), triangles.data(), made.colours.data(), vn.data(),
-            tn.data(), count, photo.data(), pixel.data(), view.data(), rotation.data());
-        EXPECT_EQ(v3d_atlas_render_texture(nv, nt, texcoords.data(), triangles.data(), vertices.data(),
-                      triangles.data(), made.colours.data(), vn.data(), tn.data(), count, photo.data(),
-                      pixel.data(), view.data(), rotation.data(), depths.data(), weight.data(),
-                      made.texture.get(), supersampling, nullptr),
-            1);
+            tn.data(), count, photos.data(), pixel.data(), view.data(), rotation.data());
+        for (auto [target, weighting] : { std::pair { made.texture.get(), weights.data() },
+                 std::pair { made.from_colours.get(), blanks.data() } })
+            EXPECT_EQ(v3d_atlas_render_texture(nv, nt, texcoords.data(), triangles.data(), vertices.data(),
+                          triangles.data(), made.colours.data(), vn.data(), tn.data(), count, photos.data(),
+                          pixel.data(), view.data(), rotation.data(), depths.data(), weighting, target,
+                          supersampling, nullptr),
+                1);
         return made;
     };
-    const std::vector<std::vector<int>> orders
-        = { { 0, 1, 2, 3, 4, 5 }, { 5, 4, 3, 2, 1, 0 }, { 2, 3, 4, 5, 0, 1 }, { 1, 0, 3, 2, 5, 4 } };
+    std::vector<std::vector<int>> orders(5, std::vector<int>(count));
+    for (int j = 0; j < count; ++j) {
+        orders[0][j] = j;
+        orders[1][j] = count - 1 - j;
+        orders[2][j] = (j + count / 3) % count;
+        orders[3][j] = j ^ 1;
+        orders[4][j] = (j * 97) % count; // 97 and 336 share no factor
+    }
+    const auto channels_apart = [](const VykImage* a, const VykImage* b) {
+        int differ = 0;
+        for (int k = 0; k < 4 * texels * texels; ++k)
+            differ += a->pixels[k] != b->pixels[k];
+        return differ;
+    };
     for (int supersampling : { 1, 2 }) {
         SCOPED_TRACE(supersampling);
         const Made first = make(orders[0], supersampling);
-        int painted = 0;
-        for (int k = 0; k < texels * texels; ++k)
-            painted += first.texture->pixels[4 * k + 3];
-        ASSERT_GT(painted, texels * texels / 2);
+        for (int k = 0; k < nv; ++k)
+            ASSERT_EQ(first.colours[4 * k + 3], 1.0) << "vertex " << k;
+        for (int k = 0; k < texels * texels; ++k) {
+            ASSERT_EQ(first.texture->pixels[4 * k + 3], 1) << "texel " << k;
+            ASSERT_EQ(first.from_colours->pixels[4 * k + 3], 1) << "texel " << k;
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_NEAR(first.texture->pixels[4 * k + c], photo->pixels[c], 1) << "texel " << k;
+                EXPECT_NEAR(first.from_colours->pixels[4 * k + c], photo->pixels[c], 1) << "texel " << k;
+            }
+        }
         for (size_t o = 1; o < orders.size(); ++o) {
             SCOPED_TRACE(o);
             const Made other = make(orders[o], supersampling);
-            EXPECT_EQ(0, std::memcmp(first.colours.data(), other.colours.data(), first.colours.size() * 8))
-                << "the vertex colours";
-            int differ = 0;
-            for (int k = 0; k < 4 * texels * texels; ++k)
-                differ += first.texture->pixels[k] != other.texture->pixels[k];
-            EXPECT_EQ(differ, 0) << "channels of the texture";
+            int colours_apart = 0, bytes_apart = 0;
+            for (size_t k = 0; k < first.colours.size(); ++k) {
+                colours_apart += first.colours[k] != other.colours[k];
+                bytes_apart += int(first.colours[k]) != int(other.colours[k]);
+            }
+            EXPECT_EQ(colours_apart, 0) << "vertex colour components";
+            EXPECT_EQ(bytes_apart, 0) << "vertex colour components as bytes";
+            EXPECT_EQ(channels_apart(first.texture.get(), other.texture.get()), 0)
+                << "channels of the texture";
+            EXPECT_EQ(channels_apart(first.from_colours.get(), other.from_colours.get()), 0)
+                << "channels of the texture from the vertex colours";
         }
     }
 }
