@@ -15,6 +15,11 @@
 #include <mutex>
 #include <vector>
 
+// Test seam, null in the program: called in an ended thread's hand-back of its pool once that has
+// found the core up, just before it takes the global lock, so that a test can hold a hand-back
+// there while the exit clean-up runs.
+void (*vyk_core_hand_back_probe)(void) = nullptr;
+
 namespace {
 
 // Process-wide state of the core. The flags are atomics so that the unlocked tests are well-defined.
@@ -33,6 +38,17 @@ std::vector<VykThreadPool*>* spare_pools;
 // whose creation comes back here.
 std::mutex init_guard;
 thread_local bool initialising = false;
+
+// Orders the hand-back of an ended thread's pool against the clean-up's release of the global lock:
+// a thread may end at any time, also while the process exits on another thread. Never destroyed,
+// since thread ends and exit hooks may come after the static destructors. Lock order: this guard,
+// then the global lock. The clean-up does not hold it while it joins the pools' workers, whose
+// jobs may wait for threads that hand back their pools as they end.
+std::mutex& teardown_guard()
+{
+    static std::mutex* const guard = new std::mutex;
+    return *guard;
+}
 
 void ensure_core()
 {
@@ -63,17 +79,25 @@ thread_local PoolHandBack pool_hand_back;
 
 PoolHandBack::~PoolHandBack()
 {
-    if (!armed || core_flag.load(std::memory_order_acquire) == 0)
+    if (!armed)
+        return;
+    // Under the guard the core is either whole or down (flag 0): the clean-up cannot free the lock
+    // between this test and the unlock below.
+    std::lock_guard guard(teardown_guard());
+    if (core_flag.load(std::memory_order_acquire) == 0)
         return;
     const unsigned id = vyk_thread_current_id();
-    vyk_mutex_lock(global_lock);
+    VykMutex* lock = global_lock;
+    if (vyk_core_hand_back_probe)
+        vyk_core_hand_back_probe();
+    vyk_mutex_lock(lock);
     if (job_table && spare_pools) {
         if (auto* pool = static_cast<VykThreadPool*>(vyk_hash_lookup(job_table, id))) {
             vyk_hash_remove(job_table, id);
             spare_pools->push_back(pool);
         }
     }
-    vyk_mutex_unlock(global_lock);
+    vyk_mutex_unlock(lock);
 }
 
 VykThreadPool* own_thread_pool(bool create)
@@ -185,6 +209,9 @@ void vyk_base_cleanup(void)
     }
     delete spares;
 
+    // A thread that ends from here on hands its pool back either before the lock is forgotten or
+    // not at all, seeing the core down.
+    std::lock_guard guard(teardown_guard());
     vyk_mutex_lock(lock);
     if (pool_registry) {
         for (int i = 0; i < vyk_ptrarray_count(pool_registry); ++i)
@@ -195,7 +222,7 @@ void vyk_base_cleanup(void)
     global_lock = nullptr;
     vyk_mutex_unlock(lock);
     vyk_mutex_free(lock);
-    core_flag = 0;
+    core_flag.store(0, std::memory_order_release);
 }
 
 int vyk_atexit(void (*hook)(void))

@@ -5,8 +5,9 @@
 // Every operation on the global lock, the counters, the pool slots and the parallel jobs brings the
 // core up first, so none needs vyk_init; threads racing to a first use wait for one bring-up. The core's
 // state lives until process exit (vyk_base_cleanup, registered with vyk_atexit by the first call): the thread
-// pools are stopped, then every pool made by vyk_pool_new_once is freed. Nothing of the library may be used
-// afterwards, that is from exit hooks registered before the core came up or from destructors of static
+// pools are stopped, then every pool made by vyk_pool_new_once is freed. A thread that ends during the
+// clean-up hands its pool back before the global lock is freed, or not at all. Nothing of the library may be
+// used afterwards, that is from exit hooks registered before the core came up or from destructors of static
 // objects constructed before it. Pools made by vyk_pool_new_once belong to the core. All functions here are
 // safe from any thread.
 #pragma once

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <bit>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <latch>
@@ -16,6 +18,10 @@
 #include <set>
 #include <thread>
 #include <vector>
+
+// The core calls it, when set, in an ended thread's hand-back of its pool: the hand-back has found
+// the core up and is about to take the global lock.
+extern void (*vyk_core_hand_back_probe)(void);
 
 namespace {
 
@@ -296,6 +302,59 @@ TEST(CoreTest, PoolsOfEndedThreadsServeTheNextOnes)
     EXPECT_FALSE(second.ids.empty());
     for (const std::thread::id& id : first.ids)
         EXPECT_EQ(second.ids.count(id), 0u);
+}
+
+struct HandBackAtExit {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool in_hand_back = false;
+    bool cleanup_returned = false;
+    bool cleanup_overtook = false;
+};
+HandBackAtExit* hand_back_at_exit = nullptr;
+
+void hold_hand_back()
+{
+    HandBackAtExit& state = *hand_back_at_exit;
+    std::unique_lock lock(state.mutex);
+    state.in_hand_back = true;
+    state.changed.notify_all();
+    // Time enough for a clean-up that does not wait for this hand-back to run to its end. One that
+    // waits cannot return before this does, whatever the load: the time only decides how surely a
+    // fault shows.
+    state.changed.wait_for(lock, std::chrono::seconds(1), [&] { return state.cleanup_returned; });
+    state.cleanup_overtook = state.cleanup_returned;
+}
+
+// A thread that got a pool may end while the process exits. The exit clean-up must not take the
+// global lock away under its hand-back: here a thread ends, its hand-back stops once it has found
+// the core up, and the clean-up runs meanwhile; it must wait for the hand-back before it frees
+// the lock. In a process of its own, since the clean-up frees the pools every other test uses.
+TEST(CoreTest, ExitCleanupWaitsForTheHandBackOfAnEndingThread)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static HandBackAtExit state;
+            hand_back_at_exit = &state;
+            vyk_core_hand_back_probe = hold_hand_back;
+            std::thread ending([] { run_jobs(50); });
+            {
+                std::unique_lock lock(state.mutex);
+                if (!state.changed.wait_for(
+                        lock, std::chrono::seconds(30), [&] { return state.in_hand_back; }))
+                    std::_Exit(2);
+            }
+            vyk_base_cleanup();
+            {
+                std::lock_guard lock(state.mutex);
+                state.cleanup_returned = true;
+            }
+            state.changed.notify_all();
+            ending.join();
+            std::exit(state.cleanup_overtook ? 3 : 0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(CoreTest, ClockAndByteOrder)
