@@ -117,6 +117,12 @@ void HelpLauncher::open(const QUrl& url)
     process->start(QStringLiteral("xdg-open"), { url.toString() });
 }
 
+bool isWebAddress(const QString& topic)
+{
+    return topic.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        || topic.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
 } // namespace
 
 VqtHelp::~VqtHelp() = default;
@@ -125,6 +131,11 @@ VqtHelp* VqtHelp::instance()
 {
     static VqtHtmlHelp help;
     return &help;
+}
+
+bool VqtHelp::isTopic(const QString& text)
+{
+    return isWebAddress(text) || text.startsWith(QLatin1String("hhp://"), Qt::CaseInsensitive);
 }
 
 void VqtHtmlHelp::setHelpFile(const QString& path)
@@ -157,15 +168,15 @@ void VqtHtmlHelp::installLauncher()
 
 bool VqtHtmlHelp::showTopic(const QString& topic, int kind)
 {
-    if (topic.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
-        || topic.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+    if (isWebAddress(topic)) {
         QDesktopServices::openUrl(QUrl(topic));
         return true;
     }
-    if (!topic.startsWith(QLatin1String("hhp://"), Qt::CaseInsensitive))
-        return true;
-    const QString page = topic.mid(topic.lastIndexOf(QLatin1String("//")) + 2);
-    if (!openPage(page, kind) && messageSet_) {
+    // Anything else that is no page of the help folder is refused as a page that is not there
+    // is: the user who asked for help hears that there is none rather than nothing at all.
+    const bool opened = topic.startsWith(QLatin1String("hhp://"), Qt::CaseInsensitive)
+        && openPage(topic.mid(topic.lastIndexOf(QLatin1String("//")) + 2), kind);
+    if (!opened && messageSet_) {
         VqtApp* app = VqtApp::instance();
         Vqt::critical(app ? app->mainWidget() : nullptr, caption_, text_, Vqt::Ok);
     }

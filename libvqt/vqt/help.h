@@ -3,9 +3,10 @@
 // translations), opened in the browser too; where the system cannot launch a browser (no xdg-open
 // on the PATH and no browser in its place), the page opens in the program's own help window
 // (VqtHelpWindow). While the launcher looks for a browser the program shows a busy cursor and says
-// in the main window's status bar that help is opening. Only those two kinds are ever opened: a page that leaves the help folder ("..",
-// an absolute path) or does not exist is refused, as is a kind other than 1 (contents), 2 (index)
-// or 3 (search); a refused topic shows the no-help message once one was given. GUI thread only.
+// in the main window's status bar that help is opening. Only those two kinds are ever opened: a page
+// that leaves the help folder ("..", an absolute path) or does not exist is refused, as is a kind
+// other than 1 (contents), 2 (index) or 3 (search), and any text that is no topic at all; a refused
+// topic shows the no-help message once one was given. GUI thread only.
 #pragma once
 
 #include <QObject>
@@ -16,6 +17,10 @@ class VqtHelp
 {
 public:
     static VqtHelp* instance();
+    // Whether text names a topic of one of the two kinds, by its prefix in any letter case:
+    // "http://", "https://" or "hhp://". A help text that is none (a sentence of advice) is for
+    // the user to read, not for showTopic.
+    static bool isTopic(const QString& text);
 
     // The help folder; the program passes the folder "help" that the resource locator finds.
     virtual void setHelpFile(const QString& path) = 0;

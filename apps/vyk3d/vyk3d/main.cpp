@@ -85,6 +85,13 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // Help before the first box that offers it: the warning about the colour depth below has a
+    // Help button. The help folder is the one of the languages just loaded.
+    auto* help = static_cast<VqtHtmlHelp*>(VqtHelp::instance());
+    help->setNoHelpMessage(app.appName(), Vqt::translate("GUI_Common:NoHelp_MSG"));
+    help->setHelpFile(VqtLanguageFolderLocator::instance()->findDirectory(QStringLiteral("help")));
+    help->installLauncher();
+
     VqtSettings* settings = app.settings();
     if (settings->preference(VqtPrefCheckBitPlanes) && screenDepth() < 24) {
         VCheckMessageBox box(app.appName(), Vqt::preferenceMessage(VqtPrefCheckBitPlanes),
@@ -107,10 +114,6 @@ int main(int argc, char** argv)
     splash->showFor(5000);
 
     auto window = std::make_unique<VMainWindow>();
-    auto* help = static_cast<VqtHtmlHelp*>(VqtHelp::instance());
-    help->setNoHelpMessage(app.appName(), Vqt::translate("GUI_Common:NoHelp_MSG"));
-    help->setHelpFile(VqtLanguageFolderLocator::instance()->findDirectory(QStringLiteral("help")));
-    help->installLauncher();
     window->restoreSettings();
     splash->finish(window.get());
     QObject::connect(&app, &VqtApp::qsignalOpenFile, window.get(), qOverload<const QString&>(&VMainWindow::open));

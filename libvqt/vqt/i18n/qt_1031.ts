@@ -13,7 +13,7 @@
     </message>
     <message>
         <source>EmptyVoxel_HELP</source>
-        <translation>Ein leeres Voxelmodell bedeutet meist, dass Masken und Kalibrierung nicht zusammenpassen.</translation>
+        <translation>hhp://warn_empty_model.html</translation>
     </message>
     <message>
         <source>NoTrueColorDetected_MSG</source>
@@ -25,7 +25,7 @@
     </message>
     <message>
         <source>NoTrueColor_HELP</source>
-        <translation>Stellen Sie die Anzeige auf 24 oder 32 Bit pro Pixel ein, damit die Farben stimmen.</translation>
+        <translation>hhp://warn_colour_depth.html</translation>
     </message>
     <message>
         <source>Show_Splash_MSG</source>
@@ -37,7 +37,7 @@
     </message>
     <message>
         <source>SmallObject_HELP</source>
-        <translation>Gehen Sie mit der Kamera näher an das Objekt, damit es mehr von jedem Foto ausfüllt.</translation>
+        <translation>hhp://warn_small_object.html</translation>
     </message>
     <message>
         <source>Show_Start_Choice_MSG</source>
@@ -56,7 +56,7 @@
     </message>
     <message>
         <source>OglTexSize_HELP</source>
-        <translation>Ihre Grafikkarte begrenzt die Größe von Texturen. Die 3D-Ansicht zeigt die Textur auf die größte Größe verkleinert, die sie annimmt; das Projekt behält die Textur in voller Größe.</translation>
+        <translation>hhp://warn_texture_size.html</translation>
     </message>
 </context>
 <context>

@@ -13,7 +13,7 @@
     </message>
     <message>
         <source>EmptyVoxel_HELP</source>
-        <translation>An empty voxel model usually means that the masks or the calibration do not fit together.</translation>
+        <translation>hhp://warn_empty_model.html</translation>
     </message>
     <message>
         <source>NoTrueColorDetected_MSG</source>
@@ -25,7 +25,7 @@
     </message>
     <message>
         <source>NoTrueColor_HELP</source>
-        <translation>Set your display to 24 or 32 bits per pixel for correct colours.</translation>
+        <translation>hhp://warn_colour_depth.html</translation>
     </message>
     <message>
         <source>Show_Splash_MSG</source>
@@ -37,7 +37,7 @@
     </message>
     <message>
         <source>SmallObject_HELP</source>
-        <translation>Move the camera closer to the object, so that it fills more of each photograph.</translation>
+        <translation>hhp://warn_small_object.html</translation>
     </message>
     <message>
         <source>Show_Start_Choice_MSG</source>
@@ -56,7 +56,7 @@
     </message>
     <message>
         <source>OglTexSize_HELP</source>
-        <translation>Your graphics card limits the size of textures. The 3-D view shows the texture reduced to the largest size it accepts; the project keeps the texture at its full size.</translation>
+        <translation>hhp://warn_texture_size.html</translation>
     </message>
 </context>
 <context>

@@ -96,7 +96,7 @@ TEST(Help, TopicsOpenWebAddressesAndPagesOfTheHelpFolder)
 
     EXPECT_TRUE(help.showTopic("HTTP://example.org/a", 1));
     EXPECT_TRUE(help.showTopic("https://example.org/b", 1));
-    EXPECT_TRUE(help.showTopic("ftp://example.org/c", 1)); // neither kind: ignored
+    EXPECT_TRUE(help.showTopic("ftp://example.org/c", 1)); // neither kind: refused
     EXPECT_TRUE(help.showTopic("hhp://help.chm//index.html", 1));
     EXPECT_TRUE(help.showTopic("hhp://x//y//steps/mask.html#pen", 2));
     EXPECT_TRUE(help.showTopic("hhp://index.html", 3));
@@ -119,6 +119,9 @@ TEST(Help, TopicsOpenWebAddressesAndPagesOfTheHelpFolder)
         "hhp://help//steps/../../secret.html",
         "hhp:///etc/passwd", // absolute
         "hhp://help//", // no page
+        "ftp://example.org/c", // neither kind
+        "Move the camera closer to the object.", // no topic at all
+        "",
     };
     recorder.urls.clear();
     for (const char* topic : refused) {

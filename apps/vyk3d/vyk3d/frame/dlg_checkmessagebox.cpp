@@ -47,12 +47,15 @@ bool VCheckMessageBox::showAgain() const
 
 void VCheckMessageBox::buttonHelpClicked()
 {
-    if (!helpText_.isEmpty()) {
+    if (VqtHelp::isTopic(helpText_)) {
         VqtHelp::instance()->showTopic(helpText_, 1);
         return;
     }
+    // A help text that names no topic is the advice itself, which the help could only drop: the
+    // user reads it here.
+    const QString advice = helpText_.trimmed();
     Vqt::information(this, VqtApp::instance() ? VqtApp::instance()->appName() : caption_,
-        Vqt::translate("DLG_CheckMessageBox:NoHelp_MSG"));
+        advice.isEmpty() ? Vqt::translate("DLG_CheckMessageBox:NoHelp_MSG") : advice);
 }
 
 void VCheckMessageBox::languageChange()

@@ -21,7 +21,8 @@ public:
     bool showAgain() const;
 
 public slots:
-    // The help topic, or the no-help message when the box has none.
+    // The help topic (VqtHelp::isTopic) in the help; a help text that is no topic, advice, in an
+    // information box; the no-help message when the box has no help text.
     void buttonHelpClicked() override;
 
 protected slots:

@@ -45,7 +45,9 @@ ProgramRun runProgram(const QString& program, const QString& configHome, int dep
             script += QStringLiteral("timeout %1 sh -c \"until [ \\\"\\$(xdotool getwindowfocus 2>/dev/null)\\\" = '$w' ]; "
                                      "do sleep 0.05; done\"; ")
                           .arg(timeoutMs / 1000.0);
-        script += QStringLiteral("xdotool %1; ").arg(xdotool);
+        // Bounded as well: a command that waits for a window that never shows (search --sync) would
+        // outlive the program and its X server.
+        script += QStringLiteral("timeout %1 xdotool %2; ").arg(timeoutMs / 1000.0).arg(xdotool);
     }
     script += QStringLiteral("wait $pid; rc=$?; kill $xpid; wait $xpid; exit $rc");
     QProcess process;
@@ -132,6 +134,26 @@ TEST(Startup, SixteenBitScreenWarningRejectedWithTheBoxTickedExitsWithThree)
     writeSetting(config, "ShowSplash", false);
     const ProgramRun again = runProgram(QStringLiteral(VYK3D_EXE), config, 16, QString(), QString(), 8000);
     EXPECT_EQ(again.exitCode, 124) << again.output.toStdString();
+}
+
+// Help in the warning about the colour depth, the first box of the start: F1 shows the page on
+// that warning while the warning is up, here in the program's own help window, as the launcher
+// first on the PATH finds no browser. The program is ended once the window shows.
+TEST(Startup, HelpInTheColourDepthWarningShowsItsPage)
+{
+    const QString config = vqt_test::scratchDir("config-16bit-help");
+    const QString launcherDir = vqt_test::scratchDir("launcher-no-browser");
+    QFile launcher(launcherDir + "/xdg-open");
+    ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
+    launcher.write("#!/bin/sh\nexit 3\n");
+    launcher.close();
+    launcher.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", launcherDir.toLocal8Bit() + ":" + path);
+    const ProgramRun run = runProgram(QStringLiteral(VYK3D_EXE), config, 16, QString(),
+        "key F1 search --sync --onlyvisible --name '^Too few colours - Help$' getwindowname windowkill");
+    qputenv("PATH", path);
+    EXPECT_TRUE(run.output.contains("Too few colours - Help")) << run.output.toStdString();
 }
 
 TEST(Startup, SixteenBitScreenWithTheWarningOffStartsTheWindow)
