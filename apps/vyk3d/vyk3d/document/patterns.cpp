@@ -387,23 +387,44 @@ void VPatterns::restoreSettings()
     d_->current = 1;
 }
 
-// A list written while the program spoke another language holds the predefined papers under
-// that language's names. Each predefined pattern is the paper it is named after (in English or
-// in the language of the texts), else the first paper of its size not yet taken (A4 and Legal
-// share theirs, and the list holds them in table order); it takes that paper's name, unless a
-// pattern of the list already has it. A predefined pattern of no paper's size keeps its name.
+// A list written while the program spoke another language holds the predefined papers under that
+// language's names. Each predefined pattern is the paper it is named after in English or in the
+// language of the texts, compared ignoring case as names are everywhere in the list (the paper's own
+// spelling is taken before other letter case), else the first paper of its size not yet taken (A4
+// and Legal share theirs, and the list holds them in table order); a predefined pattern of no
+// paper's size keeps its name. Each takes its paper's name unless, as find() would see the list
+// after the renames, the first holder of that name is another pattern.
+//
+// Judged on the names from before the renames, a pattern kept its own name for one whose holder
+// then gave it up for another paper's, and the list read back to another one at the next start.
+// So every pattern of a paper takes the paper's name at first; one whose name is held keeps its
+// own, which may in turn hold another one's, until no pattern changes (names are only given back,
+// so this ends).
 void VPatterns::namePapersInTheTextsLanguage()
 {
+    QString names[kPaperCount], upperNames[kPaperCount], upperEnglish[kPaperCount];
+    for (int k = 0; k < kPaperCount; ++k) {
+        names[k] = paperName(kPapers[k]);
+        upperNames[k] = names[k].toUpper();
+        upperEnglish[k] = QString::fromLatin1(kPapers[k].text).toUpper();
+    }
+    QString upper[kMaxPatterns];
+    for (int i = 0; i < d_->count; ++i)
+        upper[i] = d_->table[i].name.toUpper();
+
     bool taken[kPaperCount] = {};
     int paperOf[kMaxPatterns];
     std::fill(paperOf, paperOf + kMaxPatterns, -1);
-    for (int i = 0; i < d_->count; ++i) {
-        const VPattern& p = d_->table[i];
-        for (int k = 0; k < kPaperCount && p.predefined; ++k) {
-            if (!taken[k] && (p.name == QLatin1String(kPapers[k].text) || p.name == paperName(kPapers[k]))) {
-                paperOf[i] = k;
-                taken[k] = true;
-                break;
+    for (const bool exact : { true, false }) {
+        for (int i = 0; i < d_->count; ++i) {
+            const VPattern& p = d_->table[i];
+            for (int k = 0; k < kPaperCount && p.predefined && paperOf[i] < 0; ++k) {
+                const bool named = exact ? p.name == QLatin1String(kPapers[k].text) || p.name == names[k]
+                                         : upper[i] == upperEnglish[k] || upper[i] == upperNames[k];
+                if (!taken[k] && named) {
+                    paperOf[i] = k;
+                    taken[k] = true;
+                }
             }
         }
     }
@@ -416,12 +437,29 @@ void VPatterns::namePapersInTheTextsLanguage()
             }
         }
     }
-    for (int i = 0; i < d_->count; ++i) {
-        if (paperOf[i] < 0)
-            continue;
-        const QString name = paperName(kPapers[paperOf[i]]);
-        const int holder = find(name);
-        if (holder < 0 || holder == i)
-            d_->table[i].name = name;
+
+    bool renamed[kMaxPatterns];
+    for (int i = 0; i < d_->count; ++i)
+        renamed[i] = paperOf[i] >= 0;
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int i = 0; i < d_->count; ++i) {
+            if (!renamed[i])
+                continue;
+            const QString& wanted = upperNames[paperOf[i]];
+            int holder = -1;
+            for (int j = 0; j < d_->count && holder < 0; ++j) {
+                const QString& name = j != i && renamed[j] ? upperNames[paperOf[j]] : upper[j];
+                if (name == wanted)
+                    holder = j;
+            }
+            if (holder >= 0 && holder != i) {
+                renamed[i] = false;
+                changed = true;
+            }
+        }
     }
+    for (int i = 0; i < d_->count; ++i)
+        if (renamed[i])
+            d_->table[i].name = names[paperOf[i]];
 }

@@ -78,7 +78,8 @@ public:
     void saveSettings() const;
     // Replaces the list from the user settings; an empty result becomes the six predefined
     // paper sizes with the second (A4) current. The predefined papers are named in the language
-    // of the texts, whichever language the list was written in.
+    // of the texts, whichever language the list was written in; a list stored after restoring
+    // restores to the same list.
     void restoreSettings();
 
     // Prints the current pattern at its size (patterns/pattern_drawing.h, which defines this

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -145,6 +146,46 @@ TEST(Patterns, PredefinedPapersAreNamedInTheLanguageOfTheTexts)
         VPatterns again;
         again.restoreSettings();
         EXPECT_EQ(names(again), c.want) << c.list;
+    }
+}
+
+// A stored list reads back to itself: whether a paper's name is free is judged on the list as it
+// stands after the renames, and a predefined pattern under a paper's name in other letter case is
+// that paper, as names compare everywhere in the list.
+TEST(Patterns, RenamedPapersReadBackToTheSameList)
+{
+    const struct {
+        bool german;
+        const char* list;
+        const char* want; // the names joined by " | "
+    } cases[] = {
+        // A paper's name in other letter case names that paper, before any size: the first pattern
+        // is the other paper of its size.
+        { false, "1:p:27:19:1:A4 PapEr:27:19", "Legal Paper | A4 Paper" },
+        { false, "1:legal paper:27:19:1:a4 paper:32.2:22.8", "Legal Paper | A4 Paper" },
+        // The paper's own spelling is taken before other letter case.
+        { false, "1:a4 paper:27:19:1:A4 Paper:27:19", "Legal Paper | A4 Paper" },
+        // The German name is held by another paper's pattern, which is renamed to its own paper.
+        { true, "1:A4 Paper:27:19:1:A4-Papier:27:19", "A4-Papier | Legal-Papier" },
+        { true, "1:B4 Paper:27:19:1:B4-Papier:18.9:13.3", "B4-Papier | A5-Papier" },
+        // Unless a user's pattern holds that one's new name: then it keeps its own, which in turn
+        // holds the first one's.
+        { true, "1:A4 Paper:27:19:1:A4-Papier:27:19:0:Legal-Papier:5:5",
+            "A4 Paper | A4-Papier | Legal-Papier" },
+    };
+    for (const auto& c : cases) {
+        std::optional<vqt_test::ScopedGerman> german;
+        if (c.german)
+            german.emplace();
+        setList(c.list, 1);
+        VPatterns patterns;
+        patterns.restoreSettings();
+        EXPECT_EQ(names(patterns).join(" | ").toStdString(), c.want) << c.list;
+        patterns.saveSettings();
+        VPatterns again;
+        again.restoreSettings();
+        EXPECT_EQ(names(again).join(" | ").toStdString(), c.want) << c.list;
+        EXPECT_EQ(again.current(), 1) << c.list;
     }
 }
 
