@@ -11,23 +11,20 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace {
 
 using figure_fixture::ImagePtr;
 
+// This test program's own folder: the programs that ctest runs side by side write photographs of
+// the same names, of other rings of cameras, each into their own.
 QString folder()
 {
-    const char* dir = std::getenv("TEST_TMPDIR");
-    QDir d(dir && *dir ? QString::fromUtf8(dir) : QDir::tempPath());
-    d.mkpath(QStringLiteral("main_road"));
-    return d.filePath(QStringLiteral("main_road"));
+    static const QString dir = vqt_test::scratchDir(QStringLiteral("main_road"));
+    return dir;
 }
 
 // Over the pixels both images cover.

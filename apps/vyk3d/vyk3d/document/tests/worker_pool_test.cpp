@@ -55,12 +55,13 @@ namespace {
 using pipeline_test::EventLog;
 using pipeline_test::HeldFile;
 
+// A folder in this test program's own scratch folder: the programs that ctest runs side by side
+// write their pictures each into their own, never over the files another one reads.
 QString tempDir(const QString& name)
 {
-    const char* dir = std::getenv("TEST_TMPDIR");
-    QDir d(dir && *dir ? QString::fromUtf8(dir) : QDir::tempPath());
-    d.mkpath(name);
-    return d.filePath(name);
+    static const QString root = vqt_test::scratchDir(QStringLiteral("worker_pool"));
+    QDir(root).mkpath(name);
+    return root + QLatin1Char('/') + name;
 }
 
 // The number of pool threads a worker started under the limit gets.

@@ -19,14 +19,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QImage>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -36,12 +34,12 @@ namespace {
 using pipeline_test::EventLog;
 using pipeline_test::Recorded;
 
+// This test program's own folder: the programs that ctest runs side by side write their files each
+// into their own, never over the files another one reads.
 QString tempDir()
 {
-    const char* dir = std::getenv("TEST_TMPDIR");
-    QDir d(dir && *dir ? QString::fromUtf8(dir) : QDir::tempPath());
-    d.mkpath(QStringLiteral("worker_steps"));
-    return d.filePath(QStringLiteral("worker_steps"));
+    static const QString dir = vqt_test::scratchDir(QStringLiteral("worker_steps"));
+    return dir;
 }
 
 QString writePhoto(const QString& name, uint8_t shade, int w = 24, int h = 16)
