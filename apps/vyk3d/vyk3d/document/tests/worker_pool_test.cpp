@@ -502,6 +502,9 @@ TEST(WorkerPool, NewAndOpenDoNotWaitForAPhotographBeingRead)
         names << fileName(pictures[1]) << fileName(pictures[2]);
         ASSERT_TRUE(
             pipeline_test::waitFor([&] { return doc->imageList()->count() == names.size(); }, 120000));
+        // The step settles the last file's entry after it has posted the photograph, which may
+        // join first: once its pass has ended, nothing is loading.
+        ASSERT_TRUE(pipeline_test::awaitPasses(*doc));
         EXPECT_FALSE(doc->isLoadingImages());
         EXPECT_EQ(descriptorsOn(target), 2);
 

@@ -75,7 +75,11 @@ TEST(WorkerSteps, ABatchLoadsInOrderAndReportsTheFileItCannotRead)
     const QStringList files
         = { writePhoto("a.png", 10), writePhoto("b.png", 20), broken, writePhoto("d.png", 40) };
     doc->loadImages(files, QStringLiteral("objects"));
-    ASSERT_TRUE(pipeline_test::waitFor([&] { return doc->imageList()->count() == 3 && !log.messages().empty(); }));
+    // The step's end comes after its last photograph, which may join first.
+    ASSERT_TRUE(pipeline_test::waitFor([&] {
+        return doc->imageList()->count() == 3 && !log.messages().empty()
+            && log.count(VProgressEvent::End) >= 1;
+    }));
 
     // The loaded photographs in queue order, named by the file, in the queued group.
     const char* names[] = { "a.png", "b.png", "d.png" };
@@ -223,6 +227,9 @@ TEST(WorkerSteps, PhotographsStillLoadingStayWithTheProjectTheyWereQueuedFor)
         // The queue starts a batch of its own for the next photographs.
         doc->loadImages({ files[0] }, QStringLiteral("objects"));
         ASSERT_TRUE(pipeline_test::waitFor([&] { return doc->imageList()->count() == c.images + 1; }));
+        // The step settles the file's entry after it has posted the photograph, which may join
+        // first: once its pass has ended, nothing is loading.
+        ASSERT_TRUE(pipeline_test::awaitPasses(*doc));
         EXPECT_FALSE(doc->isLoadingImages());
         VLocked queue(doc->lockLoadQueue());
         EXPECT_EQ(queue->total(), 1);
