@@ -30,7 +30,6 @@
 #include <QColor>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 
@@ -547,10 +546,11 @@ QByteArray resolvedPath(const QString& path)
     return realpath(QFile::encodeName(path).constData(), resolved) ? QByteArray(resolved) : QByteArray();
 }
 
-// The document's end, and the worker's before it, return within a second while a photograph's
-// read hangs (a named pipe whose writer has not written yet): the read goes on alone on its own
-// thread. When the writer writes, the read ends and its thread with it, touching nothing of the
-// document that is gone (a sanitizer build would see it), and the photograph is freed with it.
+// The document's end, and the worker's before it, return while a photograph's read hangs (a named
+// pipe whose writer writes only once they have returned, or after a long time in which they did
+// not): the read goes on alone on its own thread. When the writer writes, the read ends and its
+// thread with it, touching nothing of the document that is gone (a sanitizer build would see it),
+// and the photograph is freed with it.
 TEST(WorkerPool, TheDocumentEndsWithoutWaitingForAPhotographBeingRead)
 {
     const QString picture = smallPictures()[0];
@@ -572,20 +572,12 @@ TEST(WorkerPool, TheDocumentEndsWithoutWaitingForAPhotographBeingRead)
             pipeline_test::waitFor([&] { return held.opened() && descriptorsOn(target) == 2; }, 120000));
         EXPECT_EQ(VWorkerThread::loadThreads(), 1);
 
-        QElapsedTimer timer;
-        timer.start();
-        qint64 quitMs = 0;
         const bool returned = pipeline_test::returnsWhileHeld(held, [&] {
-            if (c.quitFirst) {
+            if (c.quitFirst)
                 doc->workerThread()->quit();
-                quitMs = timer.elapsed();
-            }
             doc.reset();
         });
-        const qint64 endMs = timer.elapsed();
         ASSERT_TRUE(returned) << "the end waited for the read";
-        EXPECT_LT(quitMs, 1000) << "ms";
-        EXPECT_LT(endMs, 1000) << "ms";
         // The read still hangs, on its own thread.
         EXPECT_EQ(descriptorsOn(target), 2);
         EXPECT_EQ(VWorkerThread::loadThreads(), 1);
