@@ -138,7 +138,7 @@ TEST(WorkerMainRoad, AMaskBracketDuringCalibrationCancelsNothing)
                 return false;
         return true;
     }, 120000));
-    pipeline_test::waitFor([&] { return log.count(VProgressEvent::End) >= begins; }, 5000);
+    ASSERT_TRUE(pipeline_test::waitFor([&] { return log.count(VProgressEvent::End) >= begins; }));
     EXPECT_TRUE(stillRunning) << "the step ended before the bracket opened";
     // One calibration range, one text per photograph: nothing began again.
     EXPECT_EQ(log.count(VProgressEvent::Begin), begins);
@@ -203,10 +203,11 @@ TEST(WorkerMainRoad, NewAndOpenReleaseTheOldPhotographsBeforeTheyReturn)
         doc.clear();
         EXPECT_EQ(pipeline_test::keptElsewhere(held), 0) << "after New while calibrating";
     }
-    // Once the cancelled step has ended, nothing of the old project is left.
-    pipeline_test::waitFor(
-        [&] { return log.count(VProgressEvent::End) >= log.count(VProgressEvent::Begin); }, 5000);
-    QCoreApplication::processEvents();
+    // Once the cancelled step has ended, and what its pass posted has been delivered, nothing of
+    // the old project is left.
+    ASSERT_TRUE(pipeline_test::waitFor(
+        [&] { return log.count(VProgressEvent::End) >= log.count(VProgressEvent::Begin); }));
+    ASSERT_TRUE(pipeline_test::awaitPasses(doc));
     EXPECT_EQ(registry->liveObjectCount(), empty);
 }
 

@@ -666,12 +666,12 @@ TEST(WorkerPool, AReadLeftBehindKeepsOnlyItsOwnThreadUntilItEnds)
     ASSERT_TRUE(ok);
     // No step runs from here on: only the read's end may free its thread.
     doc->workerThread()->setTarget(0);
-    EXPECT_TRUE(pipeline_test::waitFor([] { return VWorkerThread::loadThreads() == 1; }, 10000))
+    EXPECT_TRUE(pipeline_test::waitFor([] { return VWorkerThread::loadThreads() == 1; }))
         << VWorkerThread::loadThreads() << " threads for one read";
     EXPECT_EQ(descriptorsOn(target), 2);
 
     ASSERT_TRUE(held.release());
-    EXPECT_TRUE(pipeline_test::waitFor([] { return VWorkerThread::loadThreads() == 0; }, 10000))
+    EXPECT_TRUE(pipeline_test::waitFor([] { return VWorkerThread::loadThreads() == 0; }))
         << VWorkerThread::loadThreads() << " threads after the read ended";
     EXPECT_EQ(descriptorsOn(target), 0);
     EXPECT_EQ(doc->imageList()->count(), 0);

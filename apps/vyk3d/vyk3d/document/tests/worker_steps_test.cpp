@@ -296,8 +296,9 @@ TEST(WorkerSteps, ManualPointsCalibrateWithoutThePixels)
 }
 
 // A photograph that holds up the pipeline's thread the pauseAt-th time it asks for its
-// calibration, before the lock is taken, until the GUI thread has changed the points (a second at
-// most): the moments a change can fall between what the calibrate step reads under that lock.
+// calibration, before the lock is taken, until the GUI thread has changed the points (for as long
+// as the suite waits, however slow the test thread is to see the pause): the moments a change can
+// fall between what the calibrate step reads under that lock.
 class PausingImage : public VImage
 {
 public:
@@ -324,7 +325,7 @@ public:
         if (QThread::currentThread() != QCoreApplication::instance()->thread() && ++asked_ == pauseAt_) {
             std::unique_lock<std::mutex> lock(mutex_);
             paused_ = true;
-            resumed_.wait_for(lock, std::chrono::seconds(1), [&] { return changed_; });
+            resumed_.wait_for(lock, std::chrono::seconds(60), [&] { return changed_; });
         }
         return VImage::calib();
     }
