@@ -346,7 +346,9 @@ TEST(SectionLock, CopyHasItsOwnUnlockedSection)
         copy.unlock();
         return true;
     });
-    EXPECT_EQ(locked.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    // A copy that shared the section would wait until the unlock below; one of its own is taken at
+    // once, however long the new thread waits to run on a busy machine.
+    EXPECT_EQ(locked.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     original.unlock();
 }
 

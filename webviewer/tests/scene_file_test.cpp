@@ -769,11 +769,13 @@ TEST(SceneFile, ManySiblingsAndKeysReadInLinearTime)
     const std::vector<uint8_t> bytes = siblings_and_keys(kCount);
     ASSERT_FALSE(tenth.empty());
     ASSERT_FALSE(bytes.empty());
-    // The fastest of three reads of the small file is its time without interruptions.
-    double small = seconds_to_read(tenth);
-    for (int i = 0; i < 2; ++i)
+    // The fastest of three reads of each file is its time without interruptions: a busy machine
+    // stops a single read now and then, seldom three in a row.
+    double small = seconds_to_read(tenth), large = seconds_to_read(bytes);
+    for (int i = 0; i < 2; ++i) {
         small = std::min(small, seconds_to_read(tenth));
-    const double large = seconds_to_read(bytes);
+        large = std::min(large, seconds_to_read(bytes));
+    }
     std::printf("[ read     ] %d siblings and keys in %.3f s, %d in %.3f s\n", kCount / 10, small, kCount, large);
     EXPECT_LT(large, 40 * small + 0.05) << kCount / 10 << " siblings read in " << small << " s, " << kCount << " in "
                                         << large << " s";

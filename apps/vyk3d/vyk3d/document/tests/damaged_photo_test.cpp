@@ -12,20 +12,17 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QImage>
 
-#include <cstdlib>
-
 namespace {
 
+// This test program's own folder: the programs that ctest runs side by side write files of the
+// same names (a whole and a truncated photograph) each into their own.
 QString tempDir()
 {
-    const char* dir = std::getenv("TEST_TMPDIR");
-    QDir d(dir && *dir ? QString::fromUtf8(dir) : QDir::tempPath());
-    d.mkpath(QStringLiteral("damaged_photo"));
-    return d.filePath(QStringLiteral("damaged_photo"));
+    static const QString dir = vqt_test::scratchDir(QStringLiteral("damaged_photo"));
+    return dir;
 }
 
 // A JPEG of varied content, as big as a few MCU rows of a photograph.

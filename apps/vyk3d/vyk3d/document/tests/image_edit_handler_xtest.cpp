@@ -3,6 +3,7 @@
 #include "apps/vyk3d/vyk3d/document/image_edit_handler.h"
 #include "apps/vyk3d/vyk3d/document/tests/doc_test_support.h"
 #include "apps/vyk3d/vyk3d/document/tests/project_support.h"
+#include "libvqt/vqt/tests/support/vqt_test_support.h"
 #include "libvqt/vqtcore/undo_stack.h"
 #include "libvyk/image_file.h"
 
@@ -13,7 +14,6 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QProcess>
-#include <QTest>
 
 namespace {
 
@@ -29,7 +29,7 @@ std::vector<uint8_t> pixelsOf(Vyk3dApp::IImage* image)
 void putOnClipboard(const QImage& picture)
 {
     QGuiApplication::clipboard()->setImage(picture);
-    QTRY_VERIFY(QGuiApplication::clipboard()->mimeData()->hasImage());
+    ASSERT_TRUE(vqt_test::waitFor([] { return QGuiApplication::clipboard()->mimeData()->hasImage(); }));
 }
 
 class EditHandler : public ::testing::Test
@@ -55,7 +55,7 @@ TEST_F(EditHandler, CopyPutsTheImageOnTheClipboardAsAPng)
     QProcess xclip;
     xclip.start(QStringLiteral("xclip"), { "-selection", "clipboard", "-t", "image/png", "-o" });
     // The clipboard owner is this process: serve its requests while xclip waits.
-    QTRY_VERIFY_WITH_TIMEOUT(xclip.state() == QProcess::NotRunning, 10000);
+    ASSERT_TRUE(vqt_test::waitFor([&] { return xclip.state() == QProcess::NotRunning; }));
     const QImage png = QImage::fromData(xclip.readAllStandardOutput(), "PNG");
     EXPECT_EQ(xclip.readAllStandardError(), QByteArray());
     ASSERT_FALSE(png.isNull());

@@ -652,6 +652,9 @@ TEST_F(ProjectFile, CancelWhileASaveWaitsWritesNothingAndThePhotographsStillArri
 
     ASSERT_TRUE(batch.held->release());
     ASSERT_TRUE(pipeline_test::waitFor([&] { return doc.imageList()->count() == batch.files.size(); }));
+    // The load step settles the last file's entry after it has posted the photograph, which may
+    // join first: once its pass has ended, nothing is loading.
+    ASSERT_TRUE(pipeline_test::awaitPasses(doc));
     EXPECT_FALSE(doc.isLoadingImages());
     EXPECT_TRUE(doc.isModified());
 }

@@ -11,23 +11,20 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace {
 
 using figure_fixture::ImagePtr;
 
+// This test program's own folder: the programs that ctest runs side by side write photographs of
+// the same names, of other rings of cameras, each into their own.
 QString folder()
 {
-    const char* dir = std::getenv("TEST_TMPDIR");
-    QDir d(dir && *dir ? QString::fromUtf8(dir) : QDir::tempPath());
-    d.mkpath(QStringLiteral("main_road"));
-    return d.filePath(QStringLiteral("main_road"));
+    static const QString dir = vqt_test::scratchDir(QStringLiteral("main_road"));
+    return dir;
 }
 
 // Over the pixels both images cover.
@@ -141,7 +138,7 @@ TEST(WorkerMainRoad, AMaskBracketDuringCalibrationCancelsNothing)
                 return false;
         return true;
     }, 120000));
-    pipeline_test::waitFor([&] { return log.count(VProgressEvent::End) >= begins; }, 5000);
+    ASSERT_TRUE(pipeline_test::waitFor([&] { return log.count(VProgressEvent::End) >= begins; }));
     EXPECT_TRUE(stillRunning) << "the step ended before the bracket opened";
     // One calibration range, one text per photograph: nothing began again.
     EXPECT_EQ(log.count(VProgressEvent::Begin), begins);
@@ -206,10 +203,11 @@ TEST(WorkerMainRoad, NewAndOpenReleaseTheOldPhotographsBeforeTheyReturn)
         doc.clear();
         EXPECT_EQ(pipeline_test::keptElsewhere(held), 0) << "after New while calibrating";
     }
-    // Once the cancelled step has ended, nothing of the old project is left.
-    pipeline_test::waitFor(
-        [&] { return log.count(VProgressEvent::End) >= log.count(VProgressEvent::Begin); }, 5000);
-    QCoreApplication::processEvents();
+    // Once the cancelled step has ended, and what its pass posted has been delivered, nothing of
+    // the old project is left.
+    ASSERT_TRUE(pipeline_test::waitFor(
+        [&] { return log.count(VProgressEvent::End) >= log.count(VProgressEvent::Begin); }));
+    ASSERT_TRUE(pipeline_test::awaitPasses(doc));
     EXPECT_EQ(registry->liveObjectCount(), empty);
 }
 

@@ -30,7 +30,6 @@
 #include <QColor>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 
@@ -55,12 +54,13 @@ namespace {
 using pipeline_test::EventLog;
 using pipeline_test::HeldFile;
 
+// A folder in this test program's own scratch folder: the programs that ctest runs side by side
+// write their pictures each into their own, never over the files another one reads.
 QString tempDir(const QString& name)
 {
-    const char* dir = std::getenv("TEST_TMPDIR");
-    QDir d(dir && *dir ? QString::fromUtf8(dir) : QDir::tempPath());
-    d.mkpath(name);
-    return d.filePath(name);
+    static const QString root = vqt_test::scratchDir(QStringLiteral("worker_pool"));
+    QDir(root).mkpath(name);
+    return root + QLatin1Char('/') + name;
 }
 
 // The number of pool threads a worker started under the limit gets.
@@ -501,6 +501,9 @@ TEST(WorkerPool, NewAndOpenDoNotWaitForAPhotographBeingRead)
         names << fileName(pictures[1]) << fileName(pictures[2]);
         ASSERT_TRUE(
             pipeline_test::waitFor([&] { return doc->imageList()->count() == names.size(); }, 120000));
+        // The step settles the last file's entry after it has posted the photograph, which may
+        // join first: once its pass has ended, nothing is loading.
+        ASSERT_TRUE(pipeline_test::awaitPasses(*doc));
         EXPECT_FALSE(doc->isLoadingImages());
         EXPECT_EQ(descriptorsOn(target), 2);
 
@@ -543,10 +546,11 @@ QByteArray resolvedPath(const QString& path)
     return realpath(QFile::encodeName(path).constData(), resolved) ? QByteArray(resolved) : QByteArray();
 }
 
-// The document's end, and the worker's before it, return within a second while a photograph's
-// read hangs (a named pipe whose writer has not written yet): the read goes on alone on its own
-// thread. When the writer writes, the read ends and its thread with it, touching nothing of the
-// document that is gone (a sanitizer build would see it), and the photograph is freed with it.
+// The document's end, and the worker's before it, return while a photograph's read hangs (a named
+// pipe whose writer writes only once they have returned, or after a long time in which they did
+// not): the read goes on alone on its own thread. When the writer writes, the read ends and its
+// thread with it, touching nothing of the document that is gone (a sanitizer build would see it),
+// and the photograph is freed with it.
 TEST(WorkerPool, TheDocumentEndsWithoutWaitingForAPhotographBeingRead)
 {
     const QString picture = smallPictures()[0];
@@ -568,20 +572,12 @@ TEST(WorkerPool, TheDocumentEndsWithoutWaitingForAPhotographBeingRead)
             pipeline_test::waitFor([&] { return held.opened() && descriptorsOn(target) == 2; }, 120000));
         EXPECT_EQ(VWorkerThread::loadThreads(), 1);
 
-        QElapsedTimer timer;
-        timer.start();
-        qint64 quitMs = 0;
         const bool returned = pipeline_test::returnsWhileHeld(held, [&] {
-            if (c.quitFirst) {
+            if (c.quitFirst)
                 doc->workerThread()->quit();
-                quitMs = timer.elapsed();
-            }
             doc.reset();
         });
-        const qint64 endMs = timer.elapsed();
         ASSERT_TRUE(returned) << "the end waited for the read";
-        EXPECT_LT(quitMs, 1000) << "ms";
-        EXPECT_LT(endMs, 1000) << "ms";
         // The read still hangs, on its own thread.
         EXPECT_EQ(descriptorsOn(target), 2);
         EXPECT_EQ(VWorkerThread::loadThreads(), 1);
@@ -670,12 +666,12 @@ TEST(WorkerPool, AReadLeftBehindKeepsOnlyItsOwnThreadUntilItEnds)
     ASSERT_TRUE(ok);
     // No step runs from here on: only the read's end may free its thread.
     doc->workerThread()->setTarget(0);
-    EXPECT_TRUE(pipeline_test::waitFor([] { return VWorkerThread::loadThreads() == 1; }, 10000))
+    EXPECT_TRUE(pipeline_test::waitFor([] { return VWorkerThread::loadThreads() == 1; }))
         << VWorkerThread::loadThreads() << " threads for one read";
     EXPECT_EQ(descriptorsOn(target), 2);
 
     ASSERT_TRUE(held.release());
-    EXPECT_TRUE(pipeline_test::waitFor([] { return VWorkerThread::loadThreads() == 0; }, 10000))
+    EXPECT_TRUE(pipeline_test::waitFor([] { return VWorkerThread::loadThreads() == 0; }))
         << VWorkerThread::loadThreads() << " threads after the read ended";
     EXPECT_EQ(descriptorsOn(target), 0);
     EXPECT_EQ(doc->imageList()->count(), 0);

@@ -35,7 +35,7 @@ TEST(WorkerResults, ResultsThatCannotApplyFreeWhatTheyCarry)
     EXPECT_FALSE(doc.hasTexMesh());
     EXPECT_FALSE(doc.hasTexture());
     EXPECT_FALSE(doc.hasImages());
-    ASSERT_TRUE(pipeline_test::waitFor([&] { return !log.messages().empty(); }, 2000));
+    ASSERT_TRUE(pipeline_test::waitFor([&] { return !log.messages().empty(); }));
     EXPECT_EQ(log.messages()[0].kind, 2);
     EXPECT_EQ(log.messages()[0].number, 0);
     EXPECT_TRUE(log.messages()[0].text.contains(QStringLiteral("/nowhere/missing.jpg")));

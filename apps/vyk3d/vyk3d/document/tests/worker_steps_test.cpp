@@ -19,14 +19,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QImage>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -36,12 +34,12 @@ namespace {
 using pipeline_test::EventLog;
 using pipeline_test::Recorded;
 
+// This test program's own folder: the programs that ctest runs side by side write their files each
+// into their own, never over the files another one reads.
 QString tempDir()
 {
-    const char* dir = std::getenv("TEST_TMPDIR");
-    QDir d(dir && *dir ? QString::fromUtf8(dir) : QDir::tempPath());
-    d.mkpath(QStringLiteral("worker_steps"));
-    return d.filePath(QStringLiteral("worker_steps"));
+    static const QString dir = vqt_test::scratchDir(QStringLiteral("worker_steps"));
+    return dir;
 }
 
 QString writePhoto(const QString& name, uint8_t shade, int w = 24, int h = 16)
@@ -77,7 +75,11 @@ TEST(WorkerSteps, ABatchLoadsInOrderAndReportsTheFileItCannotRead)
     const QStringList files
         = { writePhoto("a.png", 10), writePhoto("b.png", 20), broken, writePhoto("d.png", 40) };
     doc->loadImages(files, QStringLiteral("objects"));
-    ASSERT_TRUE(pipeline_test::waitFor([&] { return doc->imageList()->count() == 3 && !log.messages().empty(); }));
+    // The step's end comes after its last photograph, which may join first.
+    ASSERT_TRUE(pipeline_test::waitFor([&] {
+        return doc->imageList()->count() == 3 && !log.messages().empty()
+            && log.count(VProgressEvent::End) >= 1;
+    }));
 
     // The loaded photographs in queue order, named by the file, in the queued group.
     const char* names[] = { "a.png", "b.png", "d.png" };
@@ -225,6 +227,9 @@ TEST(WorkerSteps, PhotographsStillLoadingStayWithTheProjectTheyWereQueuedFor)
         // The queue starts a batch of its own for the next photographs.
         doc->loadImages({ files[0] }, QStringLiteral("objects"));
         ASSERT_TRUE(pipeline_test::waitFor([&] { return doc->imageList()->count() == c.images + 1; }));
+        // The step settles the file's entry after it has posted the photograph, which may join
+        // first: once its pass has ended, nothing is loading.
+        ASSERT_TRUE(pipeline_test::awaitPasses(*doc));
         EXPECT_FALSE(doc->isLoadingImages());
         VLocked queue(doc->lockLoadQueue());
         EXPECT_EQ(queue->total(), 1);
@@ -291,8 +296,9 @@ TEST(WorkerSteps, ManualPointsCalibrateWithoutThePixels)
 }
 
 // A photograph that holds up the pipeline's thread the pauseAt-th time it asks for its
-// calibration, before the lock is taken, until the GUI thread has changed the points (a second at
-// most): the moments a change can fall between what the calibrate step reads under that lock.
+// calibration, before the lock is taken, until the GUI thread has changed the points (for as long
+// as the suite waits, however slow the test thread is to see the pause): the moments a change can
+// fall between what the calibrate step reads under that lock.
 class PausingImage : public VImage
 {
 public:
@@ -319,7 +325,7 @@ public:
         if (QThread::currentThread() != QCoreApplication::instance()->thread() && ++asked_ == pauseAt_) {
             std::unique_lock<std::mutex> lock(mutex_);
             paused_ = true;
-            resumed_.wait_for(lock, std::chrono::seconds(1), [&] { return changed_; });
+            resumed_.wait_for(lock, std::chrono::seconds(60), [&] { return changed_; });
         }
         return VImage::calib();
     }

@@ -400,9 +400,11 @@ TEST(WorkerThread, BracketsCancelOnlyTheStepsThatReadTheirBits)
         QElapsedTimer timer;
         timer.start();
         p.doc->beginChange(c.bits);
-        // A cancelled step stops at its next cancel query; left alone, the slowed step would run
-        // for minutes. The bound only catches a bracket that waits for the step's end.
-        EXPECT_LT(timer.elapsed(), 20000);
+        // A cancelled step stops at its next cancel query, which a busy machine reaches late (the
+        // texture step looks between bands of texels: seconds apart in a sanitizer build); left
+        // alone, the slowed step would run for many minutes. The bound, the suite's usual wait,
+        // only catches a bracket that waits for the step's end.
+        EXPECT_LT(timer.elapsed(), 60000);
         if (c.cancels) {
             // The step ended without a result (the bracket returned after its pass) and does not
             // start again while the bracket is open.
@@ -587,9 +589,10 @@ TEST(WorkerThread, DestroyingTheDocumentMidStepJoinsAtOnce)
     QElapsedTimer timer;
     timer.start();
     p.doc.reset();
-    // Left alone, the slowed mesh step would run for minutes; the quit cancels it at its next
-    // cancel query and wakes the thread. The bound only catches a join that waits for the step.
-    EXPECT_LT(timer.elapsed(), 10000);
+    // Left alone, the slowed mesh step would run for half an hour and more; the quit cancels it at
+    // its next cancel query and wakes the thread. The bound, the suite's usual wait, only catches a
+    // join that waits for the step.
+    EXPECT_LT(timer.elapsed(), 60000);
 }
 
 TEST(WorkerThread, CarvingEverythingAwayFailsWithTheImagesName)
