@@ -305,7 +305,7 @@ TEST_F(FileCommands, PhotographsSavedAsAProjectComeBackThroughTheRecentFiles)
     recent->popup(window->mapToGlobal(QPoint(40, 40)));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(recent));
     QTest::keyClick(recent, Qt::Key_1);
-    ASSERT_TRUE(waitFor([&] { return list->count() == 3; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return list->count() == 3; }));
     EXPECT_GT(progress, 0);
     EXPECT_EQ(window->projectFile(), file);
     EXPECT_EQ(list->currentIndex(), 1);
@@ -732,13 +732,20 @@ TEST_F(FileCommands, APhotographThatHangsIsLeftOutOfTheSaveAndTheWindowEnds)
         }
 
         // The project is saved whole: Ctrl+Q asks nothing and ends the window, which does not
-        // wait for the read either.
+        // wait for the read either. The key reaches the window's command only in the active
+        // window, which the save's dialogs left (the focus comes back late, or not at all without
+        // a window manager); the window is hidden once the key is handled.
         if (!c.quitFirst) {
             DialogScript none({});
+            window->activateWindow();
+            QApplication::setActiveWindow(window.get());
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), frame_test::windowTimeoutMs));
             QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+            EXPECT_TRUE(waitFor([&] { return !window->isVisible(); }));
             EXPECT_EQ(none.shown(), 0);
+        } else {
+            EXPECT_TRUE(waitFor([&] { return !window->isVisible(); }));
         }
-        EXPECT_FALSE(window->isVisible());
         qint64 endMs = -1;
         ASSERT_TRUE(pipeline_test::returnsWhileHeld(held, [&] {
             QElapsedTimer timer;
@@ -1866,8 +1873,11 @@ TEST_F(FileCommands, StartChoiceRunsThroughItsHookAndEndsWhenAProjectOpens)
     hooks.startChoiceFile = [&](QDialog*) { return chosen; };
 
     // A project opened while the dialog runs closes it.
-    QTimer::singleShot(100, window.get(), [&] { window->open(proj); });
-    window->openStartChoiceDlg();
+    {
+        DialogScript script({ [&](QWidget*) { window->open(proj); } });
+        window->openStartChoiceDlg();
+        EXPECT_EQ(script.shown(), 1);
+    }
     EXPECT_TRUE(made.isNull());
     EXPECT_EQ(window->projectFile(), proj);
     EXPECT_EQ(window->document()->imageList()->count(), 1);
@@ -1880,11 +1890,15 @@ TEST_F(FileCommands, StartChoiceRunsThroughItsHookAndEndsWhenAProjectOpens)
     // Accepted with a file: that project opens; the recent files were offered.
     chosen = proj;
     window->document()->setModified(false);
-    QTimer::singleShot(100, window.get(), [&] {
-        if (made)
-            made->accept();
-    });
-    window->resetNew();
+    {
+        DialogScript script({ [&](QWidget* shown) {
+            EXPECT_EQ(shown, made.data());
+            if (made)
+                made->accept();
+        } });
+        window->resetNew();
+        EXPECT_EQ(script.shown(), 1);
+    }
     EXPECT_TRUE(made.isNull());
     EXPECT_EQ(recentSeen, QStringList({ proj }));
     EXPECT_EQ(window->projectFile(), proj);
