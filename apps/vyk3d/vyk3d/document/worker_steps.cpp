@@ -215,6 +215,8 @@ struct VLoadBatch {
     bool stop = false;
     // Under mutex: the worker is cancelled; the step hands on no job any more.
     bool abandon = false;
+    // Under mutex: files were queued since the step last took one (VWorkerThread::filesQueued).
+    bool queued = false;
 };
 
 namespace {
@@ -309,16 +311,6 @@ void VWorker::loadImages()
     // Reads at the same time: one per processor.
     const int threads = std::max(1, vyk_cpu_count());
     vyk_progress_push(progress, 0, 1);
-    double fraction = 0;
-    QStringList entry;
-    // The next file of the queue, with the queue's progress before it.
-    auto takeEntry = [&] {
-        VLocked queue(document->lockLoadQueue());
-        fraction = queue->fraction();
-        entry = queue->take();
-    };
-    takeEntry();
-    vyk_progress_set(progress, fraction);
 
     // The files load as jobs on threads of their own, at most threads at a time; their results
     // reach the document in queue order. Once the worker's target drops (the user cancelled), no
@@ -332,8 +324,31 @@ void VWorker::loadImages()
     {
         QMutexLocker locker(&controlMutex);
         onCancel = [this, batch] { noteCancel(*batch, cancel, targetStep); };
+        onQueued = [batch] {
+            std::lock_guard<std::mutex> lock(batch->mutex);
+            batch->queued = true;
+            batch->changed.notify_all();
+        };
         noteCancel(*batch, cancel, targetStep);
     }
+    double fraction = 0;
+    double shown = -1;
+    QStringList entry;
+    // The next file of the queue, with the queue's progress before it; files queued while the
+    // step waits for its reads join the batch. None once a cancel has come: the stop is read
+    // under the queue's lock, which the cancel takes only after it has set the stop to drop the
+    // files queued, so a file taken here was queued before the cancel, and one queued after it
+    // waits for the next pass.
+    const auto takeEntry = [&] {
+        VLocked queue(document->lockLoadQueue());
+        std::lock_guard<std::mutex> lock(batch->mutex);
+        batch->queued = false;
+        if (batch->stop)
+            return false;
+        fraction = queue->fraction();
+        entry = queue->take();
+        return true;
+    };
     std::deque<std::shared_ptr<LoadJob>> pending;
     const size_t window = 2 * static_cast<size_t>(threads);
     bool stopped = false;
@@ -368,6 +383,11 @@ void VWorker::loadImages()
         }
         if (stopped)
             break;
+        // The queue's progress as it moves: looking again at a queue still empty shows nothing.
+        if (entry.isEmpty() && takeEntry() && fraction != shown) {
+            vyk_progress_set(progress, fraction);
+            shown = fraction;
+        }
         const bool more = !entry.isEmpty() && pending.size() < window;
         bool submit = false;
         {
@@ -376,13 +396,15 @@ void VWorker::loadImages()
                 ++batch->running;
                 submit = true;
             } else if (pending.empty() && !more) {
+                stopped = batch->stop;
                 break;
             } else {
                 // Until the oldest job is done, a thread is free for the next file (a job is done
-                // a little before its thread lets go of it), or a cancel comes.
+                // a little before its thread lets go of it), files are queued while none waits to
+                // be read, or a cancel comes.
                 batch->changed.wait(lock, [&] {
                     return (!pending.empty() && pending.front()->done) || (more && batch->running < threads)
-                        || batch->stop;
+                        || (entry.isEmpty() && batch->queued) || batch->stop;
                 });
             }
         }
@@ -405,8 +427,7 @@ void VWorker::loadImages()
         startLoadJob(job);
         // Told once the read is under way: its thread counts among loadThreads() by then.
         setText(progress, stepText("GUI_Workerthread:LoadImg_MSG", "Loading %1").arg(name));
-        takeEntry();
-        vyk_progress_set(progress, fraction);
+        entry.clear();
     }
     if (stopped) {
         // Which jobs have finished their read is taken at one moment; one finishing later is left
@@ -461,6 +482,7 @@ void VWorker::loadImages()
     }
     released.relock();
     onCancel = nullptr;
+    onQueued = nullptr;
     awaitApplied(controlMutex, wake, tracker_->pending, cancel, targetStep, waitCount);
 }
 

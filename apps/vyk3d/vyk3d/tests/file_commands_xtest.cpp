@@ -763,8 +763,9 @@ TEST_F(FileCommands, APhotographThatHangsIsLeftOutOfTheSaveAndTheWindowEnds)
 }
 
 // The status bar's Cancel while a photograph's read hangs (a named pipe nobody writes) keeps every
-// photograph read by then, also those queued behind the one that hangs, and the status bar names
-// the file it did not load; the message outlasts the end of the load's progress.
+// photograph read by then, also those opened behind the one that hangs, with it or while it hung,
+// and the status bar names the file it did not load; the message outlasts the end of the load's
+// progress.
 TEST_F(FileCommands, TheStatusBarsCancelKeepsThePhotographsReadAndNamesTheOneLeftOut)
 {
     // Six reads at once: the worker reads one file per processor and keeps twice as many made.
@@ -787,21 +788,22 @@ TEST_F(FileCommands, TheStatusBarsCancelKeepsThePhotographsReadAndNamesTheOneLef
     // After the window, so that should a check fail the read ends before the window does.
     pipeline_test::HeldFile held(heldPhoto, source);
     ASSERT_TRUE(held.made());
-    window->openImages(QStringList { heldPhoto } + behind);
+    window->openImages(QStringList { heldPhoto } + behind.mid(0, 2));
+    ASSERT_TRUE(waitFor([&] { return held.opened(); }));
+    window->openImages(behind.mid(2));
     auto* cancel = window->findChild<QPushButton*>("cancelButton");
     ASSERT_TRUE(cancel);
     QStatusBar* bar = window->statusBar();
     // The load tells of the last file once its read is under way; then the five behind the held
     // one have been read once only the held read's thread is left.
-    ASSERT_TRUE(waitFor([&] {
-        return held.opened() && bar->currentMessage().contains("p05.png")
-            && VWorkerThread::loadThreads() == 1;
-    }));
+    ASSERT_TRUE(waitFor(
+        [&] { return bar->currentMessage().contains("p05.png") && VWorkerThread::loadThreads() == 1; }));
     ASSERT_TRUE(cancel->isVisible());
     EXPECT_EQ(doc->imageList()->count(), 0);
 
     QTest::mouseClick(cancel, Qt::LeftButton);
     const QString told = Vqt::translate("ACN_OpenImages:NotLoaded_SBT").arg("held.png");
+    ASSERT_TRUE(told.contains("held.png")) << told.toStdString();
     bool ended = false;
     ASSERT_TRUE(pipeline_test::returnsWhileHeld(held, [&] {
         ended = waitFor(

@@ -627,9 +627,9 @@ TEST(WorkerPool, TheDocumentEndsWithoutWaitingForAPhotographBeingRead)
 
 // The pipeline's cancel (the status bar's Cancel) while a photograph's read hangs ends the load
 // all the same, and keeps every photograph read by then, also those queued behind the one that
-// hangs: only the read that has not finished is left out, left behind on its own thread, and the
-// document names its file once. Files queued next load while the read still hangs; what it reads
-// once it returns lands nowhere.
+// hangs, with it or while it hung: only the read that has not finished is left out, left behind on
+// its own thread, and the document names its file once. Files queued next load while the read
+// still hangs; what it reads once it returns lands nowhere.
 TEST(WorkerPool, CancelKeepsThePhotographsReadBehindOneThatHangs)
 {
     // Six reads at once: the worker reads one file per processor and keeps twice as many made.
@@ -656,11 +656,13 @@ TEST(WorkerPool, CancelKeepsThePhotographsReadBehindOneThatHangs)
     QObject::connect(
         doc.get(), &VDocument::imagesNotLoaded, [&](const QStringList& files) { notLoaded << files; });
     const QStringList files = QStringList { path } + behind;
-    doc->loadImages(files, QStringLiteral("objects"));
+    doc->loadImages(files.mid(0, 3), QStringLiteral("objects"));
+    ASSERT_TRUE(pipeline_test::waitFor([&] { return held.opened(); }, 120000));
+    doc->loadImages(files.mid(3), QStringLiteral("objects"));
     // The five behind the held read have been read, and wait for it.
     ASSERT_TRUE(pipeline_test::waitFor(
         [&] {
-            return held.opened() && pipeline_test::readBegun(log, fileName(behind.back()))
+            return pipeline_test::readBegun(log, fileName(behind.back()))
                 && VWorkerThread::loadThreads() == 1;
         },
         120000));
