@@ -1100,6 +1100,44 @@ void awaitPasses(VDocument* doc)
     frame_test::settle();
 }
 
+// A cancel while no load step holds a file (the pipeline busy with another step, or between its
+// passes) drops the files queued and names them in the status bar, five by name and the rest
+// counted; the photograph read before joins all the same.
+TEST_F(FileCommands, ACancelBetweenLoadsNamesTheDroppedFilesInTheStatusBar)
+{
+    QStringList files;
+    for (int i = 1; i <= 8; ++i) {
+        files << path(QString("q%1.png").arg(i));
+        ASSERT_TRUE(photo(i).save(files.back()));
+    }
+    auto window = start();
+    VDocument* doc = window->document();
+    QStatusBar* bar = window->statusBar();
+    {
+        // The worker begins no pass while results of the last one wait, here held back by a read
+        // bracket: the files queued meanwhile stay in the queue.
+        VReadBracket reading(doc);
+        window->openImages({ files[0] });
+        ASSERT_TRUE(waitFor([&] {
+            VLocked queue(doc->lockLoadQueue());
+            return queue->done() == 1 && queue->inFlight() == 0;
+        }));
+        window->openImages(files.mid(1));
+        doc->cancel();
+    }
+    const QString told = Vqt::translate("ACN_OpenImages:NotLoaded_SBT")
+                             .arg("q2.png, q3.png, q4.png, q5.png, q6.png "
+                                 + Vqt::translate("ACN_OpenImages:MoreNotLoaded_SBT").arg(2));
+    ASSERT_TRUE(told.contains("q6.png")) << told.toStdString();
+    EXPECT_TRUE(waitFor([&] { return bar->currentMessage() == told && doc->imageList()->count() == 1; }))
+        << bar->currentMessage().toStdString();
+    awaitPasses(doc);
+    EXPECT_EQ(doc->imageList()->count(), 1);
+    EXPECT_EQ(nameOf(doc->imageList()->at(0)), "q1.png");
+    EXPECT_FALSE(doc->isLoadingImages());
+    EXPECT_EQ(bar->currentMessage(), told);
+}
+
 // Photographs still loading when the user opens a project are work the question about unsaved
 // changes asks for; answered No, they stay out of the project that opens, also once they have
 // loaded and wait (behind the Open dialog) to join the document.
