@@ -475,6 +475,8 @@ void VDocument::processResults()
         if (!d_->worker->isStale(result.get()) && result->isCurrent(this))
             result->apply(this);
     }
+    // After the photographs a cancel's load handed on: the files it left out.
+    reportNotLoaded();
     checkResults();
 }
 
@@ -605,8 +607,8 @@ bool VDocument::isLoadingImages() const
 
 QStringList VDocument::loadingImages() const
 {
-    // Loaded photographs waiting to join count unless they belong to contents that went; they were
-    // taken before any file the queue still names. The queue's mutex is not held while the
+    // Loaded photographs waiting to join count unless they belong to contents that went; they
+    // arrive before any file the queue still names. The queue's mutex is not held while the
     // worker's lock is asked.
     QStringList files;
     {
@@ -686,11 +688,21 @@ void VDocument::stickyImage()
 
 void VDocument::cancel()
 {
-    // The load ends with the rest of the pipeline: the files not taken yet are dropped here, and
-    // the load step leaves a read that does not return behind (VWorker::loadImages). Photographs
-    // loaded before stay.
+    // The load ends with the rest of the pipeline: the files not taken yet are dropped here; the
+    // load step hands on every photograph read by then and leaves the reads that have not
+    // finished behind (VWorker::loadImages). Photographs loaded before stay.
     d_->worker->setTarget(0);
     VLocked(lockLoadQueue())->clear();
+    // Without a load step holding files, the files dropped are all that is left out; else the
+    // step's end tells the document, which names them as it takes its results.
+    reportNotLoaded();
+}
+
+void VDocument::reportNotLoaded()
+{
+    const QStringList files = VLocked(lockLoadQueue())->takeLeftOut();
+    if (!files.isEmpty())
+        emit imagesNotLoaded(files);
 }
 
 void VDocument::cancelProgress()

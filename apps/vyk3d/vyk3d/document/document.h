@@ -288,6 +288,10 @@ signals:
     void patternsChanged();
     void verticesChanged(int count);
     void iconIndexChanged(int index);
+    // The files a cancel left out of the project, in queue order: reads that had not finished,
+    // files taken or queued and not begun. Emitted once per cancel that left any out, after the
+    // photographs read by then have joined.
+    void imagesNotLoaded(const QStringList& files);
 
 public slots:
     // Cancels the running load, save or image saving (not the pipeline: that is cancel()).
@@ -297,8 +301,9 @@ public slots:
     void stickyImage();
     void undo();
     void redo();
-    // Stops the pipeline (target 0) and with it the load: the files still queued are dropped, and
-    // a read still running is left behind; the photographs read by then stay.
+    // Stops the pipeline (target 0) and with it the load: the files still queued are dropped, a
+    // read still running is left behind, and every photograph read by then joins the project,
+    // also one behind a read that has not finished. imagesNotLoaded names the files left out.
     void cancel();
     void updatePatterns();
     void setVertices(int count);
@@ -331,6 +336,9 @@ private:
     Vcom::Ref<Vyk3dApp::IImageGroup> findOrCreateGroup(const QString& name);
     void applyMaskOp(class VMaskOp* op);
     bool writeProject(VykStream* stream, VykProgress* progress);
+    // Emits imagesNotLoaded with the files cancels left out, once the load step has let go of
+    // them all.
+    void reportNotLoaded();
     // Applies the worker's results until no photograph is loading any more (project_file.cpp);
     // false when the user cancelled meanwhile.
     bool awaitLoadingImages();

@@ -15,6 +15,7 @@
 #include "mask_op.h"
 #include "paint.h"
 #include "scene.h"
+#include "worker_thread.h"
 
 #include "component/name.h"
 #include "component/registry.h"
@@ -107,6 +108,7 @@ bool VDocument::loadImages(const QStringList& files, const QString& groupName)
         if (const auto group = findOrCreateGroup(groupName))
             vdoc_give_ground_plane(group.get());
     }
+    workerThread()->filesQueued();
     // Queued files are no change of the project yet: each photograph joins it as an undoable
     // command, which marks it, and one that does not load leaves it as it was. Until they have
     // arrived they are the user's work all the same (isLoadingImages). changed() is here for the

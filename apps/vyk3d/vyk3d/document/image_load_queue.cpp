@@ -7,7 +7,7 @@ void VImageLoadQueue::append(const QStringList& files, const QString& groupName)
     for (const QString& file : files)
         entries_.append(QStringList{file, groupName});
     if (done_ == total_ && settled_ == done_)
-        done_ = total_ = settled_ = 0;
+        done_ = total_ = settled_ = leftOutMark_ = 0;
     total_ += static_cast<int>(files.size());
 }
 
@@ -33,13 +33,20 @@ QStringList VImageLoadQueue::take()
     return entry;
 }
 
-void VImageLoadQueue::settle()
+void VImageLoadQueue::settle(const QString& file)
 {
     if (settled_ >= done_)
         return;
     ++settled_;
-    if (!taken_.isEmpty())
-        taken_.removeFirst();
+    // A file queued twice is named twice: which of its entries goes leaves the same names.
+    const qsizetype at = taken_.indexOf(file);
+    taken_.removeAt(at >= 0 ? at : 0);
+}
+
+void VImageLoadQueue::leaveOut(const QString& file)
+{
+    settle(file);
+    leftTaken_.append(file);
 }
 
 QStringList VImageLoadQueue::files() const
@@ -52,14 +59,29 @@ QStringList VImageLoadQueue::files() const
 
 void VImageLoadQueue::clear()
 {
+    for (const QStringList& entry : entries_)
+        leftQueued_.append(entry.value(0));
     entries_.clear();
     // The next batch starts over once the taken entries have settled.
     total_ = done_;
+    leftOutMark_ = done_;
+}
+
+QStringList VImageLoadQueue::takeLeftOut()
+{
+    if (settled_ < leftOutMark_)
+        return {};
+    QStringList files = leftTaken_ + leftQueued_;
+    leftTaken_.clear();
+    leftQueued_.clear();
+    return files;
 }
 
 void VImageLoadQueue::reset()
 {
     entries_.clear();
     taken_.clear();
-    total_ = done_ = settled_ = 0;
+    leftTaken_.clear();
+    leftQueued_.clear();
+    total_ = done_ = settled_ = leftOutMark_ = 0;
 }

@@ -1,5 +1,6 @@
 // VImageLoadQueue: the image files waiting for the load step, each with the name of the group it
-// is to join, and the counters of the batch being loaded.
+// is to join, the counters of the batch being loaded, and the files a cancel left out until the
+// document has told the user of them.
 //
 // Owned by the document. Every operation expects the caller to hold the queue's lock (through
 // VDocument::lockLoadQueue(), or lock() here); the GUI thread appends, the worker takes.
@@ -25,16 +26,26 @@ public:
     double fraction() const;
     // The first entry (file, group name), counted as done; an empty list when none is left.
     QStringList take();
-    // The load step has handed the image of a taken entry to the document, or dropped it; entries
-    // settle in the order they were taken.
-    void settle();
+    // The load step has handed the image of the taken entry of that file to the document, or
+    // dropped it. After a cancel, entries settle in any order: a read that has finished is handed
+    // on past one that has not.
+    void settle(const QString& file);
+    // A taken entry whose read a cancel left unfinished (or never began): settled, and counted
+    // among the files the cancel left out.
+    void leaveOut(const QString& file);
     // Taken entries whose images have not been handed on or dropped yet.
     int inFlight() const { return done_ - settled_; }
     // The files of the taken entries not settled yet, then those of the entries, in queue order.
     QStringList files() const;
-    // Drops the entries, which leave the batch; what was taken stays counted.
+    // A cancel: drops the entries, which leave the batch and count among the files left out; what
+    // was taken stays counted.
     void clear();
-    // Drops the entries and the batch: the files belong to a project that is left.
+    // The files cancels left out (taken entries left unfinished, then entries dropped), once the
+    // load step has let go of every entry taken before the last clear; they are forgotten here
+    // then. Empty while the step still holds one, or when nothing was left out.
+    QStringList takeLeftOut();
+    // Drops the entries and the batch, and forgets the files left out: the files belong to a
+    // project that is left.
     void reset();
     int total() const { return total_; }
     int done() const { return done_; }
@@ -45,7 +56,14 @@ private:
     QList<QStringList> entries_;
     // The files of the taken entries not settled yet, oldest first.
     QStringList taken_;
+    // The files left out and not told of yet: taken entries, and entries dropped.
+    QStringList leftTaken_;
+    QStringList leftQueued_;
     int total_ = 0;
     int done_ = 0;
     int settled_ = 0;
+    // The entries taken before the last clear: the left-out files are complete once as many have
+    // settled (a load step takes no entry after a cancel has reached it, and the next one begins
+    // only after it has settled all its own).
+    int leftOutMark_ = 0;
 };

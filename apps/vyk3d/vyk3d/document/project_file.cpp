@@ -151,7 +151,8 @@ bool VDocument::awaitLoadingImages()
     // a read bracket or such a change bracket cannot wait: it writes what the document has.
     if (isReading() || (changeBits() & vStepInputMask(kFirstPipelineStep)) != 0)
         return true;
-    // A pipeline cancelled before its load step ran leaves the files queued.
+    // Queued files are taken only while the pipeline's target reaches the load step: a step that
+    // failed after they were queued (target -1) leaves them waiting. A cancel drops them instead.
     if (workerThread()->target() < kFirstPipelineStep)
         workerThread()->setTarget(kFirstPipelineStep);
     emit progressMsg(QCoreApplication::translate(

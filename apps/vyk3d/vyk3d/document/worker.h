@@ -82,6 +82,9 @@ public:
     // Under the control mutex: set by a step for as long as it waits for jobs of its own, so that
     // it hears of a cancel at once rather than when a job returns. Called by cancelChanged.
     std::function<void()> onCancel;
+    // Under the control mutex: set by the load step while it runs, so that it takes files queued
+    // meanwhile rather than only when a read returns. Called by VWorkerThread::filesQueued.
+    std::function<void()> onQueued;
 
     // Under the control mutex.
     uint64_t generationLocked(unsigned mask) const;

@@ -33,6 +33,7 @@
 #include "geometry/smooth.h"
 #include "geometry/texture_fill.h"
 #include "geometry/volume.h"
+#include "libvqt/vqtcore/app_services.h"
 #include "libvqt/vqtcore/image_format.h"
 #include "libvqt/vqtcore/settings.h"
 #include "libvqt/vqtcore/vqt_string.h"
@@ -214,6 +215,8 @@ struct VLoadBatch {
     bool stop = false;
     // Under mutex: the worker is cancelled; the step hands on no job any more.
     bool abandon = false;
+    // Under mutex: files were queued since the step last took one (VWorkerThread::filesQueued).
+    bool queued = false;
 };
 
 namespace {
@@ -308,69 +311,83 @@ void VWorker::loadImages()
     // Reads at the same time: one per processor.
     const int threads = std::max(1, vyk_cpu_count());
     vyk_progress_push(progress, 0, 1);
-    double fraction = 0;
-    QStringList entry;
-    // The next file of the queue, with the queue's progress before it.
-    auto takeEntry = [&] {
-        VLocked queue(document->lockLoadQueue());
-        fraction = queue->fraction();
-        entry = queue->take();
-    };
-    takeEntry();
-    vyk_progress_set(progress, fraction);
 
     // The files load as jobs on threads of their own, at most threads at a time; their results
     // reach the document in queue order. Once the worker's target drops (the user cancelled), no
-    // file is taken any more and the step waits for no read: the jobs done by then in an unbroken
-    // run from the oldest are handed on, and the document gets a leading part of the batch; a
-    // read still running may never return (a stalled network folder, a named pipe nobody writes).
-    // Once the worker is cancelled (the project is replaced, or the thread quits) nothing more is
-    // handed on. Either way every job not handed on is left behind, and those still reading go on
-    // alone.
+    // file is taken any more and the step waits for no read: every job whose read has finished by
+    // then is handed on, in queue order, also behind one still reading, and the rest (reads still
+    // running, or never begun) are left out and named to the document as not loaded. A read still
+    // running may never return (a stalled network folder, a named pipe nobody writes). Once the
+    // worker is cancelled (the project is replaced, or the thread quits) nothing more is handed
+    // on. Either way every job not handed on is left behind, and those still reading go on alone.
     const auto batch = std::make_shared<VLoadBatch>();
     {
         QMutexLocker locker(&controlMutex);
         onCancel = [this, batch] { noteCancel(*batch, cancel, targetStep); };
+        onQueued = [batch] {
+            std::lock_guard<std::mutex> lock(batch->mutex);
+            batch->queued = true;
+            batch->changed.notify_all();
+        };
         noteCancel(*batch, cancel, targetStep);
     }
+    double fraction = 0;
+    double shown = -1;
+    QStringList entry;
+    // The next file of the queue, with the queue's progress before it; files queued while the
+    // step waits for its reads join the batch. None once a cancel has come: the stop is read
+    // under the queue's lock, which the cancel takes only after it has set the stop to drop the
+    // files queued, so a file taken here was queued before the cancel, and one queued after it
+    // waits for the next pass.
+    const auto takeEntry = [&] {
+        VLocked queue(document->lockLoadQueue());
+        std::lock_guard<std::mutex> lock(batch->mutex);
+        batch->queued = false;
+        if (batch->stop)
+            return false;
+        fraction = queue->fraction();
+        entry = queue->take();
+        return true;
+    };
     std::deque<std::shared_ptr<LoadJob>> pending;
     const size_t window = 2 * static_cast<size_t>(threads);
     bool stopped = false;
-    bool dropping = false;
-    bool abandoned = false;
     QThread* gui = QCoreApplication::instance()->thread();
+    // Hands a finished job's outcome to the document; a file that could not be read is reported
+    // through a result without an image. Once the result is queued, the document counts it as
+    // loading, and the queue no longer.
+    const auto handOn = [&](LoadJob& job) {
+        Vcom::Ref<Vyk3dApp::IImage> image;
+        if (job.outcome == LoadJob::Loaded) {
+            image = std::move(job.image);
+            // Made here, used on the GUI thread: its objects live there from now on.
+            if (auto* object = dynamic_cast<QObject*>(image.get()))
+                object->moveToThread(gui);
+            VLocked(image->calib())->moveToThread(gui);
+        }
+        post(new VLoadImageResult(job.path, std::move(image)));
+        VLocked(document->lockLoadQueue())->settle(job.path);
+    };
     for (;;) {
         for (;;) {
             std::shared_ptr<LoadJob> job;
             {
                 std::lock_guard<std::mutex> lock(batch->mutex);
-                abandoned = batch->abandon;
-                stopped = stopped || batch->stop;
-                if (abandoned || pending.empty() || !pending.front()->done)
+                stopped = batch->stop;
+                if (stopped || pending.empty() || !pending.front()->done)
                     break;
                 job = std::move(pending.front());
             }
             pending.pop_front();
-            dropping = dropping || job->outcome == LoadJob::Cancelled;
-            if (dropping) {
-                VLocked(document->lockLoadQueue())->settle();
-                continue;
-            }
-            Vcom::Ref<Vyk3dApp::IImage> image;
-            if (job->outcome == LoadJob::Loaded) {
-                image = std::move(job->image);
-                // Made here, used on the GUI thread: its objects live there from now on.
-                if (auto* object = dynamic_cast<QObject*>(image.get()))
-                    object->moveToThread(gui);
-                VLocked(image->calib())->moveToThread(gui);
-            }
-            // A file that could not be read is reported through a result without an image. Once
-            // the result is queued, the document counts it as loading.
-            post(new VLoadImageResult(job->path, std::move(image)));
-            VLocked(document->lockLoadQueue())->settle();
+            handOn(*job);
         }
-        if (abandoned || stopped)
+        if (stopped)
             break;
+        // The queue's progress as it moves: looking again at a queue still empty shows nothing.
+        if (entry.isEmpty() && takeEntry() && fraction != shown) {
+            vyk_progress_set(progress, fraction);
+            shown = fraction;
+        }
         const bool more = !entry.isEmpty() && pending.size() < window;
         bool submit = false;
         {
@@ -379,13 +396,15 @@ void VWorker::loadImages()
                 ++batch->running;
                 submit = true;
             } else if (pending.empty() && !more) {
+                stopped = batch->stop;
                 break;
             } else {
                 // Until the oldest job is done, a thread is free for the next file (a job is done
-                // a little before its thread lets go of it), or a cancel not seen yet comes.
+                // a little before its thread lets go of it), files are queued while none waits to
+                // be read, or a cancel comes.
                 batch->changed.wait(lock, [&] {
                     return (!pending.empty() && pending.front()->done) || (more && batch->running < threads)
-                        || batch->abandon || (batch->stop && !stopped);
+                        || (entry.isEmpty() && batch->queued) || batch->stop;
                 });
             }
         }
@@ -397,7 +416,6 @@ void VWorker::loadImages()
         const QString group = entry.value(1);
         const QString name
             = job->path.mid(std::max(job->path.lastIndexOf('/'), job->path.lastIndexOf('\\')) + 1);
-        setText(progress, stepText("GUI_Workerthread:LoadImg_MSG", "Loading %1").arg(name));
         job->type = Vqt::imageFormatOf(job->path);
         job->image = Vcom::create<Vyk3dApp::IImage>(CLSID_VImage, Vyk3dApp::IID_IImage, __FILE__, __LINE__);
         if (job->image) {
@@ -407,30 +425,64 @@ void VWorker::loadImages()
         }
         pending.push_back(job);
         startLoadJob(job);
-        takeEntry();
-        vyk_progress_set(progress, fraction);
+        // Told once the read is under way: its thread counts among loadThreads() by then.
+        setText(progress, stepText("GUI_Workerthread:LoadImg_MSG", "Loading %1").arg(name));
+        entry.clear();
     }
-    {
-        // A cancel drops the files not taken yet, the one taken last among them; files queued
-        // while the last ones loaded wait for the next pass. The jobs left behind are settled
-        // here: their outcome is never handed on.
-        VLocked queue(document->lockLoadQueue());
-        for (size_t i = 0; i < pending.size(); ++i)
-            queue->settle();
-        if (!entry.isEmpty())
-            queue->settle();
-        if (stopped)
-            queue->clear();
+    if (stopped) {
+        // Which jobs have finished their read is taken at one moment; one finishing later is left
+        // behind like one that hangs. A job that saw the stop before it began read nothing.
+        std::vector<bool> finished;
+        finished.reserve(pending.size());
+        {
+            std::lock_guard<std::mutex> lock(batch->mutex);
+            for (const auto& job : pending)
+                finished.push_back(job->done && job->outcome != LoadJob::Cancelled);
+        }
+        bool abandoned = false;
+        const auto isAbandoned = [&] {
+            std::lock_guard<std::mutex> lock(batch->mutex);
+            return batch->abandon;
+        };
+        for (size_t i = 0; i < pending.size(); ++i) {
+            abandoned = abandoned || isAbandoned();
+            if (finished[i] && !abandoned) {
+                handOn(*pending[i]);
+                continue;
+            }
+            // The outcome of a job left behind is never handed on. Files of contents that went
+            // (the project replaced, the thread ending) are named to nobody.
+            VLocked queue(document->lockLoadQueue());
+            if (abandoned)
+                queue->settle(pending[i]->path);
+            else
+                queue->leaveOut(pending[i]->path);
+        }
+        // The file taken last, not begun. The files not taken yet were dropped by the cancel
+        // (VDocument::cancel); files queued since then load in a later pass.
+        if (!entry.isEmpty()) {
+            abandoned = abandoned || isAbandoned();
+            VLocked queue(document->lockLoadQueue());
+            if (abandoned)
+                queue->settle(entry.value(0));
+            else
+                queue->leaveOut(entry.value(0));
+        }
+        // The document names the files left out once the step has let go of them all: it looks
+        // when it takes its results.
+        if (!abandoned)
+            Vqt::postEvent(document, new VResultsWaitingEvent);
     }
     pending.clear();
     vyk_progress_pop(progress);
-    if (!abandoned && !stopped) {
+    if (!stopped) {
         // Nor does a step that waited for its jobs leave a thread holding one behind.
         std::unique_lock<std::mutex> lock(batch->mutex);
         batch->changed.wait(lock, [&] { return batch->running == 0 || batch->abandon; });
     }
     released.relock();
     onCancel = nullptr;
+    onQueued = nullptr;
     awaitApplied(controlMutex, wake, tracker_->pending, cancel, targetStep, waitCount);
 }
 

@@ -48,6 +48,13 @@ void VWorkerThread::setTarget(int step)
     }
 }
 
+void VWorkerThread::filesQueued()
+{
+    QMutexLocker locker(&worker_->controlMutex);
+    if (worker_->onQueued)
+        worker_->onQueued();
+}
+
 int VWorkerThread::target() const
 {
     QMutexLocker locker(&worker_->controlMutex);

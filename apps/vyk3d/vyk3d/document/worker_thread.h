@@ -41,6 +41,9 @@ public:
 
     // Raising the target wakes the worker.
     void setTarget(int step);
+    // Files were queued for the load step: a load step running takes them into its batch, also
+    // while it waits for a read that does not return. Without the queue's lock.
+    void filesQueued();
     int target() const;
     // The document's complete change bits, passed at every begin and end of a bracket. Bits that
     // meet the running step's inputs cancel it and wait for its pass to end.

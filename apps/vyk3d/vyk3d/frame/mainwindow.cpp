@@ -80,6 +80,21 @@ constexpr int progressEventsIntervalMs = 30;
 // The status bar's progress bar takes a new value at most this often.
 constexpr qint64 progressPaintIntervalMs = 50;
 
+// The status bar names at most this many of the files a cancel left out; the rest are counted.
+constexpr int notLoadedNamedMax = 5;
+
+QString notLoadedText(const QStringList& files)
+{
+    QStringList names;
+    for (qsizetype i = 0; i < files.size() && i < notLoadedNamedMax; ++i)
+        names << QFileInfo(files[i]).fileName();
+    QString list = names.join(QStringLiteral(", "));
+    if (files.size() > notLoadedNamedMax)
+        list += QLatin1Char(' ')
+            + Vqt::translate("ACN_OpenImages:MoreNotLoaded_SBT").arg(files.size() - notLoadedNamedMax);
+    return Vqt::translate("ACN_OpenImages:NotLoaded_SBT").arg(list);
+}
+
 const char* const sep = "action-separator";
 const char* const mainMenuEntries[] = { "main_file", "main_edit", "main_tools" };
 const char* const mainFileEntries[] = { "New", "Open", "Save", "SaveAs", sep, "OpenImages", "SaveImages", sep,
@@ -678,6 +693,12 @@ void VMainWindow::connectDocument()
     connect(doc, &VDocument::progressMsg, this, &VMainWindow::progressMsg);
     connect(doc, &VDocument::progressLeave, this, &VMainWindow::progressLeave);
     connect(doc, &VDocument::changed, this, &VMainWindow::updateStates);
+    // Queued behind the progress the load step posted before it let go of the files, whose text
+    // would cover the message. It stays until the next message: a list takes a while to read.
+    connect(
+        doc, &VDocument::imagesNotLoaded, this,
+        [this](const QStringList& files) { statusBar()->showMessage(notLoadedText(files)); },
+        Qt::QueuedConnection);
     connect(doc->imageList(), &VImageList::itemAdded, d->viewCommands, &VViewCommands::listChanged);
     connect(doc->imageList(), &VImageList::itemRemoved, d->viewCommands, &VViewCommands::listChanged);
 }
@@ -738,13 +759,19 @@ bool VMainWindow::event(QEvent* event)
                 d->progressBarTimer->start(int(progressPaintIntervalMs - d->progressBarPainted.elapsed()));
             }
         }
-        if (progress->kind & VProgressEvent::Text)
+        if (progress->kind & VProgressEvent::Text) {
+            d->progressText = progress->text;
             statusBar()->showMessage(progress->text);
+        }
         if (progress->kind & VProgressEvent::End) {
             d->progressBarTimer->stop();
             d->progressBar->hide();
             d->cancelButton->hide();
-            statusBar()->clearMessage();
+            // A message shown since the step's last text (the files a cancel left out, which may
+            // come before the step's end) stays.
+            if (statusBar()->currentMessage() == d->progressText)
+                statusBar()->clearMessage();
+            d->progressText.clear();
         }
         return true;
     }

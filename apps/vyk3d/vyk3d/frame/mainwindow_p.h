@@ -114,6 +114,8 @@ struct VMainWindowPrivate : public VqtWindowState {
     QTimer* progressBarTimer = nullptr;
     QElapsedTimer progressBarPainted;
     int progressBarValue = 0;
+    // The running step's text in the status bar: the step's end takes away only that.
+    QString progressText;
     VFileHooks fileHooks;
     VDialogHooks dialogHooks;
     // The command groups, children of the window, made before the action table that connects to

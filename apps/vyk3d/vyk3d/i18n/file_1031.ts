@@ -126,6 +126,14 @@
         <translation>Das Öffnen von Fotos wurde abgebrochen.</translation>
     </message>
     <message>
+        <source>NotLoaded_SBT</source>
+        <translation>Abgebrochen; diese Fotos wurden nicht geladen: %1</translation>
+    </message>
+    <message>
+        <source>MoreNotLoaded_SBT</source>
+        <translation>... und %1 weitere</translation>
+    </message>
+    <message>
         <source>DlgTitle</source>
         <translation>Fotos öffnen</translation>
     </message>

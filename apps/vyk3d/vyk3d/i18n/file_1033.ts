@@ -126,6 +126,14 @@
         <translation>Opening photographs was cancelled.</translation>
     </message>
     <message>
+        <source>NotLoaded_SBT</source>
+        <translation>Cancelled; these photographs were not loaded: %1</translation>
+    </message>
+    <message>
+        <source>MoreNotLoaded_SBT</source>
+        <translation>... and %1 more</translation>
+    </message>
+    <message>
         <source>DlgTitle</source>
         <translation>Open photographs</translation>
     </message>

@@ -29,6 +29,7 @@
 #include "libvyk/image.h"
 #include "libvyk/image_file.h"
 #include "libvyk/stream.h"
+#include "libvyk/sysinfo.h"
 #include "main_window_fixture.h"
 #include "vqt_test_support.h"
 
@@ -304,7 +305,7 @@ TEST_F(FileCommands, PhotographsSavedAsAProjectComeBackThroughTheRecentFiles)
     recent->popup(window->mapToGlobal(QPoint(40, 40)));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(recent));
     QTest::keyClick(recent, Qt::Key_1);
-    ASSERT_TRUE(waitFor([&] { return list->count() == 3; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return list->count() == 3; }));
     EXPECT_GT(progress, 0);
     EXPECT_EQ(window->projectFile(), file);
     EXPECT_EQ(list->currentIndex(), 1);
@@ -617,8 +618,9 @@ TEST_F(FileCommands, CancelStopsLoadAndSave)
 
 // A photograph whose read never returns (a named pipe nobody writes) does not hold the save: Cancel
 // in the save's wait asks, naming it, whether to save without it, and Yes saves the photographs
-// that arrived; the status bar's Cancel ends its load, and the save after it does not wait. Either
-// way the project is then saved whole, and Ctrl+Q ends the window at once.
+// that arrived (those queued behind it that were read by then among them); the status bar's Cancel
+// ends its load, and the save after it does not wait. Either way the project is then saved whole,
+// and Ctrl+Q ends the window at once.
 TEST_F(FileCommands, APhotographThatHangsIsLeftOutOfTheSaveAndTheWindowEnds)
 {
     const QString source = path("source.png");
@@ -702,20 +704,48 @@ TEST_F(FileCommands, APhotographThatHangsIsLeftOutOfTheSaveAndTheWindowEnds)
         EXPECT_FALSE(doc->isLoadingImages());
         EXPECT_FALSE(doc->isModified());
         {
+            // The photograph that arrived first, then those behind the held one that were read
+            // by the cancel, in queue order; never the held one.
+            std::vector<std::string> names;
+            for (int i = 0; i < doc->imageList()->count(); ++i)
+                names.push_back(nameOf(doc->imageList()->at(i)));
+            std::vector<std::string> candidates { "arrived.png" };
+            for (const QString& file : c.behind)
+                candidates.push_back(QFileInfo(file).fileName().toStdString());
+            ASSERT_FALSE(names.empty());
+            EXPECT_EQ(names.front(), "arrived.png");
+            bool inOrder = true;
+            auto next = candidates.begin();
+            for (const std::string& name : names) {
+                next = std::find(next, candidates.end(), name);
+                inOrder = inOrder && next != candidates.end();
+                if (next != candidates.end())
+                    ++next;
+            }
+            EXPECT_TRUE(inOrder) << ::testing::PrintToString(names);
             VDocument saved;
             ASSERT_TRUE(saved.open(file));
-            ASSERT_EQ(saved.imageList()->count(), 1);
-            EXPECT_EQ(nameOf(saved.imageList()->at(0)), "arrived.png");
+            std::vector<std::string> savedNames;
+            for (int i = 0; i < saved.imageList()->count(); ++i)
+                savedNames.push_back(nameOf(saved.imageList()->at(i)));
+            EXPECT_EQ(savedNames, names);
         }
 
         // The project is saved whole: Ctrl+Q asks nothing and ends the window, which does not
-        // wait for the read either.
+        // wait for the read either. The key reaches the window's command only in the active
+        // window, which the save's dialogs left (the focus comes back late, or not at all without
+        // a window manager); the window is hidden once the key is handled.
         if (!c.quitFirst) {
             DialogScript none({});
+            window->activateWindow();
+            QApplication::setActiveWindow(window.get());
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), frame_test::windowTimeoutMs));
             QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+            EXPECT_TRUE(waitFor([&] { return !window->isVisible(); }));
             EXPECT_EQ(none.shown(), 0);
+        } else {
+            EXPECT_TRUE(waitFor([&] { return !window->isVisible(); }));
         }
-        EXPECT_FALSE(window->isVisible());
         qint64 endMs = -1;
         ASSERT_TRUE(pipeline_test::returnsWhileHeld(held, [&] {
             QElapsedTimer timer;
@@ -730,6 +760,67 @@ TEST_F(FileCommands, APhotographThatHangsIsLeftOutOfTheSaveAndTheWindowEnds)
         ASSERT_TRUE(held.release());
         EXPECT_TRUE(waitFor([] { return VWorkerThread::loadThreads() == 0; }));
     }
+}
+
+// The status bar's Cancel while a photograph's read hangs (a named pipe nobody writes) keeps every
+// photograph read by then, also those opened behind the one that hangs, with it or while it hung,
+// and the status bar names the file it did not load; the message outlasts the end of the load's
+// progress.
+TEST_F(FileCommands, TheStatusBarsCancelKeepsThePhotographsReadAndNamesTheOneLeftOut)
+{
+    // Six reads at once: the worker reads one file per processor and keeps twice as many made.
+    if (vyk_cpu_count() < 3)
+        GTEST_SKIP() << "fewer than three processors";
+    const QString source = path("source.png");
+    ASSERT_TRUE(photo(0).save(source));
+    const QString heldPhoto = path("held.png");
+    QStringList behind;
+    std::vector<std::string> names;
+    for (int i = 1; i <= 5; ++i) {
+        behind << path(QString("p%1.png").arg(i, 2, 10, QLatin1Char('0')));
+        ASSERT_TRUE(photo(i).save(behind.back()));
+        names.push_back(QFileInfo(behind.back()).fileName().toStdString());
+    }
+    auto window = start();
+    VDocument* doc = window->document();
+    // The pipeline's progress reaches the status bar, as in the program.
+    doc->workerThread()->setEventReceiver(window.get());
+    // After the window, so that should a check fail the read ends before the window does.
+    pipeline_test::HeldFile held(heldPhoto, source);
+    ASSERT_TRUE(held.made());
+    window->openImages(QStringList { heldPhoto } + behind.mid(0, 2));
+    ASSERT_TRUE(waitFor([&] { return held.opened(); }));
+    window->openImages(behind.mid(2));
+    auto* cancel = window->findChild<QPushButton*>("cancelButton");
+    ASSERT_TRUE(cancel);
+    QStatusBar* bar = window->statusBar();
+    // The load tells of the last file once its read is under way; then the five behind the held
+    // one have been read once only the held read's thread is left.
+    ASSERT_TRUE(waitFor(
+        [&] { return bar->currentMessage().contains("p05.png") && VWorkerThread::loadThreads() == 1; }));
+    ASSERT_TRUE(cancel->isVisible());
+    EXPECT_EQ(doc->imageList()->count(), 0);
+
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    const QString told = Vqt::translate("ACN_OpenImages:NotLoaded_SBT").arg("held.png");
+    ASSERT_TRUE(told.contains("held.png")) << told.toStdString();
+    bool ended = false;
+    ASSERT_TRUE(pipeline_test::returnsWhileHeld(held, [&] {
+        ended = waitFor(
+            [&] { return !doc->isLoadingImages() && !cancel->isVisible() && bar->currentMessage() == told; });
+    })) << "the load waited for the read";
+    EXPECT_TRUE(ended) << bar->currentMessage().toStdString();
+    std::vector<std::string> present;
+    for (int i = 0; i < doc->imageList()->count(); ++i)
+        present.push_back(nameOf(doc->imageList()->at(i)));
+    EXPECT_EQ(present, names);
+    EXPECT_EQ(VWorkerThread::loadThreads(), 1);
+    frame_test::settle();
+    EXPECT_EQ(bar->currentMessage(), told);
+
+    ASSERT_TRUE(pipeline_test::returnsWhileHeld(held, [&] { window.reset(); }));
+    ASSERT_TRUE(held.release());
+    EXPECT_TRUE(waitFor([] { return VWorkerThread::loadThreads() == 0; }));
 }
 
 // Opening a project leaves it unmodified, also once the image list has fitted the first image
@@ -1007,6 +1098,44 @@ void awaitPasses(VDocument* doc)
     const uint64_t start = doc->workerThread()->activity().passes;
     EXPECT_TRUE(waitFor([&] { return doc->workerThread()->activity().passes >= start + 2; }));
     frame_test::settle();
+}
+
+// A cancel while no load step holds a file (the pipeline busy with another step, or between its
+// passes) drops the files queued and names them in the status bar, five by name and the rest
+// counted; the photograph read before joins all the same.
+TEST_F(FileCommands, ACancelBetweenLoadsNamesTheDroppedFilesInTheStatusBar)
+{
+    QStringList files;
+    for (int i = 1; i <= 8; ++i) {
+        files << path(QString("q%1.png").arg(i));
+        ASSERT_TRUE(photo(i).save(files.back()));
+    }
+    auto window = start();
+    VDocument* doc = window->document();
+    QStatusBar* bar = window->statusBar();
+    {
+        // The worker begins no pass while results of the last one wait, here held back by a read
+        // bracket: the files queued meanwhile stay in the queue.
+        VReadBracket reading(doc);
+        window->openImages({ files[0] });
+        ASSERT_TRUE(waitFor([&] {
+            VLocked queue(doc->lockLoadQueue());
+            return queue->done() == 1 && queue->inFlight() == 0;
+        }));
+        window->openImages(files.mid(1));
+        doc->cancel();
+    }
+    const QString told = Vqt::translate("ACN_OpenImages:NotLoaded_SBT")
+                             .arg("q2.png, q3.png, q4.png, q5.png, q6.png "
+                                 + Vqt::translate("ACN_OpenImages:MoreNotLoaded_SBT").arg(2));
+    ASSERT_TRUE(told.contains("q6.png")) << told.toStdString();
+    EXPECT_TRUE(waitFor([&] { return bar->currentMessage() == told && doc->imageList()->count() == 1; }))
+        << bar->currentMessage().toStdString();
+    awaitPasses(doc);
+    EXPECT_EQ(doc->imageList()->count(), 1);
+    EXPECT_EQ(nameOf(doc->imageList()->at(0)), "q1.png");
+    EXPECT_FALSE(doc->isLoadingImages());
+    EXPECT_EQ(bar->currentMessage(), told);
 }
 
 // Photographs still loading when the user opens a project are work the question about unsaved
@@ -1784,8 +1913,11 @@ TEST_F(FileCommands, StartChoiceRunsThroughItsHookAndEndsWhenAProjectOpens)
     hooks.startChoiceFile = [&](QDialog*) { return chosen; };
 
     // A project opened while the dialog runs closes it.
-    QTimer::singleShot(100, window.get(), [&] { window->open(proj); });
-    window->openStartChoiceDlg();
+    {
+        DialogScript script({ [&](QWidget*) { window->open(proj); } });
+        window->openStartChoiceDlg();
+        EXPECT_EQ(script.shown(), 1);
+    }
     EXPECT_TRUE(made.isNull());
     EXPECT_EQ(window->projectFile(), proj);
     EXPECT_EQ(window->document()->imageList()->count(), 1);
@@ -1798,11 +1930,15 @@ TEST_F(FileCommands, StartChoiceRunsThroughItsHookAndEndsWhenAProjectOpens)
     // Accepted with a file: that project opens; the recent files were offered.
     chosen = proj;
     window->document()->setModified(false);
-    QTimer::singleShot(100, window.get(), [&] {
-        if (made)
-            made->accept();
-    });
-    window->resetNew();
+    {
+        DialogScript script({ [&](QWidget* shown) {
+            EXPECT_EQ(shown, made.data());
+            if (made)
+                made->accept();
+        } });
+        window->resetNew();
+        EXPECT_EQ(script.shown(), 1);
+    }
     EXPECT_TRUE(made.isNull());
     EXPECT_EQ(recentSeen, QStringList({ proj }));
     EXPECT_EQ(window->projectFile(), proj);

@@ -90,6 +90,16 @@ public:
     bool runs(const char* word) const { return running().contains(QLatin1String(word), Qt::CaseInsensitive); }
 };
 
+// Whether the load step has told of the named file in its progress: it does once the file's read
+// is under way, its thread counted among VWorkerThread::loadThreads().
+inline bool readBegun(const EventLog& log, const QString& name)
+{
+    for (const Recorded& r : log.events)
+        if (r.type == 1001 && r.kind == VProgressEvent::Text && r.text.contains(name))
+            return true;
+    return false;
+}
+
 // Runs the event loop until done() or the time is up; returns whether done() was seen true (a
 // state that holds only for a moment, such as no step running, is not asked twice).
 inline bool waitFor(const std::function<bool()>& done, int ms = 60000)

@@ -14,6 +14,7 @@
 #include "libvqt/vqtcore/vqt_string.h"
 #include "libvyk/array.h"
 #include "libvyk/mem.h"
+#include "libvyk/sysinfo.h"
 #include "libvyk/vec_array.h"
 
 #include <gtest/gtest.h>
@@ -660,46 +661,63 @@ TEST_F(ProjectFile, CancelWhileASaveWaitsWritesNothingAndThePhotographsStillArri
 }
 
 // The pipeline's cancel while a save waits for photographs still loading ends their load, also
-// when a read does not return: the save goes on with the photographs that arrived and writes the
-// project whole, which leaves the document unmodified. The read is left behind, and what it reads
-// once it returns joins nothing.
+// when a read does not return: every photograph read by then joins, those queued behind the read
+// that hangs too, and the save goes on with them and writes the project whole, which leaves the
+// document unmodified. The read is left behind, the document names its file as not loaded, and
+// what it reads once it returns joins nothing.
 TEST_F(ProjectFile, CancelOfTheLoadWhileASaveWaitsSavesWhatArrived)
 {
+    // Six reads at once: the worker reads one file per processor and keeps twice as many made.
+    if (vyk_cpu_count() < 3)
+        GTEST_SKIP() << "fewer than three processors";
+    pipeline_test::EventLog log;
     VDocument doc;
+    doc.workerThread()->setEventReceiver(&log);
     doc.addImage(picture(40, 30, 7), QStringLiteral("arrived"));
     HeldBatch batch(dir.path(), 6);
     ASSERT_TRUE(batch.load(doc));
     ASSERT_EQ(doc.loadingImages(), batch.files);
+    // The five behind the held read have been read; they wait for it.
+    ASSERT_TRUE(pipeline_test::waitFor([&] {
+        return pipeline_test::readBegun(log, QFileInfo(batch.files.back()).fileName())
+            && VWorkerThread::loadThreads() == 1;
+    }));
+    ASSERT_EQ(doc.loadingImages(), batch.files);
+    std::vector<std::string> expected { "arrived" };
+    for (const QString& file : batch.files.mid(1))
+        expected.push_back(QFileInfo(file).fileName().toStdString());
 
     int waits = 0;
     QObject::connect(&doc, &VDocument::progressMsg, [&](const QString& text) {
         if (text == waitingText() && waits++ == 0)
             doc.cancel();
     });
+    QSignalSpy notLoaded(&doc, &VDocument::imagesNotLoaded);
     bool saved = false;
     ASSERT_TRUE(pipeline_test::returnsWhileHeld(*batch.held, [&] { saved = doc.save(path("p.v3d")); }))
         << "the save waited for the read";
     EXPECT_TRUE(saved);
     EXPECT_EQ(waits, 1);
     EXPECT_FALSE(doc.progressCancelled());
-    EXPECT_EQ(namesOf(doc), std::vector<std::string> { "arrived" });
+    EXPECT_EQ(namesOf(doc), expected);
     EXPECT_FALSE(doc.isLoadingImages());
     EXPECT_TRUE(doc.loadingImages().isEmpty());
     EXPECT_FALSE(doc.isModified());
-    // The reads beside it, left behind too, end on their own.
-    EXPECT_TRUE(pipeline_test::waitFor([] { return VWorkerThread::loadThreads() == 1; }))
-        << VWorkerThread::loadThreads() << " threads for one read";
+    ASSERT_EQ(notLoaded.count(), 1);
+    EXPECT_EQ(notLoaded.at(0).at(0).toStringList(), QStringList { batch.files[0] });
+    EXPECT_EQ(VWorkerThread::loadThreads(), 1);
     {
         VDocument reopened;
         ASSERT_TRUE(reopened.open(path("p.v3d")));
-        EXPECT_EQ(namesOf(reopened), std::vector<std::string> { "arrived" });
+        EXPECT_EQ(namesOf(reopened), expected);
     }
 
     ASSERT_TRUE(batch.held->release());
     ASSERT_TRUE(pipeline_test::waitFor([] { return VWorkerThread::loadThreads() == 0; }));
     ASSERT_TRUE(pipeline_test::awaitPasses(doc));
-    EXPECT_EQ(namesOf(doc), std::vector<std::string> { "arrived" });
+    EXPECT_EQ(namesOf(doc), expected);
     EXPECT_FALSE(doc.isModified());
+    EXPECT_EQ(notLoaded.count(), 1);
 }
 
 TEST_F(ProjectFile, FailedSaveKeepsTheOldFileAndTheModifiedFlag)

@@ -2,7 +2,8 @@
 // thread per processor the worker may use. Whatever the number of threads, the document ends up
 // the same: the same images in the same order with the same pixels and masks, the same
 // calibration records, the same messages in the same order and the same undo entries. A cancel
-// during loading or calibrating leaves a leading part of the work done and nothing else. Replacing
+// during loading keeps every photograph read by then and names the files it left out; one during
+// calibrating leaves a leading part of the work done and nothing else. Replacing
 // the document's contents does not wait for a photograph whose read hangs: the read is left
 // behind.
 #include "held_file.h"
@@ -128,6 +129,15 @@ QString nameOf(Vyk3dApp::IImage* image)
 QString fileName(const QString& path)
 {
     return path.mid(path.lastIndexOf('/') + 1);
+}
+
+// The names of the document's images in list order.
+QStringList namesIn(VDocument& doc)
+{
+    QStringList names;
+    for (int i = 0; i < doc.imageList()->count(); ++i)
+        names << nameOf(doc.imageList()->at(i));
+    return names;
 }
 
 // A calibration record as the project file stores it.
@@ -284,13 +294,14 @@ bool announced(const EventLog& log, const QString& name)
 }
 
 // A cancel while many files load and again while they calibrate, with several pool threads: the
-// document holds a leading part of the batch in queue order, one undo entry per image and an
-// empty queue, the read running at the cancel is not waited for, and the files queued again
-// follow; the calibrated images are a leading part of the
-// list; raising the target again calibrates the rest, every copy of a picture to the same record
-// whether it was calibrated before the cancel or after it. Each cancel comes while the test holds
-// work back, so it must cut something off, however fast the machine.
-TEST(WorkerPool, CancelLeavesALeadingPartOfTheWork)
+// document holds the photographs read by the cancel in queue order, one undo entry per image and
+// an empty queue, the read running at the cancel is not waited for, the files left out are named
+// in queue order, and queued again they follow; the calibrated images are a leading part of the
+// list, and that cancel names no file; raising the target again calibrates the rest, every copy
+// of a picture to the same record whether it was calibrated before the cancel or after it. Each
+// cancel comes while the test holds work back, so it must cut something off, however fast the
+// machine.
+TEST(WorkerPool, CancelKeepsTheWorkDoneAndLeavesOutTheRest)
 {
     const Batch& b = batch();
     const QString dir = tempDir(QStringLiteral("worker_pool_cancel"));
@@ -315,13 +326,15 @@ TEST(WorkerPool, CancelLeavesALeadingPartOfTheWork)
         doc = std::make_unique<VDocument>();
     }
     doc->workerThread()->setEventReceiver(&log);
+    QList<QStringList> notLoaded;
+    QObject::connect(doc.get(), &VDocument::imagesNotLoaded, [&](const QStringList& f) { notLoaded << f; });
     // After the document, so that a load it holds goes on before the document ends.
     HeldFile held(files[kHeldLoad], b.photographs[kHeldLoad % b.photographs.size()]);
     ASSERT_TRUE(held.made());
 
     // The files before the held one arrive; the held one's load runs and so has not seen the
     // cancel, which comes while it waits and the rest of the batch waits behind it. The step ends
-    // without it: a read that may never return is left behind.
+    // without it: a read that may never return is left behind, and those read beside it join.
     doc->loadImages(files, QStringLiteral("objects"));
     ASSERT_TRUE(pipeline_test::waitFor([&] { return doc->imageList()->count() >= kHeldLoad; }, 120000));
     ASSERT_TRUE(pipeline_test::waitFor([&] { return held.opened(); }, 120000));
@@ -332,20 +345,36 @@ TEST(WorkerPool, CancelLeavesALeadingPartOfTheWork)
         ended = pipeline_test::waitFor([&] { return log.count(VProgressEvent::End) == 1; }, 120000);
     })) << "the step waited for the held read";
     ASSERT_TRUE(ended);
-    // The step posted its results before its end: what is left to deliver is delivered.
+    // The step posted its results before its end, and then told the document that it let go of
+    // the files: what is left to deliver is delivered, and the files left out are named.
+    ASSERT_TRUE(pipeline_test::waitFor([&] { return !notLoaded.isEmpty(); }, 120000));
     vqt_test::settle();
     ASSERT_TRUE(held.release());
     ASSERT_TRUE(pipeline_test::waitFor([] { return VWorkerThread::loadThreads() == 0; }, 120000));
     vqt_test::settle();
 
-    const int cut = doc->imageList()->count();
-    EXPECT_EQ(cut, kHeldLoad);
-    EXPECT_LT(cut, files.size()) << "the cancel stopped no load";
-    for (int i = 0; i < cut; ++i) {
-        Vyk3dApp::IImage* image = doc->imageList()->at(i);
-        EXPECT_EQ(nameOf(image), fileName(files[i]));
-        EXPECT_EQ(image->width(), 1024);
+    // The photographs before the held one and those read behind it, and the files left out, the
+    // held one first: together the batch, each in queue order.
+    const QStringList present = namesIn(*doc);
+    ASSERT_EQ(notLoaded.size(), 1);
+    const QStringList leftOut = notLoaded.front();
+    const int cut = int(present.size());
+    EXPECT_GE(cut, kHeldLoad);
+    ASSERT_FALSE(leftOut.isEmpty()) << "the cancel stopped no load";
+    EXPECT_EQ(leftOut.front(), files[kHeldLoad]);
+    qsizetype p = 0, l = 0;
+    for (const QString& file : files) {
+        if (p < present.size() && present[p] == fileName(file))
+            ++p;
+        else if (l < leftOut.size() && leftOut[l] == file)
+            ++l;
+        else
+            ADD_FAILURE() << qPrintable(fileName(file)) << " neither loaded nor left out in its place";
     }
+    EXPECT_EQ(p, present.size());
+    EXPECT_EQ(l, leftOut.size());
+    for (int i = 0; i < cut; ++i)
+        EXPECT_EQ(doc->imageList()->at(i)->width(), 1024);
     EXPECT_EQ(doc->undoStack()->undoCommands().size(), cut);
     VImageLoadQueue* queue = doc->lockLoadQueue();
     EXPECT_TRUE(queue->isEmpty());
@@ -354,11 +383,13 @@ TEST(WorkerPool, CancelLeavesALeadingPartOfTheWork)
     // The files the cancel left out, queued again, follow in order; the held one is a picture now.
     ASSERT_TRUE(QFile::remove(files[kHeldLoad]));
     ASSERT_TRUE(QFile::copy(b.photographs[kHeldLoad % b.photographs.size()], files[kHeldLoad]));
-    doc->loadImages(files.mid(cut), QStringLiteral("objects"));
+    doc->loadImages(leftOut, QStringLiteral("objects"));
     const int loaded = files.size();
     ASSERT_TRUE(pipeline_test::waitFor([&] { return doc->imageList()->count() == loaded; }, 120000));
-    for (int i = 0; i < loaded; ++i)
-        EXPECT_EQ(nameOf(doc->imageList()->at(i)), fileName(files[i]));
+    QStringList order = present;
+    for (const QString& file : leftOut)
+        order << fileName(file);
+    EXPECT_EQ(namesIn(*doc), order);
     const int ends = log.count(VProgressEvent::End);
 
     // Calibrate. The worker reads each photograph's calibration under its lock when it makes the
@@ -378,7 +409,7 @@ TEST(WorkerPool, CancelLeavesALeadingPartOfTheWork)
         first = VLocked(doc->imageList()->at(heldAt)->calib());
         second = VLocked(doc->imageList()->at(heldAt + 1)->calib());
         QCoreApplication::sendPostedEvents(&log);
-        if (!announced(log, fileName(files[heldAt])))
+        if (!announced(log, nameOf(doc->imageList()->at(heldAt))))
             break;
         second.unlock();
         first.unlock();
@@ -418,6 +449,7 @@ TEST(WorkerPool, CancelLeavesALeadingPartOfTheWork)
             recordOf[source] = record;
         EXPECT_EQ(record, recordOf[source]) << qPrintable(nameOf(image));
     }
+    EXPECT_EQ(notLoaded.size(), 1);
 }
 
 // How many descriptors of this process are open on the file whose resolved path is target.
@@ -590,59 +622,117 @@ TEST(WorkerPool, TheDocumentEndsWithoutWaitingForAPhotographBeingRead)
 }
 
 // The pipeline's cancel (the status bar's Cancel) while a photograph's read hangs ends the load
-// all the same: the files queued behind it are dropped, the read is left behind on its own
-// thread, and the photograph loaded before stays. Files queued next load while the read still
-// hangs; what it reads once it returns lands nowhere.
-TEST(WorkerPool, CancelEndsTheLoadOfAPhotographThatHangs)
+// all the same, and keeps every photograph read by then, also those queued behind the one that
+// hangs, with it or while it hung: only the read that has not finished is left out, left behind on
+// its own thread, and the document names its file once. Files queued next load while the read
+// still hangs; what it reads once it returns lands nowhere.
+TEST(WorkerPool, CancelKeepsThePhotographsReadBehindOneThatHangs)
 {
+    // Six reads at once: the worker reads one file per processor and keeps twice as many made.
+    if (vyk_cpu_count() < 3)
+        GTEST_SKIP() << "fewer than three processors";
     const QStringList pictures = smallPictures();
     const QString dir = tempDir(QStringLiteral("worker_pool_cancel_held"));
     const QString path = dir + QStringLiteral("/held.png");
-    QStringList behind;
-    for (int i = 0; i < 12; ++i) {
+    QStringList behind, later;
+    for (int i = 0; i < 5; ++i) {
         behind << dir + QStringLiteral("/behind%1.png").arg(i, 2, 10, QLatin1Char('0'));
-        QFile::remove(behind.back());
-        ASSERT_TRUE(QFile::copy(pictures[1], behind.back()));
+        later << dir + QStringLiteral("/later%1.png").arg(i, 2, 10, QLatin1Char('0'));
+        for (const QString& file : { behind.back(), later.back() }) {
+            QFile::remove(file);
+            ASSERT_TRUE(QFile::copy(pictures[1], file));
+        }
     }
+    EventLog log;
     auto doc = std::make_unique<VDocument>();
+    doc->workerThread()->setEventReceiver(&log);
     pipeline_test::HeldFile held(path, pictures[0]);
     ASSERT_TRUE(held.made());
-    doc->loadImages({ pictures[0] }, QStringLiteral("objects"));
-    ASSERT_TRUE(pipeline_test::waitFor([&] { return doc->imageList()->count() == 1; }, 120000));
+    QList<QStringList> notLoaded;
+    QObject::connect(
+        doc.get(), &VDocument::imagesNotLoaded, [&](const QStringList& files) { notLoaded << files; });
     const QStringList files = QStringList { path } + behind;
-    doc->loadImages(files, QStringLiteral("objects"));
+    doc->loadImages(files.mid(0, 3), QStringLiteral("objects"));
     ASSERT_TRUE(pipeline_test::waitFor([&] { return held.opened(); }, 120000));
+    doc->loadImages(files.mid(3), QStringLiteral("objects"));
+    // The five behind the held read have been read, and wait for it.
+    ASSERT_TRUE(pipeline_test::waitFor(
+        [&] {
+            return pipeline_test::readBegun(log, fileName(behind.back()))
+                && VWorkerThread::loadThreads() == 1;
+        },
+        120000));
+    EXPECT_EQ(doc->imageList()->count(), 0);
     EXPECT_EQ(doc->loadingImages(), files);
 
     doc->cancel();
     bool ended = false;
     ASSERT_TRUE(pipeline_test::returnsWhileHeld(held, [&] {
-        ended = pipeline_test::waitFor([&] { return !doc->isLoadingImages(); }, 30000);
+        ended
+            = pipeline_test::waitFor([&] { return !doc->isLoadingImages() && !notLoaded.isEmpty(); }, 30000);
     })) << "the load waited for the read";
     EXPECT_TRUE(ended);
+    QStringList names;
+    for (const QString& file : behind)
+        names << fileName(file);
+    EXPECT_EQ(namesIn(*doc), names);
+    EXPECT_EQ(notLoaded, QList<QStringList> { { path } });
+    EXPECT_EQ(doc->undoStack()->undoCommands().size(), behind.size());
     EXPECT_TRUE(doc->loadingImages().isEmpty());
     EXPECT_TRUE(VLocked(doc->lockLoadQueue())->isEmpty());
-    EXPECT_EQ(doc->imageList()->count(), 1);
-    EXPECT_TRUE(pipeline_test::waitFor([] { return VWorkerThread::loadThreads() == 1; }, 10000))
-        << VWorkerThread::loadThreads() << " threads for one read";
+    EXPECT_EQ(VWorkerThread::loadThreads(), 1);
 
-    // The files dropped, queued again, arrive while the read still hangs.
-    doc->loadImages(behind, QStringLiteral("objects"));
-    ASSERT_TRUE(
-        pipeline_test::waitFor([&] { return doc->imageList()->count() == 1 + behind.size(); }, 120000));
+    // Files queued next arrive while the read still hangs.
+    doc->loadImages(later, QStringLiteral("objects"));
+    ASSERT_TRUE(pipeline_test::waitFor(
+        [&] { return doc->imageList()->count() == behind.size() + later.size(); }, 120000));
     EXPECT_EQ(VWorkerThread::loadThreads(), 1);
 
     ASSERT_TRUE(held.release());
     EXPECT_TRUE(pipeline_test::waitFor([] { return VWorkerThread::loadThreads() == 0; }, 120000));
     ASSERT_TRUE(pipeline_test::awaitPasses(*doc));
-    QStringList present;
-    for (int i = 0; i < doc->imageList()->count(); ++i)
-        present << nameOf(doc->imageList()->at(i));
-    QStringList names { fileName(pictures[0]) };
-    for (const QString& file : behind)
+    for (const QString& file : later)
         names << fileName(file);
-    EXPECT_EQ(present, names);
+    EXPECT_EQ(namesIn(*doc), names);
     EXPECT_FALSE(doc->isLoadingImages());
+    EXPECT_EQ(notLoaded.size(), 1);
+}
+
+// A cancel while no load step holds a file drops the files queued and names them at once; a
+// photograph read before joins all the same. The worker begins no pass while results of the last
+// one wait, here held back by a read bracket, so the files queued meanwhile stay in the queue.
+TEST(WorkerPool, CancelWithoutALoadRunningNamesTheFilesItDrops)
+{
+    const QStringList pictures = smallPictures();
+    const QString dir = tempDir(QStringLiteral("worker_pool_cancel_queued"));
+    QStringList queued;
+    for (int i = 0; i < 3; ++i) {
+        queued << dir + QStringLiteral("/queued%1.png").arg(i);
+        QFile::remove(queued.back());
+        ASSERT_TRUE(QFile::copy(pictures[1], queued.back()));
+    }
+    VDocument doc;
+    QList<QStringList> notLoaded;
+    QObject::connect(
+        &doc, &VDocument::imagesNotLoaded, [&](const QStringList& files) { notLoaded << files; });
+    {
+        VReadBracket reading(&doc);
+        doc.loadImages({ pictures[0] }, QStringLiteral("objects"));
+        ASSERT_TRUE(pipeline_test::waitFor([&] {
+            VLocked queue(doc.lockLoadQueue());
+            return queue->done() == 1 && queue->inFlight() == 0;
+        }));
+        doc.loadImages(queued, QStringLiteral("objects"));
+        EXPECT_EQ(doc.loadingImages(), QStringList { pictures[0] } + queued);
+        doc.cancel();
+        EXPECT_EQ(notLoaded, QList<QStringList> { queued });
+        EXPECT_EQ(doc.loadingImages(), QStringList { pictures[0] });
+    }
+    ASSERT_TRUE(pipeline_test::waitFor([&] { return doc.imageList()->count() == 1; }));
+    ASSERT_TRUE(pipeline_test::awaitPasses(doc));
+    EXPECT_EQ(namesIn(doc), QStringList { fileName(pictures[0]) });
+    EXPECT_FALSE(doc.isLoadingImages());
+    EXPECT_EQ(notLoaded.size(), 1);
 }
 
 // A read that New leaves behind keeps one thread, its own, and nothing else of the load step: the
