@@ -350,7 +350,10 @@ void VWorker::loadImages()
         return true;
     };
     std::deque<std::shared_ptr<LoadJob>> pending;
-    const size_t window = 2 * static_cast<size_t>(threads);
+    // Photographs read ahead of one still reading wait for it, made; the window bounds how many.
+    // At least eight, so that one read that hangs (a stalled network folder) leaves a small
+    // machine room to read the files behind it.
+    const size_t window = std::max<size_t>(8, 2 * static_cast<size_t>(threads));
     bool stopped = false;
     QThread* gui = QCoreApplication::instance()->thread();
     // Hands a finished job's outcome to the document; a file that could not be read is reported

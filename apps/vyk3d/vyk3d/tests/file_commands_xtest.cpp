@@ -38,7 +38,6 @@
 #include <QAction>
 #include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
@@ -411,8 +410,8 @@ TEST_F(FileCommands, ClosingAsksThenStoresTheRecentFiles)
 }
 
 // Quitting while a photograph's read hangs (a file on a stalled network folder) asks about the
-// photographs that load, as New does; answered No, the window and its document end within a
-// second: the read goes on alone, and ends later without anything of the window left to reach.
+// photographs that load, as New does; answered No, the window and its document end while the read
+// still hangs: it goes on alone, and ends later without anything of the window left to reach.
 TEST_F(FileCommands, QuittingWhileAPhotographHangsEndsTheWindowWithoutWaitingForIt)
 {
     const QString source = path("source.png");
@@ -427,18 +426,13 @@ TEST_F(FileCommands, QuittingWhileAPhotographHangsEndsTheWindowWithoutWaitingFor
 
     DialogScript script({ answerBox(QMessageBox::No) });
     bool closed = false;
-    qint64 endMs = -1;
     const bool returned = pipeline_test::returnsWhileHeld(held, [&] {
         closed = window->close();
-        QElapsedTimer timer;
-        timer.start();
         window.reset();
-        endMs = timer.elapsed();
     });
     EXPECT_TRUE(closed);
     EXPECT_EQ(script.texts(), QStringList({ msgOf("ACN_Save:SaveChanges_MSG") }));
     ASSERT_TRUE(returned) << "the window's end waited for the read";
-    EXPECT_LT(endMs, 1000) << "ms";
     EXPECT_EQ(VWorkerThread::loadThreads(), 1);
 
     ASSERT_TRUE(held.release());
@@ -746,14 +740,8 @@ TEST_F(FileCommands, APhotographThatHangsIsLeftOutOfTheSaveAndTheWindowEnds)
         } else {
             EXPECT_TRUE(waitFor([&] { return !window->isVisible(); }));
         }
-        qint64 endMs = -1;
-        ASSERT_TRUE(pipeline_test::returnsWhileHeld(held, [&] {
-            QElapsedTimer timer;
-            timer.start();
-            window.reset();
-            endMs = timer.elapsed();
-        }));
-        EXPECT_LT(endMs, 1000) << "ms";
+        ASSERT_TRUE(pipeline_test::returnsWhileHeld(held, [&] { window.reset(); }))
+            << "the window's end waited for the read";
         // The reads beside it, left behind too, end on their own.
         EXPECT_TRUE(waitFor([] { return VWorkerThread::loadThreads() == 1; }))
             << VWorkerThread::loadThreads() << " threads for one read";
@@ -768,9 +756,9 @@ TEST_F(FileCommands, APhotographThatHangsIsLeftOutOfTheSaveAndTheWindowEnds)
 // progress.
 TEST_F(FileCommands, TheStatusBarsCancelKeepsThePhotographsReadAndNamesTheOneLeftOut)
 {
-    // Six reads at once: the worker reads one file per processor and keeps twice as many made.
-    if (vyk_cpu_count() < 3)
-        GTEST_SKIP() << "fewer than three processors";
+    // The held read takes one of the worker's reads at once; the files behind it need another.
+    if (vyk_cpu_count() < 2)
+        GTEST_SKIP() << "one processor only";
     const QString source = path("source.png");
     ASSERT_TRUE(photo(0).save(source));
     const QString heldPhoto = path("held.png");

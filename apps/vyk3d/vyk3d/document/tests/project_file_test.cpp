@@ -667,9 +667,9 @@ TEST_F(ProjectFile, CancelWhileASaveWaitsWritesNothingAndThePhotographsStillArri
 // what it reads once it returns joins nothing.
 TEST_F(ProjectFile, CancelOfTheLoadWhileASaveWaitsSavesWhatArrived)
 {
-    // Six reads at once: the worker reads one file per processor and keeps twice as many made.
-    if (vyk_cpu_count() < 3)
-        GTEST_SKIP() << "fewer than three processors";
+    // The held read takes one of the worker's reads at once; the files behind it need another.
+    if (vyk_cpu_count() < 2)
+        GTEST_SKIP() << "one processor only";
     pipeline_test::EventLog log;
     VDocument doc;
     doc.workerThread()->setEventReceiver(&log);

@@ -628,9 +628,9 @@ TEST(WorkerPool, TheDocumentEndsWithoutWaitingForAPhotographBeingRead)
 // still hangs; what it reads once it returns lands nowhere.
 TEST(WorkerPool, CancelKeepsThePhotographsReadBehindOneThatHangs)
 {
-    // Six reads at once: the worker reads one file per processor and keeps twice as many made.
-    if (vyk_cpu_count() < 3)
-        GTEST_SKIP() << "fewer than three processors";
+    // The held read takes one of the worker's reads at once; the files behind it need another.
+    if (vyk_cpu_count() < 2)
+        GTEST_SKIP() << "one processor only";
     const QStringList pictures = smallPictures();
     const QString dir = tempDir(QStringLiteral("worker_pool_cancel_held"));
     const QString path = dir + QStringLiteral("/held.png");
