@@ -88,21 +88,27 @@ TEST_F(Splash, AClickEndsFinishEarly)
 
 // The main window shows while the splash screen waits: a dialog the user opens from it then runs
 // inside finish, and the picture goes when its time is over, not only when that dialog closes.
+// The picture's time starts over once the dialog runs: a short time set before finish could be
+// over before the dialog opens on a slow machine, and finish would return without it.
 TEST_F(Splash, ADialogOpenedWhileItWaitsIsNotLeftUnderThePicture)
 {
     VqtSplashScreen splash("splash.png");
     ASSERT_TRUE(splash.isActive());
-    splash.showFor(50);
+    splash.showFor(60000);
+    bool shownWhenTheDialogRuns = false;
     bool goneWhileTheDialogRuns = false;
     QTimer::singleShot(0, &splash, [&] {
         QDialog dialog;
         QTimer::singleShot(0, &dialog, [&] {
+            shownWhenTheDialogRuns = splash.isVisible() && !splash.isClosed();
+            splash.showFor(50);
             goneWhileTheDialogRuns = vqt_test::waitFor([&] { return !splash.isVisible(); });
             dialog.accept();
         });
         dialog.exec();
     });
     splash.finish(nullptr);
+    EXPECT_TRUE(shownWhenTheDialogRuns);
     EXPECT_TRUE(goneWhileTheDialogRuns);
     EXPECT_TRUE(splash.isClosed());
     EXPECT_FALSE(splash.isVisible());
