@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -319,7 +320,9 @@ TEST_F(NavTool, CancelRestoresTheViewOfThePress)
 }
 
 // A mesh of about 100k triangles, drawn from arrays, keeps up 30 frames per second or more while a
-// rotation drag repaints it at every step.
+// rotation drag repaints it at every step. The rate depends on the machine and on what else runs
+// on it, so the test counts the processor time the frames cost (all of the process's threads, the
+// renderer's included) rather than the time on the clock.
 TEST(NavToolSpeed, HundredThousandTrianglesRotateAtThirtyFramesPerSecond)
 {
     const int n = 224; // 2 * 224 * 224 = 100352 triangles of a wavy sheet
@@ -367,29 +370,35 @@ TEST(NavToolSpeed, HundredThousandTrianglesRotateAtThirtyFramesPerSecond)
     Vqt3dNavTool tool(&w);
     w.setTool(&tool);
 
-    double best = 0.0;
+    double best = 0.0, bestOnTheClock = 0.0;
     for (int run = 0; run < 3 && best < 30.0; ++run) {
         QTest::mousePress(&w, Qt::LeftButton, {}, QPoint(320, 240));
         const int frames = 60;
         const int paints = w.paints;
         QElapsedTimer timer;
         timer.start();
+        const std::clock_t processorStart = std::clock();
         for (int k = 1; k <= frames; ++k) {
             QTest::mouseMove(&w, QPoint(320 + 4 * k, 240 + k));
             w.frame();
         }
+        const double processorSeconds = double(std::clock() - processorStart) / CLOCKS_PER_SEC;
         const double seconds = timer.nsecsElapsed() * 1e-9;
         QTest::mouseRelease(&w, Qt::LeftButton, {}, QPoint(320 + 4 * frames, 240 + frames));
         EXPECT_GE(w.paints - paints, frames);
-        best = std::max(best, frames / seconds);
+        best = std::max(best, frames / std::max(processorSeconds, 1e-3));
+        bestOnTheClock = std::max(bestOnTheClock, frames / seconds);
     }
-    std::printf("rotation drag over 100352 triangles at 640 x 480: %.1f frames per second\n", best);
-    // The frame rate itself is the benchmark's figure (bench/gl_view_bench.cpp): it depends on the
-    // machine's cores and load. In this instrumented build it ran at 40-70 frames per second on an
-    // idle machine, 30-35 on two cores shared with one busy process and down to 19 with two, so a
-    // floor of 30 would fail whenever the suite loads the machine. Here a rate far below it catches
-    // a drawing path that fell back to per-vertex work (buffer objects ran at about 8 frames per
-    // second on the software renderer).
+    std::printf("rotation drag over 100352 triangles at 640 x 480: %.1f frames per second of processor time, "
+                "%.1f on the clock\n",
+        best, bestOnTheClock);
+    // The frame rate itself is the benchmark's figure (bench/gl_view_bench.cpp). On the clock it
+    // depends on the machine's cores and load: in this instrumented build it ran at 40-70 frames
+    // per second on an idle machine and at 7 with three busy loops a core beside it. The processor
+    // time a frame costs stays put under load: some 30 frames per processor second, idle or busy.
+    // A floor far below that catches a drawing path that fell back to per-vertex work (drawn
+    // vertex by vertex, this mesh made 4 frames per processor second; buffer objects ran at
+    // about 8 frames per second on the software renderer).
     EXPECT_GE(best, 10.0);
     w.setTool(nullptr);
 }

@@ -58,14 +58,33 @@ TEST_F(Splash, MissingPictureDisablesItSilently)
     EXPECT_FALSE(splash.isVisible());
 }
 
+// Counts the show events of a widget.
+class ShowEvents : public QObject
+{
+public:
+    explicit ShowEvents(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Show;
+        return false;
+    }
+};
+
 TEST_F(Splash, ShowsThePictureUntilTheTimeIsOver)
 {
     VqtSplashScreen splash("splash.png");
     ASSERT_TRUE(splash.isActive());
     EXPECT_EQ(splash.size(), QSize(13, 9));
     EXPECT_EQ(splash.windowTitle(), "VqtTest");
+    // The toolkit runs the events as it shows a splash screen before the event loop runs: on a
+    // loaded machine the short time can be over before showFor returns, and the picture gone
+    // again. That it was shown is what the show event tells.
+    ShowEvents shows(&splash);
     splash.showFor(50);
-    EXPECT_TRUE(splash.isVisible());
+    EXPECT_EQ(shows.count, 1);
     splash.finish(nullptr);
     EXPECT_TRUE(splash.isClosed());
     EXPECT_FALSE(splash.isVisible());
@@ -88,21 +107,28 @@ TEST_F(Splash, AClickEndsFinishEarly)
 
 // The main window shows while the splash screen waits: a dialog the user opens from it then runs
 // inside finish, and the picture goes when its time is over, not only when that dialog closes.
+// The picture's time starts over once the dialog runs: a short time set before finish could be
+// over before the dialog opens on a slow machine (already as showFor shows the picture, where the
+// toolkit runs the events), and finish would return without it.
 TEST_F(Splash, ADialogOpenedWhileItWaitsIsNotLeftUnderThePicture)
 {
     VqtSplashScreen splash("splash.png");
     ASSERT_TRUE(splash.isActive());
-    splash.showFor(50);
+    splash.showFor(60000);
+    bool shownWhenTheDialogRuns = false;
     bool goneWhileTheDialogRuns = false;
     QTimer::singleShot(0, &splash, [&] {
         QDialog dialog;
         QTimer::singleShot(0, &dialog, [&] {
+            shownWhenTheDialogRuns = splash.isVisible() && !splash.isClosed();
+            splash.showFor(50);
             goneWhileTheDialogRuns = vqt_test::waitFor([&] { return !splash.isVisible(); });
             dialog.accept();
         });
         dialog.exec();
     });
     splash.finish(nullptr);
+    EXPECT_TRUE(shownWhenTheDialogRuns);
     EXPECT_TRUE(goneWhileTheDialogRuns);
     EXPECT_TRUE(splash.isClosed());
     EXPECT_FALSE(splash.isVisible());

@@ -20,15 +20,15 @@ struct ProgramRun {
     QString output;
 };
 
-
 // Runs the program on a fresh X server of the given screen depth and server options. With an
 // xdotool command line, the script waits until the program shows a window of its own, and for a
 // command of keys ("key ...") until that window holds the keyboard focus, then runs the command:
-// a loaded machine may take many seconds to bring the window up. A program still running after
+// a loaded machine may take many seconds to bring the window up (with three busy loops a core
+// beside the instrumented build a whole run took 20-45 s). A program still running after
 // timeoutMs is terminated, which gives the exit code 124.
-ProgramRun runProgram(const QString& program, const QString& configHome, int depth, const QString& serverOptions,
-    const QString& xdotool = QString(), int timeoutMs = 60000, const QString& glIntegration = QString(),
-    const QStringList& arguments = QStringList())
+ProgramRun runProgram(const QString& program, const QString& configHome, int depth,
+    const QString& serverOptions, const QString& xdotool = QString(), int timeoutMs = 120000,
+    const QString& glIntegration = QString(), const QStringList& arguments = QStringList())
 {
     // An X server of its own, on the display number it picks and reports.
     const QString displayFile = configHome + "/display";
@@ -45,9 +45,8 @@ ProgramRun runProgram(const QString& program, const QString& configHome, int dep
             script += QStringLiteral("timeout %1 sh -c \"until [ \\\"\\$(xdotool getwindowfocus 2>/dev/null)\\\" = '$w' ]; "
                                      "do sleep 0.05; done\"; ")
                           .arg(timeoutMs / 1000.0);
-        // Bounded as well: a command that waits for a window that never shows (search --sync) would
-        // outlive the program and its X server.
-        script += QStringLiteral("timeout %1 xdotool %2; ").arg(timeoutMs / 1000.0).arg(xdotool);
+        // Bounded as well: a window that never shows must not keep the script waiting.
+        script += QStringLiteral("timeout %1 xdotool %2; ").arg(QString::number(timeoutMs / 1000.0), xdotool);
     }
     script += QStringLiteral("wait $pid; rc=$?; kill $xpid; wait $xpid; exit $rc");
     QProcess process;
@@ -114,8 +113,8 @@ TEST(Startup, WithoutOpenGlExitsWithFour)
     const QString config = vqt_test::scratchDir("config-noglx");
     // Without GLX the toolkit would still find OpenGL through EGL; with no integration at all
     // no context can be made.
-    const ProgramRun run = runProgram(QStringLiteral(VYK3D_EXE), config, 24, "-extension GLX", "key Return", 60000,
-        "none");
+    const ProgramRun run
+        = runProgram(QStringLiteral(VYK3D_EXE), config, 24, "-extension GLX", "key Return", 120000, "none");
     ASSERT_TRUE(run.finished) << run.output.toStdString();
     EXPECT_EQ(run.exitCode, 4) << run.output.toStdString();
 }
@@ -197,12 +196,14 @@ TEST(Startup, TwoProjectsOnTheCommandLineOpenOnlyTheFirst)
         ASSERT_TRUE(doc.save(first));
         ASSERT_TRUE(doc.save(second));
     }
-    // The window's caption names the open project; xdotool prints it once the window shows. The
-    // program runs until the time-out, which leaves a start of an instrumented build on a loaded
-    // machine the room it needs (at 10 s it was ended before its window showed).
+    // The window's caption names the open project; xdotool prints it once the window shows, and
+    // then quits the program (as in the test above), however long the start took: a program that
+    // had to be ended by the time-out instead was stuck, or never showed the first project.
     const ProgramRun run = runProgram(QStringLiteral(VYK3D_EXE), config, 24, QString(),
-        "search --sync --name first.v3d getwindowname", 30000, QString(), { first, second });
-    EXPECT_EQ(run.exitCode, 124) << run.output.toStdString();
+        "search --sync --name first.v3d getwindowname windowfocus --sync $w key ctrl+q", 120000, QString(),
+        { first, second });
+    ASSERT_TRUE(run.finished) << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     EXPECT_TRUE(run.output.contains("Vyk3D [" + first + "]")) << run.output.toStdString();
     EXPECT_FALSE(run.output.contains("second.v3d")) << run.output.toStdString();
 }

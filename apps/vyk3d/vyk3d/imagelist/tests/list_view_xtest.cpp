@@ -35,6 +35,7 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -64,6 +65,21 @@ protected:
     }
 
     static void settle() { frame_test::settle(); }
+
+    // Runs work once inside the loop of the view's own drag, as soon as that drag is under way: a
+    // timer of a fixed interval started before the press could fall due before the drag began (on
+    // a loaded machine, while the press was still handled), and its moves would miss the drag.
+    void duringDrag(std::function<void()> work)
+    {
+        auto* poll = new QTimer(view);
+        QObject::connect(poll, &QTimer::timeout, view, [this, poll, work = std::move(work)] {
+            if (!view->findChild<QDrag*>("ListViewDrag"))
+                return;
+            poll->stop();
+            work();
+        });
+        poll->start(10);
+    }
 
     // A point of an item in viewport coordinates: the centre of a zone, or of the picture.
     QPoint at(int row, int zone = -1) const
@@ -208,7 +224,7 @@ TEST_F(ListViewWindow, DraggingTheFourthItemOntoTheSecondMovesItsImage)
     const QPoint from = at(3);
     const QPoint onto = at(1);
     bool dropped = false;
-    QTimer::singleShot(100, view, [&] {
+    duringDrag([&] {
         // The drag's own loop takes each move before the next one comes.
         QTest::mouseMove(view->viewport(), onto + QPoint(0, 10));
         settle();
@@ -279,7 +295,7 @@ TEST_F(ListViewWindow, DropsFromOutsideOrCopyDropsGoToTheWindow)
     const int before = list()->count();
     const QStringList order = names();
     bool handled = false;
-    QTimer::singleShot(100, view, [&] {
+    duringDrag([&] {
         QMimeData data;
         data.setText(QString::number(list()->at(2)->id()));
         data.setImageData(pasted);
@@ -287,11 +303,12 @@ TEST_F(ListViewWindow, DropsFromOutsideOrCopyDropsGoToTheWindow)
         EXPECT_EQ(drop.source(), view);
         view->itemDropped(&drop);
         handled = true;
+        QTimer::singleShot(3000, view, [this] {
+            // A drag that the escape key did not end is let go over the status bar, which takes no
+            // drop.
+            QTest::mouseRelease(window->statusBar(), Qt::LeftButton);
+        });
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view, Qt::Key_Escape);
-    });
-    QTimer::singleShot(3000, view, [this] {
-        // A drag that the escape key did not end is let go over the status bar, which takes no drop.
-        QTest::mouseRelease(window->statusBar(), Qt::LeftButton);
     });
     const QPoint from = at(3);
     QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, from);
