@@ -72,9 +72,9 @@ TEST_F(Help, F1WithoutALauncherShowsThePageInTheProgramsHelpWindow)
         });
 
         QTest::keyClick(window.get(), Qt::Key_F1);
-        QCoreApplication::processEvents();
+        // The launcher's failure to start may be reported by a later event.
+        ASSERT_TRUE(vqt_test::waitFor([] { return VqtHelpWindow::instance() != nullptr; }));
         VqtHelpWindow* helpWindow = VqtHelpWindow::instance();
-        ASSERT_NE(helpWindow, nullptr);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(helpWindow));
         EXPECT_EQ(helpWindow->windowTitle(), c.title);
         EXPECT_TRUE(helpWindow->browser()->toPlainText().startsWith(c.heading));
