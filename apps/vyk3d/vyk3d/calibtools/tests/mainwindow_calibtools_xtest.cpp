@@ -8,6 +8,7 @@
 #include "apps/vyk3d/vyk3d/document/calib.h"
 #include "apps/vyk3d/vyk3d/document/document.h"
 #include "apps/vyk3d/vyk3d/document/image_list.h"
+#include "apps/vyk3d/vyk3d/document/worker_thread.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
 #include "apps/vyk3d/vyk3d/hooks/actions.h"
 #include "apps/vyk3d/vyk3d/tests/frame_test_support.h"
@@ -83,6 +84,18 @@ protected:
             calib->unlock();
             return done;
         })) << "the pipeline made no record";
+    }
+
+    // Until the worker ran two whole passes after the call and their results arrived: its
+    // calibration of the points as they are now is applied then, and cannot come after a record
+    // the test sets.
+    void awaitPipeline()
+    {
+        VWorkerThread* worker = doc->workerThread();
+        const uint64_t start = worker->activity().passes;
+        EXPECT_TRUE(frame_test::waitFor([&] { return worker->activity().passes >= start + 2; }))
+            << "the worker ran no pass";
+        settle();
     }
 
     Vyk3dApp::IImage* image() const { return doc->imageList()->current(); }
@@ -200,6 +213,7 @@ TEST_F(CalibStep, CtrlDragMovesAPointAndEscapeBringsItBack)
     tool->manualAction()->trigger();
     click(301, 254);
     ASSERT_EQ(points().size(), 1u);
+    awaitPipeline();
     setCalibrated();
     QWidget* vp = view->viewport();
 
@@ -277,6 +291,7 @@ TEST_F(CalibStep, ADraggedPointIsDrawnAtTheCursorUntilTheDrop)
     click(int(std::round(disc.x)), int(std::round(disc.y)));
     ASSERT_EQ(points().size(), 1u);
     ASSERT_EQ(ellipseCount(), 1u);
+    awaitPipeline();
     setCalibrated();
     settle();
     auto* canvas = dynamic_cast<VCalibCanvas*>(view->canvas());
