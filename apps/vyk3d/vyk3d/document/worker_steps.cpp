@@ -442,35 +442,35 @@ void VWorker::loadImages()
             for (const auto& job : pending)
                 finished.push_back(job->done && job->outcome != LoadJob::Cancelled);
         }
+        // Once the contents went (the project replaced, the thread ending), for good: nothing more
+        // is handed on, and the files of those contents are named to nobody.
         bool abandoned = false;
-        const auto isAbandoned = [&] {
-            std::lock_guard<std::mutex> lock(batch->mutex);
-            return batch->abandon;
+        const auto contentsWent = [&] {
+            if (!abandoned) {
+                std::lock_guard<std::mutex> lock(batch->mutex);
+                abandoned = batch->abandon;
+            }
+            return abandoned;
+        };
+        // The outcome of a job left behind is never handed on.
+        const auto leaveBehind = [&](const QString& file) {
+            const bool named = !contentsWent();
+            VLocked queue(document->lockLoadQueue());
+            if (named)
+                queue->leaveOut(file);
+            else
+                queue->settle(file);
         };
         for (size_t i = 0; i < pending.size(); ++i) {
-            abandoned = abandoned || isAbandoned();
-            if (finished[i] && !abandoned) {
+            if (finished[i] && !contentsWent())
                 handOn(*pending[i]);
-                continue;
-            }
-            // The outcome of a job left behind is never handed on. Files of contents that went
-            // (the project replaced, the thread ending) are named to nobody.
-            VLocked queue(document->lockLoadQueue());
-            if (abandoned)
-                queue->settle(pending[i]->path);
             else
-                queue->leaveOut(pending[i]->path);
+                leaveBehind(pending[i]->path);
         }
         // The file taken last, not begun. The files not taken yet were dropped by the cancel
         // (VDocument::cancel); files queued since then load in a later pass.
-        if (!entry.isEmpty()) {
-            abandoned = abandoned || isAbandoned();
-            VLocked queue(document->lockLoadQueue());
-            if (abandoned)
-                queue->settle(entry.value(0));
-            else
-                queue->leaveOut(entry.value(0));
-        }
+        if (!entry.isEmpty())
+            leaveBehind(entry.value(0));
         // The document names the files left out once the step has let go of them all: it looks
         // when it takes its results.
         if (!abandoned)

@@ -147,6 +147,15 @@ std::string nameOf(Vyk3dApp::IImage* image)
     return text;
 }
 
+// The names of the document's images in list order.
+std::vector<std::string> namesOf(VDocument* doc)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < doc->imageList()->count(); ++i)
+        names.push_back(nameOf(doc->imageList()->at(i)));
+    return names;
+}
+
 // The BGRA bytes of an image (the fourth byte the mask byte).
 std::vector<uint8_t> pixelsOf(Vyk3dApp::IImage* image)
 {
@@ -700,9 +709,7 @@ TEST_F(FileCommands, APhotographThatHangsIsLeftOutOfTheSaveAndTheWindowEnds)
         {
             // The photograph that arrived first, then those behind the held one that were read
             // by the cancel, in queue order; never the held one.
-            std::vector<std::string> names;
-            for (int i = 0; i < doc->imageList()->count(); ++i)
-                names.push_back(nameOf(doc->imageList()->at(i)));
+            const std::vector<std::string> names = namesOf(doc);
             std::vector<std::string> candidates { "arrived.png" };
             for (const QString& file : c.behind)
                 candidates.push_back(QFileInfo(file).fileName().toStdString());
@@ -719,10 +726,7 @@ TEST_F(FileCommands, APhotographThatHangsIsLeftOutOfTheSaveAndTheWindowEnds)
             EXPECT_TRUE(inOrder) << ::testing::PrintToString(names);
             VDocument saved;
             ASSERT_TRUE(saved.open(file));
-            std::vector<std::string> savedNames;
-            for (int i = 0; i < saved.imageList()->count(); ++i)
-                savedNames.push_back(nameOf(saved.imageList()->at(i)));
-            EXPECT_EQ(savedNames, names);
+            EXPECT_EQ(namesOf(&saved), names);
         }
 
         // The project is saved whole: Ctrl+Q asks nothing and ends the window, which does not
@@ -798,10 +802,7 @@ TEST_F(FileCommands, TheStatusBarsCancelKeepsThePhotographsReadAndNamesTheOneLef
             [&] { return !doc->isLoadingImages() && !cancel->isVisible() && bar->currentMessage() == told; });
     })) << "the load waited for the read";
     EXPECT_TRUE(ended) << bar->currentMessage().toStdString();
-    std::vector<std::string> present;
-    for (int i = 0; i < doc->imageList()->count(); ++i)
-        present.push_back(nameOf(doc->imageList()->at(i)));
-    EXPECT_EQ(present, names);
+    EXPECT_EQ(namesOf(doc), names);
     EXPECT_EQ(VWorkerThread::loadThreads(), 1);
     frame_test::settle();
     EXPECT_EQ(bar->currentMessage(), told);

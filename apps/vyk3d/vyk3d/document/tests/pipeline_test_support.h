@@ -90,14 +90,20 @@ public:
     bool runs(const char* word) const { return running().contains(QLatin1String(word), Qt::CaseInsensitive); }
 };
 
+// Whether the worker's progress has shown a text that matches.
+inline bool told(const EventLog& log, const std::function<bool(const QString&)>& matches)
+{
+    for (const Recorded& r : log.events)
+        if (r.type == 1001 && r.kind == VProgressEvent::Text && matches(r.text))
+            return true;
+    return false;
+}
+
 // Whether the load step has told of the named file in its progress: it does once the file's read
 // is under way, its thread counted among VWorkerThread::loadThreads().
 inline bool readBegun(const EventLog& log, const QString& name)
 {
-    for (const Recorded& r : log.events)
-        if (r.type == 1001 && r.kind == VProgressEvent::Text && r.text.contains(name))
-            return true;
-    return false;
+    return told(log, [&](const QString& text) { return text.contains(name); });
 }
 
 // Runs the event loop until done() or the time is up; returns whether done() was seen true (a

@@ -286,11 +286,8 @@ TEST(WorkerPool, OneThreadAndSeveralMakeTheSameDocument)
 // makes the photograph's job, after it has read the photograph's calibration.
 bool announced(const EventLog& log, const QString& name)
 {
-    const QString text = QStringLiteral("Calibrating ") + name;
-    for (const pipeline_test::Recorded& r : log.events)
-        if (r.type == 1001 && r.kind == VProgressEvent::Text && r.text == text)
-            return true;
-    return false;
+    const QString calibrating = QStringLiteral("Calibrating ") + name;
+    return pipeline_test::told(log, [&](const QString& text) { return text == calibrating; });
 }
 
 // A cancel while many files load and again while they calibrate, with several pool threads: the
