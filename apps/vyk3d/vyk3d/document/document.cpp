@@ -607,12 +607,15 @@ bool VDocument::isLoadingImages() const
 
 QStringList VDocument::loadingImages() const
 {
+    // Both halves at one moment: the load step queues a photograph's result and settles its entry
+    // under the queue's lock, so under that lock every file on its way is in exactly one of them.
     // Loaded photographs waiting to join count unless they belong to contents that went; they
-    // arrive before any file the queue still names. The queue's mutex is not held while the
-    // worker's lock is asked.
-    QStringList files;
+    // arrive before any file the queue still names. The worker's lock, which tells a stale result,
+    // is asked once the queue's is let go.
+    std::vector<std::tuple<QString, unsigned, uint64_t>> loaded;
+    QStringList queued;
     {
-        std::vector<std::tuple<QString, unsigned, uint64_t>> loaded;
+        const auto queue = VLocked<VImageLoadQueue>::acquire(d_->loadQueue.get());
         {
             QMutexLocker locker(&d_->resultMutex);
             for (const auto& result : d_->results) {
@@ -620,14 +623,14 @@ QStringList VDocument::loadingImages() const
                     loaded.emplace_back(load->fileName, load->inputMask, load->stamp);
             }
         }
-        for (const auto& [file, mask, stamp] : loaded) {
-            if (!d_->worker->isStale(mask, stamp))
-                files.append(file);
-        }
+        queued = queue->files();
     }
-    VImageLoadQueue* queue = d_->loadQueue.get();
-    const auto locked = VLocked<VImageLoadQueue>::acquire(queue);
-    files.append(queue->files());
+    QStringList files;
+    for (const auto& [file, mask, stamp] : loaded) {
+        if (!d_->worker->isStale(mask, stamp))
+            files.append(file);
+    }
+    files.append(queued);
     return files;
 }
 

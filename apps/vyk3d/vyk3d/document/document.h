@@ -208,9 +208,11 @@ public:
 
     bool hasImages() const;
     // Photographs queued for the load step, loading, or loaded and waiting to join the document:
-    // content the user would lose as much as the images in the list.
+    // content the user would lose as much as the images in the list. A file counts from its
+    // queuing until it has joined, or imagesNotLoaded has named it.
     bool isLoadingImages() const;
-    // The files of the photographs isLoadingImages counts, in the order they would arrive.
+    // The files of the photographs isLoadingImages counts, in the order they would arrive; last
+    // those a cancel left out, not named yet. GUI thread.
     QStringList loadingImages() const;
     bool hasVoxel() const;
     bool hasProgMesh() const;

@@ -54,7 +54,7 @@ QStringList VImageLoadQueue::files() const
     QStringList files = taken_;
     for (const QStringList& entry : entries_)
         files.append(entry.value(0));
-    return files;
+    return files + leftTaken_ + leftQueued_;
 }
 
 void VImageLoadQueue::clear()

@@ -35,7 +35,9 @@ public:
     void leaveOut(const QString& file);
     // Taken entries whose images have not been handed on or dropped yet.
     int inFlight() const { return done_ - settled_; }
-    // The files of the taken entries not settled yet, then those of the entries, in queue order.
+    // The files of the taken entries not settled yet, then those of the entries, in queue order;
+    // then the files cancels left out that takeLeftOut has not handed over yet: until then nobody
+    // has been told that they will not arrive.
     QStringList files() const;
     // A cancel: drops the entries, which leave the batch and count among the files left out; what
     // was taken stays counted.

@@ -260,6 +260,14 @@ void loadJob(std::shared_ptr<LoadJob> job)
     batch->changed.notify_all();
 }
 
+} // namespace
+
+// Test seam, null in the program: called by the load step on the worker thread just before it
+// takes the queue's lock to take the next file, so that a test can cancel and queue files there.
+std::atomic<void (*)()> vdoc_load_take_probe { nullptr };
+
+namespace {
+
 // The load step's threads in this process. Process-wide, as the threads are: one that the step
 // left behind outlives its worker and document.
 std::atomic<int> loadThreadCount { 0 };
@@ -340,6 +348,8 @@ void VWorker::loadImages()
     // files queued, so a file taken here was queued before the cancel, and one queued after it
     // waits for the next pass.
     const auto takeEntry = [&] {
+        if (const auto probe = vdoc_load_take_probe.load())
+            probe();
         VLocked queue(document->lockLoadQueue());
         std::lock_guard<std::mutex> lock(batch->mutex);
         batch->queued = false;
@@ -358,7 +368,8 @@ void VWorker::loadImages()
     QThread* gui = QCoreApplication::instance()->thread();
     // Hands a finished job's outcome to the document; a file that could not be read is reported
     // through a result without an image. Once the result is queued, the document counts it as
-    // loading, and the queue no longer.
+    // loading, and the queue no longer: both change under the queue's lock, under which the
+    // document reads both (VDocument::loadingImages), so that no look finds the file in neither.
     const auto handOn = [&](LoadJob& job) {
         Vcom::Ref<Vyk3dApp::IImage> image;
         if (job.outcome == LoadJob::Loaded) {
@@ -368,8 +379,9 @@ void VWorker::loadImages()
                 object->moveToThread(gui);
             VLocked(image->calib())->moveToThread(gui);
         }
+        VLocked queue(document->lockLoadQueue());
         post(new VLoadImageResult(job.path, std::move(image)));
-        VLocked(document->lockLoadQueue())->settle(job.path);
+        queue->settle(job.path);
     };
     for (;;) {
         for (;;) {

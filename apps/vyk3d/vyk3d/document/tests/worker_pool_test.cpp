@@ -31,6 +31,7 @@
 #include <QColor>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 
@@ -42,13 +43,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
+
+// The load step's test seam (worker_steps.cpp).
+extern std::atomic<void (*)()> vdoc_load_take_probe;
 
 namespace {
 
@@ -763,6 +771,157 @@ TEST(WorkerPool, AReadLeftBehindKeepsOnlyItsOwnThreadUntilItEnds)
     EXPECT_EQ(descriptorsOn(target), 0);
     EXPECT_EQ(doc->imageList()->count(), 0);
     EXPECT_FALSE(doc->isLoadingImages());
+}
+
+// Every photograph on its way is named at every look until it joins: the load step queues a
+// photograph's result and lets go of its queue entry at one moment. Looked at without events, so
+// that none of them joins, a batch of 160 is named whole, in its order, at every look until the
+// last has been read, and then once more.
+TEST(WorkerPool, EveryPhotographOnItsWayIsNamedAtEveryLook)
+{
+    const QStringList pictures = smallPictures();
+    const QString dir = tempDir(QStringLiteral("worker_pool_looks"));
+    QStringList files;
+    for (int i = 0; i < 160; ++i) {
+        files << dir + QStringLiteral("/look%1.png").arg(i, 3, 10, QLatin1Char('0'));
+        QFile::remove(files.back());
+        ASSERT_TRUE(QFile::copy(pictures[i % 2], files.back()));
+    }
+    VDocument doc;
+    doc.loadImages(files, QStringLiteral("objects"));
+    const auto allRead = [&] {
+        VLocked queue(doc.lockLoadQueue());
+        return queue->isEmpty() && queue->inFlight() == 0;
+    };
+    int looks = 0, wrong = 0;
+    qsizetype fewest = files.size();
+    bool read = false;
+    QElapsedTimer timer;
+    timer.start();
+    while (!read && timer.elapsed() < 60000) {
+        read = allRead();
+        const QStringList named = doc.loadingImages();
+        ++looks;
+        if (named != files) {
+            ++wrong;
+            fewest = std::min(fewest, named.size());
+        }
+    }
+    ASSERT_TRUE(read);
+    EXPECT_EQ(wrong, 0) << wrong << " of " << looks << " looks named too few, as few as " << fewest;
+    EXPECT_EQ(doc.imageList()->count(), 0);
+
+    ASSERT_TRUE(pipeline_test::waitFor([&] { return doc.imageList()->count() == files.size(); }));
+    EXPECT_FALSE(doc.isLoadingImages());
+}
+
+// A cancel while the batch's only read hangs: no photograph arrives after it, and the document
+// names the file all the same, once the step has let go of it. Until then the file is on its way:
+// nobody has been told that it will not arrive.
+TEST(WorkerPool, AFileLeftOutIsOnItsWayUntilNamedAlsoWithNoResultAfterTheCancel)
+{
+    const QString path = tempDir(QStringLiteral("worker_pool_left_alone")) + QStringLiteral("/held.png");
+    VDocument doc;
+    HeldFile held(path, smallPictures()[0]);
+    ASSERT_TRUE(held.made());
+    QList<QStringList> notLoaded;
+    QObject::connect(&doc, &VDocument::imagesNotLoaded, [&](const QStringList& files) { notLoaded << files; });
+    doc.loadImages({ path }, QStringLiteral("objects"));
+    ASSERT_TRUE(pipeline_test::waitFor([&] { return held.opened(); }));
+
+    doc.cancel();
+    ASSERT_TRUE(pipeline_test::waitWithoutEvents([&] { return VLocked(doc.lockLoadQueue())->inFlight() == 0; }));
+    EXPECT_TRUE(notLoaded.isEmpty());
+    EXPECT_EQ(doc.loadingImages(), QStringList { path });
+
+    bool named = false;
+    const bool whileHeld = pipeline_test::returnsWhileHeld(
+        held, [&] { named = pipeline_test::waitFor([&] { return !notLoaded.isEmpty(); }); }, 90000);
+    EXPECT_TRUE(whileHeld && named) << "nothing named the file while its read hung";
+    EXPECT_EQ(notLoaded, QList<QStringList> { { path } });
+    EXPECT_FALSE(doc.isLoadingImages());
+    EXPECT_EQ(doc.imageList()->count(), 0);
+
+    ASSERT_TRUE(held.release());
+    EXPECT_TRUE(pipeline_test::waitFor([] { return VWorkerThread::loadThreads() == 0; }));
+}
+
+// The load step held where it takes its next file (vdoc_load_take_probe): the first time it gets
+// there once armed, it waits until the test lets it go.
+struct TakeHold {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool armed = false;
+    bool reached = false;
+    bool released = false;
+};
+
+TakeHold& takeHold()
+{
+    static TakeHold hold;
+    return hold;
+}
+
+void holdTheTake()
+{
+    TakeHold& hold = takeHold();
+    std::unique_lock<std::mutex> lock(hold.mutex);
+    if (!hold.armed)
+        return;
+    hold.armed = false;
+    hold.reached = true;
+    hold.changed.notify_all();
+    hold.changed.wait_for(lock, std::chrono::seconds(60), [&] { return hold.released; });
+}
+
+// A file queued right after a cancel, which the load step has not seen yet, is not taken by the
+// step the cancel ends, where it would be left out with the files cancelled: it loads in the next
+// pass, and only the file the cancel dropped is named. The step is held just before it takes a
+// file while the test cancels and queues.
+TEST(WorkerPool, AFileQueuedRightAfterACancelLoadsInTheNextPass)
+{
+    const QStringList pictures = smallPictures();
+    const QString dir = tempDir(QStringLiteral("worker_pool_after_cancel"));
+    const QString dropped = dir + QStringLiteral("/dropped.png");
+    const QString after = dir + QStringLiteral("/after.png");
+    for (const QString& file : { dropped, after }) {
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::copy(pictures[0], file));
+    }
+    VDocument doc;
+    QList<QStringList> notLoaded;
+    QObject::connect(&doc, &VDocument::imagesNotLoaded, [&](const QStringList& files) { notLoaded << files; });
+    TakeHold& hold = takeHold();
+    {
+        std::lock_guard<std::mutex> lock(hold.mutex);
+        hold.armed = true;
+        hold.reached = hold.released = false;
+    }
+    vdoc_load_take_probe = holdTheTake;
+    doc.loadImages({ dropped }, QStringLiteral("objects"));
+    bool reached = false;
+    {
+        std::unique_lock<std::mutex> lock(hold.mutex);
+        reached = hold.changed.wait_for(lock, std::chrono::seconds(60), [&] { return hold.reached; });
+    }
+    if (reached) {
+        doc.cancel();
+        doc.loadImages({ after }, QStringLiteral("objects"));
+    }
+    {
+        std::lock_guard<std::mutex> lock(hold.mutex);
+        hold.armed = false;
+        hold.released = true;
+    }
+    hold.changed.notify_all();
+    ASSERT_TRUE(reached);
+
+    EXPECT_TRUE(pipeline_test::waitFor([&] { return doc.imageList()->count() == 1 || notLoaded.size() > 1; }));
+    ASSERT_TRUE(pipeline_test::awaitPasses(doc));
+    vdoc_load_take_probe = nullptr;
+    EXPECT_EQ(namesIn(doc), QStringList { fileName(after) });
+    EXPECT_EQ(notLoaded, QList<QStringList> { { dropped } });
+    EXPECT_FALSE(doc.isLoadingImages());
 }
 
 } // namespace
