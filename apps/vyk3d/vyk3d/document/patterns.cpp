@@ -335,6 +335,32 @@ bool VPatterns::read(VykStream* stream, VykProgress* progress, VPattern* out)
 
 void VPatterns::adopt(const VPattern& pattern)
 {
+    // A project written while the program spoke another language names a predefined paper under
+    // that language's name, which the list, named in the language of the texts, does not hold: the
+    // paper's pattern of the list is the one meant, under its English name or its name in the
+    // language of the texts, at the paper's own size. Added, it would stand in the list for good
+    // beside the paper it is.
+    const int found = find(pattern.name);
+    const VPattern* same = at(found);
+    if (!same || !sameSize(same->width, pattern.width) || !sameSize(same->height, pattern.height)) {
+        const QString upper = pattern.name.toUpper();
+        for (const Paper& paper : kPapers) {
+            const QString english = QString::fromLatin1(paper.text).toUpper();
+            const QString named = paperName(paper).toUpper();
+            if ((upper != english && upper != named) || !sameSize(pattern.width, paper.width)
+                || !sameSize(pattern.height, paper.height))
+                continue;
+            for (int i = 0; i < d_->count; ++i) {
+                const VPattern& p = d_->table[i];
+                const QString name = p.name.toUpper();
+                if (p.predefined && (name == english || name == named) && sameSize(p.width, paper.width)
+                    && sameSize(p.height, paper.height)) {
+                    d_->current = i;
+                    return;
+                }
+            }
+        }
+    }
     d_->current = add(pattern);
 }
 

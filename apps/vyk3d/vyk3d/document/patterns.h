@@ -68,7 +68,9 @@ public:
     // does not fill its leaf, or a size that is not a finite positive number.
     bool load(VykStream* stream, VykProgress* progress);
     // The two halves of load: read fills pattern from the chunk (untouched on failure) and leaves
-    // every list alone; adopt finds or adds the pattern and makes it current without a signal.
+    // every list alone; adopt finds or adds the pattern and makes it current without a signal. A
+    // predefined paper is found also under its English name or its name in the language of the
+    // texts, at its own size: a project from the other language adds nothing.
     static bool read(VykStream* stream, VykProgress* progress, VPattern* pattern);
     void adopt(const VPattern& pattern);
 

@@ -189,6 +189,72 @@ TEST(Patterns, RenamedPapersReadBackToTheSameList)
     }
 }
 
+// A project's pattern written while the program spoke the other language: a predefined paper under
+// its English name, or its name in the language of the texts, at the paper's size, is that paper
+// of the list, made current without a new entry, and the list stored then reads back in either
+// language with the six papers under that language's names. At another size the name is a name
+// like any other.
+TEST(Patterns, AProjectsPaperFromTheOtherLanguageAddsNothing)
+{
+    const auto chunkOf = [](const QString& name, double width, double height) {
+        VPatterns one;
+        one.add(VPattern { false, name, width, height });
+        return saved(one);
+    };
+    const QStringList german
+        = { "A5-Papier", "A4-Papier", "B4-Papier", "B5-Papier", "Legal-Papier", "Letter-Papier" };
+    const QStringList english
+        = { "A5 Paper", "A4 Paper", "B4 Paper", "B5 Paper", "Legal Paper", "Letter Paper" };
+    const struct {
+        bool german;
+        const char* name;
+        double width, height;
+        int current;
+        const char* added; // the user's pattern the project adds, if any
+    } cases[] = {
+        { true, "A4 Paper", 27, 19, 1, nullptr },
+        { true, "legal paper", 27, 19, 4, nullptr },
+        { true, "B5-PAPIER", 22.4, 15.763, 3, nullptr },
+        { false, "Letter Paper", 26.2, 18.437, 5, nullptr },
+        { true, "A4 Paper", 20, 10, 6, "A4 Paper" },
+        { true, "Legal Paper", 32.2, 22.8, 6, "Legal Paper" },
+    };
+    for (const auto& c : cases) {
+        std::optional<vqt_test::ScopedGerman> inGerman;
+        if (c.german)
+            inGerman.emplace();
+        setList("");
+        VPatterns patterns;
+        patterns.restoreSettings();
+        QSignalSpy spy(&patterns, &VPatterns::qsignalCurrentChanged);
+        ASSERT_TRUE(loadFrom(chunkOf(c.name, c.width, c.height), &patterns)) << c.name;
+        QStringList want = c.german ? german : english;
+        if (c.added)
+            want << c.added;
+        EXPECT_EQ(names(patterns), want) << c.name;
+        EXPECT_EQ(patterns.current(), c.current) << c.name;
+        EXPECT_EQ(spy.count(), 0) << c.name;
+    }
+
+    // Opened in German and stored: the list reads back in German, and in English again.
+    {
+        vqt_test::ScopedGerman inGerman;
+        setList("");
+        VPatterns patterns;
+        patterns.restoreSettings();
+        ASSERT_TRUE(loadFrom(chunkOf("A4 Paper", 27, 19), &patterns));
+        patterns.saveSettings();
+        VPatterns again;
+        again.restoreSettings();
+        EXPECT_EQ(names(again), german);
+        EXPECT_EQ(again.current(), 1);
+    }
+    VPatterns again;
+    again.restoreSettings();
+    EXPECT_EQ(names(again), english);
+    EXPECT_EQ(again.current(), 1);
+}
+
 TEST(Patterns, RestoringTheList)
 {
     const struct {
