@@ -13,6 +13,7 @@ packages=(
   xvfb xauth xclip xdotool locales qt6-translations-l10n
   openbox  # a window manager for the tests of the window frame
   xdg-utils  # xdg-open: the way from the help to the user's browser
+  x11-utils  # xprop: the start-up tests tell the splash screen from the main window
 )
 
 # The text-file tests check that numbers ignore a comma-decimal locale; they need one installed.

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 
 VqtSplashScreen::VqtSplashScreen(const QString& pictureName)
@@ -53,11 +54,15 @@ void VqtSplashScreen::showFor(int ms)
     show();
 }
 
-void VqtSplashScreen::finish(QWidget*)
+void VqtSplashScreen::finish(QWidget* mainWindow)
 {
     if (!active_ || !shown_)
         return;
-    while (!closed_)
+    // A main window shown by now that closes while the picture is up (the user quit) ends the
+    // wait: the start ends with it.
+    const QPointer<QWidget> window(mainWindow);
+    const bool watched = window && window->isVisible();
+    while (!closed_ && !(watched && (!window || !window->isVisible())))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     hide();
 }

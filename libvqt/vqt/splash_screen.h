@@ -20,8 +20,9 @@ public:
     bool isClosed() const;
     // Shows the picture and closes (hides) the splash screen after ms milliseconds.
     void showFor(int ms);
-    // Processes events until the display time is over or the user clicked, then hides. Returns at
-    // once when the splash screen is inactive or was never shown.
+    // Processes events until the display time is over, the user clicked, or the main window, shown
+    // when finish began, has closed; then hides. Returns at once when the splash screen is
+    // inactive or was never shown.
     void finish(QWidget* mainWindow);
 
 public slots:

@@ -120,12 +120,16 @@ int main(int argc, char** argv)
     app.setMainWidget(window.get());
     splash.reset();
 
-    if (app.hasStartFiles())
-        window->open(app.startFiles().first());
-    else
-        app.showStartChoice();
-
-    const int result = app.exec();
+    // Quit during the start (while the splash picture was up, or the project of the command line
+    // loaded) has closed the window: the start ends there, and the program with it, as no window
+    // is left whose close would end the event loop.
+    if (!window->isClosed()) {
+        if (app.hasStartFiles())
+            window->open(app.startFiles().first());
+        else
+            app.showStartChoice();
+    }
+    const int result = window->isClosed() ? 0 : app.exec();
     window.reset();
     hidden.reset();
     return result;

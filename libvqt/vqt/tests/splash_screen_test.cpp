@@ -105,6 +105,28 @@ TEST_F(Splash, AClickEndsFinishEarly)
     EXPECT_FALSE(splash.isVisible());
 }
 
+// Quit while the picture is up: the main window closes, and finish returns with it although the
+// picture's time runs on.
+TEST_F(Splash, TheMainWindowClosingEndsFinish)
+{
+    VqtSplashScreen splash("splash.png");
+    ASSERT_TRUE(splash.isActive());
+    splash.showFor(600000);
+    QWidget window;
+    window.show();
+    QTimer::singleShot(0, &window, [&window] { window.close(); });
+    // Should finish wait on, the picture's time is cut short so that the test fails, not hangs.
+    bool timedOut = false;
+    QTimer::singleShot(vqt_test::waitTimeoutMs, &splash, [&] {
+        timedOut = true;
+        splash.onClose();
+    });
+    splash.finish(&window);
+    EXPECT_FALSE(timedOut);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(splash.isVisible());
+}
+
 // The main window shows while the splash screen waits: a dialog the user opens from it then runs
 // inside finish, and the picture goes when its time is over, not only when that dialog closes.
 // The picture's time starts over once the dialog runs: a short time set before finish could be

@@ -246,10 +246,11 @@ void VFileCommands::openStartChoiceDlg()
 {
     const VFileHooks& hooks = d->fileHooks;
     // Nor once the user has begun without it: photographs on their way in, or an operation (a
-    // dialog of Open Images, an open) under way when the choice's turn came.
+    // dialog of Open Images, an open) under way when the choice's turn came. Nor once the window
+    // has closed: the user quit, and a dialog alone would keep the program running.
     VDocument* doc = d->document;
-    if (doc->hasImages() || doc->isLoadingImages() || doc->isInForeground() || QApplication::activeModalWidget()
-        || d->startChoiceDialog || !hooks.makeStartChoice)
+    if (window_->isClosed() || doc->hasImages() || doc->isLoadingImages() || doc->isInForeground()
+        || QApplication::activeModalWidget() || d->startChoiceDialog || !hooks.makeStartChoice)
         return;
     QList<QAction*> choices;
     for (const char* name : { "OpenImages", "Open", "PrintPattern" }) {

@@ -919,4 +919,10 @@ void VMainWindow::closeEvent(QCloseEvent* event)
     }
     saveSettings();
     event->accept();
+    d->closed = true;
+}
+
+bool VMainWindow::isClosed() const
+{
+    return d->closed && !isVisible();
 }

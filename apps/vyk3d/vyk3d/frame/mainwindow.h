@@ -71,6 +71,8 @@ public:
 
     // The application's name, followed by " [file]" for a non-empty file name.
     void setCaptionFor(const QString& fileName);
+    // A close of the window went through (the user quit) and it has not been shown since.
+    bool isClosed() const;
 
     // Dock layout, recent files and patterns from the settings, then shows the window by the
     // stored show command (maximised on a first start).

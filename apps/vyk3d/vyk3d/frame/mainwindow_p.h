@@ -74,6 +74,8 @@ struct VMainWindowPrivate : public VqtWindowState {
     QAction* actions[ActionCount] = {};
     QActionGroup* groups[VMainWindow::GroupCount] = {};
     bool lockedUp = false;
+    // A close went through (VMainWindow::isClosed).
+    bool closed = false;
     QStringList recentFiles;
     QMenu* recentFilesMenu = nullptr;
     QPrinter* printer = nullptr;

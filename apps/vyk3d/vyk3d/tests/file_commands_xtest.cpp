@@ -1970,6 +1970,34 @@ TEST_F(FileCommands, NoStartChoiceOnceTheUserHasBegun)
     EXPECT_TRUE(waitFor([&] { return window->document()->imageList()->count() == 1; }));
 }
 
+// Quit before the start choice's turn (while the splash picture is up at start) closes the window;
+// the turn that comes after it offers nothing, where the dialog would come up alone and keep the
+// program running without a window. Shown again, the window offers it again.
+TEST_F(FileCommands, NoStartChoiceOnceTheWindowHasClosed)
+{
+    auto window = start();
+    window->fileHooks() = VFileHooks();
+    int offered = 0;
+    window->fileHooks().makeStartChoice = [&](QWidget*, const QList<QAction*>&, const QStringList&) {
+        ++offered;
+        return static_cast<QDialog*>(nullptr);
+    };
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), frame_test::windowTimeoutMs));
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return !window->isVisible(); }));
+    EXPECT_TRUE(window->isClosed());
+    window->openStartChoiceDlg();
+    EXPECT_EQ(offered, 0);
+
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), frame_test::windowTimeoutMs));
+    EXPECT_FALSE(window->isClosed());
+    window->openStartChoiceDlg();
+    EXPECT_EQ(offered, 1);
+}
+
 TEST_F(FileCommands, PrintingReportsItsOutcome)
 {
     auto window = start();

@@ -21,7 +21,8 @@ struct ProgramRun {
 };
 
 // Runs the program on a fresh X server of the given screen depth and server options. With an
-// xdotool command line, the script waits until the program shows a window of its own, and for a
+// xdotool command line, the script waits until the program shows a window of its own other than
+// the splash screen (the output says "splash up" when that was still up then), and for a
 // command of keys ("key ...") until that window holds the keyboard focus, then runs the command:
 // a loaded machine may take many seconds to bring the window up (with three busy loops a core
 // beside the instrumented build a whole run took 20-45 s). A program still running after
@@ -39,12 +40,21 @@ ProgramRun runProgram(const QString& program, const QString& configHome, int dep
                          .arg(serverOptions);
     script += QStringLiteral("timeout %1 \"$0\" \"$@\" & pid=$!; ").arg(timeoutMs / 1000.0);
     if (!xdotool.isEmpty()) {
-        script += QStringLiteral("w=$(timeout %1 xdotool search --sync --onlyvisible --name '^Vyk3D' | head -n 1); ")
-                      .arg(timeoutMs / 1000.0);
+        // The program's first window that is not the splash screen (which bears its name too).
+        script += QStringLiteral("end=$(( $(date +%s) + %1 )); w=; "
+                                 "until [ -n \"$w\" ] || [ $(date +%s) -ge $end ]; do "
+                                 "for i in $(xdotool search --onlyvisible --name '^Vyk3D' 2>/dev/null); do "
+                                 "xprop -id $i _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q SPLASH || { w=$i; break; }; "
+                                 "done; [ -n \"$w\" ] || sleep 0.05; done; ")
+                      .arg(timeoutMs / 1000);
         if (xdotool.startsWith("key "))
             script += QStringLiteral("timeout %1 sh -c \"until [ \\\"\\$(xdotool getwindowfocus 2>/dev/null)\\\" = '$w' ]; "
                                      "do sleep 0.05; done\"; ")
                           .arg(timeoutMs / 1000.0);
+        // Whether the splash screen was up when the command came, for the output.
+        script += QStringLiteral("for i in $(xdotool search --onlyvisible --name '^Vyk3D' 2>/dev/null); do "
+                                 "xprop -id $i _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q SPLASH && echo 'splash up'; "
+                                 "done; ");
         // Bounded as well: a window that never shows must not keep the script waiting.
         script += QStringLiteral("timeout %1 xdotool %2; ").arg(QString::number(timeoutMs / 1000.0), xdotool);
     }
@@ -182,6 +192,21 @@ TEST(Startup, QuittingLeavesNoWarningAboutTheHelpsAddressHandler)
     ASSERT_TRUE(run.finished) << run.output.toStdString();
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     EXPECT_FALSE(run.output.contains("unsetUrlHandler")) << run.output.toStdString();
+}
+
+// Quit as soon as the main window shows, while the splash picture is still up, ends the program:
+// the start goes no further, and the start choice does not come up alone after the window has
+// closed, keeping a program without a window running. On a machine so loaded that the picture's
+// time was over before the window showed, this is a quit like any other, and passes the same.
+TEST(Startup, QuitWhileTheSplashIsUpEndsTheProgram)
+{
+    const QString config = vqt_test::scratchDir("config-quit-splash");
+    writeSetting(config, "ShowSplash", true);
+    writeSetting(config, "ShowStartChoice", true);
+    const ProgramRun run
+        = runProgram(QStringLiteral(VYK3D_EXE), config, 24, QString(), "windowfocus --sync $w key ctrl+q");
+    ASSERT_TRUE(run.finished) << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
 }
 
 TEST(Startup, TwoProjectsOnTheCommandLineOpenOnlyTheFirst)
