@@ -222,6 +222,16 @@ protected:
 
     QString path(const QString& name) const { return dir_ + "/" + name; }
 
+    // No file hooks but the start choice's, which only counts its offers.
+    static void countStartChoices(VMainWindow& window, int* offered)
+    {
+        window.fileHooks() = VFileHooks();
+        window.fileHooks().makeStartChoice = [offered](QWidget*, const QList<QAction*>&, const QStringList&) {
+            ++*offered;
+            return static_cast<QDialog*>(nullptr);
+        };
+    }
+
     // A project file of n images written by a document of its own.
     QString project(const QString& name, int images)
     {
@@ -1942,12 +1952,8 @@ TEST_F(FileCommands, NoStartChoiceOnceTheUserHasBegun)
     ASSERT_TRUE(photo(0).save(source));
     const QString heldPhoto = path("held.png");
     auto window = start();
-    window->fileHooks() = VFileHooks();
     int offered = 0;
-    window->fileHooks().makeStartChoice = [&](QWidget*, const QList<QAction*>&, const QStringList&) {
-        ++offered;
-        return static_cast<QDialog*>(nullptr);
-    };
+    countStartChoices(*window, &offered);
     window->openStartChoiceDlg();
     ASSERT_EQ(offered, 1);
 
@@ -1976,12 +1982,8 @@ TEST_F(FileCommands, NoStartChoiceOnceTheUserHasBegun)
 TEST_F(FileCommands, NoStartChoiceOnceTheWindowHasClosed)
 {
     auto window = start();
-    window->fileHooks() = VFileHooks();
     int offered = 0;
-    window->fileHooks().makeStartChoice = [&](QWidget*, const QList<QAction*>&, const QStringList&) {
-        ++offered;
-        return static_cast<QDialog*>(nullptr);
-    };
+    countStartChoices(*window, &offered);
     window->activateWindow();
     QApplication::setActiveWindow(window.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), frame_test::windowTimeoutMs));

@@ -41,20 +41,22 @@ ProgramRun runProgram(const QString& program, const QString& configHome, int dep
     script += QStringLiteral("timeout %1 \"$0\" \"$@\" & pid=$!; ").arg(timeoutMs / 1000.0);
     if (!xdotool.isEmpty()) {
         // The program's first window that is not the splash screen (which bears its name too).
-        script += QStringLiteral("end=$(( $(date +%s) + %1 )); w=; "
-                                 "until [ -n \"$w\" ] || [ $(date +%s) -ge $end ]; do "
-                                 "for i in $(xdotool search --onlyvisible --name '^Vyk3D' 2>/dev/null); do "
-                                 "xprop -id $i _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q SPLASH || { w=$i; break; }; "
-                                 "done; [ -n \"$w\" ] || sleep 0.05; done; ")
+        script += QStringLiteral(
+            "end=$(( $(date +%s) + %1 )); w=; "
+            "until [ -n \"$w\" ] || [ $(date +%s) -ge $end ]; do "
+            "for i in $(xdotool search --onlyvisible --name '^Vyk3D' 2>/dev/null); do "
+            "xprop -id $i _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q SPLASH || { w=$i; break; }; "
+            "done; [ -n \"$w\" ] || sleep 0.05; done; ")
                       .arg(timeoutMs / 1000);
         if (xdotool.startsWith("key "))
             script += QStringLiteral("timeout %1 sh -c \"until [ \\\"\\$(xdotool getwindowfocus 2>/dev/null)\\\" = '$w' ]; "
                                      "do sleep 0.05; done\"; ")
                           .arg(timeoutMs / 1000.0);
         // Whether the splash screen was up when the command came, for the output.
-        script += QStringLiteral("for i in $(xdotool search --onlyvisible --name '^Vyk3D' 2>/dev/null); do "
-                                 "xprop -id $i _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q SPLASH && echo 'splash up'; "
-                                 "done; ");
+        script += QStringLiteral(
+            "for i in $(xdotool search --onlyvisible --name '^Vyk3D' 2>/dev/null); do "
+            "xprop -id $i _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q SPLASH && echo 'splash up'; "
+            "done; ");
         // Bounded as well: a window that never shows must not keep the script waiting.
         script += QStringLiteral("timeout %1 xdotool %2; ").arg(QString::number(timeoutMs / 1000.0), xdotool);
     }

@@ -825,12 +825,14 @@ TEST(WorkerPool, AFileLeftOutIsOnItsWayUntilNamedAlsoWithNoResultAfterTheCancel)
     HeldFile held(path, smallPictures()[0]);
     ASSERT_TRUE(held.made());
     QList<QStringList> notLoaded;
-    QObject::connect(&doc, &VDocument::imagesNotLoaded, [&](const QStringList& files) { notLoaded << files; });
+    QObject::connect(
+        &doc, &VDocument::imagesNotLoaded, [&](const QStringList& files) { notLoaded << files; });
     doc.loadImages({ path }, QStringLiteral("objects"));
     ASSERT_TRUE(pipeline_test::waitFor([&] { return held.opened(); }));
 
     doc.cancel();
-    ASSERT_TRUE(pipeline_test::waitWithoutEvents([&] { return VLocked(doc.lockLoadQueue())->inFlight() == 0; }));
+    ASSERT_TRUE(
+        pipeline_test::waitWithoutEvents([&] { return VLocked(doc.lockLoadQueue())->inFlight() == 0; }));
     EXPECT_TRUE(notLoaded.isEmpty());
     EXPECT_EQ(doc.loadingImages(), QStringList { path });
 
@@ -890,7 +892,8 @@ TEST(WorkerPool, AFileQueuedRightAfterACancelLoadsInTheNextPass)
     }
     VDocument doc;
     QList<QStringList> notLoaded;
-    QObject::connect(&doc, &VDocument::imagesNotLoaded, [&](const QStringList& files) { notLoaded << files; });
+    QObject::connect(
+        &doc, &VDocument::imagesNotLoaded, [&](const QStringList& files) { notLoaded << files; });
     TakeHold& hold = takeHold();
     {
         std::lock_guard<std::mutex> lock(hold.mutex);
@@ -916,7 +919,8 @@ TEST(WorkerPool, AFileQueuedRightAfterACancelLoadsInTheNextPass)
     hold.changed.notify_all();
     ASSERT_TRUE(reached);
 
-    EXPECT_TRUE(pipeline_test::waitFor([&] { return doc.imageList()->count() == 1 || notLoaded.size() > 1; }));
+    EXPECT_TRUE(
+        pipeline_test::waitFor([&] { return doc.imageList()->count() == 1 || notLoaded.size() > 1; }));
     ASSERT_TRUE(pipeline_test::awaitPasses(doc));
     vdoc_load_take_probe = nullptr;
     EXPECT_EQ(namesIn(doc), QStringList { fileName(after) });
