@@ -727,6 +727,11 @@ TEST(WorkerPool, CancelWithoutALoadRunningNamesTheFilesItDrops)
             VLocked queue(doc.lockLoadQueue());
             return queue->done() == 1 && queue->inFlight() == 0;
         }));
+        // The step takes files queued while it runs: it must have ended first. Once it has handed
+        // the photograph on, the next wait that begins is its wait for the photograph to be
+        // applied, which it renews every 100 ms while the bracket holds the photograph back.
+        const uint64_t waits = doc.workerThread()->activity().waits;
+        ASSERT_TRUE(pipeline_test::waitFor([&] { return doc.workerThread()->activity().waits > waits; }));
         doc.loadImages(queued, QStringLiteral("objects"));
         EXPECT_EQ(doc.loadingImages(), QStringList { pictures[0] } + queued);
         doc.cancel();
@@ -830,7 +835,14 @@ TEST(WorkerPool, AFileLeftOutIsOnItsWayUntilNamedAlsoWithNoResultAfterTheCancel)
     doc.loadImages({ path }, QStringLiteral("objects"));
     ASSERT_TRUE(pipeline_test::waitFor([&] { return held.opened(); }));
 
-    doc.cancel();
+    // The queue's lock, held through the cancel, keeps the step from letting go of the file until
+    // the cancel has returned: had it let go before, the cancel would name the file itself.
+    {
+        VLocked queue(doc.lockLoadQueue());
+        doc.cancel();
+        EXPECT_TRUE(notLoaded.isEmpty());
+        EXPECT_EQ(doc.loadingImages(), QStringList { path });
+    }
     ASSERT_TRUE(
         pipeline_test::waitWithoutEvents([&] { return VLocked(doc.lockLoadQueue())->inFlight() == 0; }));
     EXPECT_TRUE(notLoaded.isEmpty());
