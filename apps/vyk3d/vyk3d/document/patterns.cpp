@@ -52,6 +52,20 @@ bool sameSize(double a, double b)
     return std::fabs(a - b) < 0.001;
 }
 
+bool sameSizes(const VPattern& a, double width, double height)
+{
+    return sameSize(a.width, width) && sameSize(a.height, height);
+}
+
+// The paper at its own size, named by its English name or its name in the language of the texts,
+// in any letter case.
+bool isPaper(const VPattern& p, const Paper& paper)
+{
+    const QString upper = p.name.toUpper();
+    return sameSizes(p, paper.width, paper.height)
+        && (upper == QString::fromLatin1(paper.text).toUpper() || upper == paperName(paper).toUpper());
+}
+
 QString escaped(const QString& name)
 {
     QString out = name;
@@ -202,7 +216,7 @@ int VPatterns::find(const QString& name) const
 int VPatterns::findSize(double width, double height) const
 {
     for (int i = 0; i < d_->count; ++i)
-        if (sameSize(d_->table[i].width, width) && sameSize(d_->table[i].height, height))
+        if (sameSizes(d_->table[i], width, height))
             return i;
     return -1;
 }
@@ -210,8 +224,7 @@ int VPatterns::findSize(double width, double height) const
 int VPatterns::add(const VPattern& pattern)
 {
     const int found = find(pattern.name);
-    if (found >= 0 && sameSize(d_->table[found].width, pattern.width)
-        && sameSize(d_->table[found].height, pattern.height))
+    if (found >= 0 && sameSizes(d_->table[found], pattern.width, pattern.height))
         return found;
     const QString name = found >= 0 ? uniqueName(pattern.name) : pattern.name;
     int slot = d_->count;
@@ -337,24 +350,15 @@ void VPatterns::adopt(const VPattern& pattern)
 {
     // A project written while the program spoke another language names a predefined paper under
     // that language's name, which the list, named in the language of the texts, does not hold: the
-    // paper's pattern of the list is the one meant, under its English name or its name in the
-    // language of the texts, at the paper's own size. Added, it would stand in the list for good
+    // paper's pattern of the list is the one meant. Added, it would stand in the list for good
     // beside the paper it is.
-    const int found = find(pattern.name);
-    const VPattern* same = at(found);
-    if (!same || !sameSize(same->width, pattern.width) || !sameSize(same->height, pattern.height)) {
-        const QString upper = pattern.name.toUpper();
+    const VPattern* named = at(find(pattern.name));
+    if (!named || !sameSizes(*named, pattern.width, pattern.height)) {
         for (const Paper& paper : kPapers) {
-            const QString english = QString::fromLatin1(paper.text).toUpper();
-            const QString named = paperName(paper).toUpper();
-            if ((upper != english && upper != named) || !sameSize(pattern.width, paper.width)
-                || !sameSize(pattern.height, paper.height))
+            if (!isPaper(pattern, paper))
                 continue;
             for (int i = 0; i < d_->count; ++i) {
-                const VPattern& p = d_->table[i];
-                const QString name = p.name.toUpper();
-                if (p.predefined && (name == english || name == named) && sameSize(p.width, paper.width)
-                    && sameSize(p.height, paper.height)) {
+                if (d_->table[i].predefined && isPaper(d_->table[i], paper)) {
                     d_->current = i;
                     return;
                 }
@@ -457,7 +461,7 @@ void VPatterns::namePapersInTheTextsLanguage()
     for (int i = 0; i < d_->count; ++i) {
         const VPattern& p = d_->table[i];
         for (int k = 0; k < kPaperCount && p.predefined && paperOf[i] < 0; ++k) {
-            if (!taken[k] && sameSize(p.width, kPapers[k].width) && sameSize(p.height, kPapers[k].height)) {
+            if (!taken[k] && sameSizes(p, kPapers[k].width, kPapers[k].height)) {
                 paperOf[i] = k;
                 taken[k] = true;
             }

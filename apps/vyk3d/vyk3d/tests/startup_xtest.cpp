@@ -40,23 +40,21 @@ ProgramRun runProgram(const QString& program, const QString& configHome, int dep
                          .arg(serverOptions);
     script += QStringLiteral("timeout %1 \"$0\" \"$@\" & pid=$!; ").arg(timeoutMs / 1000.0);
     if (!xdotool.isEmpty()) {
-        // The program's first window that is not the splash screen (which bears its name too).
-        script += QStringLiteral(
-            "end=$(( $(date +%s) + %1 )); w=; "
-            "until [ -n \"$w\" ] || [ $(date +%s) -ge $end ]; do "
-            "for i in $(xdotool search --onlyvisible --name '^Vyk3D' 2>/dev/null); do "
-            "xprop -id $i _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q SPLASH || { w=$i; break; }; "
-            "done; [ -n \"$w\" ] || sleep 0.05; done; ")
+        // The program's windows, and which of them is the splash screen (it bears the name too).
+        script += QStringLiteral("shown() { xdotool search --onlyvisible --name '^Vyk3D' 2>/dev/null; }; "
+                                 "splash() { xprop -id $1 _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q SPLASH; }; ");
+        // The program's first window that is not the splash screen.
+        script += QStringLiteral("end=$(( $(date +%s) + %1 )); w=; "
+                                 "until [ -n \"$w\" ] || [ $(date +%s) -ge $end ]; do "
+                                 "for i in $(shown); do splash $i || { w=$i; break; }; done; "
+                                 "[ -n \"$w\" ] || sleep 0.05; done; ")
                       .arg(timeoutMs / 1000);
         if (xdotool.startsWith("key "))
             script += QStringLiteral("timeout %1 sh -c \"until [ \\\"\\$(xdotool getwindowfocus 2>/dev/null)\\\" = '$w' ]; "
                                      "do sleep 0.05; done\"; ")
                           .arg(timeoutMs / 1000.0);
         // Whether the splash screen was up when the command came, for the output.
-        script += QStringLiteral(
-            "for i in $(xdotool search --onlyvisible --name '^Vyk3D' 2>/dev/null); do "
-            "xprop -id $i _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q SPLASH && echo 'splash up'; "
-            "done; ");
+        script += QStringLiteral("for i in $(shown); do splash $i && echo 'splash up'; done; ");
         // Bounded as well: a window that never shows must not keep the script waiting.
         script += QStringLiteral("timeout %1 xdotool %2; ").arg(QString::number(timeoutMs / 1000.0), xdotool);
     }
@@ -179,18 +177,23 @@ TEST(Startup, SixteenBitScreenWithTheWarningOffStartsTheWindow)
     EXPECT_EQ(run.exitCode, 124);
 }
 
+// Starts the program on the settings folder of that name, with the splash screen and the start
+// choice on or off, and quits it once its main window shows. Without a window manager nothing
+// gives the main window the keyboard: xdotool does ($w is the window the script found).
+ProgramRun quitOnceTheWindowShows(const QString& configName, bool splash)
+{
+    const QString config = vqt_test::scratchDir(configName);
+    writeSetting(config, "ShowSplash", splash);
+    writeSetting(config, "ShowStartChoice", splash);
+    return runProgram(QStringLiteral(VYK3D_EXE), config, 24, QString(), "windowfocus --sync $w key ctrl+q");
+}
+
 // Quitting ends the program cleanly: exit code 0, and the toolkit has nothing to say about what
 // the program left behind; the help's handler of file addresses, which it installs at start, was
 // unset before the application object went (the toolkit warned at every exit).
 TEST(Startup, QuittingLeavesNoWarningAboutTheHelpsAddressHandler)
 {
-    const QString config = vqt_test::scratchDir("config-quit");
-    writeSetting(config, "ShowSplash", false);
-    writeSetting(config, "ShowStartChoice", false);
-    // Without a window manager nothing gives the main window the keyboard: xdotool does ($w is the
-    // window the script found).
-    const ProgramRun run
-        = runProgram(QStringLiteral(VYK3D_EXE), config, 24, QString(), "windowfocus --sync $w key ctrl+q");
+    const ProgramRun run = quitOnceTheWindowShows("config-quit", false);
     ASSERT_TRUE(run.finished) << run.output.toStdString();
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     EXPECT_FALSE(run.output.contains("unsetUrlHandler")) << run.output.toStdString();
@@ -202,11 +205,7 @@ TEST(Startup, QuittingLeavesNoWarningAboutTheHelpsAddressHandler)
 // time was over before the window showed, this is a quit like any other, and passes the same.
 TEST(Startup, QuitWhileTheSplashIsUpEndsTheProgram)
 {
-    const QString config = vqt_test::scratchDir("config-quit-splash");
-    writeSetting(config, "ShowSplash", true);
-    writeSetting(config, "ShowStartChoice", true);
-    const ProgramRun run
-        = runProgram(QStringLiteral(VYK3D_EXE), config, 24, QString(), "windowfocus --sync $w key ctrl+q");
+    const ProgramRun run = quitOnceTheWindowShows("config-quit-splash", true);
     ASSERT_TRUE(run.finished) << run.output.toStdString();
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
 }
