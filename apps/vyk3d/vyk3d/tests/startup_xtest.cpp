@@ -31,9 +31,11 @@ ProgramRun runProgram(const QString& program, const QString& configHome, int dep
     const QString& serverOptions, const QString& xdotool = QString(), int timeoutMs = 120000,
     const QString& glIntegration = QString(), const QStringList& arguments = QStringList())
 {
-    // An X server of its own, on the display number it picks and reports.
+    // An X server of its own, on the display number it picks and reports. It must not reset when
+    // its last client leaves: the script looks for the program's windows through short-lived
+    // clients, and a program connecting while the server resets finds no display.
     const QString displayFile = configHome + "/display";
-    QString script = QStringLiteral("df=$1; shift; rm -f \"$df\"; Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x%1 %2 3>\"$df\" 2>/dev/null & "
+    QString script = QStringLiteral("df=$1; shift; rm -f \"$df\"; Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1024x768x%1 %2 3>\"$df\" 2>/dev/null & "
                                     "xpid=$!; while [ ! -s \"$df\" ]; do sleep 0.1; done; "
                                     "export DISPLAY=:$(cat \"$df\"); ")
                          .arg(depth)
