@@ -79,6 +79,9 @@ public:
     QStringList languageFolders();
     // Stores a new order under "/I18N" (names joined by ';'); it takes effect at the next start.
     void setLanguages(const QStringList& order);
+    // The display names in the order the next start will use: the start-up order until
+    // setLanguages has stored another one in this run.
+    QStringList languagesAtNextStart();
 
 signals:
     void qsignalOpenFile(const QString& fileName);

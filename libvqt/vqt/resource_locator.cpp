@@ -23,6 +23,9 @@ using LanguageTable = std::vector<std::pair<QString, QString>>; // (display name
 // The language scan, once per process (again after a new base is set).
 struct Languages {
     bool scanned = false;
+    // The folders found, in the built-in order: the order of every start before the stored one.
+    LanguageTable found;
+    // In the order of the next start: the stored order of the scan, or the one set in this run.
     LanguageTable table;
     QStringList names;
     QStringList folders;
@@ -94,6 +97,7 @@ void scanLanguages()
         gLanguages.table.emplace_back(display, folder);
     }
     reorder(gLanguages.table, { QStringLiteral("English"), QStringLiteral("Deutsch") });
+    gLanguages.found = gLanguages.table;
     reorder(gLanguages.table, storedOrder());
     for (const auto& entry : gLanguages.table) {
         gLanguages.names.append(entry.first);
@@ -122,7 +126,18 @@ void VqtApp::setLanguages(const QStringList& order)
 {
     scanLanguages();
     settings()->setValue("/I18N", order.join(QLatin1Char(';')));
+    // As the next start will order them: the folders it finds, then the order stored.
+    gLanguages.table = gLanguages.found;
     reorder(gLanguages.table, order);
+}
+
+QStringList VqtApp::languagesAtNextStart()
+{
+    scanLanguages();
+    QStringList names;
+    for (const auto& entry : gLanguages.table)
+        names.append(entry.first);
+    return names;
 }
 
 QImage VqtResourceLocator::loadImage(const QString& name)

@@ -12,6 +12,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QXmlStreamReader>
@@ -139,10 +140,17 @@ TEST(TranslationKeys, ScanFindsTheKeysOfThisLibrary)
     EXPECT_EQ(uses.count("DLG_Pref:NoOpenGL_MSG"), 0u); // quoted in a comment only
 }
 
-// The messages of the translation sources of one language in a folder's "i18n": key -> text.
-std::map<QString, QString> sourceMessages(const QString& folder, const QString& language)
+// One message of a translation source.
+struct SourceMessage {
+    QString key;
+    QString text;
+    QString file;
+};
+
+// Every message of the translation sources of one language in a folder's "i18n", as written.
+std::vector<SourceMessage> sourceMessageList(const QString& folder, const QString& language)
 {
-    std::map<QString, QString> messages;
+    std::vector<SourceMessage> messages;
     QDirIterator it(folder + "/i18n", { "*_" + language + ".ts" }, QDir::Files);
     while (it.hasNext()) {
         QFile file(it.next());
@@ -158,11 +166,43 @@ std::map<QString, QString> sourceMessages(const QString& folder, const QString& 
             else if (xml.name() == QLatin1String("source"))
                 source = xml.readElementText();
             else if (xml.name() == QLatin1String("translation"))
-                messages[context + ':' + source] = xml.readElementText();
+                messages.push_back({ context + ':' + source, xml.readElementText(), file.fileName() });
         }
         EXPECT_FALSE(xml.hasError()) << qPrintable(file.fileName()) << ": " << qPrintable(xml.errorString());
     }
     return messages;
+}
+
+// The messages of the translation sources of one language in a folder's "i18n": key -> text.
+std::map<QString, QString> sourceMessages(const QString& folder, const QString& language)
+{
+    std::map<QString, QString> messages;
+    for (const SourceMessage& m : sourceMessageList(folder, language))
+        messages[m.key] = m.text;
+    return messages;
+}
+
+// A key has one text per language: the build keeps only one of two messages of a key, and two
+// places that ask for it would then show one text where the other was meant. The translation
+// sources of all folders together define each key once per language.
+TEST(TranslationKeys, EveryKeyIsDefinedOncePerLanguage)
+{
+    for (const char* language : { "1033", "1031" }) {
+        std::map<QString, std::vector<SourceMessage>> definitions;
+        for (const QString& folder : sourceFolders())
+            for (SourceMessage& m : sourceMessageList(folder, language))
+                definitions[m.key].push_back(std::move(m));
+        EXPECT_GT(definitions.size(), 500u) << language;
+        for (const auto& [key, found] : definitions) {
+            if (found.size() < 2)
+                continue;
+            QStringList where;
+            for (const SourceMessage& m : found)
+                where << QStringLiteral("\"%1\" in %2").arg(m.text, QFileInfo(m.file).fileName());
+            ADD_FAILURE() << language << ": " << qPrintable(key) << " is defined " << found.size()
+                          << " times: " << qPrintable(where.join(", "));
+        }
+    }
 }
 
 // German texts that are meant to read as the English ones: the product's name, words German

@@ -69,11 +69,15 @@ TEST_F(LanguageFolders, StoredOrderComesFirstAndChangesTakeEffectAtTheNextScan)
     const QStringList order { "Fran\u00e7ais", "Deutsch", "English", "Leading zeros" };
     EXPECT_EQ(app->languages(), order);
 
+    EXPECT_EQ(app->languagesAtNextStart(), order);
     app->setLanguages({ "English", "Leading zeros" });
     EXPECT_EQ(settings()->value("/I18N").toString(), "English;Leading zeros");
     EXPECT_EQ(app->languages(), order); // the start-up order stays for this run
+    const QStringList next { "English", "Leading zeros", "Deutsch", "Fran\u00e7ais" };
+    EXPECT_EQ(app->languagesAtNextStart(), next);
     Vqt::setLanguageBase(base);
-    EXPECT_EQ(app->languages(), (QStringList { "English", "Leading zeros", "Deutsch", "Fran\u00e7ais" }));
+    EXPECT_EQ(app->languages(), next);
+    EXPECT_EQ(app->languagesAtNextStart(), next);
 }
 
 TEST_F(LanguageFolders, LocatorSearchesTheFoldersInOrder)

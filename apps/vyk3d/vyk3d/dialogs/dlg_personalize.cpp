@@ -112,7 +112,9 @@ VPersonalizeDlg::VPersonalizeDlg(QWidget* parent, const char* name)
 {
     if (isWindow() && parent && !parent->windowIcon().isNull())
         setWindowIcon(parent->windowIcon());
-    opened_ = VqtApp::instance()->languages();
+    // A change made earlier in this run is what the next start uses: the dialog shows it, so that
+    // it can be taken back.
+    opened_ = VqtApp::instance()->languagesAtNextStart();
     edited_ = opened_;
     listBoxLang->addItems(edited_);
     listBoxLang->setCurrentRow(0);

@@ -1,6 +1,6 @@
-// The language-order dialog: the languages in their order of preference, moved with Up and Down.
-// OK stores a changed order (it takes effect at the next start) and says so; an unchanged order
-// stores nothing. VPersonalizeDlgBase is the form, VPersonalizeDlg the behaviour. GUI thread only.
+// The language-order dialog: the languages in the order of preference the next start will use,
+// moved with Up and Down. OK stores a changed order (it takes effect at the next start) and says
+// so; an unchanged order stores nothing. VPersonalizeDlgBase is the form, VPersonalizeDlg the behaviour. GUI thread only.
 #pragma once
 
 #include <QDialog>

@@ -9,13 +9,6 @@
     </message>
 </context>
 <context>
-    <name>ACN_Paste</name>
-    <message>
-        <source>Pasted</source>
-        <translation>Pasted</translation>
-    </message>
-</context>
-<context>
     <name>ACN_ResetToolbars</name>
     <message>
         <source>TTT</source>

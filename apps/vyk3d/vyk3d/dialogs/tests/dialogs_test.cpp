@@ -370,6 +370,59 @@ TEST_F(Personalize, OkStoresOnlyAChangedOrderAndSaysSo)
     }
 }
 
+// The dialog shows the order the next start will use: an order chosen in this run can be taken
+// back in this run, and choosing the start-up order again is a change like any other.
+TEST_F(Personalize, AnOrderChosenInThisRunCanBeTakenBack)
+{
+    struct Step {
+        const char* what;
+        int moved; // the row moved up; -1 for none
+        QStringList shown; // the order the dialog opens with
+        bool stored; // OK writes the order and says so
+    };
+    QStringList swapped = opened;
+    swapped.swapItemsAt(0, 1);
+    const Step steps[] = {
+        { "second language up", 1, opened, true },
+        { "the first one up again", 1, swapped, true },
+        { "unchanged", -1, opened, false },
+    };
+    for (const Step& s : steps) {
+        settings()->remove(QStringLiteral("/I18N"));
+        VPersonalizeDlg dialog;
+        dialog.show();
+        auto* list = dialog.findChild<QListWidget*>("listBoxLang");
+        QStringList shown;
+        for (int i = 0; i < list->count(); ++i)
+            shown << list->item(i)->text();
+        EXPECT_EQ(shown.join(";"), s.shown.join(";")) << s.what;
+        if (s.moved >= 0) {
+            list->setCurrentRow(s.moved);
+            QTest::mouseClick(dialog.findChild<QPushButton*>("pushButtonUp"), Qt::LeftButton);
+        }
+        QStringList messages;
+        {
+            vqt_test::ModalWatcher watcher([&](QWidget* w) {
+                if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                    messages << box->text().trimmed();
+                    box->accept();
+                }
+            });
+            QTest::mouseClick(pairButton(&dialog, true), Qt::LeftButton);
+        }
+        EXPECT_EQ(dialog.result(), QDialog::Accepted) << s.what;
+        EXPECT_EQ(settings()->contains(QStringLiteral("/I18N")), s.stored) << s.what;
+        EXPECT_EQ(messages.size(), s.stored ? 1 : 0) << s.what;
+        if (s.stored) {
+            QStringList expected = s.shown;
+            expected.swapItemsAt(s.moved - 1, s.moved);
+            EXPECT_EQ(settings()->value(QStringLiteral("/I18N")).toString(), expected.join(';')) << s.what;
+        }
+        // The language of this run stays the one it started with.
+        EXPECT_EQ(VqtApp::instance()->languages().join(";"), opened.join(";")) << s.what;
+    }
+}
+
 // ---- Preferences -----------------------------------------------------------------------------
 
 TEST(Preferences, OnePageOfSevenCheckBoxesWrittenOnlyOnOk)

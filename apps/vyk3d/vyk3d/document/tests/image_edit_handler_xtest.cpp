@@ -115,6 +115,8 @@ TEST_F(EditHandler, OtherSizesAndPasteAsNewAddImages)
     handler->pasteAsNew();
     ASSERT_EQ(doc.imageList()->count(), 4);
     EXPECT_EQ(doc.imageList()->at(3)->height(), 10);
+    // Paste and Paste as new name the image alike.
+    EXPECT_EQ(QString::fromUtf8(dynamic_cast<Vcom::IName*>(doc.imageList()->at(3))->getName().c_str()), pasted);
 }
 
 TEST_F(EditHandler, CutThenUndoBringsTheImageBackAtItsPosition)
