@@ -4,6 +4,7 @@
 #include "libvqt/vqt/file_dialogs.h"
 #include "libvqt/vqtcore/file_stream.h"
 #include "libvqt/vqtcore/image_bridge.h"
+#include "libvqt/vqtcore/key_translator.h"
 #include "libvqt/vqtcore/settings.h"
 #include "libvyk/image.h"
 #include "libvyk/image_file.h"
@@ -106,6 +107,8 @@ void scanLanguages()
     const QString neutral = base + QLatin1String("/127");
     if (QFileInfo(neutral).isDir())
         gLanguages.folders.append(neutral);
+    // Code without widgets asks for a text in every language (a paper's name in a project).
+    Vqt::setLanguageFolders(gLanguages.folders);
 }
 
 } // namespace

@@ -1,10 +1,14 @@
 #include "libvqt/vqtcore/key_translator.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QLibraryInfo>
 
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 VqtKeyTranslator::VqtKeyTranslator(QObject* parent, const QString& name)
     : QTranslator(parent)
@@ -69,9 +73,70 @@ const char* localeNameOf(int languageId)
     }
 }
 
+// Every language folder's translations, read at the first question after the folders are named.
+// Never destroyed: asked for from any thread, possibly while the process ends.
+struct EveryLanguage {
+    std::mutex mutex;
+    QStringList folders;
+    bool read = false;
+    // Per folder, its translation files.
+    std::vector<std::vector<std::unique_ptr<QTranslator>>> translators;
+};
+
+EveryLanguage& everyLanguage()
+{
+    static EveryLanguage* const languages = new EveryLanguage;
+    return *languages;
+}
+
 } // namespace
 
 namespace Vqt {
+
+QStringList translateInEveryLanguage(const char* key)
+{
+    const char* colon = key ? std::strchr(key, ':') : nullptr;
+    if (!colon)
+        return QStringList();
+    const QByteArray context(key, static_cast<int>(colon - key));
+    EveryLanguage& languages = everyLanguage();
+    std::lock_guard lock(languages.mutex);
+    if (!languages.read) {
+        languages.read = true;
+        for (const QString& folder : languages.folders) {
+            std::vector<std::unique_ptr<QTranslator>> files;
+            QDirIterator it(folder, { QStringLiteral("*.qm") }, QDir::Files);
+            while (it.hasNext()) {
+                auto translator = std::make_unique<QTranslator>();
+                if (translator->load(it.next()))
+                    files.push_back(std::move(translator));
+            }
+            languages.translators.push_back(std::move(files));
+        }
+    }
+    QStringList texts;
+    for (const auto& files : languages.translators) {
+        for (const auto& translator : files) {
+            const QString text = translator->translate(context.constData(), colon + 1);
+            if (!text.isEmpty()) {
+                texts.append(text);
+                break;
+            }
+        }
+    }
+    return texts;
+}
+
+void setLanguageFolders(const QStringList& folders)
+{
+    EveryLanguage& languages = everyLanguage();
+    std::lock_guard lock(languages.mutex);
+    if (languages.folders == folders)
+        return;
+    languages.folders = folders;
+    languages.read = false;
+    languages.translators.clear();
+}
 
 QString translate(const char* key, const char* defaultText)
 {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTranslator>
 
 class VqtKeyTranslator : public QTranslator
@@ -24,6 +25,14 @@ namespace Vqt {
 
 // The text of a key through the installed translators; defaultText when none has it.
 QString translate(const char* key, const char* defaultText = "");
+
+// The texts of a key in every language the program has, whichever is installed: the text of each
+// language folder's compiled translations (its ".qm" files), in the order of the folders; a folder
+// without a text for the key adds none. Empty until the folders are named. Safe from any thread.
+QStringList translateInEveryLanguage(const char* key);
+// Names the language folders (the application object's language scan does); their translations
+// are read at the next question.
+void setLanguageFolders(const QStringList& folders);
 
 // The toolkit's own translation (its buttons, file dialog) for a language folder named by a
 // decimal language identifier ("1031"), as a translator owned by parent and not yet installed;

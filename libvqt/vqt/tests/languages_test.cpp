@@ -175,4 +175,24 @@ TEST(LanguageFoldersOfTheApplication, HoldEnglishAndGermanLibraryTexts)
         Vqt::translate("GUI_Common:OverWriteOneFile_MSG", "x"), "The file:%1exists, continue and overwrite?");
 }
 
+// A key's text in every language folder, whichever language is installed; the folders are those of
+// the scan, here the application's.
+TEST(EveryLanguage, AKeysTextInEachLanguageFolder)
+{
+    VqtApp::instance()->languageFolders();
+    const QStringList texts = Vqt::translateInEveryLanguage("GUI_Common:OverWriteOneFile_MSG");
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_NE(texts[0], texts[1]);
+    EXPECT_EQ(texts[0], Vqt::translate("GUI_Common:OverWriteOneFile_MSG"));
+    EXPECT_TRUE(Vqt::translateInEveryLanguage("GUI_Common:NoSuchKey").isEmpty());
+    EXPECT_TRUE(Vqt::translateInEveryLanguage("NoColon").isEmpty());
+
+    // Folders named again are read again.
+    Vqt::setLanguageFolders({ vqt_test::appDir() + "/1031" });
+    EXPECT_EQ(Vqt::translateInEveryLanguage("GUI_Common:OverWriteOneFile_MSG"), QStringList { texts[1] });
+    Vqt::setLanguageBase(vqt_test::appDir());
+    VqtApp::instance()->languageFolders();
+    EXPECT_EQ(Vqt::translateInEveryLanguage("GUI_Common:OverWriteOneFile_MSG"), texts);
+}
+
 } // namespace

@@ -57,13 +57,20 @@ bool sameSizes(const VPattern& a, double width, double height)
     return sameSize(a.width, width) && sameSize(a.height, height);
 }
 
-// The paper at its own size, named by its English name or its name in the language of the texts,
-// in any letter case.
+// The paper's names in capitals: its English name, its name in the language of the texts and its
+// name in every language the program has.
+QStringList upperNamesOf(const Paper& paper)
+{
+    QStringList names { QString::fromLatin1(paper.text).toUpper(), paperName(paper).toUpper() };
+    for (const QString& name : Vqt::translateInEveryLanguage(paper.key))
+        names.append(name.toUpper());
+    return names;
+}
+
+// The paper at its own size, named by any of its names, in any letter case.
 bool isPaper(const VPattern& p, const Paper& paper)
 {
-    const QString upper = p.name.toUpper();
-    return sameSizes(p, paper.width, paper.height)
-        && (upper == QString::fromLatin1(paper.text).toUpper() || upper == paperName(paper).toUpper());
+    return sameSizes(p, paper.width, paper.height) && upperNamesOf(paper).contains(p.name.toUpper());
 }
 
 QString escaped(const QString& name)
@@ -418,10 +425,11 @@ void VPatterns::restoreSettings()
 }
 
 // A list written while the program spoke another language holds the predefined papers under that
-// language's names. Each predefined pattern is the paper it is named after in English or in the
-// language of the texts, compared ignoring case as names are everywhere in the list (the paper's own
-// spelling is taken before other letter case), else the first paper of its size not yet taken (A4
-// and Legal share theirs, and the list holds them in table order); a predefined pattern of no
+// language's names. Each predefined pattern is the paper it is named after in English, in the
+// language of the texts or in any other language the program has, compared ignoring case as names
+// are everywhere in the list (the paper's own spelling in English or in the language of the texts
+// is taken first), else the first paper of its size not yet taken (A4 and Legal share theirs, and
+// the list holds them in table order); a predefined pattern of no
 // paper's size keeps its name. Each takes its paper's name unless, as find() would see the list
 // after the renames, the first holder of that name is another pattern.
 //
@@ -432,11 +440,12 @@ void VPatterns::restoreSettings()
 // so this ends).
 void VPatterns::namePapersInTheTextsLanguage()
 {
-    QString names[kPaperCount], upperNames[kPaperCount], upperEnglish[kPaperCount];
+    QString names[kPaperCount], upperNames[kPaperCount];
+    QStringList upperAnyName[kPaperCount];
     for (int k = 0; k < kPaperCount; ++k) {
         names[k] = paperName(kPapers[k]);
         upperNames[k] = names[k].toUpper();
-        upperEnglish[k] = QString::fromLatin1(kPapers[k].text).toUpper();
+        upperAnyName[k] = upperNamesOf(kPapers[k]);
     }
     QString upper[kMaxPatterns];
     for (int i = 0; i < d_->count; ++i)
@@ -450,7 +459,7 @@ void VPatterns::namePapersInTheTextsLanguage()
             const VPattern& p = d_->table[i];
             for (int k = 0; k < kPaperCount && p.predefined && paperOf[i] < 0; ++k) {
                 const bool named = exact ? p.name == QLatin1String(kPapers[k].text) || p.name == names[k]
-                                         : upper[i] == upperEnglish[k] || upper[i] == upperNames[k];
+                                         : upperAnyName[k].contains(upper[i]);
                 if (!taken[k] && named) {
                     paperOf[i] = k;
                     taken[k] = true;

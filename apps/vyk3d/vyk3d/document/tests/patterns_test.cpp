@@ -190,10 +190,9 @@ TEST(Patterns, RenamedPapersReadBackToTheSameList)
 }
 
 // A project's pattern written while the program spoke the other language: a predefined paper under
-// its English name, or its name in the language of the texts, at the paper's size, is that paper
-// of the list, made current without a new entry, and the list stored then reads back in either
-// language with the six papers under that language's names. At another size the name is a name
-// like any other.
+// its name in any language the program has, at the paper's size, is that paper of the list, made
+// current without a new entry, and the list stored then reads back in either language with the six
+// papers under that language's names. At another size the name is a name like any other.
 TEST(Patterns, AProjectsPaperFromTheOtherLanguageAddsNothing)
 {
     const auto chunkOf = [](const QString& name, double width, double height) {
@@ -218,6 +217,10 @@ TEST(Patterns, AProjectsPaperFromTheOtherLanguageAddsNothing)
         { false, "Letter Paper", 26.2, 18.437, 5, nullptr },
         { true, "A4 Paper", 20, 10, 6, "A4 Paper" },
         { true, "Legal Paper", 32.2, 22.8, 6, "Legal Paper" },
+        { false, "A4-Papier", 27, 19, 1, nullptr },
+        { false, "legal-papier", 27, 19, 4, nullptr },
+        { false, "B4-Papier", 32.2, 22.8, 2, nullptr },
+        { false, "A4-Papier", 20, 10, 6, "A4-Papier" },
     };
     for (const auto& c : cases) {
         std::optional<vqt_test::ScopedGerman> inGerman;
@@ -253,6 +256,23 @@ TEST(Patterns, AProjectsPaperFromTheOtherLanguageAddsNothing)
     again.restoreSettings();
     EXPECT_EQ(names(again), english);
     EXPECT_EQ(again.current(), 1);
+
+    // Opened in English and stored, then opened in German: back again, nothing is added either.
+    setList("");
+    {
+        VPatterns patterns;
+        patterns.restoreSettings();
+        ASSERT_TRUE(loadFrom(chunkOf("A4-Papier", 27, 19), &patterns));
+        patterns.saveSettings();
+    }
+    {
+        vqt_test::ScopedGerman inGerman;
+        VPatterns patterns;
+        patterns.restoreSettings();
+        ASSERT_TRUE(loadFrom(chunkOf("A4 Paper", 27, 19), &patterns));
+        EXPECT_EQ(names(patterns), german);
+        EXPECT_EQ(patterns.current(), 1);
+    }
 }
 
 TEST(Patterns, RestoringTheList)
