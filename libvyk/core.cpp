@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -187,6 +188,9 @@ int vyk_base_init(void)
 
 void vyk_base_cleanup(void)
 {
+    // The core stays up for the jobs still running: the process ends beneath them.
+    if (vyk_threadpool_detached_count() > 0)
+        return;
     VykMutex* lock = global_lock;
     // The thread pools are taken out under the lock but stopped without it: a job that is still
     // running may need the lock (counters, pools) before it can return and be joined.
@@ -230,6 +234,14 @@ int vyk_atexit(void (*hook)(void))
     if (!hook)
         return -1;
     return std::atexit(hook) == 0 ? 0 : -1;
+}
+
+void vyk_exit_now_if_detached(int code)
+{
+    if (vyk_threadpool_detached_count() == 0)
+        return;
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 void vyk_lock(void)

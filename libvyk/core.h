@@ -38,9 +38,19 @@ int vyk_module_init(VykModuleState* state, int (*bring_up)(void), void (*exit_ho
 // The common part of the modules' exit hooks: clears the flag, returns its former value.
 int vyk_module_cleanup(VykModuleState* state);
 int vyk_base_init(void);
+// The core's exit hook. While a job of vyk_threadpool_run_detached still runs (a read that a cancel
+// left behind, which may never return), it frees nothing: the job may allocate from the pools and
+// take the lock at any time until the process has ended.
 void vyk_base_cleanup(void);
 // Adds a hook run at normal process exit, in reverse order of registration; 0 on success.
 int vyk_atexit(void (*hook)(void));
+// The end of a program beside jobs of vyk_threadpool_run_detached that still run. Such a job may use
+// anything of the process, whose end would tear it down under the job: the library's pools, the
+// toolkit's fonts, the component registry. So while one runs, this flushes the standard streams and
+// ends the process at once with the code, running no destructor and no exit hook: whatever must
+// outlive the process (settings, files) has to be written before. Otherwise it returns, and no
+// thread of such a job is left.
+void vyk_exit_now_if_detached(int code);
 
 // The global lock is recursive: the holder may lock again and unlocks as often.
 void vyk_lock(void);

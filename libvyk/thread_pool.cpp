@@ -4,14 +4,17 @@
 #include "libvyk/sysinfo.h"
 #include "libvyk/thread.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cinttypes>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -213,20 +216,86 @@ int vyk_threadpool_is_worker(void)
     return is_worker ? 1 : 0;
 }
 
+namespace {
+
+// The threads of the jobs run by vyk_threadpool_run_detached until they are joined. Nobody waits for
+// a job, but a thread whose job has returned is joined at the next run, count or exit: only then
+// has it let go of everything (its thread-local data goes after the job). Never destroyed: a thread
+// may still run while the process exits, and a thread object destroyed unjoined ends the process.
+struct DetachedThreads {
+    std::mutex mutex;
+    std::vector<std::thread> threads; // made and not joined yet
+    std::vector<std::thread::id> returned; // of those, the ones whose job has returned
+};
+
+DetachedThreads& detached_threads()
+{
+    static DetachedThreads* const threads = new DetachedThreads;
+    return *threads;
+}
+
+// Joins the threads whose job has returned, with no lock held; returns the jobs still running.
+int join_returned_threads()
+{
+    DetachedThreads& detached = detached_threads();
+    for (;;) {
+        std::vector<std::thread> ended;
+        {
+            std::lock_guard lock(detached.mutex);
+            for (const std::thread::id id : detached.returned) {
+                const auto it = std::find_if(detached.threads.begin(), detached.threads.end(),
+                    [id](const std::thread& thread) { return thread.get_id() == id; });
+                if (it != detached.threads.end()) {
+                    ended.push_back(std::move(*it));
+                    detached.threads.erase(it);
+                }
+            }
+            detached.returned.clear();
+            if (ended.empty())
+                return static_cast<int>(detached.threads.size());
+        }
+        for (std::thread& thread : ended)
+            thread.join();
+    }
+}
+
+void join_returned_threads_at_exit()
+{
+    join_returned_threads();
+}
+
+} // namespace
+
 int vyk_threadpool_run_detached(VykJobFunc job, void* argument)
 {
     if (!job)
         return 0;
+    // A program whose jobs have all returned by its end leaves no thread unjoined.
+    static const bool hooked = std::atexit(join_returned_threads_at_exit) == 0;
+    (void)hooked;
+    join_returned_threads();
+    DetachedThreads& detached = detached_threads();
+    // The thread reports its return under the lock under which it is listed, so it is listed first.
+    std::lock_guard lock(detached.mutex);
     try {
-        std::thread([job, argument] {
+        detached.threads.emplace_back([job, argument, &detached] {
             // A job's own parallel jobs run in it, as on a pool's worker.
             is_worker = true;
             job(argument);
-        }).detach();
+            std::lock_guard lock(detached.mutex);
+            detached.returned.push_back(std::this_thread::get_id());
+        });
     } catch (const std::system_error&) {
+        return 0;
+    } catch (const std::bad_alloc&) {
         return 0;
     }
     return 1;
+}
+
+int vyk_threadpool_detached_count(void)
+{
+    return join_returned_threads();
 }
 
 void vyk_threadpool_free(VykThreadPool* pool)

@@ -5,7 +5,7 @@
 // each job in the caller. vyk_threadpool_free sends every worker its exit signal and joins it once
 // its current job has returned; no lock is held while joining. The pool belongs to the thread that
 // submits to it: submit, wait and free come from one thread at a time. vyk_threadpool_run_detached
-// is safe from any thread.
+// and vyk_threadpool_detached_count are safe from any thread.
 #pragma once
 
 // A job; its result is ignored.
@@ -22,9 +22,13 @@ void vyk_threadpool_wait(VykThreadPool* pool);
 int vyk_threadpool_size(const VykThreadPool* pool);
 // 1 on a worker thread of any pool (inside a job) and on the thread of a detached job, else 0.
 int vyk_threadpool_is_worker(void);
-// Runs the job on a thread of its own, which nobody joins: the caller can leave behind a job that
-// may not return for a long time (a read of a file that hangs). The thread ends when the job
-// returns, or with the process. 1 when the thread was made; 0 when it could not be, and the job
-// did not run.
+// Runs the job on a thread of its own, which nobody waits for: the caller can leave behind a job
+// that may not return for a long time (a read of a file that hangs). The thread ends when the job
+// returns, or with the process; it is joined, once its job has returned, by the next call of this
+// function or of vyk_threadpool_detached_count, or at process exit. 1 when the thread was made; 0
+// when it could not be, and the job did not run.
 int vyk_threadpool_run_detached(VykJobFunc job, void* argument);
+// The jobs of vyk_threadpool_run_detached that have not returned. The threads of those that have
+// are joined first: at 0 no thread of such a job is left.
+int vyk_threadpool_detached_count(void);
 void vyk_threadpool_free(VykThreadPool* pool);

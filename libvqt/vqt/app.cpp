@@ -111,6 +111,18 @@ VqtApp* VqtApp::instance()
     return gInstance;
 }
 
+void VqtApp::endNowIfJobsRemain(int code, const std::function<void()>& before)
+{
+    if (vyk_threadpool_detached_count() == 0)
+        return;
+    if (d_->userSettings)
+        d_->userSettings->sync();
+    if (before)
+        before();
+    // A job that has returned meanwhile lets the end go on as usual.
+    vyk_exit_now_if_detached(code);
+}
+
 QString VqtApp::appName() const
 {
     return d_->appName;

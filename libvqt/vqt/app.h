@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QDialog;
 class VqtSettings;
 
@@ -72,6 +74,14 @@ public:
     QStringList loadTranslations();
     // After loadTranslations: the untranslated critical message listing the missing files.
     void reportMissingTranslations(QWidget* parent, const QString& caption);
+
+    // The end of the program once its work is done, while this object still exists. Jobs left on
+    // threads of their own may still run (reads that a cancel left behind, which may never
+    // return); nothing they may use can be torn down under them, this object's fonts among it. So
+    // while one runs, the user settings are written out, then before runs, and the process ends at
+    // once with the code (vyk_exit_now_if_detached). Returns when none runs, and then no thread of
+    // one is left.
+    void endNowIfJobsRemain(int code, const std::function<void()>& before = nullptr);
 
     // The display names of the languages, and their folders followed by the neutral folder, in
     // the preference order found at the scan.

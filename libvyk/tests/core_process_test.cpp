@@ -5,11 +5,14 @@
 #include "libvyk/pool.h"
 #include "libvyk/sysinfo.h"
 #include "libvyk/thread.h"
+#include "libvyk/thread_pool.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -183,6 +186,91 @@ TEST(CoreProcessTest, ExitWithJobsInFlightDoesNotHang)
         20);
     ASSERT_TRUE(child.exited) << "exit hung or crashed";
     EXPECT_EQ(child.code, 0);
+}
+
+// A detached job (a read that a cancel left behind) that waits, then allocates from a pool of the
+// library and takes its lock, on a thread of its own.
+struct DetachedProbe {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool go = false;
+    bool done = false;
+};
+DetachedProbe* detached_probe = nullptr;
+VykPool* detached_slot = nullptr;
+
+int waiting_pool_job(void* argument)
+{
+    auto* probe = static_cast<DetachedProbe*>(argument);
+    {
+        std::unique_lock lock(probe->mutex);
+        probe->changed.wait(lock, [probe] { return probe->go; });
+    }
+    vyk_pool_new_once(&detached_slot, 16, 128);
+    void* atom = vyk_pool_alloc(detached_slot);
+    vyk_lock();
+    vyk_unlock();
+    vyk_pool_dealloc(detached_slot, atom);
+    std::lock_guard lock(probe->mutex);
+    probe->done = atom != nullptr;
+    probe->changed.notify_all();
+    return 0;
+}
+
+// Registered before the core comes up, so it runs after the core's clean-up: lets the job go on,
+// and waits for it.
+void release_detached_probe()
+{
+    DetachedProbe* probe = detached_probe;
+    std::unique_lock lock(probe->mutex);
+    probe->go = true;
+    probe->changed.notify_all();
+    const bool done = probe->changed.wait_for(lock, std::chrono::seconds(15), [probe] { return probe->done; });
+    say(done ? "job-done;" : "job-stuck;");
+}
+
+void say_hook()
+{
+    say("hook;");
+}
+
+// An exit while a detached job still runs: the core's clean-up leaves its pools and lock to the job,
+// which uses them after the clean-up has run.
+TEST(CoreProcessTest, TheCleanUpFreesNothingWhileADetachedJobRuns)
+{
+    const ChildResult child = run_child([] {
+        vyk_atexit(release_detached_probe);
+        vyk_init();
+        vyk_pool_new_once(&detached_slot, 16, 128);
+        detached_probe = new DetachedProbe;
+        if (vyk_threadpool_run_detached(waiting_pool_job, detached_probe) != 1)
+            std::_Exit(3);
+        std::exit(0);
+    });
+    ASSERT_TRUE(child.exited) << child.output;
+    EXPECT_EQ(child.code, 0);
+    EXPECT_EQ(child.output, "job-done;");
+}
+
+// The end beside a detached job still running ends the process at once with the code, running no
+// exit hook; with none running it returns, and the exit goes on as usual.
+TEST(CoreProcessTest, TheEndNowLeavesOnlyWhileADetachedJobRuns)
+{
+    for (const bool running : { true, false }) {
+        const ChildResult child = run_child([running] {
+            vyk_init();
+            vyk_atexit(say_hook);
+            detached_probe = new DetachedProbe;
+            if (running && vyk_threadpool_run_detached(waiting_pool_job, detached_probe) != 1)
+                std::_Exit(3);
+            vyk_exit_now_if_detached(7);
+            say("returned;");
+            std::exit(0);
+        });
+        ASSERT_TRUE(child.exited) << running << " " << child.output;
+        EXPECT_EQ(child.code, running ? 7 : 0) << running;
+        EXPECT_EQ(child.output, running ? "" : "returned;hook;") << running;
+    }
 }
 
 struct InlineProbe {

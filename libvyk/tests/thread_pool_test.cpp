@@ -207,17 +207,26 @@ TEST(ThreadPoolTest, ADetachedJobRunsAloneOnAWorkerThreadOfItsOwn)
         h->ended.notify_all();
         return 0;
     };
+    const int before = vyk_threadpool_detached_count();
     ASSERT_EQ(vyk_threadpool_run_detached(job, &held), 1);
-    // The job waits at the gate: the call returned without it.
+    // The job waits at the gate: the call returned without it, and it counts as running.
     ASSERT_TRUE(held.gate.waitForEntered(1));
     EXPECT_EQ(vyk_threadpool_is_worker(), 0);
+    EXPECT_EQ(vyk_threadpool_detached_count(), before + 1);
     held.gate.open();
-    std::unique_lock<std::mutex> lock(held.mutex);
-    ASSERT_TRUE(held.ended.wait_for(lock, std::chrono::seconds(60), [&] { return held.done; }));
+    {
+        std::unique_lock<std::mutex> lock(held.mutex);
+        ASSERT_TRUE(held.ended.wait_for(lock, std::chrono::seconds(60), [&] { return held.done; }));
+    }
     EXPECT_EQ(held.worker, 1);
     EXPECT_NE(held.thread, vyk_thread_current_id());
     EXPECT_EQ(held.nested, held.thread);
     EXPECT_EQ(vyk_threadpool_run_detached(nullptr, nullptr), 0);
+    // Once the job has returned, its thread is joined by the count that no longer counts it.
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (vyk_threadpool_detached_count() > before && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5)); // polling up to the deadline
+    EXPECT_EQ(vyk_threadpool_detached_count(), before);
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // process to one heap, brings the modules up, loads the translations, refuses displays it cannot
 // serve, shows the splash screen while the main window is built, restores the window and runs the
 // event loop. Exit codes: 2 translations missing or an unknown option, 3 the colour-depth warning
-// was rejected, 4 no OpenGL; otherwise the event loop's result.
+// was rejected, 4 no OpenGL; otherwise the event loop's result. A program whose reads of photographs
+// still run at its end ends at once, without tearing down what they use.
 #include "apps/vyk3d/vyk3d/frame/application.h"
 #include "apps/vyk3d/vyk3d/frame/dlg_checkmessagebox.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
@@ -132,5 +133,8 @@ int main(int argc, char** argv)
     const int result = window->isClosed() ? 0 : app.exec();
     window.reset();
     hidden.reset();
+    // Reads that a cancel left behind may still be decoding, and one may never return: the end
+    // does not wait for them, and tears down nothing they use.
+    app.endNowIfJobsRemain(result);
     return result;
 }

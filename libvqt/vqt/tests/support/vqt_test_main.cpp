@@ -142,6 +142,9 @@ int main(int argc, char** argv)
         result = RUN_ALL_TESTS();
         // Whatever OpenGL driver the cases loaded stays loaded past the application's end.
         vqt_test::pinGlDriver();
+        // Reads that a case's cancel left behind may still be decoding: the program ends as the
+        // application does, at once and without tearing down what they use.
+        app.endNowIfJobsRemain(result, [&scratch] { scratch.remove(); });
     }
     gScratch = nullptr;
     return result;

@@ -1,8 +1,10 @@
 // The pattern list from hostile settings: the input's first line is the entry "/Current_Pattern",
 // the rest the text of "/Pattern_List". Whatever they hold, the list must come back with a current
-// pattern, named patterns of finite positive size, and store and restore to the same list.
+// pattern, named patterns of finite positive size, and store and restore to the same list. The
+// papers' names in every language come from the program's language folders.
 #include "apps/vyk3d/vyk3d/document/patterns.h"
 #include "libvqt/vqt/app.h"
+#include "libvqt/vqt/resource_locator.h"
 #include "libvqt/vqtcore/settings.h"
 
 #include <QByteArray>
@@ -25,8 +27,12 @@ VqtApp* application()
         static int argc = 1;
         static char name[] = "patterns_settings_fuzz";
         static char* argv[] = { name, nullptr };
-        return new VqtApp(QStringLiteral("VykFuzz"), QStringLiteral("vyk.example"), QStringLiteral("1"),
+        auto* made = new VqtApp(QStringLiteral("VykFuzz"), QStringLiteral("vyk.example"), QStringLiteral("1"),
             QStringLiteral("0"), QStringLiteral("0000"), argc, argv);
+        // The papers' names in every language, which a list written in another language holds.
+        Vqt::setLanguageBase(QStringLiteral(VYK_APP_DIR));
+        made->languageFolders();
+        return made;
     }();
     return app;
 }
