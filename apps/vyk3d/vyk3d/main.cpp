@@ -7,6 +7,7 @@
 #include "apps/vyk3d/vyk3d/frame/application.h"
 #include "apps/vyk3d/vyk3d/frame/dlg_checkmessagebox.h"
 #include "apps/vyk3d/vyk3d/frame/mainwindow.h"
+#include "libvqt/vqt/gl_driver.h"
 #include "libvqt/vqt/help.h"
 #include "libvqt/vqt/message_box.h"
 #include "libvqt/vqt/resource_locator.h"
@@ -133,6 +134,7 @@ int main(int argc, char** argv)
     const int result = window->isClosed() ? 0 : app.exec();
     window.reset();
     hidden.reset();
+    Vqt::keepGlDriverLoaded();
     // Reads that a cancel left behind may still be decoding, and one may never return: the end
     // does not wait for them, and tears down nothing they use.
     app.endNowIfJobsRemain(result);

@@ -5,6 +5,7 @@
 #include "vqt_test_support.h"
 
 #include "libvqt/vqt/app.h"
+#include "libvqt/vqt/gl_driver.h"
 #include "libvqt/vqt/library_init.h"
 #include "libvqt/vqt/resource_locator.h"
 
@@ -18,9 +19,6 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
-#include <cstring>
-#include <dlfcn.h>
-#include <link.h>
 #include <vector>
 
 // The session bus connection that the xcb platform opens is never closed by the library.
@@ -106,13 +104,7 @@ ModalWatcher::~ModalWatcher()
 
 void pinGlDriver()
 {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) -> int {
-            if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
-                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
+    Vqt::keepGlDriverLoaded();
 }
 
 } // namespace vqt_test
