@@ -129,8 +129,11 @@ VqtHelp::~VqtHelp() = default;
 
 VqtHelp* VqtHelp::instance()
 {
-    static VqtHtmlHelp help;
-    return &help;
+    // Never destroyed: a process may end through exit() while the application object still
+    // lives (the toolkit ends so when the display goes), and the launcher, the application's
+    // child, may only be unset while the desktop services still exist.
+    static VqtHtmlHelp* const help = new VqtHtmlHelp;
+    return help;
 }
 
 bool VqtHelp::isTopic(const QString& text)
