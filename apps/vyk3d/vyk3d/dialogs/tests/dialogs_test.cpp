@@ -301,6 +301,20 @@ protected:
     QStringList opened;
 };
 
+// Presses the dialog's OK; the texts of the message boxes that OK showed, each answered with OK.
+QStringList pressOk(QDialog* dialog)
+{
+    QStringList messages;
+    vqt_test::ModalWatcher watcher([&](QWidget* w) {
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            messages << box->text().trimmed();
+            box->accept();
+        }
+    });
+    QTest::mouseClick(pairButton(dialog, true), Qt::LeftButton);
+    return messages;
+}
+
 TEST_F(Personalize, TheEndsDisableTheirButton)
 {
     VPersonalizeDlg dialog;
@@ -347,16 +361,7 @@ TEST_F(Personalize, OkStoresOnlyAChangedOrderAndSaysSo)
         VPersonalizeDlg dialog;
         dialog.show();
         c.moves(&dialog);
-        QStringList messages;
-        {
-            vqt_test::ModalWatcher watcher([&](QWidget* w) {
-                if (auto* box = qobject_cast<QMessageBox*>(w)) {
-                    messages << box->text().trimmed();
-                    box->accept();
-                }
-            });
-            QTest::mouseClick(pairButton(&dialog, true), Qt::LeftButton);
-        }
+        const QStringList messages = pressOk(&dialog);
         EXPECT_EQ(dialog.result(), QDialog::Accepted) << c.what;
         if (!c.changed) {
             EXPECT_FALSE(settings()->contains(QStringLiteral("/I18N"))) << c.what;
@@ -400,16 +405,7 @@ TEST_F(Personalize, AnOrderChosenInThisRunCanBeTakenBack)
             list->setCurrentRow(s.moved);
             QTest::mouseClick(dialog.findChild<QPushButton*>("pushButtonUp"), Qt::LeftButton);
         }
-        QStringList messages;
-        {
-            vqt_test::ModalWatcher watcher([&](QWidget* w) {
-                if (auto* box = qobject_cast<QMessageBox*>(w)) {
-                    messages << box->text().trimmed();
-                    box->accept();
-                }
-            });
-            QTest::mouseClick(pairButton(&dialog, true), Qt::LeftButton);
-        }
+        const QStringList messages = pressOk(&dialog);
         EXPECT_EQ(dialog.result(), QDialog::Accepted) << s.what;
         EXPECT_EQ(settings()->contains(QStringLiteral("/I18N")), s.stored) << s.what;
         EXPECT_EQ(messages.size(), s.stored ? 1 : 0) << s.what;
