@@ -27,9 +27,19 @@ struct ProgramRun {
 // a loaded machine may take many seconds to bring the window up (with three busy loops a core
 // beside the instrumented build a whole run took 20-45 s). A program still running after
 // timeoutMs is terminated, which gives the exit code 124.
+// The command finds a window of the program by its title with $(named 'pattern'), which waits for
+// it within the same time: xdotool's own "search --sync" gives up at the X error of a window that
+// went while it looked (under load the progress dialog of an open, or the splash screen as the
+// start choice comes).
+// With onlyWhileTheSplashIsUp the command runs only when the splash screen was still up as the
+// window showed; else the run tells nothing and the program is ended at once. After the command
+// the script waits up to 30 s for that window to go (the output then says "window closed"): a
+// window still up did not take the command, and the program is ended rather than left to wait
+// for the time-out behind whatever it showed next. Ended runs give no useful exit code.
 ProgramRun runProgram(const QString& program, const QString& configHome, int depth,
     const QString& serverOptions, const QString& xdotool = QString(), int timeoutMs = 120000,
-    const QString& glIntegration = QString(), const QStringList& arguments = QStringList())
+    const QString& glIntegration = QString(), const QStringList& arguments = QStringList(),
+    bool onlyWhileTheSplashIsUp = false)
 {
     // An X server of its own, on the display number it picks and reports. It must not reset when
     // its last client leaves: the script looks for the program's windows through short-lived
@@ -44,7 +54,10 @@ ProgramRun runProgram(const QString& program, const QString& configHome, int dep
     if (!xdotool.isEmpty()) {
         // The program's windows, and which of them is the splash screen (it bears the name too).
         script += QStringLiteral("shown() { xdotool search --onlyvisible --name '^Vyk3D' 2>/dev/null; }; "
-                                 "splash() { xprop -id $1 _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q SPLASH; }; ");
+                                 "splash() { xprop -id $1 _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q SPLASH; }; "
+                                 "named() { n=; until [ -n \"$n\" ] || [ $(date +%s) -ge $end ]; do "
+                                 "n=$(xdotool search --onlyvisible --name \"$1\" 2>/dev/null | head -n 1); "
+                                 "[ -n \"$n\" ] || sleep 0.05; done; echo $n; }; ");
         // The program's first window that is not the splash screen.
         script += QStringLiteral("end=$(( $(date +%s) + %1 )); w=; "
                                  "until [ -n \"$w\" ] || [ $(date +%s) -ge $end ]; do "
@@ -56,9 +69,25 @@ ProgramRun runProgram(const QString& program, const QString& configHome, int dep
                                      "do sleep 0.05; done\"; ")
                           .arg(timeoutMs / 1000.0);
         // Whether the splash screen was up when the command came, for the output.
-        script += QStringLiteral("for i in $(shown); do splash $i && echo 'splash up'; done; ");
+        script += QStringLiteral("up=; for i in $(shown); do splash $i && up=1; done; "
+                                 "[ -z \"$up\" ] || echo 'splash up'; ");
         // Bounded as well: a window that never shows must not keep the script waiting.
-        script += QStringLiteral("timeout %1 xdotool %2; ").arg(QString::number(timeoutMs / 1000.0), xdotool);
+        const QString command
+            = QStringLiteral("timeout %1 xdotool %2; ").arg(QString::number(timeoutMs / 1000.0), xdotool);
+        if (!onlyWhileTheSplashIsUp) {
+            script += command;
+        } else {
+            // The window is gone once the server no longer shows it: unmapped, or destroyed with
+            // the program.
+            script += QStringLiteral("if [ -n \"$up\" ]; then %1"
+                                     "gone=$(( $(date +%s) + 30 )); closed=; "
+                                     "until [ -n \"$closed\" ] || [ $(date +%s) -ge $gone ]; do "
+                                     "xwininfo -id $w 2>/dev/null | grep -q IsViewable || closed=1; "
+                                     "[ -n \"$closed\" ] || sleep 0.05; done; "
+                                     "if [ -n \"$closed\" ]; then echo 'window closed'; else kill $pid; fi; "
+                                     "else kill $pid; fi; ")
+                          .arg(command);
+        }
     }
     script += QStringLiteral("wait $pid; rc=$?; kill $xpid; wait $xpid; exit $rc");
     QProcess process;
@@ -180,14 +209,17 @@ TEST(Startup, SixteenBitScreenWithTheWarningOffStartsTheWindow)
 }
 
 // Starts the program on the settings folder of that name, with the splash screen and the start
-// choice on or off, and quits it once its main window shows. Without a window manager nothing
-// gives the main window the keyboard: xdotool does ($w is the window the script found).
-ProgramRun quitOnceTheWindowShows(const QString& configName, bool splash)
+// choice on or off and the given command line, and quits it once its main window shows. Without
+// a window manager nothing gives the main window the keyboard: xdotool does ($w is the window the
+// script found). With the splash screen on, only while the splash is still up (see runProgram).
+ProgramRun quitOnceTheWindowShows(
+    const QString& configName, bool splash, const QStringList& arguments = QStringList())
 {
     const QString config = vqt_test::scratchDir(configName);
     writeSetting(config, "ShowSplash", splash);
     writeSetting(config, "ShowStartChoice", splash);
-    return runProgram(QStringLiteral(VYK3D_EXE), config, 24, QString(), "windowfocus --sync $w key ctrl+q");
+    return runProgram(QStringLiteral(VYK3D_EXE), config, 24, QString(), "windowfocus --sync $w key ctrl+q",
+        120000, QString(), arguments, splash);
 }
 
 // Quitting ends the program cleanly: exit code 0, and the toolkit has nothing to say about what
@@ -201,15 +233,103 @@ TEST(Startup, QuittingLeavesNoWarningAboutTheHelpsAddressHandler)
     EXPECT_FALSE(run.output.contains("unsetUrlHandler")) << run.output.toStdString();
 }
 
-// Quit as soon as the main window shows, while the splash picture is still up, ends the program:
-// the start goes no further, and the start choice does not come up alone after the window has
-// closed, keeping a program without a window running. On a machine so loaded that the picture's
-// time was over before the window showed, this is a quit like any other, and passes the same.
+struct SplashQuit {
+    ProgramRun run; // the last start
+    int runs = 0;
+    int splashRuns = 0; // the starts that had the splash still up when the main window showed
+};
+
+// Starts with the splash screen on, each on fresh settings, quit as soon as the main window
+// shows, until Ctrl+Q closed the main window of one while the splash was up, at most six times.
+// On a loaded machine the splash's 5 s may be over before the main window shows, or just before
+// the key comes: then the start goes on to what follows the splash, which is modal and takes the
+// key, and the run is ended without telling anything.
+SplashQuit quitWhileTheSplashIsUp(const QString& configName, const QStringList& arguments = QStringList())
+{
+    SplashQuit quit;
+    while (quit.runs < 6) {
+        quit.run = quitOnceTheWindowShows(configName + "-" + QString::number(quit.runs++), true, arguments);
+        if (!quit.run.output.contains("splash up"))
+            continue;
+        ++quit.splashRuns;
+        if (quit.run.output.contains("window closed"))
+            break;
+    }
+    return quit;
+}
+
+// A quit while the splash was up ends the program, with exit code 0. Skipped only when no start
+// at all had the splash up as its main window showed.
+void expectTheQuitEndedTheProgram(const SplashQuit& quit)
+{
+    const std::string output = quit.run.output.toStdString();
+    if (quit.splashRuns == 0)
+        GTEST_SKIP() << "the splash was over before the main window showed in all " << quit.runs << " starts";
+    ASSERT_TRUE(quit.run.output.contains("window closed"))
+        << "Ctrl+Q closed the main window in none of " << quit.splashRuns
+        << " starts with the splash up; the last start said:\n"
+        << output;
+    ASSERT_TRUE(quit.run.finished) << output;
+    EXPECT_EQ(quit.run.exitCode, 0) << output;
+}
+
+// Quit while the splash picture is still up ends the program: the splash's wait ends with the
+// main window, and the start goes no further, neither to the start choice nor into an event loop
+// that no window is left to end.
 TEST(Startup, QuitWhileTheSplashIsUpEndsTheProgram)
 {
-    const ProgramRun run = quitOnceTheWindowShows("config-quit-splash", true);
-    ASSERT_TRUE(run.finished) << run.output.toStdString();
-    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    expectTheQuitEndedTheProgram(quitWhileTheSplashIsUp("config-quit-splash"));
+}
+
+// Likewise with a project named on the command line: it is not opened once the window has
+// closed. This one is damaged, so that opening it would show an error box, which keeps the
+// program running.
+TEST(Startup, QuitWhileTheSplashIsUpDoesNotOpenTheProjectOfTheCommandLine)
+{
+    const QString project = vqt_test::scratchDir("damaged-project") + "/damaged.v3d";
+    {
+        VDocument doc;
+        ASSERT_TRUE(doc.save(project));
+    }
+    QFile file(project);
+    ASSERT_TRUE(file.resize(file.size() / 2));
+    {
+        VDocument doc;
+        VProjectLoadResult result;
+        ASSERT_FALSE(doc.open(project, &result));
+        ASSERT_NE(result.outcome, VProjectLoadResult::Cancelled);
+    }
+    expectTheQuitEndedTheProgram(quitWhileTheSplashIsUp("config-quit-splash-project", { project }));
+}
+
+// A start with the splash screen, where nobody quits, offers the start choice once the splash is
+// over. The program is ended once the choice shows.
+TEST(Startup, StartWithTheSplashOffersTheStartChoice)
+{
+    const QString config = vqt_test::scratchDir("config-splash-choice");
+    writeSetting(config, "ShowSplash", true);
+    writeSetting(config, "ShowStartChoice", true);
+    const ProgramRun run = runProgram(QStringLiteral(VYK3D_EXE), config, 24, QString(),
+        "getwindowname $(named '^Getting Started$') windowkill $w");
+    EXPECT_TRUE(run.output.contains("Getting Started")) << run.output.toStdString();
+}
+
+// The display going while the program runs (here while the start choice is up): the toolkit ends
+// the process through exit(1) with every window still there, and that end must not crash. The help
+// unset its launcher from the exit hooks, after the desktop services had gone.
+TEST(Startup, TheDisplayGoingEndsTheProgramWithoutACrash)
+{
+    const QString config = vqt_test::scratchDir("config-display-gone");
+    writeSetting(config, "ShowSplash", false);
+    writeSetting(config, "ShowStartChoice", true);
+    // The command ends the X server once the start choice shows ($xpid is the server's process).
+    const ProgramRun run = runProgram(QStringLiteral(VYK3D_EXE), config, 24, QString(),
+        "getwindowname $(named '^Getting Started$'); kill $xpid; true");
+    const std::string output = run.output.toStdString();
+    ASSERT_TRUE(run.finished) << output;
+    EXPECT_TRUE(run.output.contains("Getting Started")) << output;
+    EXPECT_EQ(run.exitCode, 1) << output;
+    EXPECT_FALSE(run.output.contains("Sanitizer")) << output;
 }
 
 TEST(Startup, TwoProjectsOnTheCommandLineOpenOnlyTheFirst)
@@ -225,10 +345,11 @@ TEST(Startup, TwoProjectsOnTheCommandLineOpenOnlyTheFirst)
         ASSERT_TRUE(doc.save(second));
     }
     // The window's caption names the open project; xdotool prints it once the window shows, and
-    // then quits the program (as in the test above), however long the start took: a program that
-    // had to be ended by the time-out instead was stuck, or never showed the first project.
+    // then quits the program (as quitOnceTheWindowShows does), however long the start took: a
+    // program that had to be ended by the time-out instead was stuck, or never showed the first
+    // project.
     const ProgramRun run = runProgram(QStringLiteral(VYK3D_EXE), config, 24, QString(),
-        "search --sync --name first.v3d getwindowname windowfocus --sync $w key ctrl+q", 120000, QString(),
+        "getwindowname $(named 'first\\.v3d') windowfocus --sync $w key ctrl+q", 120000, QString(),
         { first, second });
     ASSERT_TRUE(run.finished) << run.output.toStdString();
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
