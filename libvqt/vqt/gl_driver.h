@@ -5,8 +5,9 @@
 
 namespace Vqt {
 
-// Keeps every OpenGL driver loaded now loaded until the process ends. Called once the program's
-// views are gone, before the application object goes.
+// Keeps every OpenGL driver loaded now loaded until the process ends. Called once a view has made
+// its context (the program at its end, a test once its window shows), before the application
+// object goes.
 void keepGlDriverLoaded();
 
 } // namespace Vqt

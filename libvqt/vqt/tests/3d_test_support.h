@@ -24,8 +24,6 @@
 
 namespace test3d {
 
-using vqt_test::pinGlDriver;
-
 class SceneWgt : public Vqt3dWgt
 {
 public:
@@ -59,7 +57,7 @@ inline void showAt(SceneWgt& w, int width, int height)
     w.show();
     if (QTest::qWaitForWindowExposed(&w, vqt_test::windowTimeoutMs))
         w.frame();
-    pinGlDriver();
+    Vqt::keepGlDriverLoaded();
 }
 
 struct RecordingTool : Vqt3dTool {

@@ -67,10 +67,10 @@ QStringList upperNamesOf(const Paper& paper)
     return names;
 }
 
-// The paper at its own size, named by any of its names, in any letter case.
-bool isPaper(const VPattern& p, const Paper& paper)
+// The paper at its own size, named by any of its names (upperNamesOf), in any letter case.
+bool isPaper(const VPattern& p, const Paper& paper, const QStringList& upperNames)
 {
-    return sameSizes(p, paper.width, paper.height) && upperNamesOf(paper).contains(p.name.toUpper());
+    return sameSizes(p, paper.width, paper.height) && upperNames.contains(p.name.toUpper());
 }
 
 QString escaped(const QString& name)
@@ -362,10 +362,11 @@ void VPatterns::adopt(const VPattern& pattern)
     const VPattern* named = at(find(pattern.name));
     if (!named || !sameSizes(*named, pattern.width, pattern.height)) {
         for (const Paper& paper : kPapers) {
-            if (!isPaper(pattern, paper))
+            const QStringList names = upperNamesOf(paper);
+            if (!isPaper(pattern, paper, names))
                 continue;
             for (int i = 0; i < d_->count; ++i) {
-                if (d_->table[i].predefined && isPaper(d_->table[i], paper)) {
+                if (d_->table[i].predefined && isPaper(d_->table[i], paper, names)) {
                     d_->current = i;
                     return;
                 }

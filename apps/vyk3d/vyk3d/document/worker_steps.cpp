@@ -268,28 +268,21 @@ std::atomic<void (*)()> vdoc_load_take_probe { nullptr };
 
 namespace {
 
-// The load step's threads in this process. Process-wide, as the threads are: one that the step
-// left behind outlives its worker and document.
-std::atomic<int> loadThreadCount { 0 };
-
-// Reads the job on a thread of its own, which nobody joins, so that the step (and the worker's
-// end) can leave a read that hangs behind; the thread holds the job and nothing else, and counts
-// itself out once it has let go of it. In this thread when no thread can be made.
+// Reads the job as a detached job, on a thread of its own that nobody waits for, so that the step
+// (and the worker's end) can leave a read that hangs behind; the thread holds the job and nothing
+// else, and its job returns once it has let go of it. In this thread when no thread can be made.
 void startLoadJob(const std::shared_ptr<LoadJob>& job)
 {
     const VykJobFunc read = [](void* argument) {
         auto* handed = static_cast<std::shared_ptr<LoadJob>*>(argument);
         loadJob(std::move(*handed));
         delete handed;
-        --loadThreadCount;
         return 0;
     };
-    ++loadThreadCount;
     auto* handed = new std::shared_ptr<LoadJob>(job);
     if (vyk_threadpool_run_detached(read, handed))
         return;
     delete handed;
-    --loadThreadCount;
     loadJob(job);
 }
 
@@ -308,7 +301,8 @@ void noteCancel(VLoadBatch& batch, bool cancelled, int targetStep)
 
 int VWorker::loadThreads()
 {
-    return loadThreadCount;
+    // The load step's reads are the process's only detached jobs.
+    return vyk_threadpool_detached_count();
 }
 
 void VWorker::loadImages()

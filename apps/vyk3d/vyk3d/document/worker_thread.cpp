@@ -132,8 +132,7 @@ void VWorkerThread::quit()
     worker_->workMutex.unlock();
     while (!worker_->wait(QDeadlineTimer(1000))) {
     }
-    // The count has no wait of its own: it must outlive every document, and a thread may count
-    // itself out while the process exits.
+    // The count has no wait of its own: the reads outlive every document.
     const QDeadlineTimer grace(kLeftReadsGraceMs);
     while (loadThreads() > 0 && !grace.hasExpired())
         QThread::msleep(5);

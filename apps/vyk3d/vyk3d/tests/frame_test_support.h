@@ -27,8 +27,6 @@ inline void loadApplication()
     VqtApp::instance()->loadTranslations();
 }
 
-using vqt_test::pinGlDriver;
-
 // The menu text without its accelerator marks.
 inline QString plain(QString text)
 {

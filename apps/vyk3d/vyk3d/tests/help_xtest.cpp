@@ -61,7 +61,7 @@ TEST_F(Help, F1WithoutALauncherShowsThePageInTheProgramsHelpWindow)
         help->setHelpFile(vqt_test::appDir() + "/" + c.language + "/help");
         window->restoreSettings();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        frame_test::pinGlDriver();
+        Vqt::keepGlDriverLoaded();
         // F1 is a shortcut of the window: it takes effect where the window is the active one.
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -129,7 +129,7 @@ TEST_F(Help, F1WithASlowLauncherSaysThatHelpIsOpeningUntilThePageShows)
         VqtHelp::instance()->setHelpFile(vqt_test::appDir() + "/" + language + "/help");
         window->restoreSettings();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        frame_test::pinGlDriver();
+        Vqt::keepGlDriverLoaded();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
 

@@ -71,7 +71,7 @@ inline std::unique_ptr<VMainWindow> openMainWindow(const WindowSetup& setup = Wi
     if (setup.size.isValid())
         window->resize(setup.size);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get(), windowTimeoutMs));
-    pinGlDriver();
+    Vqt::keepGlDriverLoaded();
     return window;
 }
 

@@ -120,6 +120,15 @@ void writeSetting(const QString& configHome, const QString& key, const QVariant&
     settings.setValue(key, value);
 }
 
+// A fresh settings folder of that name, with the splash screen and the start choice on or off.
+QString startConfig(const QString& name, bool splash, bool startChoice)
+{
+    const QString config = vqt_test::scratchDir(name);
+    writeSetting(config, "ShowSplash", splash);
+    writeSetting(config, "ShowStartChoice", startChoice);
+    return config;
+}
+
 QVariant readSetting(const QString& configHome, const QString& key)
 {
     QSettings settings(settingsFile(configHome), QSettings::IniFormat);
@@ -215,9 +224,7 @@ TEST(Startup, SixteenBitScreenWithTheWarningOffStartsTheWindow)
 ProgramRun quitOnceTheWindowShows(
     const QString& configName, bool splash, const QStringList& arguments = QStringList())
 {
-    const QString config = vqt_test::scratchDir(configName);
-    writeSetting(config, "ShowSplash", splash);
-    writeSetting(config, "ShowStartChoice", splash);
+    const QString config = startConfig(configName, splash, splash);
     return runProgram(QStringLiteral(VYK3D_EXE), config, 24, QString(), "windowfocus --sync $w key ctrl+q",
         120000, QString(), arguments, splash);
 }
@@ -306,9 +313,7 @@ TEST(Startup, QuitWhileTheSplashIsUpDoesNotOpenTheProjectOfTheCommandLine)
 // over. The program is ended once the choice shows.
 TEST(Startup, StartWithTheSplashOffersTheStartChoice)
 {
-    const QString config = vqt_test::scratchDir("config-splash-choice");
-    writeSetting(config, "ShowSplash", true);
-    writeSetting(config, "ShowStartChoice", true);
+    const QString config = startConfig("config-splash-choice", true, true);
     const ProgramRun run = runProgram(QStringLiteral(VYK3D_EXE), config, 24, QString(),
         "getwindowname $(named '^Getting Started$') windowkill $w");
     EXPECT_TRUE(run.output.contains("Getting Started")) << run.output.toStdString();
@@ -319,9 +324,7 @@ TEST(Startup, StartWithTheSplashOffersTheStartChoice)
 // unset its launcher from the exit hooks, after the desktop services had gone.
 TEST(Startup, TheDisplayGoingEndsTheProgramWithoutACrash)
 {
-    const QString config = vqt_test::scratchDir("config-display-gone");
-    writeSetting(config, "ShowSplash", false);
-    writeSetting(config, "ShowStartChoice", true);
+    const QString config = startConfig("config-display-gone", false, true);
     // The command ends the X server once the start choice shows ($xpid is the server's process).
     const ProgramRun run = runProgram(QStringLiteral(VYK3D_EXE), config, 24, QString(),
         "getwindowname $(named '^Getting Started$'); kill $xpid; true");

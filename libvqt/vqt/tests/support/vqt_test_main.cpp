@@ -5,7 +5,6 @@
 #include "vqt_test_support.h"
 
 #include "libvqt/vqt/app.h"
-#include "libvqt/vqt/gl_driver.h"
 #include "libvqt/vqt/library_init.h"
 #include "libvqt/vqt/resource_locator.h"
 
@@ -102,11 +101,6 @@ ModalWatcher::~ModalWatcher()
     timer_.stop();
 }
 
-void pinGlDriver()
-{
-    Vqt::keepGlDriverLoaded();
-}
-
 } // namespace vqt_test
 
 int main(int argc, char** argv)
@@ -133,7 +127,7 @@ int main(int argc, char** argv)
         app.loadTranslations();
         result = RUN_ALL_TESTS();
         // Whatever OpenGL driver the cases loaded stays loaded past the application's end.
-        vqt_test::pinGlDriver();
+        Vqt::keepGlDriverLoaded();
         // Reads that a case's cancel left behind may still be decoding: the program ends as the
         // application does, at once and without tearing down what they use.
         app.endNowIfJobsRemain(result, [&scratch] { scratch.remove(); });

@@ -3,6 +3,7 @@
 // run until the state a test needs is there (never for a fixed time).
 #pragma once
 
+#include "libvqt/vqt/gl_driver.h"
 #include "libvqt/vqtcore/key_translator.h"
 
 #include <QApplication>
@@ -131,11 +132,6 @@ template <class Condition> bool waitFor(Condition condition, int timeoutMs = wai
 {
     return QTest::qWaitFor(condition, timeoutMs);
 }
-
-// Mesa unloads its driver at exit while blocks it allocated are still held by the driver's own
-// globals; the leak checker would then see them as lost. Keeping every loaded driver loaded
-// avoids that. The test main calls it after the last case; a case may call it earlier.
-void pinGlDriver();
 
 // Collects the toolkit's warnings while it lives instead of printing them.
 class WarningCatcher

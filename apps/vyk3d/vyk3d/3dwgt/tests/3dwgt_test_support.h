@@ -24,8 +24,6 @@ using ImagePtr = VykImagePtr;
 // The same once-only loading as the window's tests, so that both can share one executable.
 using frame_test::loadApplication;
 
-using vqt_test::pinGlDriver;
-
 // x, y in [-100, 100] at z = 0, u = (x + 100) / 200, v = (y + 100) / 200, facing +z.
 inline V3dMesh* texturedSquare()
 {

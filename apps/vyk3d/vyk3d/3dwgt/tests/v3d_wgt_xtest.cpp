@@ -73,7 +73,7 @@ protected:
         widget->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get(), vqt_test::windowTimeoutMs));
         widget->frame();
-        test3dwgt::pinGlDriver();
+        Vqt::keepGlDriverLoaded();
         // The camera of the fixture: 400 in front of the square, 45 degrees, looking down -z.
         VykView* view = vyk_view_new();
         const VykVec3 t = { 0.0, 0.0, -400.0 };
