@@ -177,14 +177,56 @@ public:
             fitFrame();
             break;
         case QEvent::Show:
+        case QEvent::Hide:
+            recreating = false;
+            fitFrame();
+            break;
         case QEvent::WindowStateChange:
         case QEvent::WindowActivate:
             fitFrame();
+            break;
+        case QEvent::WinIdChange:
+            keepStateThroughRecreation();
             break;
         default:
             break;
         }
         return false;
+    }
+
+    // The toolkit may make a shown window's native window again, without hiding the window: Qt 6.4
+    // does so when the first OpenGL widget joins a window that was composed without OpenGL (the
+    // 3-D view), to give it a surface of the other type. The new native window would start in the
+    // normal state at the size the window had, maximized or not, and the window manager would
+    // show it so: a maximized window would lose its state, and its normal geometry with it. The old
+    // one goes first (its id 0 arrives while the window is not created), then the new one is made
+    // (its id arrives before the window system shows it). Between the two the window takes its
+    // normal geometry, placed by its frame as at its first show, and the new native window takes
+    // the show state of the old one before it is shown.
+    void keepStateThroughRecreation()
+    {
+        if (!window->isVisible()) {
+            recreating = false;
+            return;
+        }
+        if (!window->internalWinId()) {
+            if (window->testAttribute(Qt::WA_WState_Created))
+                return;
+            recreating = true;
+            recreatedStates = window->windowState() & ~Qt::WindowActive;
+            if (recreatedStates & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) {
+                // Not created, the window takes the geometry as the window system is to make it:
+                // the frame's corner, which the window manager keeps as the normal state's.
+                window->resize(normalGeometry.size());
+                window->move(normalGeometry.topLeft());
+            }
+            return;
+        }
+        if (!recreating)
+            return;
+        recreating = false;
+        if (QWindow* handle = window->windowHandle())
+            handle->setWindowStates(recreatedStates);
     }
 
     // The fit at construction could not count the frame, which the window system adds around the
@@ -227,6 +269,9 @@ public:
 
     bool fitQueued = false;
     bool framePending = false;
+    // The native window went while the window was shown; the new one takes these states.
+    bool recreating = false;
+    Qt::WindowStates recreatedStates;
     // The size the window was given at construction, or took before it was first shown.
     QSize restoredSize;
     bool ownsStorage = false;

@@ -9,10 +9,14 @@
 // the window manager has framed the mapped window), the window is fitted again, frame included,
 // the first time it stands framed in the normal state at the size it was given (shown maximized:
 // once it is restored), and never after that, so a window the user moves partly off the screen
-// stays where it was put. showWindow shows the window by the
-// stored show command; the destructor stores both. Make it after the window is built and destroy
-// it while the window still exists. Where the state is kept is a VqtWindowStateStorage;
-// VqtWindowStateSettings keeps it in the application's user settings. GUI thread only.
+// stays where it was put. When the toolkit makes the native window of the shown window again
+// (Qt 6.4 does when the first OpenGL widget joins a window composed without OpenGL, to change the
+// surface type), the new native window is made at the normal geometry and takes the old one's
+// show state before the window system shows it, so a maximized window stays maximized and keeps
+// the normal geometry it had. showWindow shows the window by the stored show command; the
+// destructor stores both. Make it after the window is built and destroy it while the window still
+// exists. Where the state is kept is a VqtWindowStateStorage; VqtWindowStateSettings keeps it in
+// the application's user settings. GUI thread only.
 #pragma once
 
 #include <QMargins>

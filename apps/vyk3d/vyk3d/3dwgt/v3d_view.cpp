@@ -39,6 +39,11 @@ V3dView::V3dView(VDocument* document, QWidget* parent, const char* name)
     // The scene widget joins the panel when the panel is first shown (showEvent): a window that
     // holds an OpenGL widget composes every repaint through OpenGL, which a software renderer
     // makes slow for the whole window, so that cost starts only once the 3-D step was shown.
+    // Joining, it makes the toolkit (Qt 6.4) make the window's native window again with an OpenGL
+    // surface; the window's VqtWindowState gives the new one the show state and normal geometry.
+    // Qt 6.4 has no way to make the window with that surface up front and still compose it
+    // without OpenGL: a window whose surface is OpenGL before the widget joins is flushed through
+    // an OpenGL compositor that Qt never made, and crashes.
     widget_ = new V3dWgt(document, nullptr, "3dwgt");
     widget_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     layout->addStretch(1);
