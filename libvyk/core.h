@@ -40,7 +40,8 @@ int vyk_module_cleanup(VykModuleState* state);
 int vyk_base_init(void);
 // The core's exit hook. While a job of vyk_threadpool_run_detached still runs (a read that a cancel
 // left behind, which may never return), it frees nothing: the job may allocate from the pools and
-// take the lock at any time until the process has ended.
+// take the lock at any time until the process has ended. (An exit() ends such a process before
+// any hook runs; this covers an end that comes through the hooks otherwise, as a return from main.)
 void vyk_base_cleanup(void);
 // Adds a hook run at normal process exit, in reverse order of registration; 0 on success.
 int vyk_atexit(void (*hook)(void));
@@ -49,7 +50,7 @@ int vyk_atexit(void (*hook)(void));
 // toolkit's fonts, the component registry. So while one runs, this flushes the standard streams and
 // ends the process at once with the code, running no destructor and no exit hook: whatever must
 // outlive the process (settings, files) has to be written before. Otherwise it returns, and no
-// thread of such a job is left.
+// thread of such a job is left. Every exit() of the process calls it first (thread_pool.h).
 void vyk_exit_now_if_detached(int code);
 
 // The global lock is recursive: the holder may lock again and unlocks as often.

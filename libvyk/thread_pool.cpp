@@ -1,5 +1,6 @@
 #include "libvyk/thread_pool.h"
 
+#include "libvyk/core.h"
 #include "libvyk/debug.h"
 #include "libvyk/sysinfo.h"
 #include "libvyk/thread.h"
@@ -9,12 +10,15 @@
 #include <cinttypes>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include <dlfcn.h>
 
 namespace {
 
@@ -224,8 +228,9 @@ namespace {
 // may still run while the process exits, and a thread object destroyed unjoined ends the process.
 struct DetachedThreads {
     std::mutex mutex;
-    std::vector<std::thread> threads; // made and not joined yet
+    std::vector<std::thread> threads; // made and not taken for joining yet
     std::vector<std::thread::id> returned; // of those, the ones whose job has returned
+    int joining = 0; // taken off threads by a caller that has not finished joining them
 };
 
 DetachedThreads& detached_threads()
@@ -234,7 +239,8 @@ DetachedThreads& detached_threads()
     return *threads;
 }
 
-// Joins the threads whose job has returned, with no lock held; returns the jobs still running.
+// Joins the threads whose job has returned, with no lock held; returns the threads not joined yet,
+// those another caller is joining among them, so that 0 means that none is left.
 int join_returned_threads()
 {
     DetachedThreads& detached = detached_threads();
@@ -252,10 +258,13 @@ int join_returned_threads()
             }
             detached.returned.clear();
             if (ended.empty())
-                return static_cast<int>(detached.threads.size());
+                return static_cast<int>(detached.threads.size()) + detached.joining;
+            detached.joining += static_cast<int>(ended.size());
         }
         for (std::thread& thread : ended)
             thread.join();
+        std::lock_guard lock(detached.mutex);
+        detached.joining -= static_cast<int>(ended.size());
     }
 }
 
@@ -296,6 +305,24 @@ int vyk_threadpool_run_detached(VykJobFunc job, void* argument)
 int vyk_threadpool_detached_count(void)
 {
     return join_returned_threads();
+}
+
+// Every exit() of the process, also one that a library calls from inside its own loop (the
+// toolkit's, when its display connection breaks), comes here first: a detached job may still be
+// running, and the exit hooks and static destructors would tear down what it uses (pools, fonts,
+// the toolkit's globals) beneath it. While one runs the process ends at once with the code;
+// otherwise the C library's exit goes on as usual. The definition takes the place of the C
+// library's for the whole process: programs export it (-Wl,--export-dynamic-symbol=exit), so that
+// libraries loaded later bind to it as well.
+extern "C" void exit(int code) noexcept
+{
+    using ExitFunc = void (*)(int);
+    static const ExitFunc libc_exit = reinterpret_cast<ExitFunc>(dlsym(RTLD_NEXT, "exit"));
+    vyk_exit_now_if_detached(code);
+    if (libc_exit)
+        libc_exit(code);
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 void vyk_threadpool_free(VykThreadPool* pool)

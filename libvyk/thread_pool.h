@@ -27,8 +27,11 @@ int vyk_threadpool_is_worker(void);
 // returns, or with the process; it is joined, once its job has returned, by the next call of this
 // function or of vyk_threadpool_detached_count, or at process exit. 1 when the thread was made; 0
 // when it could not be, and the job did not run.
+// An exit() while such a job runs, whoever calls it, ends the process at once with its code
+// (vyk_exit_now_if_detached), so that nothing the job uses is torn down beneath it.
 int vyk_threadpool_run_detached(VykJobFunc job, void* argument);
-// The jobs of vyk_threadpool_run_detached that have not returned. The threads of those that have
-// are joined first: at 0 no thread of such a job is left.
+// The threads of vyk_threadpool_run_detached's jobs that have not ended: those whose job has not
+// returned, and those being joined by another caller. The threads whose job has returned are
+// joined first: at 0 no thread of such a job is left.
 int vyk_threadpool_detached_count(void);
 void vyk_threadpool_free(VykThreadPool* pool);

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include <dlfcn.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -234,8 +235,17 @@ void say_hook()
     say("hook;");
 }
 
-// An exit while a detached job still runs: the core's clean-up leaves its pools and lock to the job,
-// which uses them after the clean-up has run.
+// The C library's own exit, past the thread pool's: the end that a return from main takes.
+[[noreturn]] void exit_through_the_hooks(int code)
+{
+    const auto libc_exit = reinterpret_cast<void (*)(int)>(dlsym(RTLD_NEXT, "exit"));
+    if (libc_exit)
+        libc_exit(code);
+    std::_Exit(92);
+}
+
+// An end through the exit hooks while a detached job still runs: the core's clean-up leaves its
+// pools and lock to the job, which uses them after the clean-up has run.
 TEST(CoreProcessTest, TheCleanUpFreesNothingWhileADetachedJobRuns)
 {
     const ChildResult child = run_child([] {
@@ -245,7 +255,7 @@ TEST(CoreProcessTest, TheCleanUpFreesNothingWhileADetachedJobRuns)
         detached_probe = new DetachedProbe;
         if (vyk_threadpool_run_detached(waiting_pool_job, detached_probe) != 1)
             std::_Exit(3);
-        std::exit(0);
+        exit_through_the_hooks(0);
     });
     ASSERT_TRUE(child.exited) << child.output;
     EXPECT_EQ(child.code, 0);
@@ -270,6 +280,48 @@ TEST(CoreProcessTest, TheEndNowLeavesOnlyWhileADetachedJobRuns)
         ASSERT_TRUE(child.exited) << running << " " << child.output;
         EXPECT_EQ(child.code, running ? 7 : 0) << running;
         EXPECT_EQ(child.output, running ? "" : "returned;hook;") << running;
+    }
+}
+
+// exit() from anywhere (here through the symbol that the dynamic linker gives a library calling
+// it, as the toolkit does when its display goes) ends the process at once with its code while a
+// detached job runs, with the standard streams flushed and no hook run; otherwise the exit goes on
+// as usual. From the main thread and from another.
+TEST(CoreProcessTest, AnExitFromAnywhereEndsAtOnceWhileADetachedJobRuns)
+{
+    struct Case {
+        bool running;
+        bool other_thread;
+        const char* output;
+    };
+    const Case cases[] = {
+        { true, false, "buffered;" },
+        { true, true, "buffered;" },
+        { false, false, "hook;buffered;" },
+        { false, true, "hook;buffered;" },
+    };
+    for (const Case& c : cases) {
+        const ChildResult child = run_child([c] {
+            const auto exit_of_libraries = reinterpret_cast<void (*)(int)>(dlsym(RTLD_DEFAULT, "exit"));
+            if (!exit_of_libraries)
+                std::_Exit(3);
+            vyk_init();
+            vyk_atexit(say_hook);
+            detached_probe = new DetachedProbe;
+            if (c.running && vyk_threadpool_run_detached(waiting_pool_job, detached_probe) != 1)
+                std::_Exit(4);
+            // Held in the stream's buffer until the end flushes it.
+            FILE* out = fdopen(dup(report_fd), "w");
+            if (!out || setvbuf(out, nullptr, _IOFBF, 4096) != 0 || std::fputs("buffered;", out) < 0)
+                std::_Exit(5);
+            if (c.other_thread)
+                std::thread([exit_of_libraries] { exit_of_libraries(6); }).join();
+            else
+                exit_of_libraries(6);
+        });
+        ASSERT_TRUE(child.exited) << c.running << c.other_thread << " " << child.output;
+        EXPECT_EQ(child.code, 6) << c.running << c.other_thread;
+        EXPECT_EQ(child.output, c.output) << c.running << c.other_thread;
     }
 }
 

@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <chrono>
 #include <set>
 #include <thread>
 #include <vector>
@@ -178,6 +178,15 @@ TEST(ThreadPoolTest, FreeLetsARunningJobFinish)
     opener.join();
 }
 
+// Waits, polling, until the detached jobs' threads are down to n; false after a generous time.
+bool waitForDetachedCount(int n)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (vyk_threadpool_detached_count() > n && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1)); // polling up to the deadline
+    return vyk_threadpool_detached_count() == n;
+}
+
 // A detached job runs while its caller goes on, on a thread of its own that counts as a worker,
 // so that its own parallel jobs run in it; the job ends on its own once it may.
 TEST(ThreadPoolTest, ADetachedJobRunsAloneOnAWorkerThreadOfItsOwn)
@@ -223,10 +232,77 @@ TEST(ThreadPoolTest, ADetachedJobRunsAloneOnAWorkerThreadOfItsOwn)
     EXPECT_EQ(held.nested, held.thread);
     EXPECT_EQ(vyk_threadpool_run_detached(nullptr, nullptr), 0);
     // Once the job has returned, its thread is joined by the count that no longer counts it.
+    EXPECT_TRUE(waitForDetachedCount(before));
+}
+
+// Thread-local data of a detached job's thread whose clean-up takes a while: it runs after the job
+// has returned, while the thread is still there to be joined.
+struct SlowCleanUp {
+    bool armed = false;
+    ~SlowCleanUp()
+    {
+        if (!armed)
+            return;
+        started = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the slow clean-up itself
+        ended = true;
+    }
+    static inline std::atomic<bool> started { false };
+    static inline std::atomic<bool> ended { false };
+};
+thread_local SlowCleanUp slow_clean_up;
+
+// The count says 0 only once every thread of a detached job has ended, whichever caller joins it:
+// a second caller asking while the first joins a thread still in its clean-up is told it is there.
+TEST(ThreadPoolTest, TheCountSaysNoneOnlyOnceTheThreadHasEnded)
+{
+    Gate gate;
+    const VykJobFunc job = [](void* argument) {
+        slow_clean_up.armed = true;
+        static_cast<Gate*>(argument)->enter();
+        return 0;
+    };
+    const int before = vyk_threadpool_detached_count();
+    ASSERT_EQ(vyk_threadpool_run_detached(job, &gate), 1);
+    ASSERT_TRUE(gate.waitForEntered(1));
+    // The first caller asks without a pause, so that it takes the thread to join it as soon as the
+    // job has returned; its own answer comes after the join.
+    std::atomic<bool> firstSawTheEnd { false };
+    std::thread first([&] {
+        while (vyk_threadpool_detached_count() > before) { }
+        firstSawTheEnd = SlowCleanUp::ended.load();
+    });
+    gate.open();
     const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (vyk_threadpool_detached_count() > before && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5)); // polling up to the deadline
-    EXPECT_EQ(vyk_threadpool_detached_count(), before);
+    while (!SlowCleanUp::started && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1)); // polling up to the deadline
+    ASSERT_TRUE(SlowCleanUp::started);
+    EXPECT_TRUE(waitForDetachedCount(before));
+    EXPECT_TRUE(SlowCleanUp::ended);
+    first.join();
+    EXPECT_TRUE(firstSawTheEnd);
+}
+
+// Detached jobs started from two threads at once are each counted until they end.
+TEST(ThreadPoolTest, DetachedJobsStartedFromTwoThreadsAtOnceAreAllCounted)
+{
+    constexpr int perThread = 8;
+    Gate gate;
+    const int before = vyk_threadpool_detached_count();
+    std::atomic<int> made { 0 };
+    const auto start = [&] {
+        for (int i = 0; i < perThread; ++i)
+            made += vyk_threadpool_run_detached(wait_at_gate, &gate);
+    };
+    std::thread a(start);
+    std::thread b(start);
+    a.join();
+    b.join();
+    ASSERT_EQ(made, 2 * perThread);
+    ASSERT_TRUE(gate.waitForEntered(2 * perThread));
+    EXPECT_EQ(vyk_threadpool_detached_count(), before + 2 * perThread);
+    gate.open();
+    EXPECT_TRUE(waitForDetachedCount(before));
 }
 
 } // namespace

@@ -1,16 +1,21 @@
 #include "libvqt/vqt/app.h"
 
 #include "libvqt/vqtcore/settings.h"
+#include "libvyk/thread_pool.h"
 #include "vqt_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSignalSpy>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -26,7 +31,10 @@ TEST(App, NamesVersionAndSettingsPath)
     EXPECT_EQ(app->settings()->organizationName(), "vyk.example");
     EXPECT_EQ(app->settings()->applicationName(), "VqtTest 2.6");
     EXPECT_EQ(app->settings()->scope(), 0);
-    EXPECT_TRUE(app->settings()->fileName().startsWith(vqt_test::scratchDir("..").section('/', 0, -2)));
+    // Inside the test program's scratch folder (the one that holds its scratch folders).
+    const QString scratch = QFileInfo(vqt_test::scratchDir("settings-path")).path();
+    EXPECT_TRUE(app->settings()->fileName().startsWith(scratch + "/"))
+        << qPrintable(app->settings()->fileName());
 }
 
 TEST(App, BusyFlagLocksOnce)
@@ -110,6 +118,103 @@ TEST(App, ModuleInitialiserRunsOnce)
 {
     EXPECT_TRUE(Vqt::initAppModule());
     EXPECT_TRUE(Vqt::initAppModule());
+}
+
+// The end of a program beside a job left on a thread of its own (a read that never returns). The
+// test program runs itself again as a child, whose case leaves such a job, then either ends
+// through endNowIfJobsRemain itself or fails and leaves the end to the test main, which ends the
+// same way with the cases' result.
+constexpr char kQuickEndChild[] = "VQT_QUICK_END_CHILD";
+
+void leaveAJobThatNeverReturns()
+{
+    const VykJobFunc never = [](void*) {
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(1));
+        return 0;
+    };
+    ASSERT_EQ(vyk_threadpool_run_detached(never, nullptr), 1);
+}
+
+TEST(AppEnd, TheQuickEndWritesTheSettingsRunsBeforeAndEndsWithTheCode)
+{
+    const QByteArray mode = qgetenv(kQuickEndChild);
+    if (mode == "direct") {
+        leaveAJobThatNeverReturns();
+        VqtSettings* settings = VqtApp::instance()->settings();
+        settings->setValue("/QuickEnd", 42);
+        std::printf("settings in %s\n", qPrintable(settings->fileName()));
+        std::fflush(stdout);
+        // Held in the stream's buffer (a pipe) until the end flushes it.
+        std::printf("not flushed yet");
+        const QString marker = vqt_test::scratchDir("quick-end") + "/before-ran";
+        VqtApp::instance()->endNowIfJobsRemain(9, [marker] { QFile(marker).open(QIODevice::WriteOnly); });
+        ADD_FAILURE() << "the end returned with a job still running";
+        return;
+    }
+    if (mode == "failing") {
+        leaveAJobThatNeverReturns();
+        std::printf("scratch in %s\n", qPrintable(QFileInfo(vqt_test::scratchDir("failing")).path()));
+        ADD_FAILURE() << "a failing case";
+        return;
+    }
+    if (!mode.isEmpty())
+        return;
+
+    struct Run {
+        int code = -1;
+        QString output;
+    };
+    const auto runChild = [](const char* childMode) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kQuickEndChild, childMode);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral(
+                "--gtest_filter=AppEnd.TheQuickEndWritesTheSettingsRunsBeforeAndEndsWithTheCode") });
+        // Bounded by the suite's time-out; a child that hangs at its end is killed then.
+        const bool finished = child.waitForFinished(300000);
+        if (!finished)
+            child.kill();
+        child.waitForFinished();
+        Run run;
+        run.output = QString::fromLocal8Bit(child.readAll());
+        run.code = finished && child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+        return run;
+    };
+    const auto pathAfter = [](const QString& output, const QString& label) {
+        const qsizetype at = output.indexOf(label);
+        return at < 0 ? QString() : output.mid(at + label.size()).section('\n', 0, 0);
+    };
+
+    // Ended by the program itself: the settings are on disk, before ran, the buffered output is out.
+    const Run direct = runChild("direct");
+    const std::string directOutput = direct.output.toStdString();
+    EXPECT_EQ(direct.code, 9) << directOutput;
+    EXPECT_TRUE(direct.output.contains("not flushed yet")) << directOutput;
+    EXPECT_FALSE(direct.output.contains("the end returned")) << directOutput;
+    const QString settingsFile = pathAfter(direct.output, "settings in ");
+    ASSERT_FALSE(settingsFile.isEmpty()) << directOutput;
+    EXPECT_EQ(QSettings(settingsFile, QSettings::NativeFormat).value("/QuickEnd").toInt(), 42)
+        << directOutput;
+    EXPECT_TRUE(QFile::exists(settingsFile.section("/settings/", 0, 0) + "/quick-end/before-ran"))
+        << directOutput;
+
+    // A failing case with the job left: the test program reports the failure, and its scratch
+    // folder is gone.
+    const Run failing = runChild("failing");
+    const std::string failingOutput = failing.output.toStdString();
+    EXPECT_EQ(failing.code, 1) << failingOutput;
+    EXPECT_TRUE(failing.output.contains("[  FAILED  ] 1 test")) << failingOutput;
+    const QString scratch = pathAfter(failing.output, "scratch in ");
+    ASSERT_FALSE(scratch.isEmpty()) << failingOutput;
+    EXPECT_FALSE(QFileInfo::exists(scratch)) << failingOutput;
+    for (const Run& run : { direct, failing }) {
+        EXPECT_FALSE(run.output.contains("Sanitizer")) << run.output.toStdString();
+        EXPECT_FALSE(run.output.contains("runtime error")) << run.output.toStdString();
+    }
 }
 
 } // namespace

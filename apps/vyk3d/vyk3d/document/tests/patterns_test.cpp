@@ -135,8 +135,10 @@ TEST(Patterns, PredefinedPapersAreNamedInTheLanguageOfTheTexts)
         const char* list;
         QStringList want;
     } cases[] = {
-        // By size in table order where the name is of another language.
+        // By the paper's name in the other language, whatever their order among papers of one size;
+        // by size in table order where the name is no paper's in any language the program has.
         {"1:A4-Papier:27:19:1:Legal-Papier:27:19:1:Carta A5:18.9:13.3", {"A4 Paper", "Legal Paper", "A5 Paper"}},
+        {"1:Legal-Papier:27:19:1:A4-Papier:27:19", {"Legal Paper", "A4 Paper"}},
         // Not the user's: not predefined, of no paper's size, or a name a user pattern has.
         {"0:A4-Papier:27:19:1:Board:50:40", {"A4-Papier", "Board"}},
         {"0:a4 paper:10:10:1:A4-Papier:27:19", {"a4 paper", "A4-Papier"}},
