@@ -2,6 +2,7 @@
 // with the language folders it should see where a start is meant to fail. Runs on its own X
 // servers where the display matters (16 bits per pixel, no GLX).
 #include "apps/vyk3d/vyk3d/document/document.h"
+#include "apps/vyk3d/vyk3d/document/tests/slow_pipe.h"
 #include "libvqt/vqtcore/settings.h"
 #include "vqt_test_support.h"
 
@@ -11,6 +12,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
+
+#include <thread>
+
+#include <signal.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -36,10 +42,11 @@ struct ProgramRun {
 // the script waits up to 30 s for that window to go (the output then says "window closed"): a
 // window still up did not take the command, and the program is ended rather than left to wait
 // for the time-out behind whatever it showed next. Ended runs give no useful exit code.
+// The program's environment is the test's, with environment's "NAME=value" entries last.
 ProgramRun runProgram(const QString& program, const QString& configHome, int depth,
     const QString& serverOptions, const QString& xdotool = QString(), int timeoutMs = 120000,
     const QString& glIntegration = QString(), const QStringList& arguments = QStringList(),
-    bool onlyWhileTheSplashIsUp = false)
+    bool onlyWhileTheSplashIsUp = false, const QStringList& environment = QStringList())
 {
     // An X server of its own, on the display number it picks and reports. It must not reset when
     // its last client leaves: the script looks for the program's windows through short-lived
@@ -98,6 +105,8 @@ ProgramRun runProgram(const QString& program, const QString& configHome, int dep
     env.insert("ASAN_OPTIONS", "detect_leaks=0");
     if (!glIntegration.isEmpty())
         env.insert("QT_XCB_GL_INTEGRATION", glIntegration);
+    for (const QString& entry : environment)
+        env.insert(entry.section('=', 0, 0), entry.section('=', 1));
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start("sh", QStringList { "-c", script, program, displayFile } + arguments);
@@ -333,6 +342,49 @@ TEST(Startup, TheDisplayGoingEndsTheProgramWithoutACrash)
     EXPECT_TRUE(run.output.contains("Getting Started")) << output;
     EXPECT_EQ(run.exitCode, 1) << output;
     EXPECT_FALSE(run.output.contains("Sanitizer")) << output;
+}
+
+// A quit beside a read that a photograph left behind: the photograph is a named pipe fed slowly and
+// never to its end, so its read still runs as the program ends. The program ends at once, with
+// code 0 and its settings written, and no exit hook runs beside the read: in a build with the
+// address checker, the checker's exit statistics (an exit hook of its own) are missing.
+TEST(Startup, QuitBesideAReadLeftBehindEndsAtOnceWithTheSettingsWritten)
+{
+    const QString config = startConfig("config-quit-read", false, false);
+    const QString dir = vqt_test::scratchDir("read-left-behind");
+    slow_pipe::Trickle trickle;
+    trickle.picture = slow_pipe::noisePicture(dir + "/noise.png", 640);
+    ASSERT_GT(trickle.picture.size(), 1000000);
+    const QString pipe = dir + "/slow.png";
+    trickle.pipe = QFile::encodeName(pipe);
+    ASSERT_EQ(mkfifo(trickle.pipe.constData(), 0600), 0);
+    trickle.underwayFile = dir + "/underway";
+    signal(SIGPIPE, SIG_IGN);
+    std::thread feeder(slow_pipe::feed, &trickle);
+
+    // Open Images, the pipe's name, and once its read is under way Quit, not saving. The question
+    // about saving is the program's window that is not the main window.
+    const QString command = QStringLiteral(
+        "windowfocus --sync $w key ctrl+shift+o; d=$(named '^Open photographs$'); "
+        "xdotool windowfocus --sync $d type '%1'; xdotool key --window $d Return; "
+        "until [ -e '%2' ] || [ $(date +%s) -ge $end ]; do sleep 0.05; done; "
+        "xdotool windowfocus --sync $w key ctrl+q; box=; "
+        "until [ -n \"$box\" ] || [ $(date +%s) -ge $end ]; do "
+        "for i in $(shown); do [ $i = $w ] || box=$i; done; [ -n \"$box\" ] || sleep 0.05; done; "
+        "xdotool windowfocus --sync $box key alt+n")
+                                .arg(pipe, trickle.underwayFile);
+    const ProgramRun run = runProgram(QStringLiteral(VYK3D_EXE), config, 24, QString(), command, 120000,
+        QString(), QStringList(), false, { QStringLiteral("ASAN_OPTIONS=detect_leaks=0:atexit=1") });
+    trickle.stop = true;
+    feeder.join();
+    const std::string output = run.output.toStdString();
+    ASSERT_TRUE(QFile::exists(trickle.underwayFile)) << output;
+    ASSERT_TRUE(run.finished) << output;
+    EXPECT_EQ(run.exitCode, 0) << output;
+    EXPECT_TRUE(readSetting(config, "ShowCmd").isValid()) << output;
+    EXPECT_FALSE(run.output.contains("exit stats")) << output;
+    EXPECT_FALSE(run.output.contains("Sanitizer")) << output;
+    EXPECT_FALSE(run.output.contains("runtime error")) << output;
 }
 
 TEST(Startup, TwoProjectsOnTheCommandLineOpenOnlyTheFirst)
