@@ -13,7 +13,6 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QWidget>
 #include <QWindow>
 
@@ -40,32 +39,18 @@ class FramedWindowState : public testing::Test
 protected:
     void SetUp() override
     {
-        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-        if (openbox.isEmpty())
+        if (!vqt_test::WindowManager::installed())
             GTEST_SKIP() << "openbox is not installed";
-        manager_.setProgram(openbox);
-        manager_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        manager_.start();
-        ASSERT_TRUE(manager_.waitForStarted());
-        // The manager is running once it frames a window.
-        QWidget probe;
-        probe.resize(100, 100);
-        probe.show();
-        ASSERT_TRUE(vqt_test::waitFor(
-            [&] { return !probe.windowHandle()->frameMargins().isNull(); }, vqt_test::windowTimeoutMs))
-            << "openbox framed no window";
+        ASSERT_TRUE(manager_.start()) << "openbox framed no window";
     }
     void TearDown() override
     {
-        if (manager_.state() != QProcess::NotRunning) {
-            manager_.terminate();
-            manager_.waitForFinished();
-        }
+        manager_.stop();
         for (const char* suffix : { "ShowCmd", "X", "Y", "Width", "Height" })
             settings()->remove(QStringLiteral("/FramedWnd") + suffix);
     }
 
-    QProcess manager_;
+    vqt_test::WindowManager manager_;
 };
 
 // The window as the platform shows it, frame included.

@@ -47,6 +47,16 @@ int stored(const char* key)
     return settings()->value(QLatin1Char('/') + QLatin1String(key), -12345).toInt();
 }
 
+// What the window stored at its end: its show command and its normal geometry as store gives it.
+void expectStored(int showCmd, int x, int y, int width, int height)
+{
+    EXPECT_EQ(stored("ShowCmd"), showCmd);
+    EXPECT_EQ(stored("X"), x);
+    EXPECT_EQ(stored("Y"), y);
+    EXPECT_EQ(stored("Width"), width - 1);
+    EXPECT_EQ(stored("Height"), height - 1);
+}
+
 // The window manager's state of the window's native window, as xprop prints it.
 QString netWmState(const QWidget* window)
 {
@@ -75,34 +85,41 @@ bool shownMaximized(const QWidget* window)
     return window->isMaximized() && framed(window) && maximizedByTheManager(window);
 }
 
+// Framed, with the frame's corner at 100,80 and the client area 900 x 600: the normal geometry the
+// cases store.
+bool atTheStoredPlace(const QWidget* window)
+{
+    return framed(window) && window->frameGeometry().topLeft() == QPoint(100, 80)
+        && window->size() == QSize(900, 600);
+}
+
+std::string placeOf(const QWidget* window)
+{
+    const QRect frame = window->frameGeometry();
+    return QStringLiteral("%1,%2 %3x%4 %5")
+        .arg(frame.x())
+        .arg(frame.y())
+        .arg(window->width())
+        .arg(window->height())
+        .arg(netWmState(window))
+        .toStdString();
+}
+
 class WindowStateThrough3dView : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-        if (openbox.isEmpty())
+        if (!vqt_test::WindowManager::installed())
             GTEST_SKIP() << "openbox is not installed";
         if (QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty())
             GTEST_SKIP() << "xprop is not installed";
-        manager_.setProgram(openbox);
-        manager_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        manager_.start();
-        ASSERT_TRUE(manager_.waitForStarted());
-        // The manager is running once it frames a window.
-        QWidget probe;
-        probe.resize(100, 100);
-        probe.show();
-        ASSERT_TRUE(waitFor([&] { return framed(&probe); }, frame_test::windowTimeoutMs))
-            << "openbox framed no window";
+        ASSERT_TRUE(manager_.start()) << "openbox framed no window";
     }
     void TearDown() override
     {
         window.reset();
-        if (manager_.state() != QProcess::NotRunning) {
-            manager_.terminate();
-            manager_.waitForFinished();
-        }
+        manager_.stop();
         settings()->clear();
     }
 
@@ -128,7 +145,7 @@ protected:
     std::unique_ptr<VMainWindow> window;
 
 private:
-    QProcess manager_;
+    vqt_test::WindowManager manager_;
 };
 
 // The bug as filed: a maximized window whose native window was made again came up in the normal
@@ -152,11 +169,7 @@ TEST_F(WindowStateThrough3dView, AMaximizedWindowStaysMaximizedAndTheNextStartIs
     EXPECT_EQ(window->frameGeometry().height(), area.height());
 
     window.reset();
-    EXPECT_EQ(stored("ShowCmd"), 1);
-    EXPECT_EQ(stored("X"), 100);
-    EXPECT_EQ(stored("Y"), 80);
-    EXPECT_EQ(stored("Width"), 899);
-    EXPECT_EQ(stored("Height"), 599);
+    expectStored(1, 100, 80, 900, 600);
 
     ASSERT_NO_FATAL_FAILURE(open());
     EXPECT_TRUE(waitFor([&] { return shownMaximized(window.get()); }))
@@ -179,11 +192,7 @@ TEST_F(WindowStateThrough3dView, AFirstStartStaysMaximizedAndStoresTheDefaultGeo
 
     window.reset();
     const QRect normal = VqtWindowStateSettings::defaultRect();
-    EXPECT_EQ(stored("ShowCmd"), 1);
-    EXPECT_EQ(stored("X"), normal.left());
-    EXPECT_EQ(stored("Y"), normal.top());
-    EXPECT_EQ(stored("Width"), normal.right() - normal.left());
-    EXPECT_EQ(stored("Height"), normal.bottom() - normal.top());
+    expectStored(1, normal.left(), normal.top(), normal.width(), normal.height());
 }
 
 // Restored after the 3-D view showed, the maximized window comes back at the normal geometry it
@@ -199,18 +208,12 @@ TEST_F(WindowStateThrough3dView, AMaximizedWindowRestoredAfterwardsComesBackAtIt
 
     window->showNormal();
     EXPECT_TRUE(waitFor([&] {
-        return !window->isMaximized() && !maximizedByTheManager(window.get()) && framed(window.get())
-            && window->size() == QSize(900, 600) && window->frameGeometry().topLeft() == QPoint(100, 80);
-    })) << window->frameGeometry().x()
-        << "," << window->frameGeometry().y() << " " << window->width() << "x" << window->height() << " "
-        << netWmState(window.get()).toStdString();
+        return !window->isMaximized() && !maximizedByTheManager(window.get())
+            && atTheStoredPlace(window.get());
+    })) << placeOf(window.get());
 
     window.reset();
-    EXPECT_EQ(stored("ShowCmd"), 0);
-    EXPECT_EQ(stored("X"), 100);
-    EXPECT_EQ(stored("Y"), 80);
-    EXPECT_EQ(stored("Width"), 899);
-    EXPECT_EQ(stored("Height"), 599);
+    expectStored(0, 100, 80, 900, 600);
 }
 
 // A window in the normal state keeps its place and its size through the first show of the 3-D
@@ -219,34 +222,19 @@ TEST_F(WindowStateThrough3dView, ANormalWindowKeepsItsPlaceAndSize)
 {
     store(100, 80, 900, 600, 0);
     ASSERT_NO_FATAL_FAILURE(open());
-    ASSERT_TRUE(waitFor([&] {
-        return framed(window.get()) && window->frameGeometry().topLeft() == QPoint(100, 80)
-            && window->size() == QSize(900, 600);
-    })) << window->frameGeometry().x()
-        << "," << window->frameGeometry().y() << " " << window->width() << "x" << window->height();
+    ASSERT_TRUE(waitFor([&] { return atTheStoredPlace(window.get()); })) << placeOf(window.get());
 
     ASSERT_NO_FATAL_FAILURE(show3dView());
-    EXPECT_TRUE(waitFor([&] {
-        return framed(window.get()) && window->frameGeometry().topLeft() == QPoint(100, 80)
-            && window->size() == QSize(900, 600);
-    })) << window->frameGeometry().x()
-        << "," << window->frameGeometry().y() << " " << window->width() << "x" << window->height();
+    EXPECT_TRUE(waitFor([&] { return atTheStoredPlace(window.get()); })) << placeOf(window.get());
     EXPECT_FALSE(window->isMaximized());
     EXPECT_FALSE(maximizedByTheManager(window.get())) << netWmState(window.get()).toStdString();
 
     window.reset();
-    EXPECT_EQ(stored("ShowCmd"), 0);
-    EXPECT_EQ(stored("X"), 100);
-    EXPECT_EQ(stored("Y"), 80);
-    EXPECT_EQ(stored("Width"), 899);
-    EXPECT_EQ(stored("Height"), 599);
+    expectStored(0, 100, 80, 900, 600);
 
     ASSERT_NO_FATAL_FAILURE(open());
-    EXPECT_TRUE(waitFor([&] {
-        return framed(window.get()) && window->frameGeometry().topLeft() == QPoint(100, 80)
-            && window->size() == QSize(900, 600) && !window->isMaximized();
-    })) << window->frameGeometry().x()
-        << "," << window->frameGeometry().y() << " " << window->width() << "x" << window->height();
+    EXPECT_TRUE(waitFor([&] { return atTheStoredPlace(window.get()) && !window->isMaximized(); }))
+        << placeOf(window.get());
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <cstdlib>
 #include <vector>
@@ -99,6 +100,38 @@ ModalWatcher::ModalWatcher(std::function<void(QWidget*)> handler)
 ModalWatcher::~ModalWatcher()
 {
     timer_.stop();
+}
+
+WindowManager::~WindowManager()
+{
+    stop();
+}
+
+bool WindowManager::installed()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty();
+}
+
+bool WindowManager::start()
+{
+    process_.setProgram(QStandardPaths::findExecutable(QStringLiteral("openbox")));
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start();
+    if (!process_.waitForStarted())
+        return false;
+    // The manager is running once it frames a window.
+    QWidget probe;
+    probe.resize(100, 100);
+    probe.show();
+    return waitFor([&] { return !probe.windowHandle()->frameMargins().isNull(); }, windowTimeoutMs);
+}
+
+void WindowManager::stop()
+{
+    if (process_.state() == QProcess::NotRunning)
+        return;
+    process_.terminate();
+    process_.waitForFinished();
 }
 
 } // namespace vqt_test

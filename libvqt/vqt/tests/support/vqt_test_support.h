@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QPointer>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -73,6 +74,22 @@ private:
     QTimer timer_;
     QPointer<QWidget> last_; // a guarded pointer: a new dialog may take a deleted one's address
     int count_ = 0;
+};
+
+// A window manager (openbox) on the test's display, for the cases whose windows it must frame,
+// maximize or place. installed() tells whether there is one to start (the cases skip without it);
+// start() returns once it frames a window, false when it framed none within windowTimeoutMs. It
+// ends with the object, or at stop().
+class WindowManager
+{
+public:
+    ~WindowManager();
+    static bool installed();
+    bool start();
+    void stop();
+
+private:
+    QProcess process_;
 };
 
 // The folder of the compiled test translations ("keys_1033.qm", "keys_1031.qm").
