@@ -47,7 +47,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>&amp;Alle kalibrieren</translation>
+        <translation>Alle kalib&amp;rieren</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -180,7 +180,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>Maske e&amp;xportieren...</translation>
+        <translation>Maske &amp;exportieren...</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -199,7 +199,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>Maske &amp;füllen</translation>
+        <translation>M&amp;aske füllen</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -218,7 +218,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>Bild &amp;erzeugen</translation>
+        <translation>Bild er&amp;zeugen</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -332,7 +332,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>Bild&amp;eigenschaften...</translation>
+        <translation>Bil&amp;deigenschaften...</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -351,7 +351,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>Bild &amp;importieren...</translation>
+        <translation>Bild im&amp;portieren...</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -370,7 +370,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>Maske im&amp;portieren...</translation>
+        <translation>Maske imp&amp;ortieren...</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -408,7 +408,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>Maske &amp;negativ</translation>
+        <translation>&amp;Maske negativ</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -503,7 +503,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>&amp;Bilder öffnen...</translation>
+        <translation>B&amp;ilder öffnen...</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -522,7 +522,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>&amp;Radieren</translation>
+        <translation>Radiere&amp;n</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -541,7 +541,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>&amp;Detail</translation>
+        <translation>De&amp;tail</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -579,7 +579,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>Textur &amp;aus</translation>
+        <translation>Te&amp;xtur aus</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -598,7 +598,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>Textur &amp;ein</translation>
+        <translation>Textur e&amp;in</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -655,7 +655,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>Als &amp;neues Foto einfügen</translation>
+        <translation>Als ne&amp;ues Foto einfügen</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -693,7 +693,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>&amp;Einstellungen...</translation>
+        <translation>Ein&amp;stellungen...</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -712,7 +712,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>&amp;Vorheriges Bild</translation>
+        <translation>Vor&amp;heriges Bild</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -997,7 +997,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>Für die &amp;Textur verwenden</translation>
+        <translation>Für die Textur &amp;verwenden</translation>
     </message>
     <message>
         <source>WTT</source>

@@ -47,7 +47,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>Calibrate &amp;All</translation>
+        <translation>Calib&amp;rate All</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -180,7 +180,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>E&amp;xport Mask...</translation>
+        <translation>Expor&amp;t Mask...</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -256,7 +256,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>&amp;Grow Mask</translation>
+        <translation>Gro&amp;w Mask</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -332,7 +332,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>Image &amp;Properties...</translation>
+        <translation>I&amp;mage Properties...</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -408,7 +408,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>Mask Ne&amp;gative</translation>
+        <translation>Mask N&amp;egative</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -522,7 +522,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>E&amp;rase</translation>
+        <translation>Era&amp;se</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -560,7 +560,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>&amp;Object</translation>
+        <translation>O&amp;bject</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -598,7 +598,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>Texture O&amp;n</translation>
+        <translation>Texture &amp;On</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -959,7 +959,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>S&amp;hrink Mask</translation>
+        <translation>Shri&amp;nk Mask</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -997,7 +997,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>Use for &amp;Texture</translation>
+        <translation>Use for Te&amp;xture</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -1016,7 +1016,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>Use for &amp;Shape</translation>
+        <translation>Use for S&amp;hape</translation>
     </message>
     <message>
         <source>WTT</source>

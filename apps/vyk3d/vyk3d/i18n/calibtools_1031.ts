@@ -28,7 +28,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>&amp;Kalibrieren</translation>
+        <translation>Kal&amp;ibrieren</translation>
     </message>
     <message>
         <source>WTT</source>

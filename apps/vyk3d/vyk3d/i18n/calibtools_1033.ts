@@ -28,7 +28,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>&amp;Calibrate</translation>
+        <translation>Cali&amp;brate</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -47,7 +47,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>&amp;Manual Calibration</translation>
+        <translation>Man&amp;ual Calibration</translation>
     </message>
     <message>
         <source>WTT</source>

@@ -28,7 +28,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>&amp;Farbbalance...</translation>
+        <translation>Farb&amp;balance...</translation>
     </message>
     <message>
         <source>WTT</source>

@@ -9,7 +9,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>&amp;Brightness/Contrast...</translation>
+        <translation>Brightne&amp;ss/Contrast...</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -28,7 +28,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>&amp;Colour Balance...</translation>
+        <translation>C&amp;olour Balance...</translation>
     </message>
     <message>
         <source>WTT</source>

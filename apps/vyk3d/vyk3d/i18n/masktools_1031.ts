@@ -21,7 +21,7 @@
     </message>
     <message>
         <source>Menutitle</source>
-        <translation>Fülltoleranz</translation>
+        <translation>Füllt&amp;oleranz</translation>
     </message>
 </context>
 <context>
@@ -51,7 +51,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>&amp;Linie</translation>
+        <translation>Li&amp;nie</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -70,7 +70,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>&amp;Kleiner</translation>
+        <translation>Kle&amp;iner</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -127,7 +127,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>P&amp;olygon</translation>
+        <translation>Pol&amp;ygon</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -146,7 +146,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>&amp;Rechteck</translation>
+        <translation>Re&amp;chteck</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -176,7 +176,7 @@
     <name>GUI_PolyTool</name>
     <message>
         <source>Close</source>
-        <translation>Polygon schließen</translation>
+        <translation>&amp;Polygon schließen</translation>
     </message>
 </context>
 </TS>

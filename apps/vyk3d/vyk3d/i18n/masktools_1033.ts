@@ -21,7 +21,7 @@
     </message>
     <message>
         <source>Menutitle</source>
-        <translation>Fill Tolerance</translation>
+        <translation>F&amp;ill Tolerance</translation>
     </message>
 </context>
 <context>
@@ -32,7 +32,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>Fill &amp;Tolerance...</translation>
+        <translation>Fill T&amp;olerance...</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -89,7 +89,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>&amp;Larger</translation>
+        <translation>Lar&amp;ger</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -108,7 +108,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>&amp;Pen</translation>
+        <translation>P&amp;en</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -127,7 +127,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>P&amp;olygon</translation>
+        <translation>Pol&amp;ygon</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -146,7 +146,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>&amp;Rectangle</translation>
+        <translation>Rect&amp;angle</translation>
     </message>
     <message>
         <source>WTT</source>
@@ -176,7 +176,7 @@
     <name>GUI_PolyTool</name>
     <message>
         <source>Close</source>
-        <translation>Close Polygon</translation>
+        <translation>&amp;Close Polygon</translation>
     </message>
 </context>
 </TS>

@@ -9,7 +9,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>&amp;Licht...</translation>
+        <translation>Lich&amp;t...</translation>
     </message>
     <message>
         <source>WTT</source>

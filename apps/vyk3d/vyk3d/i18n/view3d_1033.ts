@@ -9,7 +9,7 @@
     </message>
     <message>
         <source>MIT</source>
-        <translation>&amp;Light...</translation>
+        <translation>Lig&amp;ht...</translation>
     </message>
     <message>
         <source>WTT</source>
