@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace {
 
@@ -163,6 +164,10 @@ class VqtWindowState::Watcher : public QObject
 public:
     bool eventFilter(QObject* object, QEvent* event) override
     {
+        if (object == exposedHandle && event->type() == QEvent::Expose && exposedHandle->isExposed()) {
+            showTransientsAgain();
+            return false;
+        }
         if (object != window)
             return false;
         switch (event->type()) {
@@ -225,8 +230,40 @@ public:
         if (!recreating)
             return;
         recreating = false;
-        if (QWindow* handle = window->windowHandle())
-            handle->setWindowStates(recreatedStates);
+        QWindow* handle = window->windowHandle();
+        if (!handle)
+            return;
+        handle->setWindowStates(recreatedStates);
+        // The window's own windows (floating dock windows, tool windows, dialogs) stood above the
+        // old native window as its transients, and lost it with it: they belong to the new one,
+        // or the window system would put them behind it. The platform tells the window system
+        // whose transient a window is as it shows the window: the shown ones are shown again once
+        // the new native window is on the screen, so that the window system keeps them above it.
+        transients.clear();
+        for (QWidget* child : window->findChildren<QWidget*>()) {
+            QWindow* own = child->isWindow() ? child->windowHandle() : nullptr;
+            if (!own || own->transientParent() == handle)
+                continue;
+            own->setTransientParent(handle);
+            if (child->isVisible())
+                transients << child;
+        }
+        if (!transients.isEmpty()) {
+            exposedHandle = handle;
+            handle->installEventFilter(this);
+        }
+    }
+
+    void showTransientsAgain()
+    {
+        exposedHandle->removeEventFilter(this);
+        exposedHandle = nullptr;
+        for (const QPointer<QWidget>& child : std::exchange(transients, {})) {
+            if (child && child->isVisible()) {
+                child->hide();
+                child->show();
+            }
+        }
     }
 
     // The fit at construction could not count the frame, which the window system adds around the
@@ -272,6 +309,9 @@ public:
     // The native window went while the window was shown; the new one takes these states.
     bool recreating = false;
     Qt::WindowStates recreatedStates;
+    // The window's own shown windows, to be shown again once the new native window is exposed.
+    QList<QPointer<QWidget>> transients;
+    QPointer<QWindow> exposedHandle;
     // The size the window was given at construction, or took before it was first shown.
     QSize restoredSize;
     bool ownsStorage = false;

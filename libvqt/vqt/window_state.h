@@ -13,7 +13,8 @@
 // (Qt 6.4 does when the first OpenGL widget joins a window composed without OpenGL, to change the
 // surface type), the new native window is made at the normal geometry and takes the old one's
 // show state before the window system shows it, so a maximized window stays maximized and keeps
-// the normal geometry it had. showWindow shows the window by the stored show command; the
+// the normal geometry it had; the window's own windows (a floating dock window) become transients
+// of the new one and stay above it. showWindow shows the window by the stored show command; the
 // destructor stores both. Make it after the window is built and destroy it while the window still
 // exists. Where the state is kept is a VqtWindowStateStorage; VqtWindowStateSettings keeps it in
 // the application's user settings. GUI thread only.

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDockWidget>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
@@ -66,6 +67,41 @@ QString netWmState(const QWidget* window)
     if (!xprop.waitForFinished())
         return QStringLiteral("(xprop did not finish)");
     return QString::fromLocal8Bit(xprop.readAllStandardOutput()).trimmed();
+}
+
+// The window manager's stacking of the windows it manages, bottom first, as xprop prints it.
+QString managedStacking()
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), { "-root", "_NET_CLIENT_LIST_STACKING" });
+    if (!xprop.waitForFinished())
+        return QStringLiteral("(xprop did not finish)");
+    return QString::fromLocal8Bit(xprop.readAllStandardOutput()).trimmed();
+}
+
+// The window whose transient the window manager takes the window for, as xprop prints it.
+QString transientFor(const QWidget* window)
+{
+    QProcess xprop;
+    xprop.start(
+        QStringLiteral("xprop"), { "-id", QString::number(quint64(window->winId())), "WM_TRANSIENT_FOR" });
+    if (!xprop.waitForFinished())
+        return QStringLiteral("(xprop did not finish)");
+    return QString::fromLocal8Bit(xprop.readAllStandardOutput()).trimmed();
+}
+
+QString hexId(const QWidget* window)
+{
+    return QStringLiteral("0x") + QString::number(quint64(window->winId()), 16);
+}
+
+// A window of the window's own stands above it, as the window manager's transient of it.
+bool standsAbove(const QWidget* own, const QWidget* window)
+{
+    const QString stacking = managedStacking();
+    const qsizetype below = stacking.indexOf(hexId(window) + QLatin1Char(','));
+    const qsizetype above = stacking.indexOf(hexId(own));
+    return transientFor(own).endsWith(hexId(window)) && below >= 0 && above > below;
 }
 
 bool maximizedByTheManager(const QWidget* window)
@@ -235,6 +271,29 @@ TEST_F(WindowStateThrough3dView, ANormalWindowKeepsItsPlaceAndSize)
     ASSERT_NO_FATAL_FAILURE(open());
     EXPECT_TRUE(waitFor([&] { return atTheStoredPlace(window.get()) && !window->isMaximized(); }))
         << placeOf(window.get());
+}
+
+// A floating dock window stands above the window as its transient, before the 3-D view and after
+// it: the window manager would put it behind the new native window (out of sight behind a
+// maximized one) if it stayed the transient of the old one.
+TEST_F(WindowStateThrough3dView, AFloatingDockWindowStaysAboveTheWindow)
+{
+    store(100, 80, 900, 600, 0);
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_TRUE(waitFor([&] { return atTheStoredPlace(window.get()); })) << placeOf(window.get());
+    QDockWidget* dock = window->findChild<QDockWidget*>();
+    ASSERT_TRUE(dock);
+    dock->setFloating(true);
+    ASSERT_TRUE(waitFor([&] { return dock->isVisible() && standsAbove(dock, window.get()); }))
+        << transientFor(dock).toStdString() << " " << managedStacking().toStdString();
+    const QPoint place = dock->pos();
+
+    ASSERT_NO_FATAL_FAILURE(show3dView());
+    EXPECT_TRUE(waitFor([&] { return dock->isVisible() && standsAbove(dock, window.get()); }))
+        << hexId(window.get()).toStdString() << " " << transientFor(dock).toStdString() << " "
+        << managedStacking().toStdString();
+    EXPECT_TRUE(dock->isFloating());
+    EXPECT_EQ(dock->pos(), place);
 }
 
 } // namespace
