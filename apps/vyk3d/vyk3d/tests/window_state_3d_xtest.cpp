@@ -58,36 +58,34 @@ void expectStored(int showCmd, int x, int y, int width, int height)
     EXPECT_EQ(stored("Height"), height - 1);
 }
 
-// The window manager's state of the window's native window, as xprop prints it.
+// A property as xprop prints it: of the window's native window, or with no window of the root.
+QString xprop(const char* property, const QWidget* window = nullptr)
+{
+    QProcess xprop;
+    const QStringList which
+        = window ? QStringList { "-id", QString::number(quint64(window->winId())) } : QStringList { "-root" };
+    xprop.start(QStringLiteral("xprop"), which + QStringList { property });
+    if (!xprop.waitForFinished())
+        return QStringLiteral("(xprop did not finish)");
+    return QString::fromLocal8Bit(xprop.readAllStandardOutput()).trimmed();
+}
+
+// The window manager's state of the window's native window.
 QString netWmState(const QWidget* window)
 {
-    QProcess xprop;
-    xprop.start(
-        QStringLiteral("xprop"), { "-id", QString::number(quint64(window->winId())), "_NET_WM_STATE" });
-    if (!xprop.waitForFinished())
-        return QStringLiteral("(xprop did not finish)");
-    return QString::fromLocal8Bit(xprop.readAllStandardOutput()).trimmed();
+    return xprop("_NET_WM_STATE", window);
 }
 
-// The window manager's stacking of the windows it manages, bottom first, as xprop prints it.
+// The window manager's stacking of the windows it manages, bottom first.
 QString managedStacking()
 {
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), { "-root", "_NET_CLIENT_LIST_STACKING" });
-    if (!xprop.waitForFinished())
-        return QStringLiteral("(xprop did not finish)");
-    return QString::fromLocal8Bit(xprop.readAllStandardOutput()).trimmed();
+    return xprop("_NET_CLIENT_LIST_STACKING");
 }
 
-// The window whose transient the window manager takes the window for, as xprop prints it.
+// The window whose transient the window manager takes the window for.
 QString transientFor(const QWidget* window)
 {
-    QProcess xprop;
-    xprop.start(
-        QStringLiteral("xprop"), { "-id", QString::number(quint64(window->winId())), "WM_TRANSIENT_FOR" });
-    if (!xprop.waitForFinished())
-        return QStringLiteral("(xprop did not finish)");
-    return QString::fromLocal8Bit(xprop.readAllStandardOutput()).trimmed();
+    return xprop("WM_TRANSIENT_FOR", window);
 }
 
 QString hexId(const QWidget* window)
