@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QSettings>
+#include <QThread>
 
 #include <string>
 #include <vector>
@@ -162,10 +164,18 @@ QString captionOfStart(const QString& config, const QStringList& arguments, cons
     program.start(QStringLiteral(VYK3D_EXE), arguments);
     if (!program.waitForStarted())
         return QStringLiteral("(not started)");
-    QProcess search;
-    search.start("timeout", { "60", "xdotool", "search", "--sync", "--name", pattern, "getwindowname" });
-    search.waitForFinished(70000);
-    const QString caption = QString::fromLocal8Bit(search.readAllStandardOutput());
+    // Looked for again until it shows: xdotool's own "search --sync" gives up at the X error of a
+    // window that goes while it looks (the progress dialog of the project's open, under load).
+    QString caption;
+    const QDeadlineTimer deadline(60000);
+    while (caption.isEmpty() && !deadline.hasExpired() && program.state() == QProcess::Running) {
+        QProcess search;
+        search.start("xdotool", { "search", "--name", pattern, "getwindowname" });
+        search.waitForFinished(30000);
+        caption = QString::fromLocal8Bit(search.readAllStandardOutput());
+        if (caption.isEmpty())
+            QThread::msleep(50); // polling up to the deadline
+    }
     program.terminate();
     if (!program.waitForFinished(20000)) {
         program.kill();

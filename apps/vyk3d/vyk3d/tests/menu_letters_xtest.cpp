@@ -222,6 +222,8 @@ protected:
     void goToStep(int step)
     {
         const Actions commands[] = { WindowAdjust, WindowCalibrate, WindowMask, Window3d };
+        // The step's key is a shortcut of the window: it takes effect while the window is active.
+        ASSERT_NO_FATAL_FAILURE(activate());
         if (step < 4)
             QTest::keySequence(window.get(), window->action(commands[step])->shortcut());
         else
@@ -230,10 +232,15 @@ protected:
         settle();
         // The first show of the 3-D view makes the toolkit create the window anew for OpenGL;
         // without a window manager on the test's display nothing gives the new one the focus.
-        if (!window->isActiveWindow()) {
-            window->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), frame_test::windowTimeoutMs));
-        }
+        ASSERT_NO_FATAL_FAILURE(activate());
+    }
+
+    void activate()
+    {
+        if (window->isActiveWindow())
+            return;
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), frame_test::windowTimeoutMs));
     }
 
     void selectTool(int step, int index)
