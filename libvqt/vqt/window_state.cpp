@@ -181,8 +181,10 @@ public:
                 restoredSize = window->size();
             fitFrame();
             break;
-        case QEvent::Show:
         case QEvent::Hide:
+            recreating = false;
+            break;
+        case QEvent::Show:
             recreating = false;
             fitFrame();
             break;

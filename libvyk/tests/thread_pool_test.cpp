@@ -268,12 +268,12 @@ TEST(ThreadPoolTest, TheCountSaysNoneOnlyOnceTheThreadHasEnded)
     // The first caller asks without a pause, so that it takes the thread to join it as soon as the
     // job has returned; its own answer comes after the join.
     std::atomic<bool> firstSawTheEnd { false };
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
     std::thread first([&] {
-        while (vyk_threadpool_detached_count() > before) { }
+        while (vyk_threadpool_detached_count() > before && Clock::now() < deadline) { }
         firstSawTheEnd = SlowCleanUp::ended.load();
     });
     gate.open();
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
     while (!SlowCleanUp::started && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1)); // polling up to the deadline
     ASSERT_TRUE(SlowCleanUp::started);

@@ -34,6 +34,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -243,25 +244,14 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), frame_test::windowTimeoutMs));
     }
 
+    // Makes the step's tool at the index current; the texture step has none.
     void selectTool(int step, int index)
     {
-        VToolCommands* commands = window->toolCommands();
-        switch (step) {
-        case 0:
-            commands->updateAdjustTool(index);
-            break;
-        case 1:
-            commands->updateCalibTool(index);
-            break;
-        case 2:
-            commands->updatePaintTool(index);
-            break;
-        case 3:
-            commands->updateMeshTool(index);
-            break;
-        default:
-            break;
-        }
+        using Select = void (VToolCommands::*)(int);
+        const Select select[] = { &VToolCommands::updateAdjustTool, &VToolCommands::updateCalibTool,
+            &VToolCommands::updatePaintTool, &VToolCommands::updateMeshTool };
+        if (step < 4)
+            std::invoke(select[step], window->toolCommands(), index);
         settle();
     }
 

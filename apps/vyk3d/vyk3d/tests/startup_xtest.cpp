@@ -15,9 +15,6 @@
 
 #include <thread>
 
-#include <signal.h>
-#include <sys/stat.h>
-
 namespace {
 
 struct ProgramRun {
@@ -353,13 +350,9 @@ TEST(Startup, QuitBesideAReadLeftBehindEndsAtOnceWithTheSettingsWritten)
     const QString config = startConfig("config-quit-read", false, false);
     const QString dir = vqt_test::scratchDir("read-left-behind");
     slow_pipe::Trickle trickle;
-    trickle.picture = slow_pipe::noisePicture(dir + "/noise.png", 640);
-    ASSERT_GT(trickle.picture.size(), 1000000);
-    const QString pipe = dir + "/slow.png";
-    trickle.pipe = QFile::encodeName(pipe);
-    ASSERT_EQ(mkfifo(trickle.pipe.constData(), 0600), 0);
+    ASSERT_TRUE(slow_pipe::make(trickle, dir));
+    const QString pipe = QFile::decodeName(trickle.pipe);
     trickle.underwayFile = dir + "/underway";
-    signal(SIGPIPE, SIG_IGN);
     std::thread feeder(slow_pipe::feed, &trickle);
 
     // Open Images, the pipe's name, and once its read is under way Quit, not saving. The question

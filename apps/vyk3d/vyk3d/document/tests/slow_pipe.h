@@ -18,6 +18,8 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace slow_pipe {
@@ -87,6 +89,17 @@ inline QByteArray noisePicture(const QString& path, int side)
     vyk_image_free(image);
     QFile file(path);
     return saved && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Gives the trickle its picture (dir/noise.png, over a megabyte) and its pipe (dir/slow.png); false
+// where either could not be made. A reader that goes early ends the feeding with a failed write,
+// not the program through SIGPIPE.
+inline bool make(Trickle& trickle, const QString& dir)
+{
+    signal(SIGPIPE, SIG_IGN);
+    trickle.picture = noisePicture(dir + "/noise.png", 640);
+    trickle.pipe = QFile::encodeName(dir + "/slow.png");
+    return trickle.picture.size() > 1000000 && mkfifo(trickle.pipe.constData(), 0600) == 0;
 }
 
 } // namespace slow_pipe

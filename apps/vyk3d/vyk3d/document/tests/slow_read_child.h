@@ -18,8 +18,6 @@
 #include <cstdlib>
 #include <thread>
 
-#include <signal.h>
-#include <sys/stat.h>
 
 namespace slow_read {
 
@@ -58,19 +56,14 @@ __attribute__((constructor(101))) inline void registerExitWatch()
 // through. Fails the case (and returns false) where that does not happen.
 inline bool startASlowRead(VDocument& doc)
 {
-    signal(SIGPIPE, SIG_IGN);
-    const QString dir = vqt_test::scratchDir(QStringLiteral("program_end"));
     auto* trickle = new Trickle;
-    trickle->picture = slow_pipe::noisePicture(dir + "/noise.png", 640);
-    EXPECT_GT(trickle->picture.size(), 1000000);
-    const QString pipe = dir + "/slow.png";
-    trickle->pipe = QFile::encodeName(pipe);
-    EXPECT_EQ(mkfifo(trickle->pipe.constData(), 0600), 0);
-    if (trickle->picture.size() <= 1000000 || !QFile::exists(pipe))
+    if (!slow_pipe::make(*trickle, vqt_test::scratchDir(QStringLiteral("program_end")))) {
+        ADD_FAILURE() << "no picture or no pipe";
         return false;
+    }
     gTrickle = trickle;
     std::thread(slow_pipe::feed, trickle).detach();
-    doc.loadImages({ pipe }, QStringLiteral("objects"));
+    doc.loadImages({ QFile::decodeName(trickle->pipe) }, QStringLiteral("objects"));
     // The pipe holds 64 KiB: what was written beyond that, the read has taken.
     const bool decoding = pipeline_test::waitFor([&] { return trickle->written > 128 * 1024; });
     EXPECT_TRUE(decoding);
