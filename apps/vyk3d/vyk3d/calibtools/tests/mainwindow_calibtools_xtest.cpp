@@ -67,11 +67,10 @@ protected:
         ASSERT_TRUE(tool);
         ASSERT_EQ(static_cast<VWorkTool*>(view->tool()), static_cast<VWorkTool*>(tool));
         ASSERT_TRUE(view->isVisible());
-        // Whatever the pipeline made of the photograph meanwhile, start without a record.
+        // Whatever the pipeline made of the photograph meanwhile, start without a record: the
+        // document's Calibrate drops it.
         waitForPipeline();
-        VCalib* calib = image()->calib();
-        calib->setCamera(nullptr);
-        calib->unlock();
+        doc->recalibrate();
     }
 
     static void settle() { frame_test::settle(); }
@@ -116,11 +115,16 @@ protected:
         calib->unlock();
         return n;
     }
+    // A calibrated record given by hand, inside a bracket of the calibration as the document sets
+    // a record: the pipeline may be calibrating the photograph meanwhile.
     void setCalibrated()
     {
-        VCalib* calib = image()->calib();
-        calib->setCamera(loadProjection().record());
-        calib->unlock();
+        {
+            VChangeBracket change(doc, VChangeCalibration);
+            VCalib* calib = image()->calib();
+            calib->setCamera(loadProjection().record());
+            calib->unlock();
+        }
         ASSERT_TRUE(image()->isCalibrated());
     }
 
@@ -397,7 +401,7 @@ TEST_F(CalibStep, ActionsInMenusBarsAndFollowingTheImage)
 
     // ManualCalib follows the image's flag through the window's state updates.
     EXPECT_FALSE(tool->manualAction()->isChecked());
-    image()->setManualCalib(true);
+    doc->setManualCalibration(image(), true);
     window->updateStates();
     EXPECT_TRUE(tool->manualAction()->isChecked());
     EXPECT_TRUE(tool->manualAction()->isEnabled());

@@ -118,12 +118,16 @@ TEST_F(ProjectFile, LoadingKeepsTheUsersStepAndZoomAndTheGroundPlane)
     fillDocument(first, 2, { QStringLiteral("turntable") });
     first.setStep(4);
     first.setZoom(3.0f);
-    // Saved without its ground plane: loading gives the active group one.
+    // Saved without its ground plane: loading gives the active group one. The worker reads the
+    // groups' planes, so the plane goes inside a bracket of the groups.
     Vyk3dApp::IImageGroup* saved = first.scene()->activeGroup();
-    VPlane* plane = saved->findPlane({ 0, 0, 0 }, 0);
-    ASSERT_NE(plane, nullptr);
-    saved->removePlane(plane);
-    delete plane;
+    {
+        VChangeBracket change(&first, VChangeGroups);
+        VPlane* plane = saved->findPlane({ 0, 0, 0 }, 0);
+        ASSERT_NE(plane, nullptr);
+        saved->removePlane(plane);
+        delete plane;
+    }
     ASSERT_EQ(dynamic_cast<VImageGroup*>(saved)->planeCount(), 0);
     ASSERT_TRUE(first.save(path("p.v3d")));
 

@@ -511,9 +511,11 @@ TEST_F(Dialogs, OkOnAPhotographOfTheModelIsUndoneAndRedoneWithItsModel)
         doc.setStep(3);
         ASSERT_TRUE(results_test::runToEnd(doc, false));
         {
-            // As the calibrate step records it: made from the pixels, so that new pixels take it.
+            // As the calibrate step records it: made from the pixels, so that new pixels take it;
+            // inside a bracket of the calibration, as its result is applied.
             Vyk3dApp::IImage* image = doc.imageList()->at(1);
             const uint64_t madeFrom = vdoc_calib_inputs(&doc, doc.settings(), image);
+            VChangeBracket change(&doc, VChangeCalibration);
             VLocked(image->calib())->setMadeFrom(madeFrom);
         }
         const auto tab = [&](int step) {
