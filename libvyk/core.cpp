@@ -21,6 +21,13 @@
 // there while the exit clean-up runs.
 void (*vyk_core_hand_back_probe)(void) = nullptr;
 
+// The C library's list of open streams and its lock (glibc's own symbols, outside its headers).
+extern "C" {
+extern FILE* _IO_list_all;
+void _IO_list_lock(void) noexcept;
+void _IO_list_unlock(void) noexcept;
+}
+
 namespace {
 
 // Process-wide state of the core. The flags are atomics so that the unlocked tests are well-defined.
@@ -128,6 +135,25 @@ int collect_pool(uint32_t, void* value, void* user)
 {
     static_cast<std::vector<VykThreadPool*>*>(user)->push_back(static_cast<VykThreadPool*>(value));
     return 1;
+}
+
+// The end beside a running job writes what the process's open streams hold in their buffers, but
+// never waits for a stream's lock: a job blocked in a read of a stream (a pipe nobody writes) holds
+// its lock until the read returns, which may be never, and fflush(nullptr) would wait for it. Each
+// stream is flushed only when its lock can be had at once; a held one keeps its buffer.
+// The C library (glibc) links every open stream into one list, newest first, through the public
+// _chain field; its list lock is held only while a stream is linked in or out, or while all streams
+// are flushed at once.
+void flush_streams_not_held()
+{
+    _IO_list_lock();
+    for (FILE* stream = _IO_list_all; stream; stream = stream->_chain) {
+        if (ftrylockfile(stream) != 0)
+            continue;
+        fflush_unlocked(stream);
+        funlockfile(stream);
+    }
+    _IO_list_unlock();
 }
 
 } // namespace
@@ -240,7 +266,7 @@ void vyk_exit_now_if_detached(int code)
 {
     if (vyk_threadpool_detached_count() == 0)
         return;
-    std::fflush(nullptr);
+    flush_streams_not_held();
     std::_Exit(code);
 }
 

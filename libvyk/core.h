@@ -47,9 +47,10 @@ void vyk_base_cleanup(void);
 int vyk_atexit(void (*hook)(void));
 // The end of a program beside jobs of vyk_threadpool_run_detached that still run. Such a job may use
 // anything of the process, whose end would tear it down under the job: the library's pools, the
-// toolkit's fonts, the component registry. So while one runs, this flushes the standard streams and
+// toolkit's fonts, the component registry. So while one runs, this flushes the open C streams and
 // ends the process at once with the code, running no destructor and no exit hook: whatever must
-// outlive the process (settings, files) has to be written before. Otherwise it returns, and no
+// outlive the process (settings, files) has to be written before. It never waits for a stream a
+// job holds (a read blocked on a pipe holds its stream): such a stream keeps what its buffer holds. Otherwise it returns, and no
 // thread of such a job is left. Every exit() of the process calls it first (thread_pool.h).
 void vyk_exit_now_if_detached(int code);
 

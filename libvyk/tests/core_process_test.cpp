@@ -3,9 +3,11 @@
 #include "libvyk/core.h"
 
 #include "libvyk/pool.h"
+#include "libvyk/stream_file.h"
 #include "libvyk/sysinfo.h"
 #include "libvyk/thread.h"
 #include "libvyk/thread_pool.h"
+#include "libvyk/tests/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +22,10 @@
 #include <vector>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -323,6 +327,65 @@ TEST(CoreProcessTest, AnExitFromAnywhereEndsAtOnceWhileADetachedJobRuns)
         EXPECT_EQ(child.code, 6) << c.running << c.other_thread;
         EXPECT_EQ(child.output, c.output) << c.running << c.other_thread;
     }
+}
+
+// A detached job blocked in a read of a library file stream (a named pipe that nobody writes) holds
+// the stream's lock while it waits. An exit() ends at once with its code all the same, and writes
+// the buffer of a stream that nobody holds.
+struct BlockedRead {
+    std::string path;
+    std::atomic<FILE*> file { nullptr };
+};
+
+int blocked_stream_read_job(void* argument)
+{
+    auto* blocked = static_cast<BlockedRead*>(argument);
+    VykStream* stream = vyk_filestream_open(blocked->path.c_str(), 0);
+    if (!stream)
+        return 0;
+    blocked->file.store(static_cast<FILE*>(vyk_stream_get_handle(stream)));
+    char byte = 0;
+    vyk_stream_read(stream, &byte, 1);
+    vyk_filestream_close(stream);
+    return 0;
+}
+
+TEST(CoreProcessTest, AnExitEndsAtOnceBesideAJobBlockedInAFileStreamRead)
+{
+    const vyk_test::ScratchDir dir("vyk_blocked_read");
+    const std::string fifo = dir.file("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const ChildResult child = run_child([&fifo] {
+        // Held open for writing by the process itself, so the job's open returns and its read waits.
+        if (open(fifo.c_str(), O_RDWR | O_CLOEXEC) < 0)
+            std::_Exit(3);
+        auto* blocked = new BlockedRead;
+        blocked->path = fifo;
+        if (vyk_threadpool_run_detached(blocked_stream_read_job, blocked) != 1)
+            std::_Exit(4);
+        // The job holds its stream's lock once the lock cannot be had here.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        for (;;) {
+            FILE* held = blocked->file.load();
+            if (held && ftrylockfile(held) != 0)
+                break;
+            if (held)
+                funlockfile(held);
+            if (std::chrono::steady_clock::now() > deadline)
+                std::_Exit(5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // polling up to the deadline
+        }
+        FILE* out = fdopen(dup(report_fd), "w");
+        if (!out || setvbuf(out, nullptr, _IOFBF, 4096) != 0 || std::fputs("buffered;", out) < 0)
+            std::_Exit(6);
+        const auto exit_of_libraries = reinterpret_cast<void (*)(int)>(dlsym(RTLD_DEFAULT, "exit"));
+        if (exit_of_libraries)
+            exit_of_libraries(8);
+        std::_Exit(7);
+    });
+    ASSERT_TRUE(child.exited) << "the end waited for the blocked read's stream";
+    EXPECT_EQ(child.code, 8);
+    EXPECT_EQ(child.output, "buffered;");
 }
 
 struct InlineProbe {
