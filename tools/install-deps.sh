@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config clang g++-aarch64-linux-gnu
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-l10n-tools
-  libgl-dev libglu1-mesa-dev
+  libgl-dev libglu1-mesa-dev libxcb1-dev
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libturbojpeg0-dev libtiff-dev
   liblapack-dev libblas-dev liblapacke-dev libcminpack-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -3,11 +3,13 @@
 #include "libvqt/vqt/app.h"
 #include "libvqt/vqtcore/settings.h"
 
+#include <QDockWidget>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QToolBar>
 #include <QWidget>
 #include <QWindow>
 
@@ -27,6 +29,9 @@ bool readNumber(QSettings* settings, const QString& key, qint64* value)
     *value = stored.toString().trimmed().toLongLong(&ok);
     return ok;
 }
+
+// The states a window leaves for its normal geometry, which they keep.
+constexpr Qt::WindowStates kNotNormal = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
 
 bool fitsInt(qint64 value)
 {
@@ -173,12 +178,13 @@ public:
         switch (event->type()) {
         case QEvent::Move:
         case QEvent::Resize:
-            if (!(window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
+            // Full screen, like maximized, is a state the window leaves for its normal geometry.
+            if (!(window->windowState() & kNotNormal)) {
                 normalGeometry = QRect(window->pos(), window->size());
-            // Before it is shown the window may still change its size (its minimum size).
-            if (!window->isVisible()
-                && !(window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
-                restoredSize = window->size();
+                // Before it is shown the window may still change its size (its minimum size).
+                if (!window->isVisible())
+                    restoredSize = window->size();
+            }
             fitFrame();
             break;
         case QEvent::Hide:
@@ -186,6 +192,10 @@ public:
             break;
         case QEvent::Show:
             recreating = false;
+            if (!shownOnce) {
+                shownOnce = true;
+                showOwnWindowsAgainOnceExposed();
+            }
             fitFrame();
             break;
         case QEvent::WindowStateChange:
@@ -221,7 +231,7 @@ public:
                 return;
             recreating = true;
             recreatedStates = window->windowState() & ~Qt::WindowActive;
-            if (recreatedStates & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) {
+            if (recreatedStates & kNotNormal) {
                 // Not created, the window takes the geometry as the window system is to make it:
                 // the frame's corner, which the window manager keeps as the normal state's.
                 window->resize(normalGeometry.size());
@@ -238,22 +248,37 @@ public:
         handle->setWindowStates(recreatedStates);
         // The window's own windows (floating dock windows, tool windows, dialogs) stood above the
         // old native window as its transients, and lost it with it: they belong to the new one,
-        // or the window system would put them behind it. The platform tells the window system
-        // whose transient a window is as it shows the window: the shown ones are shown again once
-        // the new native window is on the screen, so that the window system keeps them above it.
-        transients.clear();
+        // or the window system would put them behind it.
         for (QWidget* child : window->findChildren<QWidget*>()) {
             QWindow* own = child->isWindow() ? child->windowHandle() : nullptr;
-            if (!own || own->transientParent() == handle)
-                continue;
-            own->setTransientParent(handle);
-            if (child->isVisible())
+            if (own && own->transientParent() != handle)
+                own->setTransientParent(handle);
+        }
+        showOwnWindowsAgainOnceExposed();
+    }
+
+    // The platform tells the window system whose transient a window is as it shows the window, and
+    // a window manager takes a window for the transient of one it manages only: a floating dock
+    // window or tool bar shown before the window was on the screen (the dock layout is restored
+    // before the window shows at a start), or while its native window was made again, would stand
+    // below the window, and stay there when the window is raised. Such windows are shown again once
+    // the window is exposed, so that the window system keeps them above it. Only these: a dialog
+    // hidden in exec() would end it.
+    void showOwnWindowsAgainOnceExposed()
+    {
+        transients.clear();
+        for (QWidget* child : window->findChildren<QWidget*>()) {
+            if (child->isWindow() && child->isVisible()
+                && (qobject_cast<QDockWidget*>(child) || qobject_cast<QToolBar*>(child)))
                 transients << child;
         }
-        if (!transients.isEmpty()) {
-            exposedHandle = handle;
-            handle->installEventFilter(this);
-        }
+        QWindow* handle = window->windowHandle();
+        if (transients.isEmpty() || !handle)
+            return;
+        if (exposedHandle)
+            exposedHandle->removeEventFilter(this);
+        exposedHandle = handle;
+        handle->installEventFilter(this);
     }
 
     void showTransientsAgain()
@@ -261,7 +286,7 @@ public:
         exposedHandle->removeEventFilter(this);
         exposedHandle = nullptr;
         for (const QPointer<QWidget>& child : std::exchange(transients, {})) {
-            if (child && child->isVisible()) {
+            if (child && child->isVisible() && child->isWindow()) {
                 child->hide();
                 child->show();
             }
@@ -301,8 +326,7 @@ public:
     bool frameReady() const
     {
         const QWindow* handle = window ? window->windowHandle() : nullptr;
-        return handle && window->isVisible()
-            && !(window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+        return handle && window->isVisible() && !(window->windowState() & kNotNormal)
             && handle->size() == restoredSize && !handle->frameMargins().isNull();
     }
 
@@ -311,7 +335,9 @@ public:
     // The native window went while the window was shown; the new one takes these states.
     bool recreating = false;
     Qt::WindowStates recreatedStates;
-    // The window's own shown windows, to be shown again once the new native window is exposed.
+    // The window has been shown.
+    bool shownOnce = false;
+    // The window's floating windows, to be shown again once the window is exposed.
     QList<QPointer<QWidget>> transients;
     QPointer<QWindow> exposedHandle;
     // The size the window was given at construction, or took before it was first shown.
@@ -359,8 +385,10 @@ VqtWindowState::~VqtWindowState()
             rect = watcher_->normalGeometry;
         }
         watcher_->storage->writeShowCmd(showCmd);
+        // A window that the window system made full screen comes back in the normal state, where
+        // it was before.
         if (showCmd == 0)
-            rect = QRect(window->pos(), window->size());
+            rect = window->isFullScreen() ? watcher_->normalGeometry : QRect(window->pos(), window->size());
         watcher_->storage->writeRect(rect);
     }
     if (watcher_->ownsStorage)

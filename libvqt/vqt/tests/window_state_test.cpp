@@ -93,25 +93,37 @@ TEST_F(WindowState, NormalWindowIsStoredRightMinusLeftAndComesBackExactly)
     EXPECT_EQ(window.size(), QSize(640, 480));
 }
 
-TEST_F(WindowState, ClosingMaximizedKeepsTheGeometryFromBefore)
+// Maximized or full screen (which the window system may set) at the end, the window stores the
+// geometry it had before; full screen comes back in the normal state.
+TEST_F(WindowState, ClosingMaximizedOrFullScreenKeepsTheGeometryFromBefore)
 {
-    store(30, 40, 499, 299, 0);
-    {
-        QWidget window;
-        VqtWindowState state(&window, "TestWnd");
-        state.showWindow();
-        window.move(50, 60);
-        QCoreApplication::processEvents();
-        window.showMaximized();
-        QCoreApplication::processEvents();
-        ASSERT_TRUE(window.isMaximized());
-        ASSERT_NE(window.size(), QSize(500, 300));
+    struct Case {
+        bool fullScreen;
+        int showCmd;
+    };
+    for (const Case c : { Case { false, 1 }, Case { true, 0 } }) {
+        SCOPED_TRACE(c.fullScreen);
+        store(30, 40, 499, 299, 0);
+        {
+            QWidget window;
+            VqtWindowState state(&window, "TestWnd");
+            state.showWindow();
+            window.move(50, 60);
+            QCoreApplication::processEvents();
+            if (c.fullScreen)
+                window.showFullScreen();
+            else
+                window.showMaximized();
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(c.fullScreen ? window.isFullScreen() : window.isMaximized());
+            ASSERT_NE(window.size(), QSize(500, 300));
+        }
+        EXPECT_EQ(stored("ShowCmd").toInt(), c.showCmd);
+        EXPECT_EQ(stored("X").toInt(), 50);
+        EXPECT_EQ(stored("Y").toInt(), 60);
+        EXPECT_EQ(stored("Width").toInt(), 499);
+        EXPECT_EQ(stored("Height").toInt(), 299);
     }
-    EXPECT_EQ(stored("ShowCmd").toInt(), 1);
-    EXPECT_EQ(stored("X").toInt(), 50);
-    EXPECT_EQ(stored("Y").toInt(), 60);
-    EXPECT_EQ(stored("Width").toInt(), 499);
-    EXPECT_EQ(stored("Height").toInt(), 299);
 }
 
 TEST_F(WindowState, StoredShowCommands)

@@ -1,10 +1,11 @@
-// The main window's state through the first show of the 3-D view, under a window manager. The
-// OpenGL scene widget joins the window only then (V3dView), and the toolkit (Qt 6.4) makes the
-// window's native window again for it, to give it an OpenGL surface: the window must keep its show
-// state (maximized: the window manager's _NET_WM_STATE says so), its normal geometry and its place,
-// store them at its end, and a window made on those settings (the next start) must come back so.
-// The window manager is openbox on the test's own display; where it is not installed the cases are
-// skipped (without a window manager nothing maximizes a window).
+// The main window's state under a window manager, at a start and through the first show of the
+// 3-D view. The OpenGL scene widget joins the window only then (V3dView), and the toolkit (Qt 6.4)
+// makes the window's native window again for it, to give it an OpenGL surface: the window must keep
+// its show state (maximized or full screen: the window manager's _NET_WM_STATE says so), its normal
+// geometry and its place, store them at its end, and a window made on those settings (the next
+// start) must come back so. Its floating dock windows stand above it, as restored at a start and
+// through the 3-D view. The window manager is openbox on the test's own display; where it is not
+// installed the cases are skipped (without a window manager nothing maximizes a window).
 #include "apps/vyk3d/vyk3d/3dwgt/v3d_view.h"
 #include "apps/vyk3d/vyk3d/3dwgt/v3d_wgt.h"
 #include "apps/vyk3d/vyk3d/tests/main_window_fixture.h"
@@ -12,14 +13,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QDialog>
 #include <QDockWidget>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QStatusBar>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -102,6 +112,58 @@ bool standsAbove(const QWidget* own, const QWidget* window)
     return transientFor(own).endsWith(hexId(window)) && below >= 0 && above > below;
 }
 
+// The window the window manager has made active (it says so once it has handled the focus change,
+// after the raise of the same click).
+bool activeByTheManager(const QWidget* window)
+{
+    return xprop("_NET_ACTIVE_WINDOW").endsWith(hexId(window));
+}
+
+// A click of the first button at a point of the widget, through the X server, as a user's: the
+// window manager sees it.
+void clickThroughTheServer(const QWidget* widget, const QPoint& at)
+{
+    const QPoint global = widget->mapToGlobal(at);
+    QProcess::execute(QStringLiteral("xdotool"),
+        { "mousemove", "--sync", QString::number(global.x()), QString::number(global.y()), "click", "1" });
+}
+
+// Asks the window manager to make the window full screen or to leave full screen, as a pager or a
+// key binding does: a _NET_WM_STATE message to the root window. False without an X connection.
+bool requestFullScreen(const QWidget* window, bool on)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return false;
+    auto atom = [connection](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return found;
+    };
+    xcb_client_message_event_t message {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(window->winId());
+    message.type = atom("_NET_WM_STATE");
+    message.data.data32[0] = on ? 1 : 0; // add or remove
+    message.data.data32[1] = atom("_NET_WM_STATE_FULLSCREEN");
+    message.data.data32[3] = 2; // from a pager
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_send_event(connection, 0, root,
+        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+    return true;
+}
+
+bool fullScreenByTheManager(const QWidget* window)
+{
+    return netWmState(window).contains("_NET_WM_STATE_FULLSCREEN");
+}
+
 bool maximizedByTheManager(const QWidget* window)
 {
     const QString state = netWmState(window);
@@ -175,6 +237,8 @@ protected:
         ASSERT_TRUE(waitFor([&] { return scene->viewportWidth() != 0; })) << "the 3-D view drew no frame";
         settle();
     }
+
+    QDockWidget* imagesDock() const { return window->findChild<QDockWidget*>(QStringLiteral("imagelist")); }
 
     std::unique_ptr<VMainWindow> window;
 
@@ -292,6 +356,129 @@ TEST_F(WindowStateThrough3dView, AFloatingDockWindowStaysAboveTheWindow)
         << managedStacking().toStdString();
     EXPECT_TRUE(dock->isFloating());
     EXPECT_EQ(dock->pos(), place);
+}
+
+// Full screen, which the window manager sets at a pager's or a key binding's request, is left for
+// the normal geometry as maximized is: through the first show of the 3-D view, when full screen is
+// left, at the window's end and at the next start. Before, the geometry the window had in full
+// screen was taken for the normal one, and the new native window was made at the screen's size.
+TEST_F(WindowStateThrough3dView, AFullScreenWindowKeepsItsNormalGeometry)
+{
+    for (const bool leftBeforeTheEnd : { true, false }) {
+        SCOPED_TRACE(leftBeforeTheEnd);
+        store(100, 80, 900, 600, 0);
+        ASSERT_NO_FATAL_FAILURE(open());
+        ASSERT_TRUE(waitFor([&] { return atTheStoredPlace(window.get()); })) << placeOf(window.get());
+        ASSERT_TRUE(requestFullScreen(window.get(), true));
+        ASSERT_TRUE(waitFor([&] { return window->isFullScreen() && fullScreenByTheManager(window.get()); }))
+            << placeOf(window.get());
+
+        // The window manager has had the new native window and made it full screen (unframed).
+        ASSERT_NO_FATAL_FAILURE(show3dView());
+        ASSERT_TRUE(waitFor([&] { return window->isFullScreen() && fullScreenByTheManager(window.get()); }))
+            << placeOf(window.get());
+        if (leftBeforeTheEnd) {
+            ASSERT_TRUE(requestFullScreen(window.get(), false));
+            EXPECT_TRUE(waitFor([&] {
+                return !window->isFullScreen() && !fullScreenByTheManager(window.get())
+                    && atTheStoredPlace(window.get());
+            })) << placeOf(window.get());
+        }
+
+        window.reset();
+        expectStored(0, 100, 80, 900, 600);
+        ASSERT_NO_FATAL_FAILURE(open());
+        EXPECT_TRUE(waitFor([&] { return atTheStoredPlace(window.get()) && !window->isFullScreen(); }))
+            << placeOf(window.get());
+        window.reset();
+    }
+}
+
+// The dock layout restores a floating dock window before the window is shown at a start: it must
+// stand above the window all the same, normal and maximized, also after a click on the window
+// (the window manager raises the window with its transients). Before, it was mapped before the
+// window, and the window manager kept it below, out of sight behind a maximized window.
+TEST_F(WindowStateThrough3dView, AFloatingDockWindowRestoredAtAStartStandsAboveTheWindow)
+{
+    for (const int showCmd : { 0, 1 }) {
+        SCOPED_TRACE(showCmd);
+        auto shownAsStored = [&] {
+            return showCmd == 1 ? shownMaximized(window.get()) : atTheStoredPlace(window.get());
+        };
+        store(100, 80, 900, 600, showCmd);
+        ASSERT_NO_FATAL_FAILURE(open());
+        ASSERT_TRUE(waitFor(shownAsStored)) << placeOf(window.get());
+        QDockWidget* dock = imagesDock();
+        ASSERT_TRUE(dock);
+        dock->setFloating(true);
+        ASSERT_TRUE(waitFor([&] { return dock->isVisible() && standsAbove(dock, window.get()); }));
+        // The user's quit: the dock layout and the window's state are stored.
+        ASSERT_TRUE(window->close());
+        window.reset();
+
+        ASSERT_NO_FATAL_FAILURE(open());
+        dock = imagesDock();
+        ASSERT_TRUE(dock && dock->isFloating());
+        ASSERT_TRUE(waitFor(shownAsStored)) << placeOf(window.get());
+        ASSERT_TRUE(waitFor([&] { return dock->isVisible() && standsAbove(dock, window.get()); }))
+            << hexId(window.get()).toStdString() << " " << transientFor(dock).toStdString() << " "
+            << managedStacking().toStdString();
+
+        // The dock window is clicked, then the window, away from the dock window.
+        clickThroughTheServer(dock, dock->rect().center());
+        ASSERT_TRUE(waitFor([&] { return activeByTheManager(dock); }));
+        const QStatusBar* status = window->statusBar();
+        QPoint inStatus(status->width() - 20, status->height() / 2);
+        if (dock->frameGeometry().contains(status->mapToGlobal(inStatus)))
+            inStatus.setX(20);
+        clickThroughTheServer(status, inStatus);
+        ASSERT_TRUE(waitFor([&] { return activeByTheManager(window.get()); }));
+        EXPECT_TRUE(standsAbove(dock, window.get())) << managedStacking().toStdString();
+        window.reset();
+    }
+}
+
+// A dialog of the window's in exec() while the 3-D view first shows: the floating dock window is
+// shown again above the new native window, and the dialog is left alone, still in exec() until it
+// is answered. Before, every shown window of the window's own was hidden and shown again, which
+// ended the dialog's exec() with Rejected.
+TEST_F(WindowStateThrough3dView, ADialogInExecIsLeftAloneThroughThe3dView)
+{
+    store(100, 80, 900, 600, 0);
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_TRUE(waitFor([&] { return atTheStoredPlace(window.get()); })) << placeOf(window.get());
+    QDockWidget* dock = imagesDock();
+    ASSERT_TRUE(dock);
+    dock->setFloating(true);
+    ASSERT_TRUE(waitFor([&] { return dock->isVisible() && standsAbove(dock, window.get()); }));
+    V3dWgt* scene = window->get3dView()->widget();
+
+    // Run from inside exec(): the 3-D step once the dialog shows, the answer once the scene has
+    // drawn and the dock window stands above the window's native window (the new one).
+    QDialog dialog(window.get());
+    bool stepShown = false;
+    bool answered = false;
+    const QDeadlineTimer deadline(vqt_test::windowTimeoutMs);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (deadline.hasExpired()) {
+            dialog.reject();
+        } else if (!stepShown && dialog.isVisible()) {
+            stepShown = true;
+            window->document()->setStep(3);
+            window->showBkgndWgt(false);
+        } else if (stepShown && scene->viewportWidth() != 0 && dock->isVisible()
+            && standsAbove(dock, window.get())) {
+            answered = true;
+            dialog.accept();
+        }
+    });
+    poll.start(20);
+    const int result = dialog.exec();
+    poll.stop();
+    EXPECT_TRUE(answered) << "exec() ended before the answer";
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 } // namespace
