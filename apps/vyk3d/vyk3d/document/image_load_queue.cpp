@@ -51,10 +51,18 @@ void VImageLoadQueue::leaveOut(const QString& file)
 
 QStringList VImageLoadQueue::files() const
 {
-    QStringList files = taken_;
+    // A list of its own, never one that shares the queue's: the caller reads it once the lock is
+    // let go, while the load step may change the queue's lists, and the change of a list that is
+    // no longer shared moves its strings in place without a lock or barrier that orders it after
+    // the caller's reads.
+    QStringList files;
+    files.reserve(taken_.size() + entries_.size() + leftTaken_.size() + leftQueued_.size());
+    files.append(taken_);
     for (const QStringList& entry : entries_)
         files.append(entry.value(0));
-    return files + leftTaken_ + leftQueued_;
+    files.append(leftTaken_);
+    files.append(leftQueued_);
+    return files;
 }
 
 void VImageLoadQueue::clear()

@@ -820,6 +820,28 @@ TEST(WorkerPool, EveryPhotographOnItsWayIsNamedAtEveryLook)
     EXPECT_FALSE(doc.isLoadingImages());
 }
 
+// The files the queue names are a list of the caller's own, whichever of the queue's lists hold
+// them: the document reads the list once the queue's lock is let go, while the load step settles
+// taken entries, and a list shared with the queue's would have its strings moved in place beneath
+// the reader (the thread checker caught it under load).
+TEST(WorkerPool, TheFilesNamedShareNoListWithTheQueue)
+{
+    VImageLoadQueue queue;
+    std::lock_guard lock(queue);
+    const QStringList files = { QStringLiteral("a.png"), QStringLiteral("b.png") };
+    queue.append(files, QStringLiteral("objects"));
+    ASSERT_EQ(queue.take().value(0), files[0]);
+    ASSERT_EQ(queue.take().value(0), files[1]);
+    const QStringList taken = queue.files();
+    EXPECT_EQ(taken, files);
+    EXPECT_FALSE(taken.isSharedWith(queue.files()));
+    for (const QString& file : files)
+        queue.leaveOut(file);
+    const QStringList leftOut = queue.files();
+    EXPECT_EQ(leftOut, files);
+    EXPECT_FALSE(leftOut.isSharedWith(queue.files()));
+}
+
 // A cancel while the batch's only read hangs: no photograph arrives after it, and the document
 // names the file all the same, once the step has let go of it. Until then the file is on its way:
 // nobody has been told that it will not arrive.
