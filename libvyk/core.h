@@ -49,9 +49,10 @@ int vyk_atexit(void (*hook)(void));
 // anything of the process, whose end would tear it down under the job: the library's pools, the
 // toolkit's fonts, the component registry. So while one runs, this flushes the open C streams and
 // ends the process at once with the code, running no destructor and no exit hook: whatever must
-// outlive the process (settings, files) has to be written before. It never waits for a stream a
-// job holds (a read blocked on a pipe holds its stream): such a stream keeps what its buffer holds. Otherwise it returns, and no
-// thread of such a job is left. Every exit() of the process calls it first (thread_pool.h).
+// outlive the process (settings, files) has to be written before. It never waits for a stream a job
+// holds (a read blocked on a pipe holds its stream): such a stream keeps what its buffer holds.
+// Otherwise it returns, and no thread of such a job is left. Every exit() of the process calls it
+// first (thread_pool.h).
 void vyk_exit_now_if_detached(int code);
 
 // The global lock is recursive: the holder may lock again and unlocks as often.

@@ -1,26 +1,26 @@
 // Window state: a top-level window's show command (minimized, normal, maximized) and its normal
 // geometry, restored when the window is built and stored when it goes away.
 //
-// VqtWindowState applies the stored normal geometry at construction, fitted to the working area
-// of the screen it lies on (Vqt::fitWindowToArea), and, through an event filter, follows every
-// move and resize the window makes while it is neither minimized, maximized nor full screen, so a
-// window closed maximized still stores the geometry it had before (closed full screen, which the
-// window system may set: that geometry in the normal state). The window system's frame (title bar and
+// VqtWindowState applies the stored normal geometry at construction, fitted to the working area of
+// the screen it lies on (Vqt::fitWindowToArea), and, through an event filter, follows every move
+// and resize the window makes while it is neither minimized, maximized nor full screen, so a window
+// closed maximized still stores the geometry it had before (closed full screen, which the window
+// system may set: that geometry in the normal state). The window system's frame (title bar and
 // borders) goes around the stored size; where it is known only once the window is shown (X11: when
-// the window manager has framed the mapped window), the window is fitted again, frame included,
-// the first time it stands framed in the normal state at the size it was given (shown maximized:
-// once it is restored), and never after that, so a window the user moves partly off the screen
-// stays where it was put. When the toolkit makes the native window of the shown window again
-// (Qt 6.4 does when the first OpenGL widget joins a window composed without OpenGL, to change the
-// surface type), the new native window is made at the normal geometry and takes the old one's
-// show state before the window system shows it, so a maximized window stays maximized and keeps
-// the normal geometry it had; the window's own windows (a floating dock window) become transients
-// of the new one. Floating dock windows and tool bars shown before the window was on the screen (a
-// restored dock layout) or while its native window was made again are shown again once it is
-// exposed, so that the window system keeps them above it; dialogs are left alone. showWindow shows the window by the stored show command; the
-// destructor stores both. Make it after the window is built and destroy it while the window still
-// exists. Where the state is kept is a VqtWindowStateStorage; VqtWindowStateSettings keeps it in
-// the application's user settings. GUI thread only.
+// the window manager has framed the mapped window), the window is fitted again, frame included, the
+// first time it stands framed in the normal state at the size it was given (shown maximized: once
+// it is restored), and never after that, so a window the user moves partly off the screen stays
+// where it was put. When the toolkit makes the native window of the shown window again (Qt 6.4 does
+// when the first OpenGL widget joins a window composed without OpenGL, to change the surface type),
+// the new native window is made at the normal geometry and takes the old one's show state before
+// the window system shows it, so a maximized window stays maximized and keeps the normal geometry
+// it had; the window's own windows (a floating dock window) become transients of the new one.
+// Floating dock windows and tool bars shown before the window was on the screen (a restored dock
+// layout) or while its native window was made again are shown again once it is exposed, so that the
+// window system keeps them above it; dialogs are left alone. showWindow shows the window by the
+// stored show command; the destructor stores both. Make it after the window is built and destroy it
+// while the window still exists. Where the state is kept is a VqtWindowStateStorage;
+// VqtWindowStateSettings keeps it in the application's user settings. GUI thread only.
 #pragma once
 
 #include <QMargins>

@@ -5,9 +5,9 @@
 #include "libvyk/pool.h"
 #include "libvyk/stream_file.h"
 #include "libvyk/sysinfo.h"
+#include "libvyk/tests/test_support.h"
 #include "libvyk/thread.h"
 #include "libvyk/thread_pool.h"
-#include "libvyk/tests/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -287,6 +287,26 @@ TEST(CoreProcessTest, TheEndNowLeavesOnlyWhileADetachedJobRuns)
     }
 }
 
+// The exit() that the dynamic linker gives a library calling it (the toolkit, when its display
+// goes); the child ends with 3 where there is none.
+using ExitFunc = void (*)(int);
+ExitFunc exit_of_libraries()
+{
+    const auto found = reinterpret_cast<ExitFunc>(dlsym(RTLD_DEFAULT, "exit"));
+    if (!found)
+        std::_Exit(3);
+    return found;
+}
+
+// Writes "buffered;" to the report through a stream of its own, where it stays in the stream's
+// buffer until the end flushes it; the child ends with 5 where that fails.
+void report_buffered()
+{
+    FILE* out = fdopen(dup(report_fd), "w");
+    if (!out || setvbuf(out, nullptr, _IOFBF, 4096) != 0 || std::fputs("buffered;", out) < 0)
+        std::_Exit(5);
+}
+
 // exit() from anywhere (here through the symbol that the dynamic linker gives a library calling
 // it, as the toolkit does when its display goes) ends the process at once with its code while a
 // detached job runs, with the standard streams flushed and no hook run; otherwise the exit goes on
@@ -306,22 +326,17 @@ TEST(CoreProcessTest, AnExitFromAnywhereEndsAtOnceWhileADetachedJobRuns)
     };
     for (const Case& c : cases) {
         const ChildResult child = run_child([c] {
-            const auto exit_of_libraries = reinterpret_cast<void (*)(int)>(dlsym(RTLD_DEFAULT, "exit"));
-            if (!exit_of_libraries)
-                std::_Exit(3);
+            const ExitFunc exit_as_a_library = exit_of_libraries();
             vyk_init();
             vyk_atexit(say_hook);
             detached_probe = new DetachedProbe;
             if (c.running && vyk_threadpool_run_detached(waiting_pool_job, detached_probe) != 1)
                 std::_Exit(4);
-            // Held in the stream's buffer until the end flushes it.
-            FILE* out = fdopen(dup(report_fd), "w");
-            if (!out || setvbuf(out, nullptr, _IOFBF, 4096) != 0 || std::fputs("buffered;", out) < 0)
-                std::_Exit(5);
+            report_buffered();
             if (c.other_thread)
-                std::thread([exit_of_libraries] { exit_of_libraries(6); }).join();
+                std::thread([exit_as_a_library] { exit_as_a_library(6); }).join();
             else
-                exit_of_libraries(6);
+                exit_as_a_library(6);
         });
         ASSERT_TRUE(child.exited) << c.running << c.other_thread << " " << child.output;
         EXPECT_EQ(child.code, 6) << c.running << c.other_thread;
@@ -372,16 +387,11 @@ TEST(CoreProcessTest, AnExitEndsAtOnceBesideAJobBlockedInAFileStreamRead)
             if (held)
                 funlockfile(held);
             if (std::chrono::steady_clock::now() > deadline)
-                std::_Exit(5);
+                std::_Exit(6);
             std::this_thread::sleep_for(std::chrono::milliseconds(1)); // polling up to the deadline
         }
-        FILE* out = fdopen(dup(report_fd), "w");
-        if (!out || setvbuf(out, nullptr, _IOFBF, 4096) != 0 || std::fputs("buffered;", out) < 0)
-            std::_Exit(6);
-        const auto exit_of_libraries = reinterpret_cast<void (*)(int)>(dlsym(RTLD_DEFAULT, "exit"));
-        if (exit_of_libraries)
-            exit_of_libraries(8);
-        std::_Exit(7);
+        report_buffered();
+        exit_of_libraries()(8);
     });
     ASSERT_TRUE(child.exited) << "the end waited for the blocked read's stream";
     EXPECT_EQ(child.code, 8);

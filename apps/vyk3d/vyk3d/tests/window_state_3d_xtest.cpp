@@ -238,7 +238,41 @@ protected:
         settle();
     }
 
+    // The window stands as a start on the normal geometry 100,80 900 x 600 and that show command
+    // shows it: maximized, or framed at that place.
+    bool shownAsStored(int showCmd) const
+    {
+        return showCmd == 1 ? shownMaximized(window.get()) : atTheStoredPlace(window.get());
+    }
+
+    // A start on the normal geometry 100,80 900 x 600 and the show command, once the window shows
+    // so.
+    void openAsStored(int showCmd)
+    {
+        store(100, 80, 900, 600, showCmd);
+        ASSERT_NO_FATAL_FAILURE(open());
+        ASSERT_TRUE(waitFor([&] { return shownAsStored(showCmd); })) << placeOf(window.get());
+    }
+
     QDockWidget* imagesDock() const { return window->findChild<QDockWidget*>(QStringLiteral("imagelist")); }
+
+    // The Images dock made floating, once the window manager has it above the window as the
+    // window's transient; null, with a failure, otherwise.
+    QDockWidget* floatImagesDock()
+    {
+        QDockWidget* dock = imagesDock();
+        if (!dock) {
+            ADD_FAILURE() << "no Images dock";
+            return nullptr;
+        }
+        dock->setFloating(true);
+        if (!waitFor([&] { return dock->isVisible() && standsAbove(dock, window.get()); })) {
+            ADD_FAILURE() << "the floating dock is not above the window: " << transientFor(dock).toStdString()
+                          << " " << managedStacking().toStdString();
+            return nullptr;
+        }
+        return dock;
+    }
 
     std::unique_ptr<VMainWindow> window;
 
@@ -250,10 +284,7 @@ private:
 // state at the screen's size, and stored ShowCmd 0 with that size.
 TEST_F(WindowStateThrough3dView, AMaximizedWindowStaysMaximizedAndTheNextStartIsMaximized)
 {
-    store(100, 80, 900, 600, 1);
-    ASSERT_NO_FATAL_FAILURE(open());
-    ASSERT_TRUE(waitFor([&] { return shownMaximized(window.get()); }))
-        << netWmState(window.get()).toStdString();
+    ASSERT_NO_FATAL_FAILURE(openAsStored(1));
     const WId before = window->winId();
 
     ASSERT_NO_FATAL_FAILURE(show3dView());
@@ -297,9 +328,7 @@ TEST_F(WindowStateThrough3dView, AFirstStartStaysMaximizedAndStoresTheDefaultGeo
 // had before: the window manager made the new native window at that geometry.
 TEST_F(WindowStateThrough3dView, AMaximizedWindowRestoredAfterwardsComesBackAtItsNormalGeometry)
 {
-    store(100, 80, 900, 600, 1);
-    ASSERT_NO_FATAL_FAILURE(open());
-    ASSERT_TRUE(waitFor([&] { return shownMaximized(window.get()); }));
+    ASSERT_NO_FATAL_FAILURE(openAsStored(1));
     ASSERT_NO_FATAL_FAILURE(show3dView());
     ASSERT_TRUE(waitFor([&] { return framed(window.get()) && maximizedByTheManager(window.get()); }))
         << netWmState(window.get()).toStdString();
@@ -318,9 +347,7 @@ TEST_F(WindowStateThrough3dView, AMaximizedWindowRestoredAfterwardsComesBackAtIt
 // view, stores them, and the next start puts it there again.
 TEST_F(WindowStateThrough3dView, ANormalWindowKeepsItsPlaceAndSize)
 {
-    store(100, 80, 900, 600, 0);
-    ASSERT_NO_FATAL_FAILURE(open());
-    ASSERT_TRUE(waitFor([&] { return atTheStoredPlace(window.get()); })) << placeOf(window.get());
+    ASSERT_NO_FATAL_FAILURE(openAsStored(0));
 
     ASSERT_NO_FATAL_FAILURE(show3dView());
     EXPECT_TRUE(waitFor([&] { return atTheStoredPlace(window.get()); })) << placeOf(window.get());
@@ -340,14 +367,9 @@ TEST_F(WindowStateThrough3dView, ANormalWindowKeepsItsPlaceAndSize)
 // maximized one) if it stayed the transient of the old one.
 TEST_F(WindowStateThrough3dView, AFloatingDockWindowStaysAboveTheWindow)
 {
-    store(100, 80, 900, 600, 0);
-    ASSERT_NO_FATAL_FAILURE(open());
-    ASSERT_TRUE(waitFor([&] { return atTheStoredPlace(window.get()); })) << placeOf(window.get());
-    QDockWidget* dock = window->findChild<QDockWidget*>();
+    ASSERT_NO_FATAL_FAILURE(openAsStored(0));
+    QDockWidget* dock = floatImagesDock();
     ASSERT_TRUE(dock);
-    dock->setFloating(true);
-    ASSERT_TRUE(waitFor([&] { return dock->isVisible() && standsAbove(dock, window.get()); }))
-        << transientFor(dock).toStdString() << " " << managedStacking().toStdString();
     const QPoint place = dock->pos();
 
     ASSERT_NO_FATAL_FAILURE(show3dView());
@@ -366,9 +388,7 @@ TEST_F(WindowStateThrough3dView, AFullScreenWindowKeepsItsNormalGeometry)
 {
     for (const bool leftBeforeTheEnd : { true, false }) {
         SCOPED_TRACE(leftBeforeTheEnd);
-        store(100, 80, 900, 600, 0);
-        ASSERT_NO_FATAL_FAILURE(open());
-        ASSERT_TRUE(waitFor([&] { return atTheStoredPlace(window.get()); })) << placeOf(window.get());
+        ASSERT_NO_FATAL_FAILURE(openAsStored(0));
         ASSERT_TRUE(requestFullScreen(window.get(), true));
         ASSERT_TRUE(waitFor([&] { return window->isFullScreen() && fullScreenByTheManager(window.get()); }))
             << placeOf(window.get());
@@ -402,16 +422,9 @@ TEST_F(WindowStateThrough3dView, AFloatingDockWindowRestoredAtAStartStandsAboveT
 {
     for (const int showCmd : { 0, 1 }) {
         SCOPED_TRACE(showCmd);
-        auto shownAsStored = [&] {
-            return showCmd == 1 ? shownMaximized(window.get()) : atTheStoredPlace(window.get());
-        };
-        store(100, 80, 900, 600, showCmd);
-        ASSERT_NO_FATAL_FAILURE(open());
-        ASSERT_TRUE(waitFor(shownAsStored)) << placeOf(window.get());
-        QDockWidget* dock = imagesDock();
+        ASSERT_NO_FATAL_FAILURE(openAsStored(showCmd));
+        QDockWidget* dock = floatImagesDock();
         ASSERT_TRUE(dock);
-        dock->setFloating(true);
-        ASSERT_TRUE(waitFor([&] { return dock->isVisible() && standsAbove(dock, window.get()); }));
         // The user's quit: the dock layout and the window's state are stored.
         ASSERT_TRUE(window->close());
         window.reset();
@@ -419,7 +432,7 @@ TEST_F(WindowStateThrough3dView, AFloatingDockWindowRestoredAtAStartStandsAboveT
         ASSERT_NO_FATAL_FAILURE(open());
         dock = imagesDock();
         ASSERT_TRUE(dock && dock->isFloating());
-        ASSERT_TRUE(waitFor(shownAsStored)) << placeOf(window.get());
+        ASSERT_TRUE(waitFor([&] { return shownAsStored(showCmd); })) << placeOf(window.get());
         ASSERT_TRUE(waitFor([&] { return dock->isVisible() && standsAbove(dock, window.get()); }))
             << hexId(window.get()).toStdString() << " " << transientFor(dock).toStdString() << " "
             << managedStacking().toStdString();
@@ -444,13 +457,9 @@ TEST_F(WindowStateThrough3dView, AFloatingDockWindowRestoredAtAStartStandsAboveT
 // ended the dialog's exec() with Rejected.
 TEST_F(WindowStateThrough3dView, ADialogInExecIsLeftAloneThroughThe3dView)
 {
-    store(100, 80, 900, 600, 0);
-    ASSERT_NO_FATAL_FAILURE(open());
-    ASSERT_TRUE(waitFor([&] { return atTheStoredPlace(window.get()); })) << placeOf(window.get());
-    QDockWidget* dock = imagesDock();
+    ASSERT_NO_FATAL_FAILURE(openAsStored(0));
+    QDockWidget* dock = floatImagesDock();
     ASSERT_TRUE(dock);
-    dock->setFloating(true);
-    ASSERT_TRUE(waitFor([&] { return dock->isVisible() && standsAbove(dock, window.get()); }));
     V3dWgt* scene = window->get3dView()->widget();
 
     // Run from inside exec(): the 3-D step once the dialog shows, the answer once the scene has
